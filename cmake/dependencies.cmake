@@ -10,6 +10,8 @@ find_package(SQLiteCpp REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Test DBus)
 find_package(Qt6 QUIET COMPONENTS Multimedia WebEngineWidgets)
+# sigslot's `emit` and `slots` are ordinary names here; Qt code says Q_SIGNALS, Q_SLOTS, Q_EMIT.
+add_compile_definitions(QT_NO_KEYWORDS)
 
 pkg_check_modules(CTEMPLATE REQUIRED IMPORTED_TARGET libctemplate)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
