@@ -1,0 +1,131 @@
+#include "feed/qtf_escape.h"
+#include "feed/template_modifiers.h"
+#include "net/xml_element.h"
+#include "social/encode_7bit.h"
+#include <ctemplate/template.h>
+#include <ctemplate/template_dictionary.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <sstream>
+
+namespace jwtalk {
+namespace {
+
+// The escapers as start-up registers them, once for this test program.
+const TextEscapers& Escapers() {
+  static const TextEscapers escapers;
+  static const bool registered = RegisterTextEscapers(escapers);
+  EXPECT_TRUE(registered);
+  return escapers;
+}
+
+std::string Expand(const std::string& text, const std::string& value) {
+  Escapers();
+  const std::unique_ptr<ctemplate::Template> tpl(
+      ctemplate::Template::StringToTemplate(text, ctemplate::DO_NOT_STRIP));
+  EXPECT_TRUE(tpl) << text;
+  ctemplate::TemplateDictionary dict("t");
+  dict.SetValue("v", value);
+  std::string out;
+  if (tpl) {
+    EXPECT_TRUE(tpl->Expand(&out, &dict));
+  }
+  return out;
+}
+
+std::string HtmlToQtf(const std::string& html, bool* ok = nullptr) {
+  std::ostringstream out;
+  const bool parsed = QtfEscape().HtmlToQtf(html.data(), html.size(), out);
+  if (ok) *ok = parsed;
+  return out.str();
+}
+
+TEST(QtfEscape, EscapesPunctuationButNotTheThirteenPlainCharacters) {
+  const QtfEscape q;
+  EXPECT_EQ(q.Escape("[a]&_`\n"), "`[a`]`&`_```\n");
+  EXPECT_EQ(q.Escape("Az09.,;!?%()/<># "), "Az09.,;!?%()/<># ");
+  EXPECT_EQ(q.Escape("\"@^{}-+*=~:'$|\\\t"), "`\"`@`^`{`}`-`+`*`=`~`:`'`$`|`\\`\t");
+  EXPECT_EQ(q.Escape("\xE4\xB8\xAD\x7F"), "\xE4\xB8\xAD`\x7F");
+}
+
+TEST(HtmlToQtf, ConvertsBreaksLinksEntitiesAndImages) {
+  struct Case {
+    const char* html;
+    std::string qtf;
+  };
+  const Case cases[] = {
+      {"a<br>b", "a&b"},
+      {"a<p>b", "a&b"},
+      {"x &amp; y &lt;3", "x `& y <3"},
+      {"<a href=\"http://u1/\">go [now]</a>", "[^http://u1/^ go `[now`]]_"},
+      {"<a href=\"javascript:x()\">t</a>", "t"},
+      {"<a href=\"http://h/^`x\">t</a>", "[^http://h/`^``x^ t]_"},
+      {"<img src=\"p.jpg\" width=\"30px\" height=\"20\"/>",
+       "@@_aic:30&20" + EncodeQtfObjectData("30 20 0 p.jpg _") + "[1 ]"},
+      {"<img src=\"p.jpg\" width=\"30\" height=\"20\" style=\"WIDTH:40px;height:50%\"/>",
+       "@@_aic:40&20" + EncodeQtfObjectData("40 20 0 p.jpg _") + "[1 ]"},
+      {"<img src=\"p.jpg\" width=\"50%\" alt=\"A&amp;B\"/>",
+       "@@_aic:0&0" + EncodeQtfObjectData("0 0 0 p.jpg _ A&amp;B") + "[1 ]"},  // alt: not decoded
+      {"<a href=\"http://l/\"><img src=\"i.png\"/><b><img src=\"j.png\"/></b></a>",
+       "[^http://l/^ @@_aic:0&0" + EncodeQtfObjectData("0 0 0 i.png http://l/") +
+           "[1 ]@@_aic:0&0" + EncodeQtfObjectData("0 0 0 j.png _") + "[1 ]]_"},
+      {"<img alt=\"x\"/>", ""},
+      {"tail <b", "tail ..."},
+      {"1 > 0", "1 > 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    bool ok = false;
+    EXPECT_EQ(HtmlToQtf(c.html, &ok), c.qtf);
+    EXPECT_TRUE(ok);
+  }
+}
+
+TEST(HtmlToQtf, FailsWithoutWritingOnWhatDoesNotParse) {
+  for (const char* html : {"<p>a</p>", "a<BR>b", "\xFF\xFE", "<b>open"}) {
+    SCOPED_TRACE(html);
+    bool ok = true;
+    EXPECT_EQ(HtmlToQtf(html, &ok), "");
+    EXPECT_FALSE(ok);
+  }
+}
+
+TEST(TextEscapers, EveryRegisteredNameExpands) {
+  EXPECT_EQ(Expand("{{v:x-q}}", "[1]"), "`[1`]");
+  EXPECT_EQ(Expand("{{v:x-h}}", "a<br>b"), "a&b");
+  EXPECT_EQ(Expand("{{v:x-h}}", "<p>x</p>"), "");
+  EXPECT_EQ(Expand("{{v:x-u}}", "a&amp;b"), "a`&b");
+  EXPECT_EQ(Expand("{{v:x-N=2}}", "7"), "14");
+  EXPECT_EQ(Expand("{{v:x-n}}", "7"), "7");
+  EXPECT_EQ(Expand("{{v:x-N=2}}", "seven"), "");
+  EXPECT_EQ(Expand("{{v:x-lm=3}}", "5"), "15");
+  EXPECT_EQ(Expand("{{v:x-hx}}", "&lt;a&gt; & \" '"), "&lt;a&gt; &amp; &quot; &#39;");
+  EXPECT_EQ(Expand("{{v:x-hdu}}", "&lt;&amp;"), "<&");
+  EXPECT_EQ(Expand("{{v:x-xe}}", "<&>"), "&lt;&amp;&gt;");
+  EXPECT_EQ(Expand("{{v:x-r}}", "&amp;abc"), EncodeQtfObjectData("&abc"));
+  EXPECT_EQ(Expand("{{v:x-R=12}}", "x"), Expand("{{v:x-hR=12}}", "x"));
+  EXPECT_EQ(Expand("{{v:x-hr}}", "q"), EncodeQtfObjectData("q"));
+  EXPECT_EQ(Expand("{{v:x-rs}}", "1234567").size(), 16u);  // 7 + 7 blanks: two full groups
+  EXPECT_EQ(Expand("{{v:x-Rs=12345678}}", "").size(), 16u);
+  EXPECT_EQ(Expand("{{v:x-hrs}}", "ab"), EncodeQtfObjectData("ab     "));
+  EXPECT_EQ(Expand("{{v:x-hRs=ab}}", "zz"), EncodeQtfObjectData("ab     "));
+}
+
+TEST(TimeEscape, ShowsTheDateOnlyAwayFromToday) {
+  const int64_t now = std::time(nullptr);
+  const std::string short_form = Expand("{{v:x-time}}", std::to_string(now * 1000));
+  ASSERT_EQ(short_form.size(), 5u) << short_form;
+  EXPECT_EQ(short_form[2], ':');
+  EXPECT_EQ(Expand("{{v:x-time}}", std::to_string((now - 3 * 86400) * 1000)).size(), 11u);
+  EXPECT_EQ(Expand("{{v:x-time}}", "a<br>b"), "a&b");
+
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(Expand("{{v:x-time}}", "999"), "01-01 00:00");
+  EXPECT_EQ(Expand("{{v:x-time}}", "-999"), "01-01 00:00");
+}
+
+}  // namespace
+}  // namespace jwtalk
