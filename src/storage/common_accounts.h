@@ -1,0 +1,49 @@
+#pragma once
+
+#include "base/secret_string.h"
+
+#include <QDateTime>
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+namespace jwtalk {
+
+class UserAccountStore;
+struct UserAccountInfo;
+
+// The log-in panel's record of one account.
+struct LoginInfo {
+  std::string name;               // the log-in name
+  std::string jid;                // jid text
+  jwbase::SecretString password;  // plain password; only from the old store, never written
+  QImage head_image;
+  QDateTime logintime;
+  jwbase::SecretString pwdmd5;  // lower-case hex MD5 of the password
+  int pwdlength = 0;
+  bool autologin = false;
+  bool savepwd = false;
+  int show = 0;
+};
+
+// The saved-account record of a panel record: uid from the jid, and the digest and length of
+// the plain password when there is one, else the record's own.
+[[nodiscard]] UserAccountInfo ToUserAccountInfo(const LoginInfo& login, const std::string& product);
+// The reverse; the plain password stays empty.
+[[nodiscard]] LoginInfo ToLoginInfo(const UserAccountInfo& account);
+
+// The old account store "common.db" of earlier versions (plain passwords). A call with a
+// folder remembers the path of "common.db" in it; an empty folder answers the remembered path.
+std::string CommonDbPath(const std::string& folder);
+// Opens the old store in the folder and creates its table.
+void OpenCommonDb(const std::string& folder);
+// Every old account, latest log-in first.
+void LoadCommonAccounts(std::vector<LoginInfo>& out);
+
+// Moves the accounts of "common.db" into the saved-account store once, while the store holds
+// no account of "jwtalk": converts a scrambled old file first, adds every account, then blanks
+// the old file's plain passwords (their digests are in the keyring now). True when it ran.
+bool MigrateCommonAccounts(UserAccountStore& store);
+
+}  // namespace jwtalk
