@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/qtf.h"
+#include "ui/zoom.h"
+
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QTextDocument;
+
+namespace ui {
+
+// The framework's rich-text view on QTextEdit: shows a QTF text (or a document handed over)
+// read-only, selectable and copyable, scrolls, reports link clicks, and hosts the controls of
+// embedded control objects: they are attached when the text is set, placed over their objects
+// whenever the layout or the scroll position changes (objects out of sight are moved to
+// (-30000, -30000)) and released when the text is cleared or replaced. UI thread.
+class RichTextView : public QTextEdit {
+ public:
+  explicit RichTextView(QWidget* parent = nullptr);
+  ~RichTextView() override;
+
+  // Replaces the text; the controls of the old text are released first.
+  QtfReadResult SetQtf(std::string_view qtf);
+  // Hands a document over (the view owns it from now on).
+  void SetDocument(std::unique_ptr<QTextDocument> doc);
+  void Clear();
+
+  void SetZoom(Zoom zoom) { zoom_ = zoom; }  // for the next SetQtf
+  [[nodiscard]] Zoom zoom() const { return zoom_; }
+
+  // The text's height at a width, and at the view's width (100 while it is not positive).
+  [[nodiscard]] int GetHeight(int width) const;
+  [[nodiscard]] int GetHeight() const;
+
+  // Re-layout after an embedded object changed its size: measures the text, lays it out with
+  // the objects measured anew, measures again and runs WhenSizeChange when the heights differ.
+  void Relayout();
+
+  // Places every object's control over its object's rectangle (viewport coordinates).
+  void SyncCtrls();
+
+  std::function<void(const std::string& target)> WhenLink;  // the target exactly as written
+  std::function<void()> WhenSizeChange;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void ReleaseCtrls();
+  void AttachCtrls();
+  void Install(QTextDocument* doc);
+
+  Zoom zoom_ = StdScreenZoom();
+  // The text's height as last measured at the view's width. Qt re-measures embedded objects
+  // whenever it lays a block out again, so the height before a change must be remembered.
+  int laid_out_height_ = 0;
+  QString pressed_anchor_;
+  QPoint pressed_at_;
+};
+
+}  // namespace ui

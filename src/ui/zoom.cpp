@@ -1,0 +1,95 @@
+#include "ui/zoom.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <optional>
+
+namespace ui {
+namespace {
+
+constexpr int kReferenceTextWidth = 99;
+constexpr int kReferenceFontHeight = 13;
+
+int Clamp64(int64_t value) {
+  return static_cast<int>(
+      std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// Written and read on the UI thread only; the mutex keeps a test's override and a lazy
+// measurement from racing when a worker lays out text for measuring.
+std::mutex scale_mutex;
+std::optional<GuiScale> scale;  // guarded by scale_mutex
+
+GuiScale MeasureGuiScale() {
+  GuiScale measured;
+  if (QGuiApplication::instance() == nullptr) {
+    return measured;
+  }
+  const QFontMetrics metrics(QGuiApplication::font());
+  measured.x_num = std::max(kReferenceTextWidth,
+                            metrics.horizontalAdvance(QStringLiteral("OK Cancel Exit Retry")));
+  measured.x_den = kReferenceTextWidth;
+  measured.y_num = std::max(kReferenceFontHeight, metrics.height());
+  measured.y_den = kReferenceFontHeight;
+  return measured;
+}
+
+}  // namespace
+
+int Zoom::Length(int dots) const {
+  if (d == 0) {
+    return 0;
+  }
+  return Clamp64(int64_t{dots} * m / d);
+}
+
+int Zoom::FontHeight(int dots) const {
+  if (d == 0) {
+    return 1;
+  }
+  return std::max(1, Clamp64((int64_t{dots} * m + d / 2) / d));
+}
+
+int Zoom::Line(int dots) const {
+  if (dots == 0) {
+    return 0;
+  }
+  const int pixels = Length(dots);
+  return pixels == 0 ? (dots > 0 ? 1 : -1) : pixels;
+}
+
+GuiScale CurrentGuiScale() {
+  std::lock_guard lock(scale_mutex);
+  if (!scale) {
+    scale = MeasureGuiScale();
+  }
+  return *scale;
+}
+
+void SetGuiScaleForTesting(const GuiScale& value) {
+  std::lock_guard lock(scale_mutex);
+  scale = value;
+}
+
+Zoom StdScreenZoom() {
+  const GuiScale s = CurrentGuiScale();
+  return Zoom{Clamp64(int64_t{96} * s.x_num / std::max(1, s.x_den)), 600};
+}
+
+int Zx(int cx) {
+  const GuiScale s = CurrentGuiScale();
+  return Clamp64(int64_t{cx} * s.x_num / std::max(1, s.x_den));
+}
+
+int Zy(int cy) {
+  const GuiScale s = CurrentGuiScale();
+  return Clamp64(int64_t{cy} * s.y_num / std::max(1, s.y_den));
+}
+
+}  // namespace ui

@@ -1,0 +1,41 @@
+#pragma once
+
+namespace ui {
+
+// A rich-text zoom m/d: pixels = dots * m / d. Lengths are truncated toward zero; font heights
+// are rounded to the nearest pixel and never below 1.
+struct Zoom {
+  int m = 96;
+  int d = 600;
+
+  [[nodiscard]] int Length(int dots) const;      // truncated
+  [[nodiscard]] int FontHeight(int dots) const;  // rounded, at least 1
+  [[nodiscard]] int Line(int dots) const;        // truncated, but a line that is not 0 stays >= 1
+  friend bool operator==(const Zoom&, const Zoom&) = default;
+};
+
+// The text 1:1, dots taken as pixels (the HTML-subset layout measures at this zoom).
+inline constexpr Zoom kZoomOneToOne{1, 1};
+
+// The framework's scale of the GUI font against its reference font: the width of the text
+// "OK Cancel Exit Retry" in the GUI font against 99 pixels, and the font's line height
+// against 13 pixels. A font narrower than the reference counts as the reference, so neither
+// ratio goes below 1. Measured once from the application font (UI thread).
+struct GuiScale {
+  int x_num = 99;
+  int x_den = 99;
+  int y_num = 13;
+  int y_den = 13;
+};
+[[nodiscard]] GuiScale CurrentGuiScale();
+// Fixes the scale (tests and benchmarks, which must not depend on the machine's fonts).
+void SetGuiScaleForTesting(const GuiScale& scale);
+
+// The standard screen zoom: 96/600 scaled by the GUI font's width ratio.
+[[nodiscard]] Zoom StdScreenZoom();
+
+// The framework's zoomed control lengths (the "Z" position variants): scaled by the GUI scale.
+[[nodiscard]] int Zx(int cx);
+[[nodiscard]] int Zy(int cy);
+
+}  // namespace ui

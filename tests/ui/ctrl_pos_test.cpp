@@ -1,0 +1,56 @@
+#include "ui/ctrl_pos.h"
+
+#include "qt_test_app.h"
+#include "ui/zoom.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Pos, PlacesChildrenByTheFrameworksLogicAndFollowsParentResizes) {
+  ui_test::EnsureApp();
+  QWidget parent;
+  parent.resize(200, 100);
+  parent.show();  // Qt delivers a hidden widget's resizes only when it is shown
+  QWidget left(&parent), right(&parent), sized(&parent), centred(&parent);
+  ui::Pos(left).LeftPos(10, 50).TopPos(5, 20);
+  ui::Pos(right).RightPos(10, 50).BottomPos(5, 20);
+  ui::Pos(sized).HSizePos(10, 20).VSizePos(5, 15);
+  ui::Pos(centred).HCenterPos(40, 3).VCenterPos(20);
+  EXPECT_EQ(left.geometry(), QRect(10, 5, 50, 20));
+  EXPECT_EQ(right.geometry(), QRect(140, 75, 50, 20));
+  EXPECT_EQ(sized.geometry(), QRect(10, 5, 170, 80));
+  EXPECT_EQ(centred.geometry(), QRect(83, 40, 40, 20));
+  parent.resize(300, 200);
+  EXPECT_EQ(left.geometry(), QRect(10, 5, 50, 20));
+  EXPECT_EQ(right.geometry(), QRect(240, 175, 50, 20));
+  EXPECT_EQ(sized.geometry(), QRect(10, 5, 270, 180));
+  EXPECT_EQ(centred.geometry(), QRect(133, 90, 40, 20));
+}
+
+TEST(Pos, AppliesThePositionWhenTheWidgetGetsAParent) {
+  ui_test::EnsureApp();
+  QWidget parent;
+  parent.resize(100, 50);
+  QWidget child;
+  ui::Pos(child).HSizePos(5, 5).BottomPos(0, 10);
+  child.setParent(&parent);
+  EXPECT_EQ(child.geometry(), QRect(5, 40, 90, 10));
+}
+
+TEST(Pos, ScalesTheZoomedFormsByTheGuiFont) {
+  ui_test::EnsureApp();
+  ui::SetGuiScaleForTesting(ui::GuiScale{198, 99, 26, 13});  // a font twice the reference
+  QWidget parent;
+  parent.resize(400, 200);
+  QWidget child(&parent);
+  ui::Pos(child).RightPosZ(10, 50).TopPosZ(4, 20);
+  EXPECT_EQ(child.geometry(), QRect(280, 8, 100, 40));
+  EXPECT_EQ(ui::StdScreenZoom(), (ui::Zoom{192, 600}));
+  ui::SetGuiScaleForTesting(ui::GuiScale{});
+  EXPECT_EQ(ui::StdScreenZoom(), (ui::Zoom{96, 600}));
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "ui/time_callback.h"
+
+#include "qt_test_app.h"
+#include "support/wait_until.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::WaitUntilProcessingEvents;
+
+TEST(TimeCallback, RunsOnceOrRepeatsForANegativeDelay) {
+  ui_test::EnsureApp();
+  QObject owner;
+  int once = 0;
+  int repeated = 0;
+  ui::SetTimeCallback(
+      &owner, 1, [&] { ++once; }, 1);
+  ui::SetTimeCallback(
+      &owner, -1, [&] { ++repeated; }, 2);
+  EXPECT_TRUE(WaitUntilProcessingEvents([&] { return once == 1 && repeated >= 3; }, 5s));
+  EXPECT_FALSE(ui::ExistsTimeCallback(&owner, 1));
+  EXPECT_TRUE(ui::ExistsTimeCallback(&owner, 2));
+  ui::KillTimeCallback(&owner, 2);
+  EXPECT_FALSE(ui::ExistsTimeCallback(&owner, 2));
+  const int killed_at = repeated;
+  WaitUntilProcessingEvents([] { return false; }, 30ms);
+  EXPECT_EQ(repeated, killed_at);
+  EXPECT_EQ(once, 1);
+}
+
+TEST(TimeCallback, ReplacesTheCallbackOfTheSameOwnerAndId) {
+  ui_test::EnsureApp();
+  QObject owner;
+  QObject other;
+  int first = 0;
+  int second = 0;
+  int others = 0;
+  ui::SetTimeCallback(&owner, 1, [&] { ++first; });
+  ui::SetTimeCallback(&owner, 1, [&] { ++second; });
+  ui::SetTimeCallback(&other, 1, [&] { ++others; });
+  EXPECT_TRUE(WaitUntilProcessingEvents([&] { return second == 1 && others == 1; }, 5s));
+  EXPECT_EQ(first, 0);
+}
+
+TEST(TimeCallback, DiesWithItsOwner) {
+  ui_test::EnsureApp();
+  int ran = 0;
+  auto owner = std::make_unique<QObject>();
+  ui::SetTimeCallback(owner.get(), 1, [&] { ++ran; });
+  owner.reset();
+  QObject probe;
+  bool probe_ran = false;
+  ui::SetTimeCallback(&probe, 5, [&] { probe_ran = true; });
+  EXPECT_TRUE(WaitUntilProcessingEvents([&] { return probe_ran; }, 5s));
+  EXPECT_EQ(ran, 0);
+  // A callback may destroy its own owner.
+  auto self = std::make_unique<QObject>();
+  ui::SetTimeCallback(self.get(), -1, [&] { self.reset(); });
+  EXPECT_TRUE(WaitUntilProcessingEvents([&] { return self == nullptr; }, 5s));
+}
+
+}  // namespace
