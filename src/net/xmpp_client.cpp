@@ -1,0 +1,215 @@
+#include "net/xmpp_client.h"
+
+#include "net/logging.h"
+
+namespace net {
+
+XmppClient::XmppClient(TaskParent* parent) : Task(parent) {}
+
+XmppClient::~XmppClient() {
+  disconnect_all();  // the socket's last signals must not reach a client half destroyed
+  socket_.reset();
+}
+
+XmppReturnStatus XmppClient::Connect(const XmppClientSettings& settings, const std::string& lang,
+                                     std::unique_ptr<XmppAsyncSocket> socket,
+                                     std::unique_ptr<PreXmppAuth> pre_auth) {
+  if (!socket) {
+    return XMPP_RETURN_BADARGUMENT;
+  }
+  if (socket_) {
+    return XMPP_RETURN_BADSTATE;
+  }
+  socket_ = std::move(socket);
+  socket_->SignalConnected.connect(this, &XmppClient::OnSocketConnected);
+  socket_->SignalSSLConnected.connect(this, &XmppClient::OnSocketSSLConnected);
+  socket_->SignalRead.connect(this, &XmppClient::OnSocketRead);
+  socket_->SignalClosed.connect(this, &XmppClient::OnSocketClosed);
+
+  engine_ = std::make_unique<XmppEngine>();
+  engine_->SetSessionHandler(this);
+  engine_->SetOutputHandler(this);
+  if (!settings.resource().empty()) {
+    engine_->SetRequestedResource(settings.resource());
+  }
+  engine_->SetTls(settings.use_tls());
+  engine_->SetTlsServer(settings.host(), settings.host());
+  engine_->SetLanguage(lang);
+  engine_->SetAllowPlain(settings.allow_plain());
+  user_jid_ = Jid(settings.user(), settings.host(), "");
+  engine_->SetUser(user_jid_);
+  settings_ = settings;
+  pre_auth_ = std::move(pre_auth);
+  return XMPP_RETURN_OK;
+}
+
+void XmppClient::SetTlsServer(const std::string& hostname, const std::string& domain) {
+  if (engine_) {
+    engine_->SetTlsServer(hostname, domain);
+  }
+}
+
+XmppReturnStatus XmppClient::Disconnect() {
+  if (!engine_) {
+    return XMPP_RETURN_BADSTATE;
+  }
+  return engine_->Disconnect();
+}
+
+XmppEngine::Error XmppClient::GetError(int* subcode) const {
+  if (!engine_) {
+    if (subcode != nullptr) {
+      *subcode = 0;
+    }
+    return XmppEngine::ERROR_NONE;
+  }
+  return engine_->GetError(subcode);
+}
+
+const XmlElement* XmppClient::GetStreamError() const {
+  return engine_ ? engine_->GetStreamError() : nullptr;
+}
+
+XmppReturnStatus XmppClient::SendRaw(const std::string& text) {
+  return engine_ ? engine_->SendRaw(text) : XMPP_RETURN_BADSTATE;
+}
+
+const Jid& XmppClient::jid() const { return engine_ ? engine_->FullJid() : user_jid_; }
+
+std::string XmppClient::NextId() { return engine_ ? engine_->NextId() : std::string("0"); }
+
+XmppReturnStatus XmppClient::SendStanza(const XmlElement* stanza) {
+  return engine_ ? engine_->SendStanza(stanza) : XMPP_RETURN_BADSTATE;
+}
+
+XmppReturnStatus XmppClient::AddXmppTask(XmppStanzaHandler* handler,
+                                         XmppEngine::HandlerLevel level) {
+  return engine_ ? engine_->AddStanzaHandler(handler, level) : XMPP_RETURN_BADSTATE;
+}
+
+XmppReturnStatus XmppClient::RemoveXmppTask(XmppStanzaHandler* handler) {
+  return engine_ ? engine_->RemoveStanzaHandler(handler) : XMPP_RETURN_BADSTATE;
+}
+
+XmppEngine::State XmppClient::GetState() const {
+  return engine_ ? engine_->GetState() : XmppEngine::STATE_NONE;
+}
+
+int XmppClient::Process(int state) {
+  switch (state) {
+    case STATE_PRE_XMPP_LOGIN:
+      return auth_done_ ? static_cast<int>(STATE_START_XMPP_LOGIN)
+                        : static_cast<int>(STATE_BLOCKED);
+    case STATE_START_XMPP_LOGIN:
+      return ProcessStartXmppLogin();
+    default:
+      return Task::Process(state);
+  }
+}
+
+int XmppClient::ProcessStart() {
+  if (!engine_ || !socket_) {
+    return STATE_ERROR;
+  }
+  engine_->Start();
+  if (!pre_auth_) {
+    return STATE_START_XMPP_LOGIN;
+  }
+  pre_auth_->SignalAuthDone.connect(this, &XmppClient::OnAuthDone);
+  pre_auth_->StartPreXmppAuth(user_jid_, settings_.server(), settings_.pass(), "",
+                              settings_.auth_cookie());
+  auth_done_ = auth_done_ || pre_auth_->IsAuthDone();
+  return STATE_PRE_XMPP_LOGIN;
+}
+
+void XmppClient::OnAuthDone() {
+  auth_done_ = true;
+  Wake();
+}
+
+int XmppClient::ProcessStartXmppLogin() {
+  if (pre_auth_) {
+    if (!pre_auth_->IsAuthorized()) {
+      engine_->Fail(XmppEngine::ERROR_UNAUTHORIZED,
+                    pre_auth_->HadError() ? pre_auth_->GetError() : 0);
+      return STATE_DONE;
+    }
+    engine_->SetSaslHandler(pre_auth_.get());
+  }
+  if (!socket_->Connect(settings_.server())) {
+    engine_->ConnectionClosed(XmppEngine::ERROR_SOCKET, socket_->GetError());
+    return STATE_DONE;
+  }
+  return STATE_RESPONSE;
+}
+
+int XmppClient::ProcessResponse() {
+  return GetState() == XmppEngine::STATE_CLOSED ? STATE_DONE : STATE_BLOCKED;
+}
+
+void XmppClient::Stop() {
+  // Aborted before the stream closed (the runner is going away, say): close it now.
+  if (engine_ && engine_->GetState() != XmppEngine::STATE_CLOSED &&
+      engine_->GetState() != XmppEngine::STATE_NONE) {
+    engine_->Disconnect();
+  }
+  Task::Stop();
+}
+
+void XmppClient::OnSocketConnected() {
+  if (engine_) {
+    engine_->Connect();
+  }
+}
+
+void XmppClient::OnSocketSSLConnected() {
+  if (engine_) {
+    engine_->TlsConnected();
+  }
+}
+
+void XmppClient::OnSocketRead() {
+  char buffer[16 * 1024];
+  std::size_t got = 0;
+  while (socket_ && socket_->Read(buffer, sizeof(buffer), &got) && got > 0) {
+    SignalLogInput(buffer, static_cast<int>(got));
+    engine_->HandleInput(buffer, got);
+  }
+}
+
+void XmppClient::OnSocketClosed() {
+  if (!engine_) {
+    return;
+  }
+  const int code = socket_->GetError();
+  engine_->ConnectionClosed(
+      code != 0 ? XmppEngine::ERROR_SOCKET : XmppEngine::ERROR_CONNECTION_CLOSED, code);
+}
+
+void XmppClient::WriteOutput(const char* bytes, std::size_t len) {
+  SignalLogOutput(bytes, static_cast<int>(len));
+  if (socket_) {
+    socket_->Write(bytes, len);
+  }
+}
+
+void XmppClient::StartTls(const std::string& domain) {
+  if (socket_ && !socket_->StartTls(domain)) {
+    engine_->Fail(XmppEngine::ERROR_TLS, socket_->GetError());
+  }
+}
+
+void XmppClient::CloseConnection() {
+  if (socket_) {
+    socket_->Close();
+  }
+}
+
+void XmppClient::OnStateChange(int state) {
+  SignalStateChange(static_cast<XmppEngine::State>(state));
+  if (state == XmppEngine::STATE_CLOSED) {
+    Wake();
+  }
+}
+
+}  // namespace net

@@ -1,0 +1,114 @@
+#include "net/proxy_sockets.h"
+
+#include "net/ssl_adapter.h"
+#include "support/child_process.h"
+#include "support/prosody_server.h"
+#include "support/socks5_server.h"
+#include "support/temp_dir.h"
+#include "support/test_ca.h"
+#include "test_talk_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using net::XmppEngine;
+using testing_support::ChildProcess;
+using testing_support::ProsodyServer;
+using testing_support::TempDir;
+
+// Debian's tinyproxy on a free loopback port, with Basic authentication.
+class Tinyproxy {
+ public:
+  Tinyproxy(const std::filesystem::path& folder, const std::string& user,
+            const std::string& password)
+      : port_(testing_support::FreeLoopbackPort()), log_(folder / "tinyproxy.log") {
+    const auto config = folder / "tinyproxy.conf";
+    std::ofstream(config) << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 60\n"
+                          << "Allow 127.0.0.1\nMaxClients 10\nLogLevel Info\n"
+                          << "BasicAuth " << user << " " << password << "\n";
+    ChildProcess::Options run;
+    run.argv = {"tinyproxy", "-d", "-c", config.string()};
+    run.log_file = log_;
+    process_ = std::make_unique<ChildProcess>(std::move(run));
+  }
+  [[nodiscard]] bool Ready() const { return testing_support::WaitForLoopbackPort(port_, 10s); }
+  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] std::string Log() const {
+    std::ifstream in(log_);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  int port_;
+  std::filesystem::path log_;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+struct ProxyCase {
+  const char* name;
+  net::ProxyType type;
+  const char* password;  // what the client offers; the proxies want "right-secret"
+  bool logs_in;
+};
+
+TEST(ProxySockets, LogInThroughAnHttpsOrSocks5ProxyAndReportRefusedCredentials) {
+  if (!ProsodyServer::Available() || testing_support::FindProgram("tinyproxy").empty()) {
+    GTEST_SKIP() << "prosody or tinyproxy is not installed";
+  }
+  TempDir dir;
+  testing_support::TestCa ca(dir.path());
+  net::SSLAdapter::SetExtraCaFile(ca.ca_cert().string());
+  const auto issued = ca.IssueServerCert("localhost");
+  ProsodyServer server(dir.path(), {"localhost", issued.cert, issued.key, true});
+  server.AddUser("ann", "ann-secret");
+  ASSERT_TRUE(server.Start());
+  Tinyproxy http_proxy(dir.path(), "zarn", "right-secret");
+  ASSERT_TRUE(http_proxy.Ready());
+  testing_support::Socks5Server socks_proxy("zarn", "right-secret");
+
+  const ProxyCase kCases[] = {
+      {"HTTPS proxy", net::PROXY_HTTPS, "right-secret", true},
+      {"SOCKS5 proxy", net::PROXY_SOCKS5, "right-secret", true},
+      {"HTTPS proxy, wrong password", net::PROXY_HTTPS, "wrong", false},
+      {"SOCKS5 proxy, wrong password", net::PROXY_SOCKS5, "wrong", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto settings = net_testing::LoopbackSettings("ann", "ann-secret", server.c2s_port());
+    settings.set_proxy(c.type);
+    settings.set_proxy_host("127.0.0.1");
+    settings.set_proxy_port(c.type == net::PROXY_HTTPS ? http_proxy.port() : socks_proxy.port());
+    settings.set_use_proxy_auth(true);
+    settings.set_proxy_user("zarn");
+    settings.set_proxy_pass(net::CryptString(c.password));
+    const int relayed_before = socks_proxy.connections_relayed();
+
+    net_testing::TestTalkThread talk;
+    talk.Login(settings);
+    if (c.logs_in) {
+      ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_OPEN, 20s));
+      if (c.type == net::PROXY_SOCKS5) {
+        EXPECT_EQ(socks_proxy.connections_relayed(), relayed_before + 1);
+      } else {
+        EXPECT_NE(http_proxy.Log().find("CONNECT"), std::string::npos);
+      }
+      talk.Run([](net::XmppClient* client) { client->Disconnect(); });
+    } else {
+      ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_CLOSED, 20s));
+      int subcode = 0;
+      EXPECT_EQ(talk.error(&subcode), XmppEngine::ERROR_SOCKET);
+      EXPECT_EQ(subcode, net::kErrorProxyAuth) << net::SocketErrorText(subcode);
+      EXPECT_TRUE(talk.sent().empty()) << "nothing of the stream passes a proxy that refused";
+    }
+  }
+  net::SSLAdapter::SetExtraCaFile({});
+}
+
+}  // namespace

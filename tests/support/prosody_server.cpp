@@ -1,0 +1,130 @@
+#include "support/prosody_server.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace testing_support {
+namespace {
+
+// Prosody's data folder names: every byte that is not a letter or digit as %xx.
+std::string EncodeName(const std::string& name) {
+  std::string out;
+  for (const unsigned char c : name) {
+    if (std::isalnum(c)) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof(hex), "%%%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string LuaString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+    }
+    out.push_back(c);
+  }
+  return out + "\"";
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+}  // namespace
+
+bool ProsodyServer::Available() { return !FindProgram("prosody").empty(); }
+
+ProsodyServer::ProsodyServer(const std::filesystem::path& folder, Options options)
+    : folder_(folder), options_(std::move(options)) {}
+
+ProsodyServer::~ProsodyServer() { Stop(); }
+
+std::filesystem::path ProsodyServer::HostFolder() const {
+  return folder_ / "data" / EncodeName(options_.domain);
+}
+
+void ProsodyServer::AddUser(const std::string& user, const std::string& password) {
+  users_.emplace_back(user, password);
+}
+
+void ProsodyServer::AddRosterItem(const std::string& owner, const std::string& contact,
+                                  const std::string& name, const std::string& group) {
+  roster_.push_back({owner, RosterItem{contact, name, group}});
+}
+
+bool ProsodyServer::Start(std::chrono::milliseconds deadline) {
+  port_ = FreeLoopbackPort();
+  for (const auto& [user, password] : users_) {
+    WriteText(HostFolder() / "accounts" / (EncodeName(user) + ".dat"),
+              "return {\n\t[\"password\"] = " + LuaString(password) + ";\n};\n");
+  }
+  std::map<std::string, std::string> rosters;
+  for (const auto& [owner, item] : roster_) {
+    rosters[owner] += "\t[" + LuaString(item.contact) + "] = { [\"subscription\"] = \"both\"; " +
+                      "[\"name\"] = " + LuaString(item.name) + "; [\"groups\"] = { [" +
+                      LuaString(item.group) + "] = true; }; };\n";
+  }
+  for (const auto& [owner, items] : rosters) {
+    WriteText(HostFolder() / "roster" / (EncodeName(owner) + ".dat"),
+              "return {\n" + items + "};\n");
+  }
+
+  const bool tls = !options_.cert.empty() && options_.offer_starttls;
+  std::ostringstream config;
+  config << "pidfile = " << LuaString((folder_ / "prosody.pid").string()) << "\n"
+         << "data_path = " << LuaString((folder_ / "data").string()) << "\n"
+         << "daemonize = false\n"
+         // Tests and CI run as root; Prosody would otherwise refuse to start (or, racing with
+         // its own start-up, sometimes not).
+         << "run_as_root = true\n"
+         << "log = { { levels = { min = \"debug\" }, to = \"file\", filename = "
+         << LuaString((folder_ / "prosody.log").string()) << " } }\n"
+         << "c2s_ports = { " << port_ << " }\n"
+         << "c2s_interfaces = { \"127.0.0.1\" }\n"
+         << "s2s_ports = { }\n"
+         << "c2s_direct_tls_ports = { }\n"
+         << "http_ports = { }\n"
+         << "https_ports = { }\n"
+         << "modules_enabled = { \"roster\"; \"saslauth\"; \"disco\"; \"ping\"; \"vcard\"; "
+         << "\"presence\"; \"message\"; \"iq\"; \"offline\"" << (tls ? "; \"tls\"" : "") << " }\n"
+         << "modules_disabled = { \"s2s\" }\n"
+         << "authentication = \"internal_plain\"\n"
+         << "storage = \"internal\"\n"
+         << "c2s_require_encryption = " << (tls ? "true" : "false") << "\n"
+         << "allow_unencrypted_plain_auth = " << (tls ? "false" : "true") << "\n";
+  if (tls) {
+    config << "ssl = { certificate = " << LuaString(options_.cert.string())
+           << "; key = " << LuaString(options_.key.string()) << "; }\n";
+  }
+  config << "VirtualHost " << LuaString(options_.domain) << "\n"
+         << "Component " << LuaString("conference." + options_.domain) << " \"muc\"\n";
+  WriteText(folder_ / "prosody.cfg.lua", config.str());
+
+  ChildProcess::Options run;
+  run.argv = {"prosody", "--config", (folder_ / "prosody.cfg.lua").string(), "-F"};
+  run.working_dir = folder_;
+  run.log_file = folder_ / "prosody.out";
+  process_ = std::make_unique<ChildProcess>(std::move(run));
+  return WaitForLoopbackPort(port_, deadline);
+}
+
+void ProsodyServer::Stop() { process_.reset(); }
+
+std::string ProsodyServer::ReadLog() const {
+  std::ifstream in(folder_ / "prosody.log", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "support/child_process.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A Prosody server of the test's own: config, data and log in a temporary folder, client
+// connections on a free loopback port, STARTTLS with the certificate given (from a TestCa),
+// accounts written straight into its data folder (plain-text storage, no prosodyctl and no
+// root needed), group chat on "conference.<domain>" and vCards enabled. Stopped when the
+// object goes away.
+class ProsodyServer {
+ public:
+  struct Options {
+    std::string domain = "localhost";
+    std::filesystem::path cert;  // chain file; both empty: no TLS at all
+    std::filesystem::path key;
+    bool offer_starttls = true;  // false: no STARTTLS, PLAIN offered in the clear
+  };
+
+  [[nodiscard]] static bool Available();  // prosody is installed
+
+  ProsodyServer(const std::filesystem::path& folder, Options options);
+  ~ProsodyServer();
+  ProsodyServer(const ProsodyServer&) = delete;
+  ProsodyServer& operator=(const ProsodyServer&) = delete;
+
+  // Before Start(): an account, and a two-way roster entry of `owner` for `contact` (a bare
+  // address) with a display name and a group.
+  void AddUser(const std::string& user, const std::string& password);
+  void AddRosterItem(const std::string& owner, const std::string& contact, const std::string& name,
+                     const std::string& group);
+
+  // Writes the config, starts Prosody and waits until it accepts connections.
+  [[nodiscard]] bool Start(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+  void Stop();
+
+  [[nodiscard]] int c2s_port() const { return port_; }
+  [[nodiscard]] const std::string& domain() const { return options_.domain; }
+  [[nodiscard]] std::string ReadLog() const;
+
+ private:
+  struct RosterItem {
+    std::string contact, name, group;
+  };
+  std::filesystem::path HostFolder() const;
+
+  std::filesystem::path folder_;
+  Options options_;
+  int port_ = 0;
+  std::vector<std::pair<std::string, std::string>> users_;
+  std::vector<std::pair<std::string, RosterItem>> roster_;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace testing_support
