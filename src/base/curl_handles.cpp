@@ -1,0 +1,42 @@
+#include "base/curl_handles.h"
+
+#include "base/service_settings.h"
+
+#include <mutex>
+
+namespace jwbase {
+void InitCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CurlEasy NewCurlEasy() {
+  InitCurl();
+  CurlEasy easy(curl_easy_init());
+  if (!easy) {
+    return easy;
+  }
+  CURL* h = easy.get();
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  const std::string ca_bundle = GetServiceSettings().ca_bundle;
+  if (!ca_bundle.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, ca_bundle.c_str());  // curl copies the text
+  }
+  return easy;
+}
+
+bool AppendHeader(CurlSlist& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown == nullptr) {
+    return false;
+  }
+  list.release();
+  list.reset(grown);
+  return true;
+}
+
+}  // namespace jwbase

@@ -1,0 +1,324 @@
+#include "base/http_keeper.h"
+
+#include "base/ascii_text.h"
+#include "base/async_http_request.h"
+#include "base/curl_handles.h"
+#include "base/http_disk_cache.h"
+
+#include <algorithm>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace jwbase {
+namespace {
+
+constexpr char kAgent[] = "jwp";
+
+int ErrorOf(CURLcode code, bool overflow) {
+  if (overflow) {
+    return kHttpErrorOverflow;
+  }
+  switch (code) {
+    case CURLE_OK:
+      return kHttpErrorNone;
+    case CURLE_OPERATION_TIMEDOUT:
+      return kHttpErrorTimeout;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return kHttpErrorConnectFailed;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+      return kHttpErrorCertificate;
+    case CURLE_FILESIZE_EXCEEDED:
+      return kHttpErrorOverflow;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return kHttpErrorProtocol;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return kHttpErrorDisconnected;
+    default:
+      return kHttpErrorSocket;
+  }
+}
+
+// One running transfer; lives on the HTTP thread.
+struct Transfer {
+  HttpKeeper::TransferId id = 0;
+  HttpTransferSpec spec;
+  HttpKeeper::Completion done;
+  CurlEasy easy;
+  CurlSlist headers;
+  HttpTransferResult result;
+  std::map<std::string, std::string> response_headers;  // lower-case names, final response
+  bool overflow = false;
+
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    const std::size_t bytes = size * count;
+    if (t->spec.max_body_bytes != 0 && t->result.body.size() + bytes > t->spec.max_body_bytes) {
+      t->overflow = true;
+      return 0;  // curl ends the transfer with a write error
+    }
+    t->result.body.append(data, bytes);
+    return bytes;
+  }
+
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    const std::size_t bytes = size * count;
+    const std::string line(data, bytes);
+    if (line.rfind("HTTP/", 0) == 0) {
+      t->response_headers.clear();  // a redirect or an interim answer came before
+      return bytes;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string::npos) {
+      const std::string name = LowerAscii(TrimBlanks(line.substr(0, colon)));
+      t->response_headers.emplace(name, TrimBlanks(line.substr(colon + 1)));  // the first one wins
+    }
+    return bytes;
+  }
+
+  [[nodiscard]] std::string Header(const std::string& name) const {
+    const auto it = response_headers.find(name);
+    return it == response_headers.end() ? std::string() : it->second;
+  }
+};
+
+}  // namespace
+
+struct HttpKeeper::Impl {
+  CurlMulti multi;
+  std::deque<std::function<void(Impl&)>> commands;  // guarded by HttpKeeper::lock_
+  bool quit = false;                                // guarded by HttpKeeper::lock_
+  // Everything below belongs to the HTTP thread.
+  std::map<TransferId, std::unique_ptr<Transfer>> transfers;
+  std::optional<HttpDiskCache> disk_cache;
+
+  void Begin(std::unique_ptr<Transfer> transfer);
+  void Finish(CURL* easy, CURLcode code);
+  void Cancel(TransferId id);
+};
+
+void HttpKeeper::Impl::Begin(std::unique_ptr<Transfer> t) {
+  const bool cacheable = t->spec.use_cache && !t->spec.post && disk_cache;
+  if (cacheable) {
+    if (auto body = disk_cache->Lookup(t->spec.url, std::time(nullptr))) {
+      HttpTransferResult result;
+      result.status = 200;
+      result.body = std::move(*body);
+      result.from_cache = true;
+      t->done(std::move(result));
+      return;
+    }
+  }
+  t->easy = NewCurlEasy();
+  if (!t->easy) {
+    HttpTransferResult result;
+    result.error = kHttpErrorSocket;
+    t->done(std::move(result));
+    return;
+  }
+  CURL* h = t->easy.get();
+  curl_easy_setopt(h, CURLOPT_URL, t->spec.url.c_str());
+  curl_easy_setopt(h, CURLOPT_USERAGENT, kAgent);
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // gzip and deflate, decoded here
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, t->spec.no_redirect ? 0L : 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(t->spec.timeout_ms, 1)));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, t.get());
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, t.get());
+  curl_easy_setopt(h, CURLOPT_PRIVATE, t.get());
+  if (t->spec.max_body_bytes != 0) {
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->spec.max_body_bytes));
+  }
+  if (t->spec.post) {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, t->spec.body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->spec.body.size()));
+    if (!t->spec.content_type.empty()) {
+      AppendHeader(t->headers, "Content-Type: " + t->spec.content_type);
+    }
+    AppendHeader(t->headers, "Expect:");  // send the body at once, as small reports are
+  }
+  if (!t->spec.cookie.empty()) {
+    curl_easy_setopt(h, CURLOPT_COOKIE, t->spec.cookie.c_str());
+  }
+  if (!t->spec.referer.empty()) {
+    curl_easy_setopt(h, CURLOPT_REFERER, t->spec.referer.c_str());
+  }
+  if (t->headers) {
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, t->headers.get());
+  }
+  if (curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
+    HttpTransferResult result;
+    result.error = kHttpErrorSocket;
+    t->done(std::move(result));
+    return;
+  }
+  const TransferId id = t->id;
+  transfers.emplace(id, std::move(t));
+}
+
+void HttpKeeper::Impl::Finish(CURL* easy, CURLcode code) {
+  Transfer* raw = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
+  curl_multi_remove_handle(multi.get(), easy);
+  auto it = raw == nullptr ? transfers.end() : transfers.find(raw->id);
+  if (it == transfers.end()) {
+    return;
+  }
+  std::unique_ptr<Transfer> t = std::move(it->second);
+  transfers.erase(it);
+  HttpTransferResult& result = t->result;
+  result.error = ErrorOf(code, t->overflow);
+  if (result.error == kHttpErrorNone) {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    result.status = static_cast<int>(status);
+    result.set_cookie = t->Header("set-cookie");
+  } else {
+    // A half-received answer must not pass for a good one.
+    result.status = 0;
+    result.body.clear();
+  }
+  if (result.status == 200 && t->spec.use_cache && !t->spec.post && disk_cache) {
+    const std::time_t now = std::time(nullptr);
+    if (auto until = HttpDiskCache::FreshUntil(t->Header("cache-control"), t->Header("expires"),
+                                               t->Header("date"), now)) {
+      disk_cache->Store(t->spec.url, result.body, *until);
+    }
+  }
+  t->done(std::move(result));
+}
+
+void HttpKeeper::Impl::Cancel(TransferId id) {
+  auto it = transfers.find(id);
+  if (it == transfers.end()) {
+    return;
+  }
+  curl_multi_remove_handle(multi.get(), it->second->easy.get());
+  transfers.erase(it);
+}
+
+HttpKeeper::HttpKeeper(std::string cache_folder, std::int64_t cache_size)
+    : cache_folder_(std::move(cache_folder)), cache_size_(cache_size) {}
+
+HttpKeeper::~HttpKeeper() {
+  {
+    std::lock_guard guard(lock_);
+    if (!impl_) {
+      return;
+    }
+    impl_->quit = true;
+    curl_multi_wakeup(impl_->multi.get());
+  }
+  thread_.join();
+  // The transfers still running are dropped without completion, before the multi handle.
+  for (auto& [id, transfer] : impl_->transfers) {
+    curl_multi_remove_handle(impl_->multi.get(), transfer->easy.get());
+  }
+  impl_->transfers.clear();
+}
+
+void HttpKeeper::Init() {
+  std::lock_guard guard(lock_);
+  if (impl_) {
+    return;
+  }
+  InitCurl();
+  impl_ = std::make_unique<Impl>();
+  impl_->multi.reset(curl_multi_init());
+  if (!cache_folder_.empty()) {
+    impl_->disk_cache.emplace(cache_folder_, cache_size_);
+    impl_->commands.push_back([](Impl& impl) { impl.disk_cache->Init(); });
+  }
+  thread_ = std::thread([this] { ThreadMain(); });
+}
+
+HttpKeeper::TransferId HttpKeeper::StartTransfer(HttpTransferSpec spec, Completion done) {
+  Init();
+  auto transfer = std::make_unique<Transfer>();
+  transfer->spec = std::move(spec);
+  transfer->done = std::move(done);
+  TransferId id = 0;
+  {
+    std::lock_guard guard(lock_);
+    id = next_id_++;
+  }
+  transfer->id = id;
+  Post([t = std::shared_ptr<Transfer>(std::move(transfer))](Impl& impl) mutable {
+    auto owned = std::make_unique<Transfer>(std::move(*t));
+    impl.Begin(std::move(owned));
+  });
+  return id;
+}
+
+void HttpKeeper::CancelTransfer(TransferId id) {
+  Post([id](Impl& impl) { impl.Cancel(id); });
+}
+
+void HttpKeeper::Post(std::function<void(Impl&)> command) {
+  Init();
+  std::lock_guard guard(lock_);
+  impl_->commands.push_back(std::move(command));
+  curl_multi_wakeup(impl_->multi.get());
+}
+
+void HttpKeeper::ThreadMain() {
+  Impl* impl = nullptr;
+  {
+    std::lock_guard guard(lock_);
+    impl = impl_.get();
+  }
+  for (;;) {
+    std::deque<std::function<void(Impl&)>> commands;
+    {
+      std::lock_guard guard(lock_);
+      if (impl->quit) {
+        return;
+      }
+      commands.swap(impl->commands);
+    }
+    for (auto& command : commands) {
+      command(*impl);
+    }
+    int running = 0;
+    curl_multi_perform(impl->multi.get(), &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(impl->multi.get(), &left)) {
+      if (message->msg == CURLMSG_DONE) {
+        impl->Finish(message->easy_handle, message->data.result);
+      }
+    }
+    curl_multi_poll(impl->multi.get(), nullptr, 0, 1000, nullptr);
+  }
+}
+
+HttpKeeper& GetHttpKeeper(const std::string& cache_folder, std::int64_t cache_size) {
+  static HttpKeeper keeper(cache_folder, cache_size);
+  return keeper;
+}
+
+HttpKeeper& SetupHttpKeeper(const std::string& cache_folder, std::int64_t cache_size, bool lazy) {
+  HttpKeeper& keeper = GetHttpKeeper(cache_folder, cache_size);
+  if (!lazy) {
+    keeper.Init();
+  }
+  return keeper;
+}
+
+}  // namespace jwbase

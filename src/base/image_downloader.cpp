@@ -1,0 +1,102 @@
+#include "base/image_downloader.h"
+
+#include "base/perf_monitor.h"
+
+#include <QImage>
+#include <QtGlobal>
+
+namespace jwbase {
+
+QImage DecodeDownloadedImage(const std::string& url, const std::string& bytes) {
+  const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+  const int size = static_cast<int>(bytes.size());
+  if (url.find(".ico") != std::string::npos) {
+    return QImage::fromData(data, size, "ICO");
+  }
+  return QImage::fromData(data, size);
+}
+
+CachedImageDownloader::CachedImageDownloader()
+    : CacheManagerDelayDelete(kDelayMs),
+      running_([this](const std::string& /*key*/, const std::string& url, int status,
+                      const std::string& body,
+                      const std::string& cookie) { OnAnswer(url, status, body, cookie); }) {
+  // A purged entry's transfer is of no use any more.
+  WhenRemove = [this](const std::string& url) { running_.Cancel(url); };
+}
+
+CachedImageDownloader::~CachedImageDownloader() { WhenRemove = nullptr; }
+
+CacheRef<ImageEntry> CachedImageDownloader::Get(const std::string& url) {
+  CacheRef<ImageEntry> entry = CacheManagerDelayDelete::Get(url);
+  if (entry->image.isNull()) {
+    StartDownload(url);
+  }
+  return entry;
+}
+
+CacheRef<ImageEntry> CachedImageDownloader::GetLocal(const std::string& path) {
+  CacheRef<ImageEntry> entry = CacheManagerDelayDelete::Get(path);
+  if (entry->image.isNull()) {
+    LoadLocal(path);
+  }
+  return entry;
+}
+
+void CachedImageDownloader::StartDownload(const std::string& url) {
+  if (running_.RunningUrl(url) != nullptr) {
+    return;
+  }
+  if (PerformanceMonitor* monitor = GetPerformanceMonitor()) {
+    monitor->StartTiming(url, kStatId, kStatLimitMs);
+  }
+  running_.Start(url, url, keeper_);
+}
+
+void CachedImageDownloader::LoadLocal(const std::string& path) {
+  auto* entry = Find(path);
+  if (entry == nullptr) {
+    return;
+  }
+  ImageEntry& value = *entry->value();
+  const QImage picture(QString::fromStdString(path));
+  if (picture.isNull()) {
+    value.WhenFailed();
+    return;
+  }
+  value.image = picture;
+  value.WhenChanged();
+}
+
+void CachedImageDownloader::OnAnswer(const std::string& url, int status, const std::string& body,
+                                     const std::string& cookie) {
+  auto* entry = Find(url);
+  if (entry == nullptr) {
+    return;
+  }
+  ImageEntry& value = *entry->value();
+  if (status != 200) {
+    value.WhenFailed();
+    qWarning("[Download Failed]%s", url.c_str());
+    return;
+  }
+  value.text = cookie;
+  value.WhenTextChanged();
+  if (PerformanceMonitor* monitor = GetPerformanceMonitor()) {
+    monitor->StopTiming(url);
+  }
+  const QImage picture = DecodeDownloadedImage(url, body);
+  if (picture.isNull()) {
+    value.WhenFailed();
+    return;
+  }
+  value.image = picture;
+  value.WhenChanged();
+}
+
+CachedImageDownloader& GetCachedImageDownloader() {
+  static CachedImageDownloader downloader;
+  return downloader;
+}
+
+}  // namespace jwbase

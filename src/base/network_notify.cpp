@@ -1,0 +1,53 @@
+#include "base/network_notify.h"
+
+#include "platform/network_monitor.h"
+
+#include <QMetaObject>
+
+#include <chrono>
+
+namespace jwbase {
+
+NetworkNotify::NetworkNotify() = default;
+
+NetworkNotify::~NetworkNotify() { Stop(); }
+
+bool NetworkNotify::Start() {
+  if (watch_thread_.joinable()) {
+    return false;
+  }
+  auto monitor = std::make_unique<platform::NetworkMonitor>();
+  if (!monitor->Open()) {
+    return false;
+  }
+  monitor_ = std::move(monitor);
+  watch_thread_ = std::thread([this] { Watch(); });
+  return true;
+}
+
+void NetworkNotify::Stop() {
+  if (!watch_thread_.joinable()) {
+    return;
+  }
+  monitor_->Stop();
+  watch_thread_.join();
+  monitor_.reset();
+}
+
+bool NetworkNotify::HasNetwork() {
+  if (!platform::AnyInterfaceUp().has_value()) {
+    return true;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  return platform::AnyInterfaceUp().value_or(true);
+}
+
+void NetworkNotify::Watch() {
+  while (monitor_->WaitForChange() == platform::NetworkMonitor::Wait::kChanged) {
+    const bool present = HasNetwork();
+    QMetaObject::invokeMethod(
+        &ui_context_, [this, present] { SignalNetworkChange(present); }, Qt::QueuedConnection);
+  }
+}
+
+}  // namespace jwbase

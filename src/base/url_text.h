@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace jwbase {
+
+// True when `url` has "://" and its host (up to the next "/", a port included) equals
+// `domain` or ends with "." + `domain`. Case-sensitive.
+[[nodiscard]] bool UrlHostMatches(const std::string& url, const std::string& domain);
+
+// The value after the first "name=" in `text`, up to the next "&"; empty when absent.
+[[nodiscard]] std::string GetUrlQueryValue(const std::string& name, const std::string& text);
+
+// The last path segment of `url`: between the last "/" and a following "?".
+[[nodiscard]] std::string FileNameFromUrl(const std::string& url);
+
+// Percent-encodes everything but letters, digits and "-._~".
+[[nodiscard]] std::string UrlEncode(const std::string& text);
+
+}  // namespace jwbase

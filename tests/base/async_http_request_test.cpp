@@ -1,0 +1,351 @@
+#include "base/async_http_request.h"
+
+#include "base/http_disk_cache.h"
+#include "base/http_keeper.h"
+#include "base/url_text.h"
+#include "http_test_helpers.h"
+#include "qt_app.h"
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+#include "support/test_ca.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace jwbase {
+namespace {
+
+using base_test::CompletionRecorder;
+using base_test::ScopedServiceSettings;
+using base_test::Text;
+using namespace std::chrono_literals;
+using testing_support::HttpTestResponse;
+using testing_support::HttpTestServer;
+using testing_support::TempDir;
+using testing_support::WaitUntilProcessingEvents;
+
+class AsyncHttpRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override { base_test::EnsureQtApp(); }
+
+  // A request on this test's own keeper (no disk cache unless the test makes one).
+  std::unique_ptr<AsyncHttpRequest> NewRequest(const std::string& url,
+                                               HttpKeeper* keeper = nullptr) {
+    auto request = std::make_unique<AsyncHttpRequest>();
+    request->UseKeeperForTesting(keeper != nullptr ? keeper : &keeper_);
+    request->SetUrl(url);
+    return request;
+  }
+
+  // Starts the request and waits until it has delivered.
+  bool RunToEnd(AsyncHttpRequest& request, CompletionRecorder& recorder) {
+    const int before = recorder.calls;
+    request.Start();
+    return WaitUntilProcessingEvents([&] { return recorder.calls > before; }, 10s);
+  }
+
+  HttpKeeper keeper_{"", 0};
+  HttpTestServer server_;
+};
+
+TEST_F(AsyncHttpRequestTest, DeliversStatusAndBodyOnTheThreadThatMadeIt) {
+  server_.Serve("/hello", Text("hello world"));
+  CompletionRecorder recorder;
+  struct Probe : AsyncHttpRequest {
+    std::thread::id thread;
+    int error = -1;
+    void OnComplete(int, const std::string&, int e) override {
+      thread = std::this_thread::get_id();
+      error = e;
+    }
+  } probe;
+  probe.UseKeeperForTesting(&keeper_);
+  probe.SetUrl(server_.Url("/hello"));
+  recorder.Watch(probe);
+  ASSERT_TRUE(RunToEnd(probe, recorder));
+  EXPECT_EQ(recorder.last_status, 200);
+  EXPECT_EQ(recorder.last_body, "hello world");
+  EXPECT_EQ(probe.thread, std::this_thread::get_id());
+  EXPECT_EQ(probe.error, kHttpErrorNone);
+  EXPECT_EQ(server_.LastRequest("/hello")->Header("user-agent"), "jwp");
+}
+
+TEST_F(AsyncHttpRequestTest, ANeverAnsweredRequestEndsWithTheTimeOutError) {
+  HttpTestResponse silent;
+  silent.never_answer = true;
+  server_.Serve("/silent", silent);
+  auto request = NewRequest(server_.Url("/silent"));
+  request->set_timeout(300);  // 30,000 ms in the product
+  CompletionRecorder recorder;
+  recorder.Watch(*request);
+  ASSERT_TRUE(RunToEnd(*request, recorder));
+  EXPECT_EQ(request->error(), kHttpErrorTimeout);
+  EXPECT_NE(recorder.last_status, 200);
+}
+
+TEST_F(AsyncHttpRequestTest, SendsTheCookieOfTheLastAnswerWhenStartedAgain) {
+  server_.Handle("/login", [](const testing_support::HttpTestRequest& r) {
+    HttpTestResponse response = Text("ok");
+    if (r.Header("cookie").empty()) {
+      response.headers.push_back({"Set-Cookie", "sid=abc123"});
+    }
+    return response;
+  });
+  auto request = NewRequest(server_.Url("/login"));
+  CompletionRecorder recorder;
+  recorder.Watch(*request);
+  ASSERT_TRUE(RunToEnd(*request, recorder));
+  EXPECT_EQ(server_.LastRequest("/login")->Header("cookie"), "");
+  EXPECT_EQ(request->cookie(), "sid=abc123");
+  ASSERT_TRUE(RunToEnd(*request, recorder));
+  EXPECT_EQ(server_.LastRequest("/login")->Header("cookie"), "sid=abc123");
+}
+
+TEST_F(AsyncHttpRequestTest, FollowsRedirectsUnlessToldNotTo) {
+  HttpTestResponse moved = Text("", 302);
+  moved.headers.push_back({"Location", "/target"});
+  server_.Serve("/moved", moved);
+  server_.Serve("/target", Text("arrived"));
+  struct Case {
+    bool no_redirect;
+    int status;
+    const char* body;
+    int target_hits;
+  };
+  const Case cases[] = {{true, 302, "", 0}, {false, 200, "arrived", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.no_redirect ? "no-redirect" : "following");
+    auto request = NewRequest(server_.Url("/moved"));
+    request->set_no_redirect(c.no_redirect);
+    CompletionRecorder recorder;
+    recorder.Watch(*request);
+    ASSERT_TRUE(RunToEnd(*request, recorder));
+    EXPECT_EQ(recorder.last_status, c.status);
+    EXPECT_EQ(recorder.last_body, c.body);
+    EXPECT_EQ(server_.request_count("/target"), c.target_hits);
+  }
+}
+
+TEST_F(AsyncHttpRequestTest, AddsTheProductRefererOnlyForTheSocialNetworksDomain) {
+  server_.Serve("/page", Text("x"));
+  ServiceSettings settings;
+  settings.product_site = "http://www.zarn.test";
+  struct Case {
+    std::string domain;
+    std::string referer;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:" + std::to_string(server_.port()), "http://www.zarn.test/uninstall_feedback"},
+      {"127.0.0.1", ""},                                   // the port is part of the host text
+      {"7.0.0.1:" + std::to_string(server_.port()), ""}};  // a suffix, not a sub-domain
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.domain);
+    settings.social_web_domain = c.domain;
+    ScopedServiceSettings scoped(settings);
+    auto request = NewRequest(server_.Url("/page"));
+    CompletionRecorder recorder;
+    recorder.Watch(*request);
+    ASSERT_TRUE(RunToEnd(*request, recorder));
+    EXPECT_EQ(server_.LastRequest("/page")->Header("referer"), c.referer);
+  }
+}
+
+TEST_F(AsyncHttpRequestTest, DeliversNothingAfterCancelOrDestructionAndFreesCancelledAutoDeletes) {
+  HttpTestResponse slow = Text("late");
+  slow.delay = 200ms;
+  server_.Serve("/slow", slow);
+  struct Counting : AsyncHttpRequest {
+    explicit Counting(int& completions, int& destroyed)
+        : completions_(completions), destroyed_(destroyed) {}
+    ~Counting() override { ++destroyed_; }
+    void OnComplete(int, const std::string&, int) override { ++completions_; }
+    int& completions_;
+    int& destroyed_;
+  };
+  int completions = 0;
+  int destroyed = 0;
+  CompletionRecorder recorder;
+
+  Counting kept(completions, destroyed);  // cancelled, then kept by its owner
+  kept.UseKeeperForTesting(&keeper_);
+  kept.SetUrl(server_.Url("/slow"));
+  recorder.Watch(kept);
+  kept.Start();
+  kept.Cancel();
+
+  auto* abandoned = new Counting(completions, destroyed);  // auto-delete, then cancelled
+  abandoned->UseKeeperForTesting(&keeper_);
+  abandoned->SetUrl(server_.Url("/slow"));
+  abandoned->set_auto_delete(true);
+  recorder.Watch(*abandoned);
+  abandoned->Start();
+  abandoned->Cancel();
+
+  auto destroyed_early = std::make_unique<Counting>(completions, destroyed);
+  destroyed_early->UseKeeperForTesting(&keeper_);
+  destroyed_early->SetUrl(server_.Url("/slow"));
+  recorder.Watch(*destroyed_early);
+  destroyed_early->Start();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server_.request_count("/slow") >= 1; }, 5s));
+  destroyed_early.reset();
+
+  // Long enough for the slow answers to have come back had they not been dropped.
+  WaitUntilProcessingEvents([] { return false; }, 500ms);
+  EXPECT_EQ(completions, 0);
+  EXPECT_EQ(recorder.calls, 0);
+  EXPECT_EQ(destroyed, 2);  // the abandoned auto-delete request and the destroyed one
+}
+
+TEST_F(AsyncHttpRequestTest, AnAutoDeleteRequestCallsItsSlotsOnceAndFreesItself) {
+  server_.Serve("/once", Text("1"));
+  int destroyed = 0;
+  struct Counting : AsyncHttpRequest {
+    explicit Counting(int& d) : destroyed_(d) {}
+    ~Counting() override { ++destroyed_; }
+    int& destroyed_;
+  };
+  auto* request = new Counting(destroyed);
+  request->UseKeeperForTesting(&keeper_);
+  request->SetUrl(server_.Url("/once"));
+  request->set_auto_delete(true);
+  CompletionRecorder recorder;
+  recorder.Watch(*request);
+  request->Start();
+  ASSERT_TRUE(WaitUntilProcessingEvents([&] { return destroyed == 1; }, 5s));
+  EXPECT_EQ(recorder.calls, 1);
+}
+
+TEST_F(AsyncHttpRequestTest, ReusesOneKeptAliveConnectionForManyRequests) {
+  server_.Serve("/small", Text("s"));
+  CompletionRecorder recorder;
+  for (int i = 0; i < 20; ++i) {
+    auto request = NewRequest(server_.Url("/small"));
+    recorder.Watch(*request);
+    ASSERT_TRUE(RunToEnd(*request, recorder));
+  }
+  EXPECT_EQ(server_.request_count("/small"), 20);
+  EXPECT_EQ(server_.connection_count(), 1);
+}
+
+TEST_F(AsyncHttpRequestTest, ChecksTheServersCertificateOverHttps) {
+  TempDir dir;
+  testing_support::TestCa ca(dir.path());
+  const auto issued = ca.IssueServerCert("127.0.0.1");
+  HttpTestServer tls({.tls = true, .cert_chain = issued.cert, .key = issued.key});
+  tls.Serve("/secure", Text("secret"));
+  struct Case {
+    const char* name;
+    std::string ca_bundle;
+    int status;
+    int error;
+  };
+  const Case cases[] = {{"trusted", ca.ca_cert().string(), 200, kHttpErrorNone},
+                        {"unknown authority", "", 0, kHttpErrorCertificate}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceSettings settings;
+    settings.ca_bundle = c.ca_bundle;
+    ScopedServiceSettings scoped(settings);
+    auto request = NewRequest(tls.Url("/secure"));
+    CompletionRecorder recorder;
+    recorder.Watch(*request);
+    ASSERT_TRUE(RunToEnd(*request, recorder));
+    EXPECT_EQ(recorder.last_status, c.status);
+    EXPECT_EQ(request->error(), c.error);
+  }
+}
+
+TEST_F(AsyncHttpRequestTest, RefusesAnAnswerLargerThanItsBound) {
+  server_.Serve("/big", Text(std::string(5000, 'x')));
+  auto request = NewRequest(server_.Url("/big"));
+  request->set_max_body_bytes(1000);
+  CompletionRecorder recorder;
+  recorder.Watch(*request);
+  ASSERT_TRUE(RunToEnd(*request, recorder));
+  EXPECT_EQ(recorder.last_status, 0);
+  EXPECT_EQ(request->error(), kHttpErrorOverflow);
+  EXPECT_TRUE(recorder.last_body.empty());
+}
+
+TEST_F(AsyncHttpRequestTest, ServesARepeatedCacheableGetFromTheDiskCache) {
+  TempDir dir;
+  HttpKeeper cached((dir / "cache").string(), 1 << 20);
+  HttpTestResponse picture = Text("picture bytes");
+  picture.headers.push_back({"Cache-Control", "max-age=3600"});
+  server_.Serve("/pic", picture);
+  struct Case {
+    bool use_cache;
+    int hits_after_two;
+  };
+  for (const Case c : {Case{false, 2}, Case{true, 3}}) {
+    SCOPED_TRACE(c.use_cache ? "cache on" : "cache off");
+    CompletionRecorder recorder;
+    for (int i = 0; i < 2; ++i) {
+      auto request = NewRequest(server_.Url("/pic"), &cached);
+      request->set_use_cache(c.use_cache);
+      recorder.Watch(*request);
+      ASSERT_TRUE(RunToEnd(*request, recorder));
+      EXPECT_EQ(recorder.last_body, "picture bytes");
+    }
+    // Cache off: both went out. Cache on: the first filled the cache, the second stayed home.
+    EXPECT_EQ(server_.request_count("/pic"), c.hits_after_two);
+  }
+}
+
+TEST(HttpDiskCache, KeepsOnlyFreshEntriesAndDropsTheOldestOverItsLimit) {
+  TempDir dir;
+  HttpDiskCache cache(dir / "c", 1000);
+  cache.Init();
+  const std::time_t now = 1'000'000;
+  cache.Store("http://a/1", std::string(400, 'a'), now + 60);
+  cache.Store("http://a/2", std::string(400, 'b'), now + 60);
+  cache.Store("http://a/3", std::string(400, 'c'), now + 60);  // over 1000: entry 1 goes
+  EXPECT_FALSE(cache.Lookup("http://a/1", now));
+  EXPECT_EQ(cache.Lookup("http://a/3", now), std::string(400, 'c'));
+  EXPECT_LE(cache.used_bytes(), 1000);
+  EXPECT_FALSE(cache.Lookup("http://a/2", now + 61));  // stale
+  cache.Store("http://a/huge", std::string(2000, 'h'), now + 60);
+  EXPECT_FALSE(cache.Lookup("http://a/huge", now));
+
+  struct Case {
+    const char* cache_control;
+    const char* expires;
+    std::optional<std::time_t> until;
+  };
+  const Case cases[] = {{"max-age=60", "", now + 60},   {"public, max-age=60", "", now + 60},
+                        {"no-store", "", std::nullopt}, {"private, max-age=60", "", std::nullopt},
+                        {"", "", std::nullopt},         {"max-age=0", "", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cache_control);
+    EXPECT_EQ(HttpDiskCache::FreshUntil(c.cache_control, c.expires, "", now), c.until);
+  }
+}
+
+TEST(UrlText, MatchesHostsAndReadsQueryValues) {
+  struct HostCase {
+    const char* url;
+    bool matches;
+  };
+  const HostCase hosts[] = {{"http://example.org/x", true},
+                            {"https://img.example.org/x", true},
+                            {"http://example.org", true},
+                            {"http://notexample.org/x", false},
+                            {"http://example.org.evil/x", false},
+                            {"http://example.org:8080/x", false},
+                            {"example.org/x", false}};
+  for (const auto& c : hosts) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(UrlHostMatches(c.url, "example.org"), c.matches);
+  }
+  EXPECT_EQ(GetUrlQueryValue("error", "a=1&error=denied&b=2"), "denied");
+  EXPECT_EQ(GetUrlQueryValue("error", "a=1&error=denied"), "denied");
+  EXPECT_EQ(GetUrlQueryValue("missing", "a=1&error=denied"), "");
+  EXPECT_EQ(FileNameFromUrl("http://h/a/b/photo.jpg?x=1"), "photo.jpg");
+  EXPECT_EQ(UrlEncode("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
+}
+
+}  // namespace
+}  // namespace jwbase

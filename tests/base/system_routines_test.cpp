@@ -1,0 +1,177 @@
+#include "base/system_routines.h"
+
+#include "support/temp_dir.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+TEST(ShouldPlaySound, PlaysTheSameSoundOnceWithinThreeSeconds) {
+  EXPECT_TRUE(jwbase::ShouldPlaySound("msg.wav", 1000));
+  EXPECT_FALSE(jwbase::ShouldPlaySound("msg.wav", 1002));
+  EXPECT_TRUE(jwbase::ShouldPlaySound("online.wav", 1002)) << "another sound plays";
+  EXPECT_TRUE(jwbase::ShouldPlaySound("msg.wav", 1002));
+  EXPECT_TRUE(jwbase::ShouldPlaySound("msg.wav", 1005)) << "three seconds later";
+  EXPECT_FALSE(jwbase::ShouldPlaySound("msg.wav", 990)) << "the clock went back";
+}
+
+TEST(SoundFilePath, TakesRelativeNamesFromTheProgramFolder) {
+  const std::string relative = jwbase::SoundFilePath("sounds/msg.wav");
+  EXPECT_EQ(relative.substr(relative.size() - 15), "/sounds/msg.wav");
+  EXPECT_EQ(relative[0], '/');
+  EXPECT_EQ(jwbase::SoundFilePath("/usr/share/sounds/x.wav"), "/usr/share/sounds/x.wav");
+}
+
+TEST(AdapterIdList, ReadsTheFirstEightHardwareBytesAsALittleEndianNumber) {
+  const uint8_t address[8] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0x00, 0x00};
+  EXPECT_EQ(jwbase::AdapterIdList::HardwareAddressId(address), "103685814950400");
+  const uint8_t high[8] = {0, 0, 0, 0, 0, 0, 0, 0x80};
+  EXPECT_EQ(jwbase::AdapterIdList::HardwareAddressId(high), "-9223372036854775808");
+
+  jwbase::AdapterIdList list;
+  ASSERT_TRUE(list.Build());
+  std::string joined;
+  for (const auto& entry : list.entries) {
+    joined += (joined.empty() ? "" : "|") + entry;
+  }
+  EXPECT_EQ(list.text, joined);
+}
+
+TEST(SetAutoStart, RegistersThisProgramWithTheBackgroundOption) {
+  testing_support::TempDir dir;
+  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", (dir / "system").c_str(), 1);
+  EXPECT_FALSE(jwbase::IsAutoStartSet("zarn"));
+  ASSERT_TRUE(jwbase::SetAutoStart(true, "zarn"));
+  EXPECT_TRUE(jwbase::IsAutoStartSet("zarn"));
+  EXPECT_TRUE(jwbase::SetAutoStart(false, "zarn"));
+  EXPECT_FALSE(jwbase::IsAutoStartSet("zarn"));
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_CONFIG_DIRS");
+}
+
+// A name server on a loopback port that answers every A query with the given addresses.
+class FakeNameServer {
+ public:
+  explicit FakeNameServer(std::vector<std::array<uint8_t, 4>> answers)
+      : answers_(std::move(answers)), fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    timeval timeout{0, 50000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~FakeNameServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  [[nodiscard]] std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      uint8_t query[512];
+      sockaddr_in from{};
+      socklen_t length = sizeof(from);
+      const ssize_t n =
+          ::recvfrom(fd_, query, sizeof(query), 0, reinterpret_cast<sockaddr*>(&from), &length);
+      if (n < 12) {
+        continue;
+      }
+      std::vector<uint8_t> reply(query, query + n);
+      reply[2] = 0x81;  // a response, recursion desired
+      reply[3] = 0x80;  // recursion available, no error
+      reply[6] = 0;
+      reply[7] = static_cast<uint8_t>(answers_.size());
+      for (const auto& a : answers_) {
+        const uint8_t record[] = {0xC0, 0x0C, 0, 1, 0,    1,    0,    0,
+                                  0,    60,   0, 4, a[0], a[1], a[2], a[3]};
+        reply.insert(reply.end(), std::begin(record), std::end(record));
+      }
+      ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+  }
+
+  std::vector<std::array<uint8_t, 4>> answers_;
+  int fd_;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;  // last: started when the rest is ready
+};
+
+TEST(ResolveHostA, AppendsTheAnswersInOrderWithoutZeroAddresses) {
+  FakeNameServer server({{127, 0, 0, 7}, {0, 0, 0, 0}, {127, 0, 0, 9}});
+  std::vector<std::string> addresses = {"127.0.0.1"};
+  ASSERT_TRUE(jwbase::ResolveHostAWith("chat.example.org", addresses, {server.address()}));
+  EXPECT_EQ(addresses, (std::vector<std::string>{"127.0.0.1", "127.0.0.7", "127.0.0.9"}));
+}
+
+TEST(ResolveHostA, FailsForANameThatResolvesToZeroOnlyAndKeepsTheListOnErrors) {
+  FakeNameServer zero({{0, 0, 0, 0}});
+  std::vector<std::string> addresses;
+  EXPECT_FALSE(jwbase::ResolveHostAWith("chat.example.org", addresses, {zero.address()}));
+  EXPECT_TRUE(addresses.empty());
+
+  std::vector<std::string> kept = {"127.0.0.5"};
+  EXPECT_TRUE(jwbase::ResolveHostAWith("chat.example.org", kept, {"127.0.0.1:1"}))
+      << "entries that were there before count";
+  EXPECT_EQ(kept, std::vector<std::string>{"127.0.0.5"});
+}
+
+struct FakeGlue : jwbase::CrashReportGlue {
+  int SetExceptionHandler(const std::string& app, const std::string& dump) override {
+    calls.push_back("set " + app + " " + dump);
+    return 0;
+  }
+  int AnnotateCrashReport(const std::string& key, const std::string& value) override {
+    calls.push_back(key + "=" + value);
+    return key.empty() ? 1 : 0;
+  }
+  void UnsetExceptionHandler() override { calls.push_back("unset"); }
+  std::vector<std::string> calls;
+};
+
+TEST(CrashHandlerEntryPoints, ForwardToThePluggedInGlueAndFailWithoutIt) {
+  EXPECT_FALSE(jwbase::InstallCrashHandler("/tmp/dumps"));
+  EXPECT_TRUE(jwbase::RemoveCrashHandler());
+  FakeGlue glue;
+  jwbase::SetCrashReportGlue(&glue);
+  EXPECT_TRUE(jwbase::InstallCrashHandler("/tmp/dumps"));
+  EXPECT_TRUE(jwbase::AddCrashAnnotation("uid", "42"));
+  EXPECT_FALSE(jwbase::AddCrashAnnotation("", "x"));
+  EXPECT_TRUE(jwbase::RemoveCrashHandler());
+  jwbase::SetCrashReportGlue(nullptr);
+  EXPECT_EQ(glue.calls, (std::vector<std::string>{"set . /tmp/dumps", "uid=42", "=x", "unset"}));
+}
+
+TEST(GetSystemFolders, NamesTheXdgFoldersAndMakesTheApplicationDataFolder) {
+  testing_support::TempDir dir;
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  std::string common;
+  std::string user;
+  std::string documents;
+  EXPECT_TRUE(jwbase::GetSystemFolders(common, user, documents));
+  EXPECT_EQ(user, (dir / "data").string());
+  EXPECT_EQ(common, user);
+  EXPECT_TRUE(std::filesystem::is_directory(user));
+  EXPECT_FALSE(documents.empty());
+  unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
