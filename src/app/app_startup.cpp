@@ -1,0 +1,200 @@
+#include "app/app_startup.h"
+
+#include "app/app_client.h"
+#include "app/command_line.h"
+#include "app/crash_handler.h"
+#include "app/log_file.h"
+#include "app/program_temp_folder.h"
+#include "app/shipped_data.h"
+#include "app/startup_config.h"
+#include "app/startup_folders.h"
+#include "app/template_registration.h"
+#include "app/translation_catalogue.h"
+#include "app/version_record.h"
+#include "base/health_moniter.h"
+#include "base/http_keeper.h"
+#include "base/perf_monitor.h"
+#include "base/stat_tool.h"
+#include "base/system_routines.h"
+#include "base/tick_clock.h"
+#include "config/config_impl.h"
+#include "config/stat_config.h"
+#include "net/logging.h"
+#include "platform/program_path.h"
+#include "social/fb_user_config_info.h"
+#include "storage/common_accounts.h"
+#include "storage/user_account_store.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+namespace jwtalk {
+namespace {
+
+constexpr std::int64_t kDefaultCacheSize = 10485760;  // 10 MiB
+
+void Checkpoint(int number) { net::LogLine(net::LogSeverity::kInfo) << "[" << number << "]"; }
+
+std::vector<std::string> CommandLineArguments() {
+  std::vector<std::string> args;
+  const QStringList all = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) {
+    args.push_back(all[i].toStdString());
+  }
+  return args;
+}
+
+void OpenLog(const StartupFolders& folders, std::uint32_t start_tick) {
+  const std::filesystem::path log_folder = folders.LogFolder();
+  LogFile::RemoveOldLogs(log_folder, std::time(nullptr));
+  ProcessLogFile().Open(LogFile::ProcessLogPath(log_folder, getpid()),
+                        JoinPath(folders.app_data, "vezozoz.log"));
+  WriteLogOpening(jwbase::TickCount() - start_tick);
+}
+
+void InstallCrashReporting(const StartupFolders& folders) {
+  if (!jwbase::InstallCrashHandler(jwbase::AppConfig().GetString("main.crashurl"))) {
+    net::LogLine(net::LogSeverity::kWarning) << "crash reporting is off";
+  }
+  jwbase::AddCrashAnnotation("ProductName", "Zarn");
+  jwbase::AddCrashAnnotation("Product", "Zarn");
+  jwbase::AddCrashAnnotation("Version", kProgramVersion);
+  jwbase::AddCrashAnnotation("Vendor", "Ostrel Interactive");
+  jwbase::SetEnvVar("TALK_CRASHREPORTER_DATA_DIRECTORY", folders.app_data);
+  jwbase::SetEnvVar("TALK_CRASHREPORTER_RESTART_ARG_0", platform::ProgramFilePath().string());
+  jwbase::SetEnvVar("TALK_CRASHREPORTER_RESTART_ARG_1", "--crash");
+}
+
+// "EN-US" when unset; the catalogue then answers in that language for the whole run.
+void ChooseLanguage() {
+  jwbase::ConfigImpl& config = jwbase::AppConfig();
+  std::string language = config.GetString("main.Language");
+  if (language.empty()) {
+    language = "EN-US";
+    config.SetValue("main.Language", language);
+  }
+  if (const auto code = app::LanguageCode(language)) {
+    app::SetCurrentLanguage(*code);
+  }
+}
+
+// The firewall lets local programs through on Linux: the step only records its success.
+void AuthorizeFirewall() {
+  jwbase::ConfigImpl& config = jwbase::AppConfig();
+  if (!config.GetBool("main.authorized-winfirewall")) {
+    config.SetValue("main.authorized-winfirewall", "1");
+  }
+}
+
+void SetUpHttpCache() {
+  jwbase::ConfigImpl& config = jwbase::AppConfig();
+  std::string folder = config.GetString("main.cache-folder");
+  if (folder.empty()) {
+    std::string common_app_data;
+    std::string user_app_data;
+    std::string documents;
+    jwbase::GetSystemFolders(common_app_data, user_app_data, documents);
+    config.SetValue("main.user-path", user_app_data);
+    const std::string cache = JoinPath(JoinPath(user_app_data, "Zarn"), "cache");
+    std::error_code error;
+    std::filesystem::create_directories(cache, error);
+    if (std::filesystem::is_directory(cache, error)) {
+      folder = cache + "/";
+    }
+  }
+  std::int64_t size = kDefaultCacheSize;
+  if (!config.GetInt64("main.cache-size", size)) {
+    size = kDefaultCacheSize;
+  }
+  jwbase::SetupHttpKeeper(folder, size, /*lazy=*/false);
+}
+
+void SetUpStoryTemplates(const StartupFolders& folders, const std::string& shipped) {
+  const std::string from =
+      shipped.empty() ? JoinPath(JoinPath(folders.program, "data"), "story") : shipped;
+  CopyMissingTemplates(from, folders.StoryFolder());
+  kerv::FBUserConfigInfo::Instance().SetDataPath(folders.StoryFolder());
+}
+
+void StartPerformanceMonitor() {
+  if (jwbase::PerformanceMonitor* monitor = jwbase::GetPerformanceMonitor()) {
+    monitor->Start(10);
+    monitor->SetParam("ver", kProgramVersion);
+  }
+}
+
+}  // namespace
+
+void AppMain(const AppMainParts& parts) {
+  const std::uint32_t start_tick = jwbase::TickCount();
+  jwbase::StatToolWithTimeEx& stat_tool = jwbase::GetStatTool();
+  stat_tool.SetParam("starttime", start_tick);
+
+  const StartupFolders folders = PrepareStartupFolders();
+  ProgramTempFolder temp_folder;
+  const bool program_updated =
+      CheckVersionRecord(folders.VersionRecord(), folders.OldVersionRecord(), jwbase::AppConfig());
+  const StartupOptions options = ParseCommandLine(parts.arguments.value_or(CommandLineArguments()));
+  OpenLog(folders, start_tick);
+  LoadStartupConfig(folders, options.background);
+
+  CrashGlue().set_report_folder(JoinPath(folders.app_data, "crashes"));
+  jwbase::SetCrashReportGlue(&CrashGlue());
+  InstallCrashReporting(folders);
+  ChooseLanguage();
+  QCoreApplication::setApplicationName("Zarn");
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  Checkpoint(2);
+  jwbase::AppConfig().SetValue("main.com-login", true);
+  Checkpoint(3);
+
+  OpenCommonDb(jwbase::AppConfig().GetString("run.config-dir"));
+  GetUserAccountStore().CreateTable(JoinPath(folders.app_data, "data"));
+  AuthorizeFirewall();
+  Checkpoint(4);
+  SetUpHttpCache();
+  Checkpoint(5);
+
+  const std::unique_ptr<PendingUpdate> update =
+      parts.make_update ? parts.make_update("Zarn", kProgramVersion, folders.app_data) : nullptr;
+  if (update && update->ApplyPendingUpdate()) {
+    temp_folder.Remove();  // this run's own folder; nothing else is saved or torn down
+    return;                // the updater runs now, and the crash handler stays
+  }
+
+  RegisterTemplateModifiers();
+  SetUpStoryTemplates(folders, parts.shipped_story_folder);
+  Checkpoint(6);
+  BeginStatistics(stat_tool, folders.StatFile(), options.background, parts.host_addresses);
+  Checkpoint(7);
+  MergeOldMainConfig(folders.OldConfigFile());
+  Checkpoint(8);
+
+  auto health_moniter =
+      std::make_unique<jwbase::HealthMoniter>([](int wait_ms) { jwbase::FlushStatFile(wait_ms); });
+  StartPerformanceMonitor();
+  ReportProgramStart(stat_tool);
+
+  std::unique_ptr<AppClient> client = parts.make_client();
+  client->Run(program_updated, client->CanAutoLogin(), options.com_start, options.login_id);
+  QCoreApplication::exec();
+
+  client.reset();
+  ReportQuitStatistics(stat_tool);
+  jwbase::AppConfig().Save();
+  jwbase::AppConfig().changed.disconnect_all();
+  temp_folder.Remove();
+  net::LogLine(net::LogSeverity::kInfo) << "Normal shutdown.";
+  ProcessLogFile().Flush();
+  jwbase::RemoveCrashHandler();
+  health_moniter.reset();
+}
+
+}  // namespace jwtalk

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+namespace jwtalk {
+
+// The process's log file: the sink of net::Log from Open on, every line stamped with the time
+// since the file was opened ("[sss:mmm]") and the thread id ("[hex]"). Opened, reset and flushed
+// on the UI thread; any thread writes through net::Log, one whole line per write.
+class LogFile {
+ public:
+  static constexpr std::uintmax_t kAppendLimit = 3145728;  // longer files start empty
+  static constexpr std::int64_t kMaxAgeSeconds = 259200;   // older "*.log" files are removed
+
+  LogFile() = default;
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // "vezozoz.<pid>.log" in `folder`.
+  [[nodiscard]] static std::filesystem::path ProcessLogPath(const std::filesystem::path& folder,
+                                                            long pid);
+  // Deletes the "*.log" files of `folder` last written more than kMaxAgeSeconds before `now`,
+  // except the per-process file of a process that is still running. Failures are skipped.
+  static void RemoveOldLogs(const std::filesystem::path& folder, std::time_t now);
+
+  // Creates the folder of `path`, then appends to the file, or empties it first when it is longer
+  // than kAppendLimit, and becomes the sink of net::Log with minimum severity INFO. `reset_path`
+  // is the file that Reset moves to. False when the file cannot be opened (logging then has no
+  // file).
+  bool Open(const std::filesystem::path& path, std::filesystem::path reset_path);
+  // Moves the sink to the reset file, emptied; lines written before stay in the first file.
+  bool Reset();
+  void Flush();
+  void Close();
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  bool OpenStream(const std::filesystem::path& path, const char* mode);
+  void WriteLine(std::string_view line);
+
+  std::mutex mutex_;
+  std::FILE* file_ = nullptr;  // guarded by mutex_
+  std::filesystem::path path_;
+  std::filesystem::path reset_path_;
+  std::int64_t opened_ms_ = 0;  // steady clock when the first file was opened
+};
+
+// The one log file of the process; it lives to the end, since destructors of statics log too.
+[[nodiscard]] LogFile& ProcessLogFile();
+
+// Called by the Client after its diagnosis report when the application quits.
+void ResetLogFile();
+
+// Writes "Startup, log begin  : <asctime>", "current directory <cwd>" and "[1]<ms since start>".
+void WriteLogOpening(std::uint32_t ms_since_start);
+
+}  // namespace jwtalk

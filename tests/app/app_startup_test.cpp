@@ -1,0 +1,201 @@
+#include "app/app_startup.h"
+
+#include "app/app_client.h"
+#include "app/crash_handler.h"
+#include "config/config_impl.h"
+#include "social/fb_user_config_info.h"
+#include "support/child_process.h"
+#include "support/fixtures.h"
+#include "support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <ctemplate/template.h>
+#include <ctemplate/template_dictionary.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+namespace jwtalk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+// The one application object of this test program, with the command line of an automation start.
+QCoreApplication& TestApplication() {
+  static int argc = 3;
+  static char program[] = "zarn";
+  static char com[] = "-com";
+  static char id[] = "4711";
+  static char* argv[] = {program, com, id, nullptr};
+  static QCoreApplication* app = QCoreApplication::instance() != nullptr
+                                     ? QCoreApplication::instance()
+                                     : new QCoreApplication(argc, argv);
+  return *app;
+}
+
+std::vector<fs::path> TempFolders(const fs::path& runtime) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(runtime)) {
+    if (entry.path().filename().string().starts_with("Zarn-")) {
+      found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+struct RunRecord {
+  bool created = false;
+  bool program_updated = true;
+  bool may_auto_login = false;
+  bool com_start = false;
+  std::string login_id;
+  std::vector<fs::path> temp_folders;
+};
+
+// Quits the event loop as soon as it runs, as a user who quits at once.
+class QuittingClient final : public AppClient {
+ public:
+  QuittingClient(RunRecord& record, fs::path runtime)
+      : record_(record), runtime_(std::move(runtime)) {
+    record_.created = true;
+  }
+  bool CanAutoLogin() override { return true; }
+  void Run(bool program_updated, bool may_auto_login, bool com_start,
+           const std::string& login_id) override {
+    record_.program_updated = program_updated;
+    record_.may_auto_login = may_auto_login;
+    record_.com_start = com_start;
+    record_.login_id = login_id;
+    record_.temp_folders = TempFolders(runtime_);
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+  }
+
+ private:
+  RunRecord& record_;
+  fs::path runtime_;
+};
+
+class ReadyUpdate final : public PendingUpdate {
+ public:
+  bool ApplyPendingUpdate() override { return true; }
+};
+
+// A HOME of its own for one start of the program.
+class AppMainRun : public testing::Test {
+ protected:
+  AppMainRun() {
+    TestApplication();
+    jwbase::AppConfig().Clear();
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
+    setenv("HOME", home_.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", data_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    fs::create_directories(shipped_);
+    WriteFileBytes(shipped_ / "103.xml", "<story/>");
+    parts_.shipped_story_folder = shipped_.string();
+    parts_.host_addresses = [] { return std::vector<std::uint32_t>{0x7F000001u}; };
+    parts_.arguments = std::vector<std::string>{"-com", "4711"};
+    parts_.make_client = [this] { return std::make_unique<QuittingClient>(record_, runtime_); };
+  }
+  ~AppMainRun() override { jwbase::AppConfig().Clear(); }
+
+  fs::path AppData() const { return data_ / "Zarn"; }
+
+  testing_support::TempDir home_;
+  fs::path data_ = home_ / "data";
+  fs::path runtime_ = home_ / "runtime";
+  fs::path shipped_ = home_ / "shipped";
+  RunRecord record_;
+  AppMainParts parts_;
+};
+
+std::string ExpandWithAllModifierNames() {
+  static const char* const kNames[] = {"x-xe",   "x-hx", "x-hdu",  "x-lm=2", "x-R=1",   "x-r",
+                                       "x-Rs=1", "x-rs", "x-hR=1", "x-hr",   "x-hRs=1", "x-hrs",
+                                       "x-q",    "x-h",  "x-u",    "x-N=3",  "x-n",     "x-time"};
+  std::string text;
+  for (const char* name : kNames) {
+    text += std::string("{{v:") + name + "}}|";
+  }
+  const std::unique_ptr<ctemplate::Template> tpl(
+      ctemplate::Template::StringToTemplate(text, ctemplate::DO_NOT_STRIP));
+  if (!tpl) {
+    return "no template";
+  }
+  ctemplate::TemplateDictionary dict("t");
+  dict.SetValue("v", "7");
+  std::string out;
+  return tpl->Expand(&out, &dict) ? out : "no expansion";
+}
+
+TEST_F(AppMainRun, RunsTheWholeSequenceAndLeavesADefaultConfigurationBehind) {
+  // Another instance is running with a large, old log of its own.
+  testing_support::ChildProcess other({.argv = {"sleep", "30"}});
+  const fs::path other_log =
+      AppData() / "logs" / ("vezozoz." + std::to_string(other.pid()) + ".log");
+  fs::create_directories(other_log.parent_path());
+  WriteFileBytes(other_log, std::string(3145729, 'o'));
+  fs::last_write_time(other_log, fs::file_time_type::clock::now() - std::chrono::hours(24 * 4));
+
+  AppMain(parts_);
+
+  EXPECT_TRUE(record_.created);
+  EXPECT_FALSE(record_.program_updated);  // a first run is no update
+  EXPECT_TRUE(record_.may_auto_login);
+  EXPECT_TRUE(record_.com_start);
+  EXPECT_EQ(record_.login_id, "4711");
+  EXPECT_EQ(record_.temp_folders.size(), 1u);
+  EXPECT_TRUE(TempFolders(runtime_).empty());
+
+  const std::string config = ReadFileBytes(AppData() / "mainsys.conf");
+  for (const char* key :
+       {"auto-login", "com-login", "no-sys-taskbar", "skin", "chatstates", "save-message",
+        "get-msg-key", "major", "hot-key 720983", "Language EN-US", "authorized-winfirewall"}) {
+    EXPECT_NE(config.find(key), std::string::npos) << key << " in\n" << config;
+  }
+  EXPECT_EQ(config.find("run"), std::string::npos) << config;
+  EXPECT_EQ(ReadFileBytes(AppData() / "info.ini"), "[Version]\nCurversion=1.127\n");
+
+  const std::string log =
+      ReadFileBytes(AppData() / "logs" / ("vezozoz." + std::to_string(getpid()) + ".log"));
+  std::size_t at = 0;
+  for (const char* line : {"Startup, log begin  : ", "current directory ", "[1]",
+                           "config not exist, setup default config", "[2]", "[3]", "[4]", "[5]",
+                           "[6]", "[7]", "[8]", "Normal shutdown."}) {
+    const std::size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << " in\n" << log;
+    at = found;
+  }
+  EXPECT_EQ(fs::file_size(other_log), 3145729u);
+
+  EXPECT_EQ(kerv::FBUserConfigInfo::Instance().GetDataPath(), (AppData() / "story").string());
+  EXPECT_EQ(ReadFileBytes(AppData() / "story" / "103.xml"), "<story/>");
+  EXPECT_EQ(ExpandWithAllModifierNames().find("no "), std::string::npos);
+}
+
+TEST_F(AppMainRun, EndsBeforeAnyWindowWhenAnUpdateIsApplied) {
+  parts_.make_update = [](const std::string& product, const std::string& version,
+                          const std::string&) -> std::unique_ptr<PendingUpdate> {
+    EXPECT_EQ(product, "Zarn");
+    EXPECT_EQ(version, "1.127");
+    return std::make_unique<ReadyUpdate>();
+  };
+  AppMain(parts_);
+  EXPECT_FALSE(record_.created);
+  EXPECT_FALSE(fs::exists(AppData() / "mainsys.conf"));  // nothing saved
+  EXPECT_TRUE(TempFolders(runtime_).empty());
+  UnsetExceptionHandler();  // it stays installed on this path; this test program goes on
+}
+
+}  // namespace
+}  // namespace jwtalk

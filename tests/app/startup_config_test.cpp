@@ -1,0 +1,81 @@
+#include "app/startup_config.h"
+
+#include "app/startup_folders.h"
+#include "config/config_impl.h"
+#include "support/fixtures.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace jwtalk {
+namespace {
+
+namespace fs = std::filesystem;
+using jwbase::AppConfig;
+
+class StartupConfig : public testing::Test {
+ protected:
+  StartupConfig() {
+    AppConfig().Clear();
+    folders_.program = (dir_ / "bin").string();
+    folders_.app_data = dir_.path().string();
+    folders_.documents = (dir_ / "docs").string();
+  }
+  ~StartupConfig() override { AppConfig().Clear(); }
+
+  void WriteMainConfig(const std::string& text) {
+    testing_support::WriteFileBytes(folders_.ConfigFile(), text);
+  }
+
+  testing_support::TempDir dir_;
+  StartupFolders folders_;
+};
+
+TEST_F(StartupConfig, DropsRetiredNotifyBranchesAndKeepsAnExistingHotKey) {
+  WriteMainConfig(
+      "main\n{\n  hot-key 0\n  skin blue\n}\nnotify\n{\n  block-status 1\n"
+      "  {\n    x 2\n  }\n  sound 1\n}\n");
+  LoadStartupConfig(folders_, /*background=*/true);
+  EXPECT_EQ(AppConfig().GetString("main.hot-key"), "0");
+  EXPECT_EQ(AppConfig().GetString("main.skin"), "blue");
+  EXPECT_FALSE(AppConfig().Contains("notify.block-status"));
+  EXPECT_FALSE(AppConfig().Contains("notify.block-status.x"));
+  EXPECT_TRUE(AppConfig().Contains("notify.sound"));
+  EXPECT_FALSE(AppConfig().Contains("main.auto-login"));  // no defaults over a loaded file
+  EXPECT_EQ(AppConfig().GetString("run.background"), "1");
+  EXPECT_EQ(AppConfig().GetString("run.config-file"), folders_.ConfigFile());
+}
+
+TEST_F(StartupConfig, MergesAForcedOldConfigWithoutItsRunTimeKeysAndDeletesIt) {
+  struct Case {
+    const char* name;
+    const char* old_text;
+    const char* skin;  // "main.skin" afterwards
+  };
+  const Case cases[] = {
+      {"forced", "main\n{\n  froce-rewrite 1\n  skin old\n}\nrun\n{\n  bin /evil\n}\n", "old"},
+      {"not forced", "main\n{\n  skin old\n}\n", "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppConfig().Clear();
+    AppConfig().SetValue("main.skin", "new");
+    AppConfig().SetValue("run.bin", folders_.program);
+    testing_support::WriteFileBytes(folders_.OldConfigFile(), c.old_text);
+    MergeOldMainConfig(folders_.OldConfigFile());
+    EXPECT_EQ(AppConfig().GetString("main.skin"), c.skin);
+    EXPECT_EQ(AppConfig().GetString("run.bin"), folders_.program);
+    EXPECT_FALSE(fs::exists(folders_.OldConfigFile()));
+  }
+}
+
+TEST_F(StartupConfig, LeavesAnOldConfigThatDoesNotLoad) {
+  testing_support::WriteFileBytes(folders_.OldConfigFile(), "main\n{\n");
+  MergeOldMainConfig(folders_.OldConfigFile());
+  EXPECT_TRUE(fs::exists(folders_.OldConfigFile()));
+}
+
+}  // namespace
+}  // namespace jwtalk
