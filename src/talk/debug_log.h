@@ -1,0 +1,35 @@
+#pragma once
+
+#include "net/logging.h"
+#include "net/sigslot.h"
+
+#include <string>
+
+namespace jwtalk {
+
+// Writes every byte of the XMPP stream to the log as indented XML, one line per tag or text,
+// under a time-stamped header per chunk. Secrets never reach the log: the text of SASL
+// exchanges, passwords and the REST session key is replaced, and so is a tag carrying the
+// session ticket; chat bodies are written only at the verbose level. Talk thread: its slots
+// are connected to the clients of the talk thread only, and it has no lock.
+class DebugLog : public sigslot::has_slots<> {
+ public:
+  void OnInput(const char* bytes, int len);   // the client's received bytes
+  void OnOutput(const char* bytes, int len);  // the client's sent bytes
+
+ private:
+  struct Direction {
+    std::string buffer;  // bytes of an element or text not complete yet
+    bool mask_next_text = false;
+    bool in_body = false;  // the next text is a chat body
+  };
+  static void Print(Direction& direction, const char* header);
+
+  Direction input_;
+  Direction output_;
+};
+
+// The one stream logger of the process.
+[[nodiscard]] DebugLog& TheDebugLog();
+
+}  // namespace jwtalk

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "storage/chat_domains.h"
+
+#include <string>
+
+namespace jwtalk {
+
+// The host name of the chat service's own HTTP proxy, the last resort of the log-in.
+[[nodiscard]] inline std::string ChatProxyHost() { return "proxy." + ChatServerDomain(); }
+
+// Application-configuration keys of the log-in.
+inline constexpr char kEchoConfKey[] = "echo.conf";
+inline constexpr char kEchoKeyPrefix[] = "echo.";
+inline constexpr char kPreventIpKey[] = "general.prevent-ip";
+inline constexpr char kLastIpKey[] = "main.lastIP";
+// A dotted IPv4 address tried as the service's proxy when nothing better is known; empty: none.
+inline constexpr char kFallbackProxyAddressKey[] = "main.fallback-proxy-ip";
+
+inline constexpr int kXmppPort = 5222;
+inline constexpr int kChatProxyPort = 80;
+
+}  // namespace jwtalk

@@ -1,0 +1,297 @@
+#include "talk/talk_pump.h"
+
+#include "config/config_impl.h"
+#include "net/logging.h"
+#include "net/thread.h"
+#include "storage/chat_domains.h"
+#include "talk/pump_data.h"
+#include "talk/resolve_data.h"
+#include "talk/talk_constants.h"
+#include "talk/talk_thread.h"
+#include "talk/tick_count.h"
+
+#include <QTimer>
+
+#include <boost/lexical_cast.hpp>
+
+#include <cassert>
+#include <chrono>
+
+namespace jwtalk {
+
+namespace {
+
+constexpr int kTickMs = 50;
+constexpr int kMaxMessagesPerTick = 30;
+constexpr double kMaxTickMs = 50.0;
+constexpr int kKeepAliveMs = 120000;
+
+template <class T>
+const T* Payload(const net::Message* msg) {
+  const auto* typed = dynamic_cast<const net::TypedMessageData<T>*>(msg->pdata.get());
+  return typed != nullptr ? &typed->data() : nullptr;
+}
+
+}  // namespace
+
+TalkPump::TalkPump(HostResolver resolver)
+    : resolver_(std::move(resolver)),
+      reply_thread_(net::Thread::Current()),
+      login_(jwbase::AppConfig(),
+             LoginSequence::Requests{
+                 .login = [this](const net::XmppClientSettings& s) { PostSettings(MSG_LOGIN, s); },
+                 .resolve =
+                     [this](const std::string& host, bool whole_domain) {
+                       if (whole_domain) {
+                         PostPumpData(std::make_unique<ResolveWholeData>(host, resolver_));
+                       } else {
+                         PostPumpData(std::make_unique<ResolveData>(host, resolver_));
+                       }
+                     },
+                 .disconnect =
+                     [this] {
+                       // While a close is being handled the session is gone already, and the
+                       // close that a disconnect reports would arrive after the caller's next
+                       // log-in had begun, and end it.
+                       if (!handling_close_) {
+                         PostToTalkThread(MSG_DISCONNECT);
+                       }
+                     },
+                 .clear_error =
+                     [this] {
+                       last_error_ = {0, 0};
+                     },
+             }),
+      tick_timer_(std::make_unique<QTimer>()),
+      keep_alive_timer_(std::make_unique<QTimer>()),
+      talk_thread_(std::make_unique<TalkThreadImpl>(this, reply_thread_)) {
+  talk_thread_->Start();
+  QObject::connect(tick_timer_.get(), &QTimer::timeout, [this] { PumpTick(); });
+  tick_timer_->start(kTickMs);
+  QObject::connect(keep_alive_timer_.get(), &QTimer::timeout, [this] { KeepAlive(); });
+}
+
+TalkPump::~TalkPump() {
+  talk_thread_.reset();  // stops the thread first: nothing may post to us afterwards
+  tick_timer_->stop();
+  keep_alive_timer_->stop();
+}
+
+void TalkPump::StopTalkThread() { talk_thread_->Stop(); }
+
+void TalkPump::Post(uint32_t id, std::unique_ptr<net::MessageData> data) {
+  talk_thread_->Post(talk_thread_.get(), id, std::move(data));
+}
+
+void TalkPump::PostToTalkThread(uint32_t id) { Post(id); }
+
+void TalkPump::PostPumpData(std::unique_ptr<PumpData> data) {
+  data->SetReply(reply_thread_, this);
+  Post(MSG_PUMP_DATA, std::move(data));
+}
+
+void TalkPump::PostSettings(uint32_t id, const net::XmppClientSettings& settings) {
+  Post(id, std::make_unique<net::TypedMessageData<net::XmppClientSettings>>(settings));
+}
+
+void TalkPump::PostString(uint32_t id, const std::string& text) {
+  Post(id, std::make_unique<net::TypedMessageData<std::string>>(text));
+}
+
+void TalkPump::PostInt64(uint32_t id, int64_t value) {
+  Post(id, std::make_unique<net::TypedMessageData<int64_t>>(value));
+}
+
+void TalkPump::Login(const net::XmppClientSettings& settings) {
+  // Stored directly and only announced: listeners of SignalStateChanging see the new state.
+  state_ = PUMP_LOGGING_IN;
+  SignalStateChanging(state_);
+  login_.Login(settings);
+}
+
+void TalkPump::AbortLogin() {
+  PostToTalkThread(MSG_DISCONNECT);
+  login_.Reset();
+  // Presence of the abandoned session must not reach the contact list.
+  reply_thread_->Clear(this, MSG_PRESENCE);
+}
+
+int64_t TalkPump::GetServerTime() const {
+  const auto now = static_cast<int32_t>(TickCount() / 1000);
+  return static_cast<int32_t>(static_cast<uint32_t>(server_time_) + static_cast<uint32_t>(now) -
+                              static_cast<uint32_t>(ticket_receipt_time_));
+}
+
+void TalkPump::PumpTick() {
+  const auto start = std::chrono::steady_clock::now();
+  for (int dispatched = 0; dispatched < kMaxMessagesPerTick;) {
+    if (!reply_thread_->ProcessOne(/*wait_ms=*/0)) {
+      return;
+    }
+    ++dispatched;
+    const std::chrono::duration<double, std::milli> elapsed =
+        std::chrono::steady_clock::now() - start;
+    if (elapsed.count() > kMaxTickMs) {
+      return;
+    }
+  }
+}
+
+void TalkPump::KeepAlive() {
+  if (!signed_on_jid_.empty() && state_ == PUMP_ONLINE) {
+    PostString(MSG_PING, signed_on_jid_);
+  }
+}
+
+void TalkPump::OnResolved(std::string host, const std::vector<std::string>& addresses,
+                          bool whole_domain) {
+  if (!whole_domain) {
+    SignalResolved(host, addresses);
+  }
+  login_.OnResolved(host, addresses, whole_domain, state_ == PUMP_ONLINE);
+}
+
+void TalkPump::OnSignedOn(const std::string& jid) {
+  signed_on_jid_ = jid;
+  keep_alive_timer_->start(kKeepAliveMs);  // replaces an earlier arming
+  SignalSignedOn(jid);
+  jwbase::AppConfig().SetValue(kLastIpKey, login_.settings().server().HostAsString());
+}
+
+void TalkPump::SetTicket(const std::string& ticket) {
+  ticket_ = ticket;
+  // The clock is the second-to-last "$"-separated field.
+  const auto last = ticket.rfind('$');
+  if (last != std::string::npos && last > 0) {
+    const auto before = ticket.rfind('$', last - 1);
+    int32_t seconds = 0;
+    if (before != std::string::npos && boost::conversion::try_lexical_convert(
+                                           ticket.substr(before + 1, last - before - 1), seconds)) {
+      server_time_ = seconds;
+    }
+  }
+  ticket_receipt_time_ = TickCount() / 1000;
+}
+
+void TalkPump::SetState(PumpState state) {
+  SignalStateChanging(state);
+  state_ = state;
+  SignalStateChanged(state);
+}
+
+void TalkPump::GotState(net::XmppEngine::State engine_state) {
+  net::LogLine(net::LogSeverity::kInfo)
+      << "talkpump::gotstate: " << engine_state << " last state: " << state_;
+  if (engine_state == net::XmppEngine::STATE_CLOSED &&
+      last_error_.first == net::XmppEngine::ERROR_SOCKET) {
+    handling_close_ = true;
+    const bool retrying = login_.RetryLogin(state_ == PUMP_ONLINE);
+    handling_close_ = false;
+    if (retrying) {
+      SetState(PUMP_RECONNECTING);  // raised even when already reconnecting
+      return;
+    }
+  }
+  PumpState next = PUMP_NONE;
+  switch (engine_state) {
+    case net::XmppEngine::STATE_NONE:
+      next = PUMP_NONE;
+      break;
+    case net::XmppEngine::STATE_START:
+    case net::XmppEngine::STATE_OPENING:
+      if (state_ == PUMP_RECONNECTING) {
+        return;
+      }
+      next = PUMP_CONNECTING;
+      break;
+    case net::XmppEngine::STATE_OPEN:
+      next = PUMP_ONLINE;
+      login_.OnOpen();
+      last_error_.first = 0;
+      break;
+    case net::XmppEngine::STATE_CLOSED:
+      next = PUMP_CLOSED;
+      login_.Reset();
+      break;
+    default:
+      next = PUMP_NONE;
+      break;
+  }
+  if (next != state_) {
+    SetState(next);
+  }
+}
+
+void TalkPump::OnMessage(net::Message* msg) {
+  switch (msg->message_id) {
+    case MSG_LOGIN:
+      if (const auto* jid = Payload<std::string>(msg)) {
+        OnSignedOn(*jid);
+      }
+      break;
+    case MSG_CLOSE_ERROR:
+      if (const auto* error = Payload<std::pair<int, int>>(msg)) {
+        last_error_ = *error;
+      }
+      break;
+    case MSG_ENGINE_STATE:
+      if (const auto* state = Payload<net::XmppEngine::State>(msg)) {
+        GotState(*state);
+      }
+      break;
+    case MSG_TICKET:
+      if (const auto* ticket = Payload<std::string>(msg)) {
+        SetTicket(*ticket);
+      }
+      break;
+    case MSG_PRESENCE:
+      if (const auto* status = Payload<net::Status>(msg)) {
+        SignalPresence(*status);
+      }
+      break;
+    case MSG_APPLY_COUNT:
+      if (const auto* count = Payload<int32_t>(msg)) {
+        SignalApplyCount(*count);
+      }
+      break;
+    case MSG_BLOCKED_LIST:
+      if (const auto* list = Payload<std::vector<net::Jid>>(msg)) {
+        SignalBlockedList(*list);
+        // The client takes this marker as the sign that the blocked list has arrived.
+        net::Status marker;
+        marker.jid = net::Jid("GotPresence", ChatServerDomain(), "");
+        SignalPresence(marker);
+      }
+      break;
+    case MSG_MESSAGE:
+      if (const auto* message = Payload<Message>(msg)) {
+        SignalMessage(*message);
+      }
+      break;
+    case MSG_REPLY_COUNTS:
+      if (const auto* counts = Payload<std::vector<std::pair<int64_t, int32_t>>>(msg)) {
+        SignalReplyCounts(*counts);
+      }
+      break;
+    case MSG_FEED_READ:
+      if (const auto* id = Payload<int64_t>(msg)) {
+        SignalFeedRead(*id);
+      }
+      break;
+    case MSG_SESSION_KEY:
+      if (const auto* key = Payload<std::string>(msg)) {
+        SignalSessionKey(*key);
+      }
+      break;
+    case MSG_PUMP_RESULT:
+      if (auto* data = dynamic_cast<PumpData*>(msg->pdata.get())) {
+        data->OnResult(this);
+      }
+      break;
+    default:
+      break;
+  }
+  msg->pdata.reset();  // every payload ends here once handled
+}
+
+}  // namespace jwtalk

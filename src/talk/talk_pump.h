@@ -1,0 +1,109 @@
+#pragma once
+
+#include "net/jid.h"
+#include "net/message_queue.h"
+#include "net/sigslot.h"
+#include "net/status.h"
+#include "net/xmpp_client_settings.h"
+#include "net/xmpp_engine.h"
+#include "storage/message.h"
+#include "talk/host_resolver.h"
+#include "talk/login_sequence.h"
+#include "talk/talk_message_id.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QTimer;
+
+namespace net {
+class Thread;
+}
+
+namespace jwtalk {
+
+class PumpData;
+class TalkThreadImpl;
+
+// The UI end of the chat connection. Lives on the UI thread; owns the talk thread and reaches
+// it only by posting numbered messages. Results come back on the UI thread's message queue,
+// which a 50 ms timer drains (PumpTick) into the signals below. Needs a Qt application object
+// (for its timers) and the UI thread's net::Thread::Current() as the queue results go to.
+class TalkPump : public net::MessageHandler, public sigslot::has_slots<> {
+ public:
+  // `resolver` looks up the log-in's host names on the talk thread (DNS when empty).
+  explicit TalkPump(HostResolver resolver = {});
+  ~TalkPump() override;
+  TalkPump(const TalkPump&) = delete;
+  TalkPump& operator=(const TalkPump&) = delete;
+
+  // Stops the talk thread and waits for it; at quit, once the state is closed or none.
+  void StopTalkThread();
+
+  // Requests (UI thread; each posts to the talk thread and returns at once).
+  void PostToTalkThread(uint32_t id);
+  void PostPumpData(std::unique_ptr<PumpData> data);
+  void PostSettings(uint32_t id, const net::XmppClientSettings& settings);
+  void PostString(uint32_t id, const std::string& text);
+  void PostInt64(uint32_t id, int64_t value);
+
+  // Log-in (UI thread).
+  void Login(const net::XmppClientSettings& settings);
+  void AbortLogin();
+
+  [[nodiscard]] PumpState GetState() const { return state_; }
+  [[nodiscard]] const std::string& GetSessionTicket() const { return ticket_; }
+  // The service's clock: the ticket's time plus the whole seconds since it arrived.
+  [[nodiscard]] int64_t GetServerTime() const;
+  [[nodiscard]] std::pair<int, int> GetLastError() const { return last_error_; }
+  [[nodiscard]] const LoginSequence& login_sequence() const { return login_; }
+
+  // One drain of the UI thread's queue: at most 30 messages or about 50 ms. The timer calls it.
+  void PumpTick();
+  // The 120 s keep-alive: pings the server while online.
+  void KeepAlive();
+
+  // UI thread: a resolution of the log-in came back (ResolveData::OnResult).
+  void OnResolved(std::string host, const std::vector<std::string>& addresses, bool whole_domain);
+
+  void OnMessage(net::Message* msg) override;
+
+  sigslot::signal2<std::string&, const std::vector<std::string>&> SignalResolved;
+  sigslot::signal1<PumpState> SignalStateChanging;
+  sigslot::signal1<PumpState> SignalStateChanged;
+  sigslot::signal1<const std::string&> SignalSignedOn;
+  sigslot::signal1<const net::Status&> SignalPresence;
+  sigslot::signal1<const std::vector<net::Jid>&> SignalBlockedList;
+  sigslot::signal1<int32_t> SignalApplyCount;
+  sigslot::signal1<const Message&> SignalMessage;
+  sigslot::signal1<const std::vector<std::pair<int64_t, int32_t>>&> SignalReplyCounts;
+  sigslot::signal1<int64_t> SignalFeedRead;
+  sigslot::signal1<const std::string&> SignalSessionKey;
+
+ private:
+  void Post(uint32_t id, std::unique_ptr<net::MessageData> data = nullptr);
+  void GotState(net::XmppEngine::State engine_state);
+  void SetTicket(const std::string& ticket);
+  void SetState(PumpState state);
+  void OnSignedOn(const std::string& jid);
+
+  HostResolver resolver_;
+  net::Thread* reply_thread_;  // the UI thread's queue, which PumpTick drains
+  LoginSequence login_;
+  PumpState state_ = PUMP_NONE;
+  std::string ticket_;
+  int64_t server_time_ = 0;
+  int64_t ticket_receipt_time_ = 0;
+  std::pair<int, int> last_error_{0, 0};
+  std::string signed_on_jid_;
+  bool handling_close_ = false;  // GotState is deciding about a retry after a close
+  std::unique_ptr<QTimer> tick_timer_;
+  std::unique_ptr<QTimer> keep_alive_timer_;
+  // Declared last: it stops (and its tasks go) before the members above are freed.
+  std::unique_ptr<TalkThreadImpl> talk_thread_;
+};
+
+}  // namespace jwtalk

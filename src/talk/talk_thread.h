@@ -1,0 +1,50 @@
+#pragma once
+
+#include "net/message_queue.h"
+#include "net/task.h"
+#include "net/thread.h"
+#include "net/xmpp_client_settings.h"
+#include "net/xmpp_engine.h"
+
+#include <cstdint>
+#include <string>
+
+namespace net {
+class XmppClient;
+}
+
+namespace jwtalk {
+
+// The thread the whole XMPP session runs on: it owns the XMPP client (a task of its runner),
+// takes the pump's numbered requests and posts results back to the UI thread's queue. The
+// pump creates, starts and destroys it on the UI thread; everything else runs on this thread.
+class TalkThreadImpl final : public net::Thread,
+                             public net::TaskRunner,
+                             public net::MessageHandler {
+ public:
+  // `pump`: the handler results are posted to, on `reply_thread` (the UI thread).
+  TalkThreadImpl(net::MessageHandler* pump, net::Thread* reply_thread);
+  ~TalkThreadImpl() override;  // UI thread
+
+  void OnMessage(net::Message* msg) override;  // talk thread
+
+  // net::TaskRunner (talk thread)
+  void WakeTasks() override;
+  int64_t CurrentTime() override;
+
+ private:
+  template <class T>
+  void PostResult(uint32_t id, T value);
+  void DoLogin(net::XmppClientSettings settings);
+  void DoDisconnect();
+  void OnStateChange(net::XmppEngine::State state);
+  void OnTicket(const std::string& ticket);
+
+  net::Thread* reply_thread_;
+  net::MessageHandler* pump_;
+  net::XmppClient* client_ = nullptr;  // owned by the runner; null when there is no session
+  net::XmppEngine::State last_state_ = net::XmppEngine::STATE_NONE;
+  std::string ticket_;  // of the current connection; empty until the success reply
+};
+
+}  // namespace jwtalk

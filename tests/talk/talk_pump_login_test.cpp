@@ -1,0 +1,234 @@
+#include "config/config_impl.h"
+#include "net/base64.h"
+#include "net/ssl_adapter.h"
+#include "resetting_relay.h"
+#include "storage/chat_domains.h"
+#include "support/fake_xmpp_server.h"
+#include "support/prosody_server.h"
+#include "support/socks5_server.h"
+#include "support/temp_dir.h"
+#include "support/test_ca.h"
+#include "support/wait_until.h"
+#include "talk/talk_pump.h"
+#include "talk_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+using jwtalk::ChatServerDomain;
+using jwtalk::PumpState;
+using jwtalk::TalkPump;
+using testing_support::FakeXmppServer;
+using testing_support::ProsodyServer;
+
+constexpr char kPassword[] = "pw-Secret-4711";
+
+class StateRecorder : public sigslot::has_slots<> {
+ public:
+  explicit StateRecorder(TalkPump& pump) {
+    pump.SignalStateChanging.connect(this, &StateRecorder::OnChanging);
+    pump.SignalStateChanged.connect(this, &StateRecorder::OnChanged);
+    pump.SignalSignedOn.connect(this, &StateRecorder::OnSignedOn);
+  }
+  void OnChanging(PumpState s) { events.push_back("changing " + std::to_string(s)); }
+  void OnChanged(PumpState s) { events.push_back("changed " + std::to_string(s)); }
+  void OnSignedOn(const std::string& jid) { events.push_back("signed on " + jid); }
+  std::vector<std::string> Take() { return std::exchange(events, {}); }
+
+  std::vector<std::string> events;
+};
+
+// The pump against servers on loopback whose certificate the test's own CA signed for the
+// service's domain. Only the dialled loopback address resolves.
+class TalkPumpLogin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    talk_test::EnsureQtApp();
+    jwbase::AppConfig().ClearSettings();
+    net::SSLAdapter::SetExtraCaFile(ca_.ca_cert().string());
+    pump_ = std::make_unique<TalkPump>([](const std::string& host) {
+      return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
+    });
+    recorder_ = std::make_unique<StateRecorder>(*pump_);
+  }
+  void TearDown() override {
+    recorder_.reset();
+    pump_.reset();
+    net::SSLAdapter::SetExtraCaFile({});
+  }
+
+  static net::XmppClientSettings Settings(const std::string& user, const std::string& password,
+                                          int port) {
+    net::XmppClientSettings settings;
+    settings.set_user(user);
+    settings.set_pass(net::CryptString(password));
+    settings.set_host(ChatServerDomain());
+    settings.set_resource("pc");
+    settings.set_server(net::SocketAddress("127.0.0.1", port));
+    return settings;
+  }
+  bool WaitForState(PumpState state) {
+    return testing_support::WaitUntilProcessingEvents([&] { return pump_->GetState() == state; },
+                                                      20s);
+  }
+  std::unique_ptr<ProsodyServer> StartProsody() {
+    if (!ProsodyServer::Available()) {
+      return nullptr;
+    }
+    const auto issued = ca_.IssueServerCert(ChatServerDomain());
+    auto server = std::make_unique<ProsodyServer>(
+        dir_ / "prosody", ProsodyServer::Options{ChatServerDomain(), issued.cert, issued.key});
+    server->AddUser("ann", kPassword);
+    return server->Start() ? std::move(server) : nullptr;
+  }
+
+  testing_support::TempDir dir_;
+  testing_support::TestCa ca_{dir_.path()};
+  std::unique_ptr<TalkPump> pump_;
+  std::unique_ptr<StateRecorder> recorder_;
+};
+
+TEST_F(TalkPumpLogin, LogsInWithPlainLogsOutAndLogsInAgain) {
+  auto server = StartProsody();
+  if (!server) {
+    GTEST_SKIP() << "prosody is not available";
+  }
+  talk_test::LogCapture log;
+  const std::string full_jid = "signed on ann@" + ChatServerDomain() + "/pc";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    pump_->Login(Settings("ann", kPassword, server->c2s_port()));
+    ASSERT_TRUE(WaitForState(jwtalk::PUMP_ONLINE));
+    EXPECT_EQ(recorder_->Take(), (std::vector<std::string>{"changing 2", "changing 3", "changed 3",
+                                                           full_jid, "changing 1", "changed 1"}));
+    EXPECT_EQ(jwbase::AppConfig().GetString("main.lastIP"), "127.0.0.1");
+    pump_->AbortLogin();
+    ASSERT_TRUE(WaitForState(jwtalk::PUMP_CLOSED));
+    EXPECT_EQ(recorder_->Take(), (std::vector<std::string>{"changing 4", "changed 4"}));
+    EXPECT_EQ(pump_->GetLastError().first, net::XmppEngine::ERROR_NONE);
+  }
+  const std::string plain = net::Base64Encode(std::string(1, '\0') + "ann" + '\0' + kPassword);
+  EXPECT_TRUE(log.Contains("mechanism")) << "the stream was logged";
+  EXPECT_FALSE(log.Contains(kPassword));
+  EXPECT_FALSE(log.Contains(plain));
+}
+
+TEST_F(TalkPumpLogin, RetriesALostConnectionThenComesBackOnline) {
+  auto server = StartProsody();
+  if (!server) {
+    GTEST_SKIP() << "prosody is not available";
+  }
+  talk_test::ResettingRelay relay(server->c2s_port());
+  talk_test::LogCapture log;
+  pump_->Login(Settings("ann", kPassword, relay.port()));
+  ASSERT_TRUE(WaitForState(jwtalk::PUMP_ONLINE));
+  recorder_->Take();
+
+  relay.Reset();  // the host vanishes: the connection is reset, new ones are refused
+  ASSERT_TRUE(WaitForState(jwtalk::PUMP_CLOSED));
+  // The same address at once (refused), then the domain and the proxy (nothing resolves).
+  EXPECT_EQ(recorder_->Take(), (std::vector<std::string>{"changing 5", "changed 5", "changing 5",
+                                                         "changed 5", "changing 4", "changed 4"}));
+  EXPECT_EQ(pump_->GetLastError().first, net::XmppEngine::ERROR_SOCKET);
+
+  relay.Listen();
+  pump_->Login(Settings("ann", kPassword, relay.port()));
+  ASSERT_TRUE(WaitForState(jwtalk::PUMP_ONLINE)) << log.all();
+}
+
+TEST_F(TalkPumpLogin, RunsTlsThroughTheUsersSocksProxy) {
+  auto server = StartProsody();
+  if (!server) {
+    GTEST_SKIP() << "prosody is not available";
+  }
+  testing_support::Socks5Server proxy("proxy-user", "proxy-pass");
+  auto settings = Settings("ann", kPassword, server->c2s_port());
+  settings.set_proxy(net::PROXY_SOCKS5);
+  settings.set_proxy_host("127.0.0.1");
+  settings.set_proxy_port(proxy.port());
+  settings.set_proxy_user("proxy-user");
+  settings.set_proxy_pass(net::CryptString("proxy-pass"));
+  pump_->Login(settings);
+  ASSERT_TRUE(WaitForState(jwtalk::PUMP_ONLINE));
+  EXPECT_EQ(proxy.connections_relayed(), 1);
+}
+
+TEST_F(TalkPumpLogin, RefusesToSendCredentialsWithoutTls) {
+  FakeXmppServer server;
+  server.ExpectContaining("<stream:stream")
+      .Inject(FakeXmppServer::StreamHeader(ChatServerDomain()) +
+              FakeXmppServer::Features(FakeXmppServer::Mechanisms({"PLAIN"})));
+  server.Start();
+  talk_test::LogCapture log;
+  pump_->Login(Settings("ann", kPassword, server.port()));
+  ASSERT_TRUE(WaitForState(jwtalk::PUMP_CLOSED));
+  EXPECT_NE(pump_->GetLastError().first, net::XmppEngine::ERROR_NONE);
+  EXPECT_EQ(server.received().find("<auth"), std::string::npos);
+}
+
+// A scripted server that offers STARTTLS (with the test CA's certificate for the service's
+// domain), then the mechanisms, and sends the challenge text.
+std::unique_ptr<FakeXmppServer> TokenServer(const testing_support::TestCa& ca,
+                                            const std::vector<std::string>& mechanisms,
+                                            const std::string& challenge) {
+  const auto issued = ca.IssueServerCert(ChatServerDomain());
+  const std::string header = FakeXmppServer::StreamHeader(ChatServerDomain());
+  auto server = std::make_unique<FakeXmppServer>(issued.cert, issued.key);
+  server->ExpectContaining("<stream:stream")
+      .Inject(header + FakeXmppServer::Features(FakeXmppServer::StartTlsFeature()))
+      .ExpectContaining("starttls")
+      .Inject("<proceed xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>")
+      .StartTls()
+      .ExpectContaining("<stream:stream")
+      .Inject(header + FakeXmppServer::Features(FakeXmppServer::Mechanisms(mechanisms)))
+      .ExpectContaining("X-FACEBOOK-PLATFORM")
+      .Inject("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
+              net::Base64Encode(challenge) + "</challenge>");
+  return server;
+}
+
+// The token mechanism against a scripted server: the exact response for the nonce, and the
+// ticket of the success reply in the pump.
+TEST_F(TalkPumpLogin, AnswersTheTokenChallengeAndKeepsTheTicket) {
+  const std::string response = net::Base64Encode(
+      "method=auth.xmpp_login&nonce=N0nce-77&access_token=tok-EAAB-123&api_key=app-55&"
+      "call_id=0&v=1.0");
+  auto server = TokenServer(ca_, {"X-FACEBOOK-PLATFORM", "DIGEST-MD5"},
+                            "version=1&method=auth.xmpp_login&nonce=N0nce-77");
+  server->ExpectContaining(response)
+      .Inject(
+          "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl' xmlns:jw='urn:jw:sasl' "
+          "jw:ticket='ann$k1$1700000000$sig'/>")
+      .ExpectContaining("<stream:stream")
+      .Close();
+  server->Start();
+  talk_test::LogCapture log;
+  pump_->Login(Settings("app-55", "tok-EAAB-123", server->port()));
+  ASSERT_TRUE(WaitForState(jwtalk::PUMP_CLOSED));
+  EXPECT_TRUE(server->WaitUntilDone(5s));
+  EXPECT_TRUE(server->failures().empty()) << server->failures().front();
+  EXPECT_EQ(pump_->GetSessionTicket(), "ann$k1$1700000000$sig");
+  EXPECT_NEAR(static_cast<double>(pump_->GetServerTime()), 1700000000.0, 2);
+  for (const std::string& secret :
+       {std::string("tok-EAAB-123"), response, std::string("ann$k1$1700000000$sig")}) {
+    EXPECT_FALSE(log.Contains(secret)) << secret;
+  }
+}
+
+TEST_F(TalkPumpLogin, AbortsAChallengeWithoutANonce) {
+  auto server = TokenServer(ca_, {"X-FACEBOOK-PLATFORM"}, "version=1&method=auth.xmpp_login");
+  server->ExpectContaining("<abort").Inject(
+      "<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><aborted/></failure>");
+  server->Start();
+  pump_->Login(Settings("app-55", "tok", server->port()));
+  ASSERT_TRUE(WaitForState(jwtalk::PUMP_CLOSED));
+  EXPECT_TRUE(server->WaitUntilDone(5s));
+  EXPECT_TRUE(server->failures().empty()) << server->failures().front();
+  EXPECT_EQ(pump_->GetLastError().first, net::XmppEngine::ERROR_UNAUTHORIZED);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "task_session.h"
+
+#include "support/wait_until.h"
+#include "talk/plain_auth.h"
+#include "talk/xmpp_socket.h"
+
+namespace talk_test {
+namespace {
+
+constexpr uint32_t kRunTasks = 1;
+
+}  // namespace
+
+TaskSession::TaskSession() { thread_.Start(); }
+
+TaskSession::~TaskSession() {
+  thread_.Invoke([this] {
+    if (client_ != nullptr) {
+      client_->Disconnect();
+    }
+    DeleteTasks();
+  });
+  thread_.Stop();
+}
+
+bool TaskSession::Login(const net::XmppClientSettings& settings,
+                        std::chrono::milliseconds deadline) {
+  thread_.Invoke([this, settings] {
+    auto client = std::make_unique<net::XmppClient>(this);
+    client->SignalStateChange.connect(this, &TaskSession::OnStateChange);
+    client->Connect(settings, "en", std::make_unique<jwtalk::XmppSocket>(true, settings),
+                    std::make_unique<jwtalk::PlainAuth>(settings.user(), settings.pass(),
+                                                        /*allow_plain=*/false));
+    client->SignalDone.connect(this, &TaskSession::OnClientDone);
+    client_ = net::StartTask(std::move(client));
+  });
+  return testing_support::WaitUntil(
+             [this] {
+               return state_ == net::XmppEngine::STATE_OPEN ||
+                      state_ == net::XmppEngine::STATE_CLOSED;
+             },
+             deadline) &&
+         state_ == net::XmppEngine::STATE_OPEN;
+}
+
+void TaskSession::Run(const std::function<void(net::XmppClient*)>& fn) {
+  thread_.Invoke([&] { fn(client_); });
+}
+
+bool TaskSession::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+  return testing_support::WaitUntil([&] { return thread_.Invoke([&] { return done(); }); },
+                                    deadline);
+}
+
+void TaskSession::WakeTasks() { thread_.Post(this, kRunTasks); }
+
+int64_t TaskSession::CurrentTime() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void TaskSession::OnMessage(net::Message* msg) {
+  if (msg->message_id == kRunTasks) {
+    RunTasks();
+  }
+}
+
+}  // namespace talk_test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "net/message_queue.h"
+#include "net/task.h"
+#include "net/thread.h"
+#include "net/xmpp_client.h"
+#include "net/xmpp_client_settings.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+namespace talk_test {
+
+// One signed-on account against a real server, on a talk thread of its own: the client's
+// socket stack and authenticator from src/talk, and tasks created on that thread through
+// Run(). Test code runs on the gtest thread.
+class TaskSession final : public net::TaskRunner, public net::MessageHandler {
+ public:
+  TaskSession();
+  ~TaskSession() override;
+
+  // Signs on; true once the stream is open.
+  bool Login(const net::XmppClientSettings& settings, std::chrono::milliseconds deadline);
+  // Runs `fn` on the talk thread with the client and returns when it ran.
+  void Run(const std::function<void(net::XmppClient*)>& fn);
+  // Waits until `done`, checked on the talk thread, holds.
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline);
+
+  void WakeTasks() override;
+  int64_t CurrentTime() override;
+  void OnMessage(net::Message* msg) override;
+
+ private:
+  void OnStateChange(net::XmppEngine::State state) { state_ = state; }
+  void OnClientDone() { client_ = nullptr; }
+
+  net::Thread thread_;
+  net::XmppClient* client_ = nullptr;  // talk thread; owned by the runner
+  std::atomic<int> state_{net::XmppEngine::STATE_NONE};
+};
+
+}  // namespace talk_test
