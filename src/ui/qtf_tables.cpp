@@ -41,7 +41,8 @@ QTextTableFormat ToQtTableFormat(const TableFormat& table, const std::vector<int
     QList<QTextLength> constraints;
     int given = 0;
     for (std::size_t i = 0; i < widths.size(); ++i) {
-      int share = sum > 0 ? static_cast<int>(std::max(0, widths[i]) * kWidthTotal / sum)
+      int share = sum > 0 ? static_cast<int>(std::max(0LL, static_cast<long long>(widths[i])) *
+                                             kWidthTotal / sum)
                           : kWidthTotal / static_cast<int>(widths.size());
       if (i + 1 == widths.size()) {
         share = kWidthTotal - given;

@@ -305,6 +305,7 @@ TEST(ParseQtf, SurvivesMalformedAndHugeInputWithBoundedResults) {
       many_columns,
       deep_tables,
       "{{1:1 a::-99999|99999 b::-5 c}}",
+      "{{100000000:1 a:: b}}",
       "{{1:1:1 A1::-2 A2::|1 A3:: B1:: B2:: B3}}",
       "++ a||b--c::3l10 d++ after",
       "@@#123456; address",
