@@ -10,14 +10,14 @@
 namespace app {
 namespace {
 
-constexpr ImageSpec kVipImagesOfMentionPicker[] = {{"vip_small_light", 12, 12},
+constexpr ImageItem kVipImagesOfMentionPicker[] = {{"vip_small_light", 12, 12},
                                                    {"vip_small_gray", 12, 12},
                                                    {"vip_big_light", 38, 14},
                                                    {"vip_big_gray", 38, 14}};
-constexpr ImageSpec kFeedBgImgs[] = {{"f0", 180, 156}, {"f1", 166, 156}, {"f2", 180, 156},
+constexpr ImageItem kFeedBgImgs[] = {{"f0", 180, 156}, {"f1", 166, 156}, {"f2", 180, 156},
                                      {"f3", 180, 156}, {"f4", 180, 156}, {"f5", 180, 156},
                                      {"f7", 180, 156}, {"f6", 180, 156}};
-constexpr ImageSpec kChatImg[] = {{"chat_invite_b", 30, 13},
+constexpr ImageItem kChatImg[] = {{"chat_invite_b", 30, 13},
                                   {"chat_invite_a", 30, 13},
                                   {"error", 16, 16},
                                   {"ok", 16, 16},
@@ -37,7 +37,7 @@ constexpr ImageSpec kChatImg[] = {{"chat_invite_b", 30, 13},
                                   {"color", 16, 16},
                                   {"mucsplitter", 16, 1},
                                   {"clipimage", 16, 16}};
-constexpr ImageSpec kSystemImage[] = {
+constexpr ImageItem kSystemImage[] = {
     {"facebooknp1", 16, 16},  {"facebooknp2", 16, 16},  {"facebooknp3", 16, 16},
     {"facebooknp4", 16, 16},  {"facebooknp5", 16, 16},  {"facebooknp6", 16, 16},
     {"facebooknp7", 16, 16},  {"facebooknp8", 16, 16},  {"facebooknp9", 16, 16},
@@ -45,13 +45,13 @@ constexpr ImageSpec kSystemImage[] = {
     {"facebooknp13", 16, 16}, {"facebooknp14", 16, 16}, {"facebooknp15", 16, 16},
     {"facebooknp16", 16, 16}, {"facebooknp17", 16, 16}, {"facebooknp18", 16, 16},
     {"facebooknp19", 16, 16}, {"facebooknp20", 16, 16}, {"facebooknp21", 16, 16}};
-constexpr ImageSpec kClipSrceen[] = {{"textback", 174, 115}, {"cur", 18, 23}};
-constexpr ImageSpec kFaceImgsOfStatusCtrl[] = {{"f", 16, 18}};
-constexpr ImageSpec kConfigRes[] = {
+constexpr ImageItem kClipSrceen[] = {{"textback", 174, 115}, {"cur", 18, 23}};
+constexpr ImageItem kFaceImgsOfStatusCtrl[] = {{"f", 16, 18}};
+constexpr ImageItem kConfigRes[] = {
     {"icon_sound", 18, 18},   {"icon_sig", 18, 18},       {"icon_notify", 18, 18},
     {"icon_network", 18, 18}, {"icon_blockfeed", 18, 18}, {"icon_basic", 18, 18},
     {"icon_feed", 21, 22},    {"guide_pic", 470, 80},     {"label_image", 10, 1}};
-constexpr ImageSpec kApplicationRes[] = {{"run_app3", 86, 30},
+constexpr ImageItem kApplicationRes[] = {{"run_app3", 86, 30},
                                          {"run_app2", 86, 30},
                                          {"colorizingbox", 16, 16},
                                          {"run_app1", 86, 30},
@@ -112,30 +112,30 @@ constexpr ImageSpec kApplicationRes[] = {{"run_app3", 86, 30},
                                          {"state_web", 16, 16},
                                          {"notifymsgbox", 15, 14},
                                          {"msg_notifybox1", 16, 16}};
-constexpr ImageSpec kNotifyImg[] = {{"fork_pic", 10, 10}};
-constexpr ImageSpec kPicFrameImgsOfImageCtrls[] = {{"headframe", 16, 16}};
-constexpr ImageSpec kFaceImgsOfChat[] = {
+constexpr ImageItem kNotifyImg[] = {{"fork_pic", 10, 10}};
+constexpr ImageItem kPicFrameImgsOfImageCtrls[] = {{"headframe", 16, 16}};
+constexpr ImageItem kFaceImgsOfChat[] = {
     {"a01", 16, 16}, {"a02", 16, 16}, {"a03", 16, 16}, {"a04", 16, 16}, {"a05", 17, 16},
     {"a06", 16, 16}, {"a07", 19, 16}, {"a08", 16, 16}, {"a09", 18, 16}, {"a10", 19, 16},
     {"a11", 18, 16}, {"a12", 18, 16}, {"a13", 18, 16}, {"a14", 16, 16}, {"a15", 16, 16},
     {"a16", 18, 16}, {"a17", 16, 16}, {"a18", 16, 16}, {"a19", 17, 16}, {"a20", 19, 16},
     {"a21", 20, 16}, {"a22", 16, 16}, {"a23", 19, 16}, {"a24", 20, 16}};
-constexpr ImageSpec kWebIcon[] = {
+constexpr ImageItem kWebIcon[] = {
     {"b_gsilk", 9, 14},   {"d_doritos", 12, 12}, {"c_candle", 11, 14}, {"f_fist", 11, 12},
     {"g_good", 16, 16},   {"h_philips", 12, 12}, {"l_love", 11, 11},   {"p_bulb", 9, 12},
     {"r_rocket", 12, 12}, {"t_torch", 16, 16},   {"v_rose", 12, 12},   {"w_spaceworker", 12, 12},
     {"y_yeah", 14, 16},   {"china", 16, 11},     {"brimlow", 16, 16}};
-constexpr ImageSpec kWebIcon2[] = {{"sf1", 16, 16}, {"sf2", 16, 16}, {"sf3", 16, 16},
+constexpr ImageItem kWebIcon2[] = {{"sf1", 16, 16}, {"sf2", 16, 16}, {"sf3", 16, 16},
                                    {"sf4", 16, 16}, {"sf5", 16, 16}, {"sf6", 16, 16},
                                    {"sf7", 16, 16}, {"sf8", 16, 16}};
-constexpr ImageSpec kFaceImg[] = {{"f", 16, 18}};
-constexpr ImageSpec kStatusFaceImgs[] = {{"f", 16, 18}};
-constexpr ImageSpec kVipImagesOfCtrls[] = {{"vip_small_light", 12, 12},
+constexpr ImageItem kFaceImg[] = {{"f", 16, 18}};
+constexpr ImageItem kStatusFaceImgs[] = {{"f", 16, 18}};
+constexpr ImageItem kVipImagesOfCtrls[] = {{"vip_small_light", 12, 12},
                                            {"vip_small_gray", 12, 12},
                                            {"vip_big_light", 38, 14},
                                            {"vip_big_gray", 38, 14}};
-constexpr ImageSpec kFileShareIml[] = {{"mixfiledir", 32, 32}, {"dir", 32, 32}, {"file", 32, 32}};
-constexpr ImageSpec kFeedImgs[] = {{"filter0", 22, 22},
+constexpr ImageItem kFileShareIml[] = {{"mixfiledir", 32, 32}, {"dir", 32, 32}, {"file", 32, 32}};
+constexpr ImageItem kFeedImgs[] = {{"filter0", 22, 22},
                                    {"filter1", 22, 22},
                                    {"filter2", 22, 22},
                                    {"filter3", 22, 22},
@@ -177,14 +177,14 @@ constexpr ImageSpec kFeedImgs[] = {{"filter0", 22, 22},
                                    {"feedshare_icon_small", 16, 16},
                                    {"collapse_icon", 15, 13},
                                    {"raw_pic_icon", 15, 13}};
-constexpr ImageSpec kFaceImgnotify[] = {{"f", 16, 18}};
-constexpr ImageSpec kFaceImgss[] = {{"f", 16, 18}};
-constexpr ImageSpec kPicFrameImgsOfPictureCtrls[] = {{"pic0", 26, 53, {12, 43}, {4, 4}},
+constexpr ImageItem kFaceImgnotify[] = {{"f", 16, 18}};
+constexpr ImageItem kFaceImgss[] = {{"f", 16, 18}};
+constexpr ImageItem kPicFrameImgsOfPictureCtrls[] = {{"pic0", 26, 53, {12, 43}, {4, 4}},
                                                      {"pic1", 26, 53, {12, 43}, {4, 4}},
                                                      {"image_wait_panel", 70, 70},
                                                      {"waiting", 100, 100},
                                                      {"waiting2", 100, 100}};
-constexpr ImageSpec kRoundRectImgs[] = {{"r30", 30, 30}, {"r50", 50, 50}};
+constexpr ImageItem kRoundRectImgs[] = {{"r30", 30, 30}, {"r50", 50, 50}};
 
 // The lists in set-up order; the accessors below index into it.
 const std::vector<ImageList>& SetUpLists() {
@@ -215,19 +215,19 @@ const std::vector<ImageList>& SetUpLists() {
 
 }  // namespace
 
-ImageList::ImageList(std::string_view class_name, std::span<const ImageSpec> images)
+ImageList::ImageList(std::string_view class_name, std::span<const ImageItem> images)
     : class_name_(class_name), images_(images) {}
 
 int ImageList::Find(std::string_view name) const {
   const auto found = std::find_if(images_.begin(), images_.end(),
-                                  [name](const ImageSpec& image) { return image.name == name; });
+                                  [name](const ImageItem& image) { return image.name == name; });
   return found == images_.end() ? -1 : static_cast<int>(found - images_.begin());
 }
 
 QImage ImageList::Get(int index) const {
   Q_ASSERT(index >= 0 && index < GetCount());
-  const ImageSpec& spec = images_[index];
-  QImage image(spec.width, spec.height, QImage::Format_ARGB32_Premultiplied);
+  const ImageItem& item = images_[index];
+  QImage image(item.width, item.height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   return image;
 }

@@ -13,7 +13,7 @@ namespace app {
 
 // One picture of a compiled-in image list: its name, size and the two spots (the hot spot of a
 // cursor and the second spot that fixes the margins of a stretched picture; (0,0) when none).
-struct ImageSpec {
+struct ImageItem {
   std::string_view name;
   int width = 0;
   int height = 0;
@@ -26,20 +26,20 @@ struct ImageSpec {
 // then each entry answers a transparent picture of its listed size.
 class ImageList {
  public:
-  ImageList(std::string_view class_name, std::span<const ImageSpec> images);
+  ImageList(std::string_view class_name, std::span<const ImageItem> images);
 
   [[nodiscard]] std::string_view class_name() const { return class_name_; }
   [[nodiscard]] int GetCount() const { return static_cast<int>(images_.size()); }
   // The index of the picture of that name; -1 when there is none.
   [[nodiscard]] int Find(std::string_view name) const;
-  [[nodiscard]] const ImageSpec& Spec(int index) const { return images_[index]; }
+  [[nodiscard]] const ImageItem& Item(int index) const { return images_[index]; }
   [[nodiscard]] QImage Get(int index) const;
   // A null image when the list has no picture of that name.
   [[nodiscard]] QImage Get(std::string_view name) const;
 
  private:
   std::string_view class_name_;
-  std::span<const ImageSpec> images_;
+  std::span<const ImageItem> images_;
 };
 
 // The lists, in the order in which the program sets them up. Three class names stand for two

@@ -4,7 +4,7 @@ namespace app {
 
 // The skin system's default pictures, in their order.
 const ImageList& SkinDefault() {
-  static constexpr ImageSpec kImages[] = {{"add_skin_btn1", 89, 21},
+  static constexpr ImageItem kImages[] = {{"add_skin_btn1", 89, 21},
                                           {"add_skin_btn2", 89, 21},
                                           {"add_skin_btn3", 89, 21},
                                           {"album_download_btn0", 80, 24},

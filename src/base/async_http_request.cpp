@@ -70,19 +70,19 @@ void AsyncHttpRequest::SetPost(const std::string& url, const std::string& conten
 }
 
 void AsyncHttpRequest::Start() {
-  HttpTransferSpec spec;
-  spec.url = url_;
-  spec.post = post_;
-  spec.content_type = content_type_;
-  spec.body = post_body_;
-  spec.cookie = cookie_;
-  spec.no_redirect = no_redirect_;
-  spec.use_cache = use_cache_;
-  spec.timeout_ms = timeout_ms_;
-  spec.max_body_bytes = max_body_bytes_;
+  HttpTransferRequest request;
+  request.url = url_;
+  request.post = post_;
+  request.content_type = content_type_;
+  request.body = post_body_;
+  request.cookie = cookie_;
+  request.no_redirect = no_redirect_;
+  request.use_cache = use_cache_;
+  request.timeout_ms = timeout_ms_;
+  request.max_body_bytes = max_body_bytes_;
   const ServiceSettings settings = GetServiceSettings();
   if (!settings.social_web_domain.empty() && UrlHostMatches(url_, settings.social_web_domain)) {
-    spec.referer = settings.product_site + "/uninstall_feedback";
+    request.referer = settings.product_site + "/uninstall_feedback";
   }
   done_ = false;
   error_ = kHttpErrorNone;
@@ -102,7 +102,7 @@ void AsyncHttpRequest::Start() {
   }
   std::weak_ptr<Shared> weak = shared_;
   const auto id =
-      Keeper().StartTransfer(std::move(spec), [weak, generation](HttpTransferResult result) {
+      Keeper().StartTransfer(std::move(request), [weak, generation](HttpTransferResult result) {
         // HTTP thread.
         const auto shared = weak.lock();
         if (!shared) {

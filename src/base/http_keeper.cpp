@@ -55,7 +55,7 @@ int ErrorOf(CURLcode code, bool overflow) {
 // One running transfer; lives on the HTTP thread.
 struct Transfer {
   HttpKeeper::TransferId id = 0;
-  HttpTransferSpec spec;
+  HttpTransferRequest request;
   HttpKeeper::Completion done;
   CurlEasy easy;
   CurlSlist headers;
@@ -66,7 +66,8 @@ struct Transfer {
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
     const std::size_t bytes = size * count;
-    if (t->spec.max_body_bytes != 0 && t->result.body.size() + bytes > t->spec.max_body_bytes) {
+    if (t->request.max_body_bytes != 0 &&
+        t->result.body.size() + bytes > t->request.max_body_bytes) {
       t->overflow = true;
       return 0;  // curl ends the transfer with a write error
     }
@@ -112,9 +113,9 @@ struct HttpKeeper::Impl {
 };
 
 void HttpKeeper::Impl::Begin(std::unique_ptr<Transfer> t) {
-  const bool cacheable = t->spec.use_cache && !t->spec.post && disk_cache;
+  const bool cacheable = t->request.use_cache && !t->request.post && disk_cache;
   if (cacheable) {
-    if (auto body = disk_cache->Lookup(t->spec.url, std::time(nullptr))) {
+    if (auto body = disk_cache->Lookup(t->request.url, std::time(nullptr))) {
       HttpTransferResult result;
       result.status = 200;
       result.body = std::move(*body);
@@ -131,34 +132,36 @@ void HttpKeeper::Impl::Begin(std::unique_ptr<Transfer> t) {
     return;
   }
   CURL* h = t->easy.get();
-  curl_easy_setopt(h, CURLOPT_URL, t->spec.url.c_str());
+  curl_easy_setopt(h, CURLOPT_URL, t->request.url.c_str());
   curl_easy_setopt(h, CURLOPT_USERAGENT, kAgent);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // gzip and deflate, decoded here
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, t->spec.no_redirect ? 0L : 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, t->request.no_redirect ? 0L : 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(t->spec.timeout_ms, 1)));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(t->request.timeout_ms, 1)));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, t.get());
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, t.get());
   curl_easy_setopt(h, CURLOPT_PRIVATE, t.get());
-  if (t->spec.max_body_bytes != 0) {
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->spec.max_body_bytes));
+  if (t->request.max_body_bytes != 0) {
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(t->request.max_body_bytes));
   }
-  if (t->spec.post) {
+  if (t->request.post) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, t->spec.body.data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->spec.body.size()));
-    if (!t->spec.content_type.empty()) {
-      AppendHeader(t->headers, "Content-Type: " + t->spec.content_type);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, t->request.body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(t->request.body.size()));
+    if (!t->request.content_type.empty()) {
+      AppendHeader(t->headers, "Content-Type: " + t->request.content_type);
     }
     AppendHeader(t->headers, "Expect:");  // send the body at once, as small reports are
   }
-  if (!t->spec.cookie.empty()) {
-    curl_easy_setopt(h, CURLOPT_COOKIE, t->spec.cookie.c_str());
+  if (!t->request.cookie.empty()) {
+    curl_easy_setopt(h, CURLOPT_COOKIE, t->request.cookie.c_str());
   }
-  if (!t->spec.referer.empty()) {
-    curl_easy_setopt(h, CURLOPT_REFERER, t->spec.referer.c_str());
+  if (!t->request.referer.empty()) {
+    curl_easy_setopt(h, CURLOPT_REFERER, t->request.referer.c_str());
   }
   if (t->headers) {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, t->headers.get());
@@ -195,11 +198,11 @@ void HttpKeeper::Impl::Finish(CURL* easy, CURLcode code) {
     result.status = 0;
     result.body.clear();
   }
-  if (result.status == 200 && t->spec.use_cache && !t->spec.post && disk_cache) {
+  if (result.status == 200 && t->request.use_cache && !t->request.post && disk_cache) {
     const std::time_t now = std::time(nullptr);
     if (auto until = HttpDiskCache::FreshUntil(t->Header("cache-control"), t->Header("expires"),
                                                t->Header("date"), now)) {
-      disk_cache->Store(t->spec.url, result.body, *until);
+      disk_cache->Store(t->request.url, result.body, *until);
     }
   }
   t->done(std::move(result));
@@ -249,10 +252,10 @@ void HttpKeeper::Init() {
   thread_ = std::thread([this] { ThreadMain(); });
 }
 
-HttpKeeper::TransferId HttpKeeper::StartTransfer(HttpTransferSpec spec, Completion done) {
+HttpKeeper::TransferId HttpKeeper::StartTransfer(HttpTransferRequest request, Completion done) {
   Init();
   auto transfer = std::make_unique<Transfer>();
-  transfer->spec = std::move(spec);
+  transfer->request = std::move(request);
   transfer->done = std::move(done);
   TransferId id = 0;
   {

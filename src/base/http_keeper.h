@@ -11,7 +11,7 @@
 namespace jwbase {
 
 // What one transfer asks for; built by AsyncHttpRequest::Start.
-struct HttpTransferSpec {
+struct HttpTransferRequest {
   std::string url;
   bool post = false;
   std::string content_type;  // POST only
@@ -51,7 +51,7 @@ class HttpKeeper {
   void Init();
 
   // Queues a transfer; `done` runs on the HTTP thread unless the transfer is cancelled first.
-  TransferId StartTransfer(HttpTransferSpec spec, Completion done);
+  TransferId StartTransfer(HttpTransferRequest request, Completion done);
 
   // Drops a transfer that has not completed; its completion will not run after the HTTP
   // thread has processed the cancellation.

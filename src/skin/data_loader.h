@@ -251,7 +251,7 @@ class DataLoader {
   // The image reader with the keys already taken by one chain of plain image texts, so that
   // texts naming each other in a circle end.
   bool ParseImageChain(const std::string& key, ui::SpotImage& out, std::set<std::string>& chain);
-  bool ParseSolidImage(const std::string& spec, int x1, int y1, int x2, int y2, ui::SpotImage& out);
+  bool ParseSolidImage(const std::string& text, int x1, int y1, int x2, int y2, ui::SpotImage& out);
   // The flag at key + "-nocolorize", read once per load.
   bool IsNoColorize(const std::string& key);
   static const QFont& StandardFontOnce();

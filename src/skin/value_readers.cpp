@@ -333,10 +333,10 @@ bool DataLoader::ParseImageChain(const std::string& key, ui::SpotImage& out,
   return true;
 }
 
-bool DataLoader::ParseSolidImage(const std::string& spec, int x1, int y1, int x2, int y2,
+bool DataLoader::ParseSolidImage(const std::string& text, int x1, int y1, int x2, int y2,
                                  ui::SpotImage& out) {
   uint32_t pixel = 0;
-  if (!ParseHexColor(spec, pixel)) {
+  if (!ParseHexColor(text, pixel)) {
     return false;
   }
   ui::SpotImage solid;

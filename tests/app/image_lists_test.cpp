@@ -57,8 +57,8 @@ TEST(ImageLists, FindImagesByNameWithTheirSizesAndSpots) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.list.class_name()) + "/" + c.name);
     ASSERT_EQ(c.list.Find(c.name), c.index);
-    EXPECT_EQ(c.list.Spec(c.index).hot_spot, c.hot_spot);
-    EXPECT_EQ(c.list.Spec(c.index).second_spot, c.second_spot);
+    EXPECT_EQ(c.list.Item(c.index).hot_spot, c.hot_spot);
+    EXPECT_EQ(c.list.Item(c.index).second_spot, c.second_spot);
     const QImage image = c.list.Get(c.name);
     EXPECT_EQ(image.size(), c.size);
     EXPECT_EQ(image.pixel(0, 0), 0u);  // no picture yet: transparent
