@@ -1,7 +1,7 @@
 #include "social/feed_xml.h"
 
 #include "net/xml_element.h"
-#include "social/service_sites.h"
+#include "talk/xmpp_names.h"
 
 #include <charconv>
 
@@ -64,7 +64,7 @@ void Print(const net::XmlElement& element, const std::string& feed_ns,
 
 }  // namespace
 
-std::string FeedNamespace() { return kerv::ServiceSites::Instance().namespace_prefix + "/xfeed"; }
+const std::string& FeedNamespace() { return Service().ns_feed; }
 
 const net::XmlElement* FirstChildNamed(const net::XmlElement& parent, std::string_view local) {
   for (const net::XmlElement* e = parent.FirstElement(); e; e = e->NextElement()) {

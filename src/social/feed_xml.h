@@ -16,9 +16,9 @@ class XmlElement;
 
 namespace jwtalk {
 
-// The feed namespace ("http://" + the service's host + "/xfeed"), printed with the prefix
+// The feed namespace (the service's namespace prefix + "/xfeed"), printed with the prefix
 // "xfe" in stored content.
-[[nodiscard]] std::string FeedNamespace();
+[[nodiscard]] const std::string& FeedNamespace();
 inline constexpr std::string_view kFeedPrefix = "xfe";
 
 // A container element: the first child of that name; null when there is none.

@@ -12,8 +12,6 @@ struct ServiceSites {
   std::string blog_host = "http://blog.social.example";
   std::string photo_host = "http://photo.social.example";
   std::string share_host = "http://share.social.example";
-  // The service's own XML namespaces are this text followed by a path ("/xfeed", ...).
-  std::string namespace_prefix = "http://chat.social.example";
 
   static ServiceSites& Instance();
 };

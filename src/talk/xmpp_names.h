@@ -140,7 +140,7 @@ inline constexpr int32_t kRoleOther = 4;
 
 // Where the service's own names live. A setting: start-up copies the configured values in on
 // the UI thread before the talk thread starts; after that both threads only read them. The
-// prefix must equal the feed code's `kerv::ServiceSites::namespace_prefix`.
+// feed records print their content in the feed namespace made from this prefix.
 struct XmppServiceSettings {
   std::string namespace_prefix = "http://chat.social.example";         // no trailing slash
   std::string group_chat_domain = "conference." + ChatServerDomain();  // lists the rooms
