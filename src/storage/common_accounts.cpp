@@ -1,5 +1,6 @@
 #include "storage/common_accounts.h"
 
+#include "base/hex_digest.h"
 #include "db/database.h"
 #include "net/jid.h"
 #include "storage/account_db.h"
@@ -8,8 +9,6 @@
 #include "storage/framework_time.h"
 #include "storage/jid_convert.h"
 #include "storage/user_account_store.h"
-
-#include <QCryptographicHash>
 
 #include <SQLiteCpp/Statement.h>
 
@@ -23,12 +22,6 @@ std::string& RememberedCommonDbPath() {
   return path;
 }
 
-std::string Md5Hex(const std::string& text) {
-  return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
-      .toHex()
-      .toStdString();
-}
-
 }  // namespace
 
 UserAccountInfo ToUserAccountInfo(const LoginInfo& login, const std::string& product) {
@@ -37,7 +30,8 @@ UserAccountInfo ToUserAccountInfo(const LoginInfo& login, const std::string& pro
   account.name = login.name;
   account.uid = net::Jid(login.jid).node();
   if (!login.password.empty()) {
-    account.pwdmd5 = jwbase::SecretString(Md5Hex(login.password.Reveal()));
+    account.pwdmd5 =
+        jwbase::SecretString(jwbase::HexDigest(jwbase::DigestKind::kMd5, login.password.Reveal()));
     account.pwdlength = static_cast<int>(login.password.Reveal().size());
   } else {
     account.pwdmd5 = login.pwdmd5;
