@@ -1,5 +1,6 @@
 #include "talk/talk_pump.h"
 
+#include "base/tick_clock.h"
 #include "config/config_impl.h"
 #include "net/logging.h"
 #include "net/thread.h"
@@ -8,7 +9,6 @@
 #include "talk/resolve_data.h"
 #include "talk/talk_constants.h"
 #include "talk/talk_thread.h"
-#include "talk/tick_count.h"
 
 #include <QTimer>
 
@@ -117,7 +117,7 @@ void TalkPump::AbortLogin() {
 }
 
 int64_t TalkPump::GetServerTime() const {
-  const auto now = static_cast<int32_t>(TickCount() / 1000);
+  const auto now = static_cast<int32_t>(jwbase::TickCount() / 1000);
   return static_cast<int32_t>(static_cast<uint32_t>(server_time_) + static_cast<uint32_t>(now) -
                               static_cast<uint32_t>(ticket_receipt_time_));
 }
@@ -170,7 +170,7 @@ void TalkPump::SetTicket(const std::string& ticket) {
       server_time_ = seconds;
     }
   }
-  ticket_receipt_time_ = TickCount() / 1000;
+  ticket_receipt_time_ = jwbase::TickCount() / 1000;
 }
 
 void TalkPump::SetState(PumpState state) {

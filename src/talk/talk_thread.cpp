@@ -1,5 +1,6 @@
 #include "talk/talk_thread.h"
 
+#include "base/tick_clock.h"
 #include "net/logging.h"
 #include "net/xmpp_client.h"
 #include "storage/chat_domains.h"
@@ -7,7 +8,6 @@
 #include "talk/plain_auth.h"
 #include "talk/pump_data.h"
 #include "talk/talk_message_id.h"
-#include "talk/tick_count.h"
 #include "talk/xmpp_socket.h"
 
 #include <cassert>
@@ -33,7 +33,7 @@ TalkThreadImpl::~TalkThreadImpl() {
 
 void TalkThreadImpl::WakeTasks() { Post(this, MSG_RUN_TASKS); }
 
-int64_t TalkThreadImpl::CurrentTime() { return static_cast<int64_t>(TickCount()); }
+int64_t TalkThreadImpl::CurrentTime() { return static_cast<int64_t>(jwbase::TickCount()); }
 
 template <class T>
 void TalkThreadImpl::PostResult(uint32_t id, T value) {
