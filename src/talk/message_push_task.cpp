@@ -1,8 +1,10 @@
 #include "talk/message_push_task.h"
 
+#include "base/time_parse.h"
 #include "talk/xmpp_names.h"
 
 #include <ctime>
+#include <string_view>
 
 namespace jwtalk {
 namespace {
@@ -37,8 +39,13 @@ void ReadFormat(const net::XmlElement& format, Message& message) {
 
 std::optional<int64_t> ParseDelayStamp(const std::string& stamp) {
   std::tm utc{};
-  const char* end = strptime(stamp.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
-  if (end == nullptr || *end != '\0') {
+  const char* end = jwbase::ParseTimeText(stamp.c_str(), "%Y-%m-%dT%H:%M:%S", &utc);
+  if (end != nullptr && *end == '.') {  // servers may add fractions of a second
+    do {
+      ++end;
+    } while (*end >= '0' && *end <= '9');
+  }
+  if (end == nullptr || std::string_view(end) != "Z") {
     return std::nullopt;
   }
   return static_cast<int64_t>(timegm(&utc));

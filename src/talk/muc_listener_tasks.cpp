@@ -40,6 +40,11 @@ bool MucWaitInviteTask::HandleStanza(const net::XmlElement* stanza) {
   if (invite == nullptr) {
     return false;
   }
+  // Only a room of the service mediates invitations: a user cannot forge one directly.
+  const net::Jid room(stanza->Attr(net::kQnFrom));
+  if (room.node().empty() || room.domain() != GroupChatDomain()) {
+    return false;
+  }
   MucInviteRequest request;
   request.room = stanza->Attr(net::kQnFrom);
   request.invitee = invite->Attr(net::kQnTo);

@@ -18,8 +18,9 @@ class TalkPump;
 // Whoever holds the message holds the record.
 class PumpData : public net::MessageData {
  public:
-  // Talk thread, given the client (null when there is no session). True: the talk thread
-  // hands the record back to the pump (message 134, PostBack); false: it frees it.
+  // Talk thread, given the client (null when there is no session). True: the record has taken
+  // itself over and comes back to the pump through PostBackSelf (at once or when its answer is
+  // in); false: the talk thread frees it.
   virtual bool Run(net::XmppClient* client);
   // UI thread, when the record came back as message 134.
   virtual void OnResult(TalkPump* pump);
@@ -30,6 +31,10 @@ class PumpData : public net::MessageData {
   }
   // Talk thread: hands the record back to the thread it names as message 134.
   static void PostBack(std::unique_ptr<PumpData> data);
+
+ protected:
+  // Talk thread, for a record that has taken itself over: PostBack of this very record.
+  void PostBackSelf() { PostBack(std::unique_ptr<PumpData>(this)); }
 
  private:
   net::Thread* reply_thread_ = nullptr;

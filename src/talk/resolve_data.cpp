@@ -15,6 +15,7 @@ bool ResolveData::Run(net::XmppClient* /*client*/) {
     joined += joined.empty() ? address : " " + address;
   }
   net::LogLine(net::LogSeverity::kInfo) << "resolve " << host_ << " to: " << joined;
+  PostBackSelf();
   return true;
 }
 

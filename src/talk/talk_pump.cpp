@@ -9,6 +9,7 @@
 #include "talk/resolve_data.h"
 #include "talk/talk_constants.h"
 #include "talk/talk_thread.h"
+#include "talk/typed_payload.h"
 
 #include <QTimer>
 
@@ -26,10 +27,12 @@ constexpr int kMaxMessagesPerTick = 30;
 constexpr double kMaxTickMs = 50.0;
 constexpr int kKeepAliveMs = 120000;
 
+// Raises `signal` with the message's value when it carries one of the signal's type.
 template <class T>
-const T* Payload(const net::Message* msg) {
-  const auto* typed = dynamic_cast<const net::TypedMessageData<T>*>(msg->pdata.get());
-  return typed != nullptr ? &typed->data() : nullptr;
+void Raise(sigslot::signal1<const T&>& signal, const net::Message* msg) {
+  if (const T* value = Payload<T>(msg)) {
+    signal(*value);
+  }
 }
 
 }  // namespace
@@ -85,6 +88,10 @@ void TalkPump::Post(uint32_t id, std::unique_ptr<net::MessageData> data) {
 
 void TalkPump::PostToTalkThread(uint32_t id) { Post(id); }
 
+void TalkPump::PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> data) {
+  Post(id, std::move(data));
+}
+
 void TalkPump::PostPumpData(std::unique_ptr<PumpData> data) {
   data->SetReply(reply_thread_, this);
   Post(MSG_PUMP_DATA, std::move(data));
@@ -96,6 +103,10 @@ void TalkPump::PostSettings(uint32_t id, const net::XmppClientSettings& settings
 
 void TalkPump::PostString(uint32_t id, const std::string& text) {
   Post(id, std::make_unique<net::TypedMessageData<std::string>>(text));
+}
+
+void TalkPump::PostRoster(uint32_t id, const Roster& roster) {
+  Post(id, std::make_unique<net::TypedMessageData<Roster>>(roster));
 }
 
 void TalkPump::PostInt64(uint32_t id, int64_t value) {
@@ -245,9 +256,25 @@ void TalkPump::OnMessage(net::Message* msg) {
       }
       break;
     case MSG_PRESENCE:
-      if (const auto* status = Payload<net::Status>(msg)) {
-        SignalPresence(*status);
-      }
+      Raise(SignalPresence, msg);
+      break;
+    case MSG_ROSTER:
+      Raise(SignalRoster, msg);
+      break;
+    case MSG_ROOM_LIST:
+      Raise(SignalRoomList, msg);
+      break;
+    case MSG_ROOM_ROSTER:
+      Raise(SignalRoomRoster, msg);
+      break;
+    case MSG_ROSTER_PUSH:
+      Raise(SignalRosterPush, msg);
+      break;
+    case MSG_SUBSCRIBE:
+      Raise(SignalSubscribe, msg);
+      break;
+    case MSG_FILE_SHARE_REQUEST:
+      Raise(SignalFileRequest, msg);
       break;
     case MSG_APPLY_COUNT:
       if (const auto* count = Payload<int32_t>(msg)) {
@@ -264,14 +291,16 @@ void TalkPump::OnMessage(net::Message* msg) {
       }
       break;
     case MSG_MESSAGE:
-      if (const auto* message = Payload<Message>(msg)) {
-        SignalMessage(*message);
-      }
+      Raise(SignalMessage, msg);
+      break;
+    case MSG_MUC_USER_PRESENCE:
+      Raise(SignalMucUserPresence, msg);
+      break;
+    case MSG_MUC_INVITE:
+      Raise(SignalMucInvite, msg);
       break;
     case MSG_REPLY_COUNTS:
-      if (const auto* counts = Payload<std::vector<std::pair<int64_t, int32_t>>>(msg)) {
-        SignalReplyCounts(*counts);
-      }
+      Raise(SignalReplyCounts, msg);
       break;
     case MSG_FEED_READ:
       if (const auto* id = Payload<int64_t>(msg)) {
@@ -279,9 +308,7 @@ void TalkPump::OnMessage(net::Message* msg) {
       }
       break;
     case MSG_SESSION_KEY:
-      if (const auto* key = Payload<std::string>(msg)) {
-        SignalSessionKey(*key);
-      }
+      Raise(SignalSessionKey, msg);
       break;
     case MSG_PUMP_RESULT:
       if (auto* data = dynamic_cast<PumpData*>(msg->pdata.get())) {

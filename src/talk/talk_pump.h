@@ -7,8 +7,12 @@
 #include "net/xmpp_client_settings.h"
 #include "net/xmpp_engine.h"
 #include "storage/message.h"
+#include "talk/file_share_tasks.h"
 #include "talk/host_resolver.h"
 #include "talk/login_sequence.h"
+#include "talk/muc_records.h"
+#include "talk/roster.h"
+#include "talk/roster_task.h"
 #include "talk/talk_message_id.h"
 
 #include <cstdint>
@@ -45,9 +49,12 @@ class TalkPump : public net::MessageHandler, public sigslot::has_slots<> {
 
   // Requests (UI thread; each posts to the talk thread and returns at once).
   void PostToTalkThread(uint32_t id);
+  // Any other request: a payload the caller built (a net::TypedMessageData of the request's type).
+  void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> data);
   void PostPumpData(std::unique_ptr<PumpData> data);
   void PostSettings(uint32_t id, const net::XmppClientSettings& settings);
   void PostString(uint32_t id, const std::string& text);
+  void PostRoster(uint32_t id, const Roster& roster);
   void PostInt64(uint32_t id, int64_t value);
 
   // Log-in (UI thread).
@@ -71,14 +78,23 @@ class TalkPump : public net::MessageHandler, public sigslot::has_slots<> {
 
   void OnMessage(net::Message* msg) override;
 
+  sigslot::signal1<const Roster&> SignalVcard;
   sigslot::signal2<std::string&, const std::vector<std::string>&> SignalResolved;
   sigslot::signal1<PumpState> SignalStateChanging;
   sigslot::signal1<PumpState> SignalStateChanged;
   sigslot::signal1<const std::string&> SignalSignedOn;
   sigslot::signal1<const net::Status&> SignalPresence;
+  sigslot::signal1<const RosterResult&> SignalRoster;
+  sigslot::signal1<const MucRoomListResult&> SignalRoomList;
+  sigslot::signal1<const MucRosterResult&> SignalRoomRoster;
+  sigslot::signal1<const std::vector<Roster>&> SignalRosterPush;
+  sigslot::signal1<const Roster&> SignalSubscribe;
   sigslot::signal1<const std::vector<net::Jid>&> SignalBlockedList;
+  sigslot::signal1<const RequestFile&> SignalFileRequest;
   sigslot::signal1<int32_t> SignalApplyCount;
   sigslot::signal1<const Message&> SignalMessage;
+  sigslot::signal1<const MucUserPresence&> SignalMucUserPresence;
+  sigslot::signal1<const MucInviteRequest&> SignalMucInvite;
   sigslot::signal1<const std::vector<std::pair<int64_t, int32_t>>&> SignalReplyCounts;
   sigslot::signal1<int64_t> SignalFeedRead;
   sigslot::signal1<const std::string&> SignalSessionKey;

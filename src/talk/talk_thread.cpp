@@ -35,11 +35,6 @@ void TalkThreadImpl::WakeTasks() { Post(this, MSG_RUN_TASKS); }
 
 int64_t TalkThreadImpl::CurrentTime() { return static_cast<int64_t>(jwbase::TickCount()); }
 
-template <class T>
-void TalkThreadImpl::PostResult(uint32_t id, T value) {
-  reply_thread_->Post(pump_, id, std::make_unique<net::TypedMessageData<T>>(std::move(value)));
-}
-
 void TalkThreadImpl::OnMessage(net::Message* msg) {
   assert(IsCurrent());
   const uint32_t id = msg->message_id;
@@ -56,8 +51,7 @@ void TalkThreadImpl::OnMessage(net::Message* msg) {
   switch (id) {
     case MSG_PUMP_DATA:
       if (auto* data = dynamic_cast<PumpData*>(msg->pdata.get()); data && data->Run(client_)) {
-        msg->pdata.release();
-        PumpData::PostBack(std::unique_ptr<PumpData>(data));
+        (void)msg->pdata.release();  // the record holds itself now
       }
       break;
     case MSG_LOGIN:
@@ -69,7 +63,10 @@ void TalkThreadImpl::OnMessage(net::Message* msg) {
     case MSG_DISCONNECT:
       DoDisconnect();
       break;
+    case MSG_IGNORED:
+      break;
     default:
+      StartRequest(*msg);
       break;
   }
 }
@@ -126,8 +123,7 @@ void TalkThreadImpl::OnStateChange(net::XmppEngine::State state) {
   const net::XmppEngine::State previous = last_state_;
   last_state_ = state;
   if (state == net::XmppEngine::STATE_OPEN && client_ != nullptr) {
-    PostResult(MSG_LOGIN, client_->jid().Str());
-    PostResult(MSG_ENGINE_STATE, state);
+    OnEngineOpen();
   } else if (state == net::XmppEngine::STATE_CLOSED) {
     ticket_.clear();
     if (client_ != nullptr) {

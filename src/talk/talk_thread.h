@@ -5,9 +5,12 @@
 #include "net/thread.h"
 #include "net/xmpp_client_settings.h"
 #include "net/xmpp_engine.h"
+#include "talk/muc_records.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 namespace net {
 class XmppClient;
@@ -34,11 +37,31 @@ class TalkThreadImpl final : public net::Thread,
 
  private:
   template <class T>
-  void PostResult(uint32_t id, T value);
+  void PostResult(uint32_t id, T value) {
+    reply_thread_->Post(pump_, id, std::make_unique<net::TypedMessageData<T>>(std::move(value)));
+  }
+  // The slot a task's result signal is connected to: posts a copy as message `Id`. `Arg` is
+  // the signal's argument type.
+  template <uint32_t Id, class Arg>
+  void Forward(Arg value) {
+    PostResult(Id, std::decay_t<Arg>(value));
+  }
+  // Connects the task's result signal to Forward<Id> and hands the task to the runner.
+  template <uint32_t Id, class T, class Arg>
+  void StartForwarding(std::unique_ptr<T> task, sigslot::signal1<Arg> T::*signal);
+  // A new listener of the client whose signal posts message `Id`.
+  template <uint32_t Id, class T, class Arg>
+  void StartListener(sigslot::signal1<Arg> T::*signal) {
+    StartForwarding<Id>(std::make_unique<T>(client_), signal);
+  }
   void DoLogin(net::XmppClientSettings settings);
   void DoDisconnect();
   void OnStateChange(net::XmppEngine::State state);
+  void OnEngineOpen();
   void OnTicket(const std::string& ticket);
+  // Starts the task for a request that needs a session (talk_thread_requests.cpp).
+  void StartRequest(const net::Message& msg);
+  void OnManagerResult(const MucManagerResult& result);
 
   net::Thread* reply_thread_;
   net::MessageHandler* pump_;

@@ -44,13 +44,18 @@ bool vCardOutTask::HandleStanza(const net::XmlElement* stanza) {
     return false;
   }
   const std::string& type = stanza->Attr(net::kQnType);
+  Roster vcard;
   if (type == net::kStrResult) {
-    SignalVcard(ParseVcardResult(*stanza));
+    vcard = ParseVcardResult(*stanza);
   } else if (type == net::kStrError) {
-    SignalVcard(Roster::RosterFor(net::Jid(stanza->Attr(net::kQnFrom)), Roster::kNone));
+    vcard = Roster::RosterFor(net::Jid(stanza->Attr(net::kQnFrom)), Roster::kNone);
   } else {
     return false;
   }
+  if (!vcard.jid.IsValid()) {
+    vcard.jid = queried_;  // the server's answer for the own card names no sender
+  }
+  SignalVcard(vcard);
   Finish();
   return true;
 }

@@ -67,18 +67,10 @@ T* Started(net::XmppClient* client, Args&&... args) {
   return net::StartTask(std::make_unique<T>(client, std::forward<Args>(args)...));
 }
 
-void SendRaw(talk_test::TaskSession& session, const std::string& xml) {
-  session.Run([&](net::XmppClient* client) {
-    auto stanza = net::XmlElement::ForStr(xml);
-    ASSERT_NE(stanza, nullptr);
-    client->SendStanza(stanza.get());
-  });
-}
-
 // Joining is the chat window's own presence with the group-chat element.
 void JoinRoom(talk_test::TaskSession& session, const std::string& room_nick) {
-  SendRaw(session, "<presence xmlns='jabber:client' to='" + room_nick +
-                       "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+  session.SendXml("<presence xmlns='jabber:client' to='" + room_nick +
+                  "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
 }
 
 void SendPresence(talk_test::TaskSession& session, const std::string& to, bool available) {
@@ -248,12 +240,12 @@ TEST(ClientTasksAgainstProsody, RoomListJoinMessageKickAndLeave) {
     EXPECT_TRUE(HasCode(own, 110));
   });
   // A new room stays locked until its owner configures it; a listed one, here.
-  SendRaw(alice, "<iq xmlns='jabber:client' type='set' id='unlock' to='" + room +
-                     "'><query xmlns='http://jabber.org/protocol/muc#owner'>"
-                     "<x xmlns='jabber:x:data' type='submit'><field var='FORM_TYPE'>"
-                     "<value>http://jabber.org/protocol/muc#roomconfig</value></field>"
-                     "<field var='muc#roomconfig_publicroom'><value>1</value></field></x>"
-                     "</query></iq>");
+  alice.SendXml("<iq xmlns='jabber:client' type='set' id='unlock' to='" + room +
+                "'><query xmlns='http://jabber.org/protocol/muc#owner'>"
+                "<x xmlns='jabber:x:data' type='submit'><field var='FORM_TYPE'>"
+                "<value>http://jabber.org/protocol/muc#roomconfig</value></field>"
+                "<field var='muc#roomconfig_publicroom'><value>1</value></field></x>"
+                "</query></iq>");
 
   Collector<const MucRoomListResult&> lists;
   ASSERT_TRUE(AskAndWait(alice, &MucRoomListTask::SignalRoomList, lists));
@@ -339,10 +331,10 @@ TEST(ClientTasksAgainstProsody, VcardPhotoAndAnApprovedFriendRequest) {
   ASSERT_TRUE(bob.Login(server.For("bob"), 20s));
   ASSERT_TRUE(carol.Login(server.For("carol"), 20s));
 
-  SendRaw(bob,
-          "<iq xmlns='jabber:client' type='set' id='v1'><vCard xmlns='vcard-temp'>"
-          "<FN>Bob Builder</FN><PHOTO><EXTVAL>http://photos.example/bob.jpg</EXTVAL>"
-          "</PHOTO></vCard></iq>");
+  bob.SendXml(
+      "<iq xmlns='jabber:client' type='set' id='v1'><vCard xmlns='vcard-temp'>"
+      "<FN>Bob Builder</FN><PHOTO><EXTVAL>http://photos.example/bob.jpg</EXTVAL>"
+      "</PHOTO></vCard></iq>");
   bob.Run([](net::XmppClient*) {});  // the set is on the wire before alice asks
   Collector<const Roster&> cards;
   alice.Run([&](net::XmppClient* client) {
@@ -368,11 +360,11 @@ TEST(ClientTasksAgainstProsody, VcardPhotoAndAnApprovedFriendRequest) {
   Collector<const RosterResult&> rosters;
   ASSERT_TRUE(AskAndWait(alice, &RosterTask::SignalRoster, rosters));
   SendPresence(alice, "", /*available=*/true);
-  SendRaw(carol,
-          "<presence xmlns='jabber:client' to='alice@localhost' type='subscribe'>"
-          "<nick xmlns='http://jabber.org/protocol/nick'>Carol</nick>"
-          "<x xmlns='vcard-temp:x:update'><photo><EXTVAL>c.jpg</EXTVAL></photo></x>"
-          "<status>hello alice</status></presence>");
+  carol.SendXml(
+      "<presence xmlns='jabber:client' to='alice@localhost' type='subscribe'>"
+      "<nick xmlns='http://jabber.org/protocol/nick'>Carol</nick>"
+      "<x xmlns='vcard-temp:x:update'><photo><EXTVAL>c.jpg</EXTVAL></photo></x>"
+      "<status>hello alice</status></presence>");
   ASSERT_TRUE(alice.WaitFor([&] { return !requests.values.empty(); }, 10s));
   EXPECT_EQ(requests.values[0].jid, net::Jid("carol@localhost"));
   EXPECT_EQ(requests.values[0].operation, Roster::kSubscribe);

@@ -114,6 +114,9 @@ TEST(MessagePushTask, TakesTheTimeOfADelayStamp) {
   EXPECT_TRUE(delayed->delayed);
   EXPECT_EQ(delayed->stamp, "2023-11-14T22:13:00Z");
   EXPECT_EQ(delayed->time, kNow - 20);
+  const auto fraction =
+      Parse("<body>x</body><delay xmlns='urn:xmpp:delay' stamp='2023-11-14T22:13:00.250Z'/>");
+  EXPECT_EQ(fraction->time, kNow - 20) << "fractions of a second are ignored";
 
   const auto bad = Parse("<body>x</body><delay xmlns='urn:xmpp:delay' stamp='yesterday'/>");
   EXPECT_TRUE(bad->delayed);

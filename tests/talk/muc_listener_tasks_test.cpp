@@ -2,6 +2,7 @@
 
 #include "fake_task_client.h"
 #include "talk/muc_send_tasks.h"
+#include "talk/xmpp_names.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,7 @@ TEST(MucWaitInviteTask, TakesInvitationsWithOrWithoutAReason) {
        "</invite>",
        ""},
   };
+  const std::string room = "room@" + GroupChatDomain();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.invite);
     FakeTaskClient client;
@@ -113,14 +115,20 @@ TEST(MucWaitInviteTask, TakesInvitationsWithOrWithoutAReason) {
     task->SignalInvite.connect(&invites, &Collector<const MucInviteRequest&>::On);
     net::StartTask(std::move(task));
     EXPECT_FALSE(
-        client.Deliver("<message xmlns='jabber:client' from='room@rooms'>"
-                       "<x xmlns='http://jabber.org/protocol/muc'><invite/></x></message>"));
-    EXPECT_TRUE(client.Deliver(std::string("<message xmlns='jabber:client' from='room@rooms'>"
-                                           "<x xmlns='http://jabber.org/protocol/muc#user'>") +
-                               c.invite + "</x></message>"));
+        client.Deliver("<message xmlns='jabber:client' from='" + room +
+                       "'><x xmlns='http://jabber.org/protocol/muc'><invite/></x></message>"));
+    // Sent straight from a user or from another service's "room": not an invitation.
+    for (const char* forger : {"mallory@chat.example/pc", "room@rooms.elsewhere"}) {
+      EXPECT_FALSE(client.Deliver(std::string("<message xmlns='jabber:client' from='") + forger +
+                                  "'><x xmlns='http://jabber.org/protocol/muc#user'>" + c.invite +
+                                  "</x></message>"));
+    }
+    EXPECT_TRUE(client.Deliver("<message xmlns='jabber:client' from='" + room +
+                               "'><x xmlns='http://jabber.org/protocol/muc#user'>" + c.invite +
+                               "</x></message>"));
     ASSERT_EQ(invites.values.size(), 1u);
-    EXPECT_EQ(invites.values[0], (MucInviteRequest{"room@rooms", "alice@chat.example",
-                                                   "bob@chat.example/pc", c.reason}));
+    EXPECT_EQ(invites.values[0],
+              (MucInviteRequest{room, "alice@chat.example", "bob@chat.example/pc", c.reason}));
   }
 }
 

@@ -1,8 +1,11 @@
 #include "task_session.h"
 
+#include "net/xml_element.h"
 #include "support/wait_until.h"
 #include "talk/plain_auth.h"
 #include "talk/xmpp_socket.h"
+
+#include <gtest/gtest.h>
 
 namespace talk_test {
 namespace {
@@ -45,6 +48,14 @@ bool TaskSession::Login(const net::XmppClientSettings& settings,
 
 void TaskSession::Run(const std::function<void(net::XmppClient*)>& fn) {
   thread_.Invoke([&] { fn(client_); });
+}
+
+void TaskSession::SendXml(const std::string& xml) {
+  Run([&](net::XmppClient* client) {
+    auto stanza = net::XmlElement::ForStr(xml);
+    ASSERT_NE(stanza, nullptr) << xml;
+    client->SendStanza(stanza.get());
+  });
 }
 
 bool TaskSession::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline) {

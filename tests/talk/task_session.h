@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace talk_test {
 
@@ -24,6 +25,8 @@ class TaskSession final : public net::TaskRunner, public net::MessageHandler {
   bool Login(const net::XmppClientSettings& settings, std::chrono::milliseconds deadline);
   // Runs `fn` on the talk thread with the client and returns when it ran.
   void Run(const std::function<void(net::XmppClient*)>& fn);
+  // Sends one stanza written as XML (which must parse) from the talk thread.
+  void SendXml(const std::string& xml);
   // Waits until `done`, checked on the talk thread, holds.
   bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline);
 

@@ -68,6 +68,7 @@ TEST(vCardOutTask, TheOwnServerAnswersForTheOwnCard) {
                        "<vCard xmlns='vcard-temp'><FN>Me</FN></vCard></iq>"));
   ASSERT_EQ(q.cards.values.size(), 1u);
   EXPECT_EQ(q.cards.values[0].name, "Me");
+  EXPECT_EQ(q.cards.values[0].jid, net::Jid("alice@chat.example")) << "the card says whose it is";
 }
 
 TEST(vCardOutTask, ReportsTheJidAloneForErrorsEmptyCardsAndSilence) {

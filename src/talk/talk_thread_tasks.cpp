@@ -1,0 +1,168 @@
+// The tasks of a session: the listeners started when the stream opens, and the task that each
+// numbered request of the pump starts. Talk thread only.
+
+#include "net/logging.h"
+#include "net/status.h"
+#include "net/xmpp_client.h"
+#include "storage/message.h"
+#include "talk/file_share_tasks.h"
+#include "talk/message_out_task.h"
+#include "talk/message_push_task.h"
+#include "talk/muc_listener_tasks.h"
+#include "talk/muc_query_tasks.h"
+#include "talk/muc_send_tasks.h"
+#include "talk/presence_out_task.h"
+#include "talk/presence_push_task.h"
+#include "talk/privacy_tasks.h"
+#include "talk/read_session_key_task.h"
+#include "talk/roster_task.h"
+#include "talk/share_feed_task.h"
+#include "talk/subscription_tasks.h"
+#include "talk/talk_message_id.h"
+#include "talk/talk_thread.h"
+#include "talk/typed_payload.h"
+#include "talk/xmpp_ping_task.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jwtalk {
+
+namespace {
+
+// A task of the client, made and prepared by the caller; net::StartTask hands it to the runner.
+template <class T, class... Args>
+std::unique_ptr<T> NewTask(net::XmppClient* client, Args&&... args) {
+  return std::make_unique<T>(client, std::forward<Args>(args)...);
+}
+
+// Starts a send-only task prepared with the request's payload; a payload of the wrong type
+// starts nothing.
+template <class T, class Value>
+void SendWith(net::XmppClient* client, const net::Message& msg) {
+  if (const Value* value = Payload<Value>(&msg)) {
+    auto task = NewTask<T>(client);
+    task->Send(*value);
+    net::StartTask(std::move(task));
+  }
+}
+
+}  // namespace
+
+template <uint32_t Id, class T, class Arg>
+void TalkThreadImpl::StartForwarding(std::unique_ptr<T> task, sigslot::signal1<Arg> T::*signal) {
+  ((*task).*signal).connect(this, &TalkThreadImpl::Forward<Id, Arg>);
+  net::StartTask(std::move(task));
+}
+
+void TalkThreadImpl::OnEngineOpen() {
+  auto session_key = NewTask<ReadSessionKeyTask>(client_);
+  session_key->Send();
+  StartForwarding<MSG_SESSION_KEY>(std::move(session_key), &ReadSessionKeyTask::SignalSessionKey);
+
+  PostResult(MSG_LOGIN, client_->jid().Str());
+  PostResult(MSG_ENGINE_STATE, net::XmppEngine::STATE_OPEN);
+
+  StartListener<MSG_MESSAGE>(&MessagePushTask::SignalMessage);
+  StartListener<MSG_PRESENCE>(&PresencePushTask::SignalStatusUpdate);
+  StartListener<MSG_ROSTER_PUSH>(&WaitSubscriptionTask::SignalRosterPush);
+  StartListener<MSG_APPLY_COUNT>(&WaitBuddyApplyCount::SignalApplyCount);
+  StartListener<MSG_SUBSCRIBE>(&WaitSubscribeTask::SignalSubscribe);
+  StartListener<MSG_MUC_USER_PRESENCE>(&MucWaitUserPresenceTask::SignalUserPresence);
+  StartListener<MSG_MUC_INVITE>(&MucWaitInviteTask::SignalInvite);
+  StartListener<MSG_FILE_SHARE_REQUEST>(&WaitRequestFileShared::SignalRequest);
+}
+
+void TalkThreadImpl::StartRequest(const net::Message& msg) {
+  switch (msg.message_id) {
+    case MSG_PRESENCE_OUT:
+      SendWith<PresenceOutTask, net::Status>(client_, msg);
+      break;
+    case MSG_ROSTER: {
+      auto task = NewTask<RosterTask>(client_);
+      task->Send();
+      StartForwarding<MSG_ROSTER>(std::move(task), &RosterTask::SignalRoster);
+      break;
+    }
+    case MSG_ROOM_LIST: {
+      auto task = NewTask<MucRoomListTask>(client_);
+      task->Send();
+      StartForwarding<MSG_ROOM_LIST>(std::move(task), &MucRoomListTask::SignalRoomList);
+      break;
+    }
+    case MSG_ROOM_ROSTER:
+      if (const auto* room = Payload<std::string>(&msg)) {
+        for (const char* affiliation : {"member", "owner", "admin"}) {
+          auto task = NewTask<MucRosterTask>(client_, *room);
+          task->Send(affiliation);
+          StartForwarding<MSG_ROOM_ROSTER>(std::move(task), &MucRosterTask::SignalRoster);
+        }
+      }
+      break;
+    case MSG_ROSTER_PUSH:
+      StartListener<MSG_ROSTER_PUSH>(&WaitSubscriptionTask::SignalRosterPush);
+      break;
+    case MSG_SEND_SUBSCRIPTION:
+      SendWith<SendSubscriptionTask, Roster>(client_, msg);
+      break;
+    case MSG_SUBSCRIBE:
+      StartListener<MSG_SUBSCRIBE>(&WaitSubscribeTask::SignalSubscribe);
+      break;
+    case MSG_SEND_SUBSCRIBE:
+      SendWith<SendSubscribeTask, Roster>(client_, msg);
+      break;
+    case MSG_FILE_SHARE_REQUEST:
+      SendWith<SendResponseFileShared, RequestResult>(client_, msg);
+      break;
+    case MSG_SEND_FILE_REQUEST:
+      SendWith<SendRequestFileShared, RequestFile>(client_, msg);
+      break;
+    case MSG_APPLY_COUNT:
+      StartListener<MSG_APPLY_COUNT>(&WaitBuddyApplyCount::SignalApplyCount);
+      break;
+    case MSG_BLOCKED_LIST: {
+      auto task = NewTask<QueryPrivacyListTask>(client_);
+      task->Send();
+      StartForwarding<MSG_BLOCKED_LIST>(std::move(task), &QueryPrivacyListTask::SignalBlockedList);
+      break;
+    }
+    case MSG_SET_BLOCKED:
+      SendWith<SendSetBlockedTask, std::vector<net::Jid>>(client_, msg);
+      break;
+    case MSG_MESSAGE:
+      SendWith<MessageOutTask, Message>(client_, msg);
+      break;
+    case MSG_MUC_KICK:
+      SendWith<MucKickTask, MucKickRequest>(client_, msg);
+      break;
+    case MSG_MUC_SET_AFFILIATION:
+      if (const auto* change = Payload<MucManagerInfo>(&msg)) {
+        auto task = NewTask<MucSetAffilTask>(client_, *change);
+        task->Send();
+        task->SignalResult.connect(this, &TalkThreadImpl::OnManagerResult);
+        net::StartTask(std::move(task));
+      }
+      break;
+    case MSG_MUC_EXIT:
+      SendWith<MucSendExitRoomTask, std::string>(client_, msg);
+      break;
+    case MSG_MUC_SEND_INVITE:
+      SendWith<MucSendInviteTask, MucInviteRequest>(client_, msg);
+      break;
+    case MSG_SHARE_FEED:
+      SendWith<ShareFeedTask, FeedShareRequest>(client_, msg);
+      break;
+    case MSG_PING:
+      SendWith<XmppPingTask, std::string>(client_, msg);
+      break;
+    default:
+      break;  // not a request of the talk thread
+  }
+}
+
+void TalkThreadImpl::OnManagerResult(const MucManagerResult& result) {
+  net::LogLine(net::LogSeverity::kInfo) << "set manager result : " << result.second;
+}
+
+}  // namespace jwtalk
