@@ -8,6 +8,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -21,6 +22,10 @@ constexpr int kMaxLengthPixels = 100000;
 constexpr std::size_t kMaxCachedFaces = 256;
 
 QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
+
+void HashCombine(std::size_t& hash, std::size_t part) {
+  hash ^= part + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2);
+}
 
 QString Simplified(const QString& name) {
   QString out;
@@ -69,9 +74,13 @@ QFont FontFor(const CharFormat& format, Zoom zoom) {
   if (format.capitals) {
     font.setCapitalization(QFont::SmallCaps);
   }
+  // No kerning or ligatures where the script does not need them: the text looks as the
+  // framework drew it, and layout costs a good deal less.
+  int strategy = QFont::PreferNoShaping;
   if (format.no_antialias) {
-    font.setStyleStrategy(QFont::NoAntialias);
+    strategy |= QFont::NoAntialias;
   }
+  font.setStyleStrategy(QFont::StyleStrategy(strategy));
   return font;
 }
 
@@ -94,17 +103,22 @@ QTextCharFormat ToQtCharFormat(const CharFormat& format, Zoom zoom) {
   } else if (format.subscript) {
     out.setVerticalAlignment(QTextCharFormat::AlignSubScript);
   }
-  if (!format.link.empty()) {
-    out.setAnchor(true);
-    out.setAnchorHref(
-        QString::fromUtf8(format.link.data(), static_cast<qsizetype>(format.link.size())));
-    // A link is drawn in the link colour, underlined, unless it is underlined already.
-    if (!format.underline && !format.dashed) {
-      out.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-      out.setForeground(QColor(0, 0, 255));
-    }
-  }
+  AddLink(format, out);
   return out;
+}
+
+void AddLink(const CharFormat& format, QTextCharFormat& out) {
+  if (format.link.empty()) {
+    return;
+  }
+  out.setAnchor(true);
+  out.setAnchorHref(
+      QString::fromUtf8(format.link.data(), static_cast<qsizetype>(format.link.size())));
+  // A link is drawn in the link colour, underlined, unless it is underlined already.
+  if (!format.underline && !format.dashed) {
+    out.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    out.setForeground(QColor(0, 0, 255));
+  }
 }
 
 QTextBlockFormat ToQtBlockFormat(const ParaFormat& format, Zoom zoom) {
@@ -153,47 +167,58 @@ QTextBlockFormat ToQtBlockFormat(const ParaFormat& format, Zoom zoom) {
   return out;
 }
 
-std::string FormatKey(const CharFormat& f) {
-  std::string key;
-  key.reserve(64 + f.link.size());
-  const auto add = [&key](long long value) {
-    key += std::to_string(value);
-    key += ',';
-  };
-  add(f.bold | f.italic << 1 | f.underline << 2 | f.strikeout << 3 | f.capitals << 4 |
-      f.dashed << 5 | f.superscript << 6 | f.subscript << 7 | f.no_antialias << 8);
-  add(f.height);
-  add(f.ink.rgba());
-  add(f.paper ? static_cast<long long>(f.paper->rgba()) : -1);
-  add(static_cast<int>(f.face));
-  key += f.family.toStdString();
-  key += '\1';
-  key += f.link;
-  return key;
+bool SameQtFormat::operator()(const CharFormat& a, const CharFormat& b) const {
+  return a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+         a.strikeout == b.strikeout && a.capitals == b.capitals && a.dashed == b.dashed &&
+         a.superscript == b.superscript && a.subscript == b.subscript &&
+         a.no_antialias == b.no_antialias && a.height == b.height && a.ink.rgba() == b.ink.rgba() &&
+         a.paper.has_value() == b.paper.has_value() &&
+         (!a.paper || a.paper->rgba() == b.paper->rgba()) && a.face == b.face &&
+         a.family == b.family && a.link == b.link;
 }
 
-std::string FormatKey(const ParaFormat& p) {
-  std::string key;
-  const auto add = [&key](long long value) {
-    key += std::to_string(value);
-    key += ',';
+bool SameQtFormat::operator()(const ParaFormat& a, const ParaFormat& b) const {
+  const auto same_stop = [](const TabStop& x, const TabStop& y) {
+    return x.position == y.position && x.align == y.align;
   };
-  for (const long long value :
-       {static_cast<long long>(p.align), static_cast<long long>(p.left),
-        static_cast<long long>(p.right), static_cast<long long>(p.indent),
-        static_cast<long long>(p.before), static_cast<long long>(p.after),
-        static_cast<long long>(p.spacing_percent), static_cast<long long>(p.ruler),
-        static_cast<long long>(p.ruler_color.rgba()), static_cast<long long>(p.ruler_style),
-        static_cast<long long>(p.bullet), static_cast<long long>(p.numbering.empty())}) {
-    add(value);
+  return a.align == b.align && a.left == b.left && a.right == b.right && a.indent == b.indent &&
+         a.before == b.before && a.after == b.after && a.spacing_percent == b.spacing_percent &&
+         a.ruler == b.ruler && a.ruler_color.rgba() == b.ruler_color.rgba() &&
+         a.ruler_style == b.ruler_style && a.bullet == b.bullet &&
+         a.numbering.empty() == b.numbering.empty() &&
+         std::equal(a.tabs.begin(), a.tabs.end(), b.tabs.begin(), b.tabs.end(), same_stop) &&
+         a.label == b.label;
+}
+
+std::size_t QtFormatHash::operator()(const CharFormat& f) const {
+  std::size_t hash = 0;
+  for (const std::size_t part :
+       {static_cast<std::size_t>(f.bold | f.italic << 1 | f.underline << 2 | f.strikeout << 3 |
+                                 f.capitals << 4 | f.dashed << 5 | f.superscript << 6 |
+                                 f.subscript << 7 | f.no_antialias << 8),
+        static_cast<std::size_t>(f.height), static_cast<std::size_t>(f.ink.rgba()),
+        f.paper ? static_cast<std::size_t>(f.paper->rgba()) : ~std::size_t{0},
+        static_cast<std::size_t>(f.face), static_cast<std::size_t>(qHash(f.family)),
+        std::hash<std::string>{}(f.link)}) {
+    HashCombine(hash, part);
+  }
+  return hash;
+}
+
+std::size_t QtFormatHash::operator()(const ParaFormat& p) const {
+  std::size_t hash = 0;
+  for (const int part :
+       {static_cast<int>(p.align), p.left, p.right, p.indent, p.before, p.after, p.spacing_percent,
+        p.ruler, static_cast<int>(p.ruler_color.rgba()), p.ruler_style, static_cast<int>(p.bullet),
+        static_cast<int>(p.numbering.empty())}) {
+    HashCombine(hash, static_cast<std::size_t>(part));
   }
   for (const TabStop& stop : p.tabs) {
-    add(stop.position);
-    key += stop.align;
+    HashCombine(hash, static_cast<std::size_t>(stop.position));
+    HashCombine(hash, static_cast<std::size_t>(stop.align));
   }
-  key += '\1';
-  key += p.label;
-  return key;
+  HashCombine(hash, std::hash<std::string>{}(p.label));
+  return hash;
 }
 
 QString ResolveFamily(const std::string& name) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTextFormat>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,10 +74,20 @@ struct Format {
 // Qt's formats for a QTF format at a zoom.
 [[nodiscard]] QTextCharFormat ToQtCharFormat(const CharFormat& format, Zoom zoom);
 [[nodiscard]] QTextBlockFormat ToQtBlockFormat(const ParaFormat& format, Zoom zoom);
+// What a link adds to the Qt format of the same format without it: ToQtCharFormat(format) is
+// ToQtCharFormat(format without its link) with AddLink(format) applied.
+void AddLink(const CharFormat& format, QTextCharFormat& out);
 
-// Keys that are equal exactly when two formats convert to the same Qt format.
-[[nodiscard]] std::string FormatKey(const CharFormat& format);
-[[nodiscard]] std::string FormatKey(const ParaFormat& format);
+// Equal exactly when two formats convert to the same Qt format (the language, for one, is no
+// part of it), with a hash to match: keys of the reader's caches of Qt formats.
+struct SameQtFormat {
+  [[nodiscard]] bool operator()(const CharFormat& a, const CharFormat& b) const;
+  [[nodiscard]] bool operator()(const ParaFormat& a, const ParaFormat& b) const;
+};
+struct QtFormatHash {
+  [[nodiscard]] std::size_t operator()(const CharFormat& format) const;
+  [[nodiscard]] std::size_t operator()(const ParaFormat& format) const;
+};
 
 // The installed family for a face name (exact, then ignoring case and all but letters and
 // digits), or empty when the system has no such face.

@@ -134,26 +134,37 @@ void Reader::Error(const std::string& message) {
 }
 
 const QTextCharFormat& Reader::CurrentCharFormat() {
-  if (!char_format_cache_) {
-    char_format_cache_ = QtFormat(format_.chr);
+  if (char_format_cache_ == nullptr) {
+    char_format_cache_ = &QtFormat(format_.chr);
   }
   return *char_format_cache_;
 }
 
+// The map's elements stay where they are when it grows, so the references stay valid.
 const QTextCharFormat& Reader::QtFormat(const CharFormat& format) {
-  auto [it, added] = char_formats_.try_emplace(FormatKey(format));
-  if (added) {
-    it->second = ToQtCharFormat(format, zoom_);
+  const auto found = char_formats_.find(format);
+  if (found != char_formats_.end()) {
+    return found->second;
   }
-  return it->second;
+  QTextCharFormat qt_format;
+  if (format.link.empty()) {
+    qt_format = ToQtCharFormat(format, zoom_);
+  } else {
+    // Every link has a target of its own; the rest of its format is shared with other text.
+    CharFormat unlinked = format;
+    unlinked.link.clear();
+    qt_format = QtFormat(unlinked);
+    AddLink(format, qt_format);
+  }
+  return char_formats_.emplace(format, std::move(qt_format)).first->second;
 }
 
 const QTextBlockFormat& Reader::QtFormat(const ParaFormat& format) {
-  auto [it, added] = block_formats_.try_emplace(FormatKey(format));
-  if (added) {
-    it->second = ToQtBlockFormat(format, zoom_);
+  const auto found = block_formats_.find(format);
+  if (found != block_formats_.end()) {
+    return found->second;
   }
-  return it->second;
+  return block_formats_.emplace(format, ToQtBlockFormat(format, zoom_)).first->second;
 }
 
 void Reader::Append(char32_t code) {
@@ -180,6 +191,9 @@ void Reader::Flush() {
 
 void Reader::ApplyList(const Format& format) {
   const ParaFormat& para = format.para;
+  if (para.numbering.empty() && (para.bullet == Bullet::kNone || para.bullet == Bullet::kText)) {
+    return;  // no list: no bullet, or a text bullet (the text is the bullet)
+  }
   QTextListFormat list_format;
   std::string key;
   if (!para.numbering.empty()) {
@@ -218,12 +232,9 @@ void Reader::ApplyList(const Format& format) {
       case Bullet::kRoundWhite:
         list_format.setStyle(QTextListFormat::ListCircle);
         break;
-      case Bullet::kBox:
-      case Bullet::kBoxWhite:
+      default:  // the two boxes
         list_format.setStyle(QTextListFormat::ListSquare);
         break;
-      default:
-        return;  // no bullet, or a text bullet (the text is the bullet)
     }
     key.append("O").append(std::to_string(static_cast<int>(para.bullet)));
   }
@@ -242,9 +253,15 @@ void Reader::EndParagraph() {
   if (cursor_.blockFormat() != block_format) {
     cursor_.setBlockFormat(block_format);
   }
-  const QTextCharFormat& block_chars = QtFormat(para_format_.chr);
-  if (cursor_.blockCharFormat() != block_chars) {
-    cursor_.setBlockCharFormat(block_chars);  // the height of an empty line
+  const QTextCharFormat& block_chars = QtFormat(para_format_.chr);  // the height of an empty line
+  if (!tables_.empty() && cursor_.block().position() == tables_.back().cells.back().first_block) {
+    EnteredCell& cell = tables_.back().cells.back();
+    QTextCharFormat cell_chars = block_chars;
+    cell_chars.merge(cell.format);
+    cursor_.setBlockCharFormat(cell_chars);
+    cell.applied = true;
+  } else if (cursor_.blockCharFormat() != block_chars) {
+    cursor_.setBlockCharFormat(block_chars);
   }
   ApplyList(para_format_);
 }
@@ -270,7 +287,7 @@ void Reader::CollapseFillers() {
     if (block.userState() == kFillerBlock && block.length() <= 1) {
       QTextCursor at(block);
       at.setBlockFormat(filler);
-      at.setBlockCharFormat(tiny);
+      at.mergeBlockCharFormat(tiny);  // a cell's first block holds the cell's format
       block.setUserState(kContentBlock);
     }
   }

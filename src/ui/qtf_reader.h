@@ -58,6 +58,17 @@ struct Span {
   int columns = 1;
 };
 
+// Qt keeps a cell's format in its first block's character format, which the cell's first
+// paragraph sets; so the cell's format is applied with that paragraph's, when it ends. A cell
+// whose first block holds no paragraph (it starts with a table) gets it when the table ends.
+struct EnteredCell {
+  int row = 0;
+  int column = 0;
+  int first_block = 0;  // its position: writing into the cell moves nothing before it
+  QTextTableCellFormat format;
+  bool applied = false;
+};
+
 struct OpenTable {
   QTextTable* table = nullptr;
   bool legacy = false;
@@ -68,9 +79,7 @@ struct OpenTable {
   TableFormat format;
   CellFormat cell_format;
   std::vector<Span> spans;
-  // Qt keeps a cell's format in its first block's character format, which the paragraphs
-  // written into the cell replace; so the formats are applied when the table is finished.
-  std::vector<std::pair<std::pair<int, int>, QTextTableCellFormat>> cell_formats;
+  std::vector<EnteredCell> cells;  // in the order entered
 };
 
 class Reader {
@@ -112,7 +121,7 @@ class Reader {
   // Qt formats are costly to build and compare; a text uses few distinct ones.
   [[nodiscard]] const QTextCharFormat& QtFormat(const CharFormat& format);
   [[nodiscard]] const QTextBlockFormat& QtFormat(const ParaFormat& format);
-  void FormatChanged() { char_format_cache_.reset(); }
+  void FormatChanged() { char_format_cache_ = nullptr; }
 
   // Format blocks and codes.
   void OpenBlock();
@@ -132,6 +141,7 @@ class Reader {
   // Tables.
   void OpenTableBlock();
   void OpenLegacyTable();
+  void EndParagraphBeforeTable();
   void CloseTable();
   void NextCell(bool read_codes, bool next_row);
   bool ReadTableCodes(OpenTable& table, bool table_codes);
@@ -149,9 +159,9 @@ class Reader {
   Format format_;
   std::vector<Format> stack_;
   Format para_format_;
-  std::optional<QTextCharFormat> char_format_cache_;
-  std::unordered_map<std::string, QTextCharFormat> char_formats_;
-  std::unordered_map<std::string, QTextBlockFormat> block_formats_;
+  const QTextCharFormat* char_format_cache_ = nullptr;  // an element of char_formats_
+  std::unordered_map<CharFormat, QTextCharFormat, QtFormatHash, SameQtFormat> char_formats_;
+  std::unordered_map<ParaFormat, QTextBlockFormat, QtFormatHash, SameQtFormat> block_formats_;
   QString pending_;
   bool after_table_ = false;
   bool has_objects_ = false;

@@ -127,13 +127,7 @@ void Reader::OpenTableBlock() {
   if (!ReadTableCodes(table, /*table_codes=*/true)) {
     return;
   }
-  Flush();
-  if (cursor_.block().length() <= 1) {
-    // Qt keeps a block before every table; an empty one must not show as a blank line.
-    cursor_.block().setUserState(kFillerBlock);
-  } else {
-    EndParagraph();
-  }
+  EndParagraphBeforeTable();
   table.table =
       cursor_.insertTable(1, table.columns, ToQtTableFormat(table.format, widths, zoom_, false));
   tables_.push_back(table);
@@ -145,18 +139,23 @@ void Reader::OpenLegacyTable() {
     Error("Tables nested too deeply");
     return;
   }
-  Flush();
-  if (cursor_.block().length() <= 1) {
-    cursor_.block().setUserState(kFillerBlock);
-  } else {
-    EndParagraph();
-  }
+  EndParagraphBeforeTable();
   OpenTable table;
   table.legacy = true;
   table.format.grid = 10;
   table.table = cursor_.insertTable(1, 1, ToQtTableFormat(table.format, {}, zoom_, true));
   tables_.push_back(table);
   EnterCell(tables_.back());
+}
+
+void Reader::EndParagraphBeforeTable() {
+  Flush();
+  if (cursor_.block().length() > 1) {
+    EndParagraph();
+    return;
+  }
+  // Qt keeps a block before every table; an empty one must not show as a blank line.
+  cursor_.block().setUserState(kFillerBlock);
 }
 
 bool Reader::ReadBorderMargin(CellFormat& cell, int side) {
@@ -326,9 +325,9 @@ void Reader::EnterCell(OpenTable& table) {
   }
   pending_hspan_ = 0;
   pending_vspan_ = 0;
-  table.cell_formats.emplace_back(std::pair(row, column),
-                                  ToQtCellFormat(table.cell_format, table.format, zoom_));
   cursor_ = qt_table->cellAt(row, column).firstCursorPosition();
+  table.cells.push_back(EnteredCell{row, column, cursor_.position(),
+                                    ToQtCellFormat(table.cell_format, table.format, zoom_)});
 }
 
 void Reader::NextCell(bool read_codes, bool next_row) {
@@ -363,11 +362,14 @@ void Reader::FinishTable(OpenTable& table) {
   QTextTable* qt_table = table.table;
   const int rows = qt_table->rows();
   const int columns = qt_table->columns();
-  for (const auto& [at, format] : table.cell_formats) {
-    QTextTableCell cell = qt_table->cellAt(at.first, at.second);
-    // Keeps the font of the cell's first paragraph (the height of an empty line).
+  for (const EnteredCell& entered : table.cells) {
+    if (entered.applied) {
+      continue;
+    }
+    QTextTableCell cell = qt_table->cellAt(entered.row, entered.column);
+    // Keeps the character format of the cell's first block (the height of an empty line).
     QTextCharFormat merged = cell.firstCursorPosition().block().charFormat();
-    merged.merge(format);
+    merged.merge(entered.format);
     cell.setFormat(merged);
   }
   // Cells under another cell's span are placeholders: their content is dropped, and a span

@@ -391,6 +391,16 @@ TEST(ParseQtf, ReadsTableAndCellCodes) {
   EXPECT_EQ(cell(2, 0).background().color(), QColor(1, 2, 3));
 }
 
+TEST(ParseQtf, ACellThatStartsWithATableKeepsItsOwnFormat) {
+  const auto doc = Read("{{1:1l40/60@3^ {{1:1 x:: y}}:: z}}");
+  QTextTable* table = FirstTable(*doc);
+  ASSERT_NE(table, nullptr);
+  const QTextTableCellFormat cell = table->cellAt(0, 0).format().toTableCellFormat();
+  EXPECT_EQ(cell.leftPadding(), 60);
+  EXPECT_EQ(cell.background().color(), QColor(128, 0, 0));
+  EXPECT_EQ(cell.verticalAlignment(), QTextCharFormat::AlignTop);
+}
+
 TEST(ParseQtf, SpansCellsAndDropsThePlaceholdersContent) {
   const auto doc = Read("{{1:1:1|1 A1::-1 A2:: A3:: B1:: B2:: B3}}");
   QTextTable* table = FirstTable(*doc);
