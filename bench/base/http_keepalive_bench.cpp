@@ -22,13 +22,15 @@ namespace {
 
 constexpr int kRequests = 1000;
 
+// Stopped at exit with the other statics: nginx runs in the foreground and would outlive us.
 testing_support::NginxTestServer& Nginx() {
-  static auto* server = [] {
-    auto* s = new testing_support::NginxTestServer();  // lives for the whole program
-    testing_support::WriteFileBytes(s->root() / "small.txt", "small answer\n");
-    return s;
+  static testing_support::NginxTestServer server;
+  static const bool written = [] {
+    testing_support::WriteFileBytes(server.root() / "small.txt", "small answer\n");
+    return true;
   }();
-  return *server;
+  static_cast<void>(written);
+  return server;
 }
 
 QCoreApplication& App() {
@@ -101,7 +103,7 @@ void BM_AsyncHttpRequest(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_CurlAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AsyncHttpRequest)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CurlAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AsyncHttpRequest)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include "base/curl_handles.h"
 #include "base/http_disk_cache.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <map>
@@ -97,10 +101,36 @@ struct Transfer {
   }
 };
 
+// An eventfd that closes with its owner.
+class EventFd {
+ public:
+  EventFd() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~EventFd() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  EventFd(const EventFd&) = delete;
+  EventFd& operator=(const EventFd&) = delete;
+
+  [[nodiscard]] bool valid() const { return fd_ >= 0; }
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  const int fd_;
+};
+
 }  // namespace
 
 struct HttpKeeper::Impl {
+  // Any thread: makes the HTTP thread's poll return. One write to an eventfd, and one read to
+  // clear it, cost less than curl's own wake-up pair, which takes a send and two receives.
+  void Wake();
+  // HTTP thread: waits for a socket, a time-out of curl's, or Wake.
+  void Wait();
+
   CurlMulti multi;
+  const EventFd wake;  // invalid when the system had none: curl's own wake-up serves then
   std::deque<std::function<void(Impl&)>> commands;  // guarded by HttpKeeper::lock_
   bool quit = false;                                // guarded by HttpKeeper::lock_
   // Everything below belongs to the HTTP thread.
@@ -111,6 +141,32 @@ struct HttpKeeper::Impl {
   void Finish(CURL* easy, CURLcode code);
   void Cancel(TransferId id);
 };
+
+void HttpKeeper::Impl::Wake() {
+  if (!wake.valid()) {
+    curl_multi_wakeup(multi.get());
+    return;
+  }
+  const std::uint64_t one = 1;
+  // Fails only at the counter's limit, when a wake-up is pending anyway.
+  [[maybe_unused]] const auto written = write(wake.get(), &one, sizeof one);
+}
+
+void HttpKeeper::Impl::Wait() {
+  if (!wake.valid()) {
+    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    return;
+  }
+  curl_waitfd wait_fd{};
+  wait_fd.fd = wake.get();
+  wait_fd.events = CURL_WAIT_POLLIN;
+  curl_multi_poll(multi.get(), &wait_fd, 1, 1000, nullptr);
+  if ((wait_fd.revents & CURL_WAIT_POLLIN) != 0) {
+    std::uint64_t count = 0;
+    // Clears the counter, which poll found above zero.
+    [[maybe_unused]] const auto cleared = read(wake.get(), &count, sizeof count);
+  }
+}
 
 void HttpKeeper::Impl::Begin(std::unique_ptr<Transfer> t) {
   const bool cacheable = t->request.use_cache && !t->request.post && disk_cache;
@@ -179,9 +235,9 @@ void HttpKeeper::Impl::Begin(std::unique_ptr<Transfer> t) {
 void HttpKeeper::Impl::Finish(CURL* easy, CURLcode code) {
   Transfer* raw = nullptr;
   curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
-  curl_multi_remove_handle(multi.get(), easy);
   auto it = raw == nullptr ? transfers.end() : transfers.find(raw->id);
   if (it == transfers.end()) {
+    curl_multi_remove_handle(multi.get(), easy);
     return;
   }
   std::unique_ptr<Transfer> t = std::move(it->second);
@@ -205,7 +261,9 @@ void HttpKeeper::Impl::Finish(CURL* easy, CURLcode code) {
       disk_cache->Store(t->request.url, result.body, *until);
     }
   }
+  // The answer first: the owner takes it while curl parks the connection and frees the handle.
   t->done(std::move(result));
+  curl_multi_remove_handle(multi.get(), easy);
 }
 
 void HttpKeeper::Impl::Cancel(TransferId id) {
@@ -227,8 +285,8 @@ HttpKeeper::~HttpKeeper() {
       return;
     }
     impl_->quit = true;
-    curl_multi_wakeup(impl_->multi.get());
   }
+  impl_->Wake();
   thread_.join();
   // The transfers still running are dropped without completion, before the multi handle.
   for (auto& [id, transfer] : impl_->transfers) {
@@ -276,9 +334,12 @@ void HttpKeeper::CancelTransfer(TransferId id) {
 
 void HttpKeeper::Post(std::function<void(Impl&)> command) {
   Init();
-  std::lock_guard guard(lock_);
-  impl_->commands.push_back(std::move(command));
-  curl_multi_wakeup(impl_->multi.get());
+  {
+    std::lock_guard guard(lock_);
+    impl_->commands.push_back(std::move(command));
+  }
+  // Outside the lock: the woken thread takes it at once. impl_ lives as long as the keeper.
+  impl_->Wake();
 }
 
 void HttpKeeper::ThreadMain() {
@@ -307,7 +368,7 @@ void HttpKeeper::ThreadMain() {
         impl->Finish(message->easy_handle, message->data.result);
       }
     }
-    curl_multi_poll(impl->multi.get(), nullptr, 0, 1000, nullptr);
+    impl->Wait();
   }
 }
 

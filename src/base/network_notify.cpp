@@ -2,8 +2,6 @@
 
 #include "platform/network_monitor.h"
 
-#include <QMetaObject>
-
 #include <chrono>
 
 namespace jwbase {
@@ -45,8 +43,7 @@ bool NetworkNotify::HasNetwork() {
 void NetworkNotify::Watch() {
   while (monitor_->WaitForChange() == platform::NetworkMonitor::Wait::kChanged) {
     const bool present = HasNetwork();
-    QMetaObject::invokeMethod(
-        &ui_context_, [this, present] { SignalNetworkChange(present); }, Qt::QueuedConnection);
+    ui_mailbox_.Post([this, present] { SignalNetworkChange(present); });
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "net/sigslot.h"
-
-#include <QObject>
+// After sigslot: Qt's keywords would clash with its names.
+#include "base/thread_mailbox.h"
 
 #include <memory>
 #include <thread>
@@ -39,7 +39,7 @@ class NetworkNotify {
  private:
   void Watch();  // watch thread
 
-  QObject ui_context_;  // lives on the UI thread; posted notices die with it
+  ThreadMailbox ui_mailbox_;  // lives on the UI thread; posted notices die with it
   std::unique_ptr<platform::NetworkMonitor> monitor_;
   std::thread watch_thread_;
 };

@@ -1,35 +1,66 @@
 #include "base/thread_mailbox.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
+#include <memory>
 #include <utility>
 
 namespace jwbase {
+namespace {
+
+// The one event a mailbox posts to itself: "calls are waiting".
+const QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}  // namespace
+
+ThreadMailbox::~ThreadMailbox() {
+  // Qt deletes a waiting drain event with this object; the lock orders that after the poster
+  // made it.
+  std::lock_guard guard(lock_);
+}
 
 void ThreadMailbox::Post(std::function<void()> call) {
-  bool first = false;
+  std::unique_ptr<QEvent> drain;
   {
     std::lock_guard guard(lock_);
-    first = calls_.empty();
+    if (calls_.empty()) {
+      drain = std::make_unique<QEvent>(kDrainEvent);
+      drain_event_ = drain.get();
+    }
     calls_.push_back(std::move(call));
   }
-  if (first) {
-    QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
+  if (drain) {
+    QCoreApplication::postEvent(this, drain.release());  // Qt owns the event from here
   }
 }
 
-void ThreadMailbox::Drain() {
+bool ThreadMailbox::event(QEvent* event) {
+  // The drain event is made on the poster's thread: it is known by its address, compared under
+  // the lock, and never read here, so that nothing of it is touched before the lock orders it.
   std::deque<std::function<void()>> calls;
+  bool drain = false;
   {
     std::lock_guard guard(lock_);
-    calls.swap(calls_);
+    drain = event == drain_event_;
+    if (drain) {
+      drain_event_ = nullptr;
+      calls.swap(calls_);
+    }
+  }
+  if (!drain) {
+    return QObject::event(event);
   }
   // A call may destroy this mailbox (its owner went away): the rest then goes with `calls`.
   QPointer<ThreadMailbox> alive(this);
   for (auto& call : calls) {
     if (!alive) {
-      return;
+      break;
     }
     call();
   }
+  return true;
 }
 
 }  // namespace jwbase

@@ -1,10 +1,9 @@
 #include "config/config_impl.h"
 
+#include "base/thread_mailbox.h"
 #include "config/config_file.h"
 #include "net/logging.h"
 
-#include <QMetaObject>
-#include <QObject>
 #include <QThread>
 
 #include <boost/property_tree/info_parser.hpp>
@@ -45,7 +44,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
-ConfigImpl::ConfigImpl() : ui_context_(std::make_unique<QObject>()) {}
+ConfigImpl::ConfigImpl() : ui_mailbox_(std::make_unique<ThreadMailbox>()) {}
 
 ConfigImpl::~ConfigImpl() {
   values.clear();
@@ -56,7 +55,7 @@ bool ConfigImpl::IsRuntimeKey(const std::string& key) {
   return key.find("run.") != std::string::npos;
 }
 
-bool ConfigImpl::OnOwnThread() const { return ui_context_->thread() == QThread::currentThread(); }
+bool ConfigImpl::OnOwnThread() const { return ui_mailbox_->thread() == QThread::currentThread(); }
 
 std::string ConfigImpl::GetString(const std::string& key) const {
   const auto it = values.find(key);
@@ -99,9 +98,7 @@ void ConfigImpl::Add(const std::string& key, int64_t delta) {
 }
 
 void ConfigImpl::PostAdd(std::string key, int64_t delta) {
-  QMetaObject::invokeMethod(
-      ui_context_.get(), [this, key = std::move(key), delta] { Add(key, delta); },
-      Qt::QueuedConnection);
+  ui_mailbox_->Post([this, key = std::move(key), delta] { Add(key, delta); });
 }
 
 void ConfigImpl::RemoveBranch(const std::string& prefix) {

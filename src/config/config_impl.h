@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-class QObject;
-
 namespace jwbase {
+
+class ThreadMailbox;
 
 // A flat store of text values under dotted keys ("main.hot-key"), loaded from and saved to INFO
 // files, that raises `changed` whenever it sets a key outside the run-time keys. Lives on the
@@ -109,7 +109,7 @@ class ConfigImpl {
   bool modified = false;                      // set by a signalled SetValue, cleared by Load
   // Lives on the creating (UI) thread and carries PostAdd calls there; calls still queued when
   // it is destroyed are dropped with it.
-  std::unique_ptr<QObject> ui_context_;
+  std::unique_ptr<ThreadMailbox> ui_mailbox_;
 };
 
 // The process-wide stores, each made on the first call (on the UI thread, at start-up) and
