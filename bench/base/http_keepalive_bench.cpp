@@ -54,6 +54,8 @@ void BM_CurlAlone(benchmark::State& state) {
   CURL* easy = curl_easy_init();
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+  // The same exchange as the asynchronous request's: it asks for a compressed answer.
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
