@@ -46,20 +46,19 @@ class TalkThreadImpl final : public net::Thread,
   void Forward(Arg value) {
     PostResult(Id, std::decay_t<Arg>(value));
   }
-  // Connects the task's result signal to Forward<Id> and hands the task to the runner.
+  // The session's tasks (talk_thread_tasks.cpp). StartForwarding connects the task's result
+  // signal to Forward<Id> and hands the task to the runner; StartListener does so for a new
+  // listener of the client.
   template <uint32_t Id, class T, class Arg>
   void StartForwarding(std::unique_ptr<T> task, sigslot::signal1<Arg> T::*signal);
-  // A new listener of the client whose signal posts message `Id`.
   template <uint32_t Id, class T, class Arg>
-  void StartListener(sigslot::signal1<Arg> T::*signal) {
-    StartForwarding<Id>(std::make_unique<T>(client_), signal);
-  }
+  void StartListener(sigslot::signal1<Arg> T::*signal);
   void DoLogin(net::XmppClientSettings settings);
   void DoDisconnect();
   void OnStateChange(net::XmppEngine::State state);
   void OnEngineOpen();
   void OnTicket(const std::string& ticket);
-  // Starts the task for a request that needs a session (talk_thread_requests.cpp).
+  // Starts the task for a request that needs a session.
   void StartRequest(const net::Message& msg);
   void OnManagerResult(const MucManagerResult& result);
 

@@ -56,6 +56,11 @@ void TalkThreadImpl::StartForwarding(std::unique_ptr<T> task, sigslot::signal1<A
   net::StartTask(std::move(task));
 }
 
+template <uint32_t Id, class T, class Arg>
+void TalkThreadImpl::StartListener(sigslot::signal1<Arg> T::*signal) {
+  StartForwarding<Id>(NewTask<T>(client_), signal);
+}
+
 void TalkThreadImpl::OnEngineOpen() {
   auto session_key = NewTask<ReadSessionKeyTask>(client_);
   session_key->Send();
