@@ -17,6 +17,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <type_traits>
 
 namespace jwtalk {
 
@@ -28,9 +29,9 @@ constexpr double kMaxTickMs = 50.0;
 constexpr int kKeepAliveMs = 120000;
 
 // Raises `signal` with the message's value when it carries one of the signal's type.
-template <class T>
-void Raise(sigslot::signal1<const T&>& signal, const net::Message* msg) {
-  if (const T* value = Payload<T>(msg)) {
+template <class Arg>
+void Raise(sigslot::signal1<Arg>& signal, const net::Message* msg) {
+  if (const auto* value = Payload<std::decay_t<Arg>>(msg)) {
     signal(*value);
   }
 }
@@ -277,9 +278,7 @@ void TalkPump::OnMessage(net::Message* msg) {
       Raise(SignalFileRequest, msg);
       break;
     case MSG_APPLY_COUNT:
-      if (const auto* count = Payload<int32_t>(msg)) {
-        SignalApplyCount(*count);
-      }
+      Raise(SignalApplyCount, msg);
       break;
     case MSG_BLOCKED_LIST:
       if (const auto* list = Payload<std::vector<net::Jid>>(msg)) {
@@ -303,9 +302,7 @@ void TalkPump::OnMessage(net::Message* msg) {
       Raise(SignalReplyCounts, msg);
       break;
     case MSG_FEED_READ:
-      if (const auto* id = Payload<int64_t>(msg)) {
-        SignalFeedRead(*id);
-      }
+      Raise(SignalFeedRead, msg);
       break;
     case MSG_SESSION_KEY:
       Raise(SignalSessionKey, msg);

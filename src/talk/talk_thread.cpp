@@ -50,8 +50,11 @@ void TalkThreadImpl::OnMessage(net::Message* msg) {
   }
   switch (id) {
     case MSG_PUMP_DATA:
-      if (auto* data = dynamic_cast<PumpData*>(msg->pdata.get()); data && data->Run(client_)) {
-        (void)msg->pdata.release();  // the record holds itself now
+      if (dynamic_cast<PumpData*>(msg->pdata.get()) != nullptr) {
+        std::unique_ptr<PumpData> data(static_cast<PumpData*>(msg->pdata.release()));
+        if (data->Run(client_)) {
+          (void)data.release();  // the record holds itself now
+        }
       }
       break;
     case MSG_LOGIN:
