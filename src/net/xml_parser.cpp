@@ -50,7 +50,10 @@ struct XmlParser::Impl {
     // Expat may hold back a token that arrived in small pieces until more input comes (its
     // guard against quadratic re-parsing). A stream cannot wait for input that the peer will
     // not send before it gets an answer; the callers' size limits bound the re-parsing instead.
+    // An expat without the call has no deferral to switch off.
+#if ZARN_EXPAT_REPARSE_DEFERRAL
     XML_SetReparseDeferralEnabled(parser.get(), XML_FALSE);
+#endif
     error.clear();
     pending = {};
     failed = false;
