@@ -4,6 +4,7 @@
 #include <openssl/x509v3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
 #include "support/wait_until.h"
+#include "support/xvfb_server.h"
 #include <gtest/gtest.h>
 
 namespace testing_support {
@@ -86,6 +88,19 @@ TEST(TestCa, IssuesCertificatesThatVerifyAgainstItForTheirHostOnly) {
 
   EXPECT_EQ(X509_check_host(leaf.get(), "chat.zarn.test", 0, 0, nullptr), 1);
   EXPECT_NE(X509_check_host(leaf.get(), "other.zarn.test", 0, 0, nullptr), 1);
+}
+
+// A client reaches the test's own X server, and the server is gone with the object.
+TEST(XvfbServer, AcceptsAClientUntilItIsDestroyed) {
+  ASSERT_TRUE(XvfbServer::Available()) << "Xvfb is installed by ./x setup";
+  TempDir dir;
+  auto server = XvfbServer::Start(dir.path());
+  ASSERT_TRUE(server) << "Xvfb is installed but did not start";
+  const std::string display = server->display();
+  const std::string probe = "xdpyinfo -display " + display + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(probe.c_str()), 0);
+  server.reset();
+  EXPECT_NE(std::system(probe.c_str()), 0);
 }
 
 }  // namespace
