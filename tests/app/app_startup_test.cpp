@@ -7,8 +7,11 @@
 #include "support/child_process.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
+#include "ui/rich_object.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 
 #include <ctemplate/template.h>
@@ -35,9 +38,12 @@ QCoreApplication& TestApplication() {
   static char com[] = "-com";
   static char id[] = "4711";
   static char* argv[] = {program, com, id, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   static QCoreApplication* app = QCoreApplication::instance() != nullptr
                                      ? QCoreApplication::instance()
-                                     : new QCoreApplication(argc, argv);
+                                     : new QApplication(argc, argv);
   return *app;
 }
 
@@ -119,23 +125,70 @@ class AppMainRun : public testing::Test {
   AppMainParts parts_;
 };
 
-std::string ExpandWithAllModifierNames() {
-  static const char* const kNames[] = {"x-xe",   "x-hx", "x-hdu",  "x-lm=2", "x-R=1",   "x-r",
-                                       "x-Rs=1", "x-rs", "x-hR=1", "x-hr",   "x-hRs=1", "x-hrs",
-                                       "x-q",    "x-h",  "x-u",    "x-N=3",  "x-n",     "x-time"};
-  std::string text;
-  for (const char* name : kNames) {
-    text += std::string("{{v:") + name + "}}|";
-  }
+// The expansion of {{v:NAME}} with `value`; "no template" when the engine refuses the name.
+std::string Expand(const std::string& name, const std::string& value) {
+  const std::string text = "{{v:" + name + "}}";
   const std::unique_ptr<ctemplate::Template> tpl(
       ctemplate::Template::StringToTemplate(text, ctemplate::DO_NOT_STRIP));
   if (!tpl) {
     return "no template";
   }
   ctemplate::TemplateDictionary dict("t");
-  dict.SetValue("v", "7");
+  dict.SetValue("v", value);
   std::string out;
   return tpl->Expand(&out, &dict) ? out : "no expansion";
+}
+
+// Whether an "iml" object of `data` ("List:Image") draws the placeholder of an unknown image.
+bool DrawsPlaceholder(const std::string& data) {
+  ui::RichObjectData object;
+  object.type = "iml";
+  object.size = QSize(8, 8);
+  object.data = QByteArray::fromStdString(data);
+  QImage canvas(8, 8, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
+  ui::CreateRichObject(object)->Paint(painter, QRect(0, 0, 8, 8));
+  painter.end();
+  return canvas.pixel(0, 0) != 0;
+}
+
+// Every modifier name of start-up answers with its own escaping; an unknown "x-" name would
+// pass the text through unchanged, so markup in the text tells them apart.
+void ExpectEveryModifierRegistered() {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"x-xe", "<a&b>", "&lt;a&amp;b&gt;"},
+      {"x-hx", "&lt;a&amp;b&gt;", "&lt;a&amp;b&gt;"},
+      {"x-hdu", "&lt;a&amp;b&gt;", "<a&b>"},
+      {"x-lm=2", "21", "42"},
+      {"x-R=1", "<a&b>", "\x80\xB1"},
+      {"x-r", "&lt;a&amp;b&gt;", "\x80\xBC\xE1\xA6\xE2\xBE"},
+      {"x-Rs=1", "<a&b>", "\x80\xB1\xA0\xA0\xA0\xA0\xA0\xA0"},
+      {"x-rs", "<a&b>", "\x80\xBC\xE1\xA6\xE2\xBE\xA0\xA0"},
+      {"x-hR=1", "<a&b>", "\x80\xB1"},
+      {"x-hr", "<a&b>", "\x80\xBC\xE1\xA6\xE2\xBE"},
+      {"x-hRs=1", "<a&b>", "\x80\xB1\xA0\xA0\xA0\xA0\xA0\xA0"},
+      {"x-hrs", "<a&b>", "\x80\xBC\xE1\xA6\xE2\xBE\xA0\xA0"},
+      {"x-q", "<a&b>", "<a`&b>"},
+      {"x-h", "a<br>b", "a&b"},
+      {"x-u", "&lt;a&amp;b&gt;", "<a`&b>"},
+      {"x-N=3", "7", "21"},
+      {"x-n", "7", "7"},
+      {"x-time", "a<br>b", "a&b"},
+  };
+  // The rich-object escapers write QTF object data: 7-byte groups, each led by a byte of their
+  // high bits, every byte with its top bit set; a value after "=" stands in for the text.
+  for (const Case& c : cases) {
+    EXPECT_EQ(Expand(c.name, c.value), c.expected) << c.name;
+  }
+  // The rich-object names with and without "h" share their objects.
+  EXPECT_EQ(Expand("x-R=1", "<a&b>"), Expand("x-hR=1", "<a&b>"));
+  EXPECT_EQ(Expand("x-Rs=1", "<a&b>"), Expand("x-hRs=1", "<a&b>"));
 }
 
 TEST_F(AppMainRun, RunsTheWholeSequenceAndLeavesADefaultConfigurationBehind) {
@@ -180,7 +233,10 @@ TEST_F(AppMainRun, RunsTheWholeSequenceAndLeavesADefaultConfigurationBehind) {
 
   EXPECT_EQ(kerv::FBUserConfigInfo::Instance().GetDataPath(), (AppData() / "story").string());
   EXPECT_EQ(ReadFileBytes(AppData() / "story" / "103.xml"), "<story/>");
-  EXPECT_EQ(ExpandWithAllModifierNames().find("no "), std::string::npos);
+  ExpectEveryModifierRegistered();
+  EXPECT_EQ(QApplication::font().pixelSize(), 12);  // the skin's standard font
+  EXPECT_FALSE(DrawsPlaceholder("SkinDefault:book"));
+  EXPECT_TRUE(DrawsPlaceholder("NoSuchList:book"));
 }
 
 TEST_F(AppMainRun, EndsBeforeAnyWindowWhenAnUpdateIsApplied) {
