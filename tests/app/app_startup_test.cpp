@@ -2,6 +2,7 @@
 
 #include "app/app_client.h"
 #include "app/crash_handler.h"
+#include "app_test_support.h"
 #include "config/config_impl.h"
 #include "social/fb_user_config_info.h"
 #include "support/child_process.h"
@@ -30,22 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
-
-// The one application object of this test program, with the command line of an automation start.
-QCoreApplication& TestApplication() {
-  static int argc = 3;
-  static char program[] = "zarn";
-  static char com[] = "-com";
-  static char id[] = "4711";
-  static char* argv[] = {program, com, id, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  static QCoreApplication* app = QCoreApplication::instance() != nullptr
-                                     ? QCoreApplication::instance()
-                                     : new QApplication(argc, argv);
-  return *app;
-}
 
 std::vector<fs::path> TempFolders(const fs::path& runtime) {
   std::vector<fs::path> found;
@@ -98,7 +83,7 @@ class ReadyUpdate final : public PendingUpdate {
 class AppMainRun : public testing::Test {
  protected:
   AppMainRun() {
-    TestApplication();
+    EnsureTestApplication();
     jwbase::AppConfig().Clear();
     fs::create_directories(runtime_);
     fs::permissions(runtime_, fs::perms::owner_all);
