@@ -32,8 +32,9 @@ struct AppMainParts {
 
 // The program's main body: the skin's start-up settings and the image lists (once per process),
 // start-up in its fixed order, the Client, the event loop of the QApplication that must exist
-// already (its arguments are the command line), then shutdown in its fixed order. Returns at once, with nothing torn down, when a pending update is applied.
-// Once per process, on the UI thread.
+// already (its arguments are the command line), then shutdown in its fixed order. Returns at
+// once, with nothing torn down, when a pending update is applied. Once per process, on the UI
+// thread.
 void AppMain(const AppMainParts& parts);
 
 }  // namespace jwtalk

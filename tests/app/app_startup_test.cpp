@@ -3,16 +3,14 @@
 #include "app/app_client.h"
 #include "app/crash_handler.h"
 #include "app_test_support.h"
+#include "appdata/image_list_probe.h"
 #include "config/config_impl.h"
 #include "social/fb_user_config_info.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
-#include "ui/rich_object.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
 #include <QTimer>
 
 #include <ctemplate/template.h>
@@ -29,6 +27,7 @@ namespace jwtalk {
 namespace {
 
 namespace fs = std::filesystem;
+using appdata_test::DrawsPlaceholder;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
@@ -122,20 +121,6 @@ std::string Expand(const std::string& name, const std::string& value) {
   dict.SetValue("v", value);
   std::string out;
   return tpl->Expand(&out, &dict) ? out : "no expansion";
-}
-
-// Whether an "iml" object of `data` ("List:Image") draws the placeholder of an unknown image.
-bool DrawsPlaceholder(const std::string& data) {
-  ui::RichObjectData object;
-  object.type = "iml";
-  object.size = QSize(8, 8);
-  object.data = QByteArray::fromStdString(data);
-  QImage canvas(8, 8, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
-  QPainter painter(&canvas);
-  ui::CreateRichObject(object)->Paint(painter, QRect(0, 0, 8, 8));
-  painter.end();
-  return canvas.pixel(0, 0) != 0;
 }
 
 // Every modifier name of start-up answers with its own escaping; an unknown "x-" name would
