@@ -1,6 +1,6 @@
 // Arbitrary HTML fragments through the conversion to QTF: no crash, and a failed parse writes
 // nothing.
-#include "feed/qtf_escape.h"
+#include "social/qtf_escape.h"
 
 #include <cstddef>
 #include <cstdint>

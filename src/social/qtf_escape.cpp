@@ -1,4 +1,4 @@
-#include "feed/qtf_escape.h"
+#include "social/qtf_escape.h"
 
 #include "base/html_entities.h"
 #include "net/xml_element.h"
