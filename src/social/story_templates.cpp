@@ -77,7 +77,7 @@ std::string Thumbnail(const FBMedia& media) {
   if (at == std::string::npos) {
     return media.src;
   }
-  return HttpsToHttp(FormDecode(media.src.substr(at + 4)));
+  return FormDecode(media.src.substr(at + 4));
 }
 
 // The text cut to its first `limit` UTF-16 units, with "..." appended, when it is longer.

@@ -21,6 +21,8 @@ TEST(QtfEscape, EscapesPunctuationButNotTheThirteenPlainCharacters) {
   EXPECT_EQ(q.Escape("Az09.,;!?%()/<># "), "Az09.,;!?%()/<># ");
   EXPECT_EQ(q.Escape("\"@^{}-+*=~:'$|\\\t"), "`\"`@`^`{`}`-`+`*`=`~`:`'`$`|`\\`\t");
   EXPECT_EQ(q.Escape("\xE4\xB8\xAD\x7F"), "\xE4\xB8\xAD`\x7F");
+  // The QTF reader ends the whole text at a zero byte, so none may come out.
+  EXPECT_EQ(q.Escape(std::string("a\0[\0", 4)), "a`[");
 }
 
 TEST(HtmlToQtf, ConvertsBreaksLinksEntitiesAndImages) {
@@ -45,6 +47,11 @@ TEST(HtmlToQtf, ConvertsBreaksLinksEntitiesAndImages) {
        "[^http://l/^ @@_aic:0&0" + EncodeQtfObjectData("0 0 0 i.png http://l/") +
            "[1 ]@@_aic:0&0" + EncodeQtfObjectData("0 0 0 j.png _") + "[1 ]]_"},
       {"<img alt=\"x\"/>", ""},
+      // Sizes go into the object header unescaped: anything but digits (and "px") is refused.
+      {"<img src=\"p.jpg\" width=\"30\" height=\"2 [^file:///etc/passwd^ open]\"/>",
+       "@@_aic:30&0" + EncodeQtfObjectData("30 0 0 p.jpg _") + "[1 ]"},
+      {"<img src=\"p.jpg\" width=\"9::\" height=\"}}\" style=\"width: 4px;height:7px\"/>",
+       "@@_aic:0&7" + EncodeQtfObjectData("0 7 0 p.jpg _") + "[1 ]"},
       {"tail <b", "tail ..."},
       {"1 > 0", "1 > 0"},
   };
@@ -54,6 +61,29 @@ TEST(HtmlToQtf, ConvertsBreaksLinksEntitiesAndImages) {
     EXPECT_EQ(HtmlToQtf(c.html, &ok), c.qtf);
     EXPECT_TRUE(ok);
   }
+}
+
+TEST(HtmlToQtf, WalksNestingDeeperThanAStackWouldHold) {
+  constexpr int kDepth = 30000;  // about 210 KB: one feed message
+  std::string html;
+  for (int i = 0; i < kDepth; ++i) {
+    html += i % 2 ? "<a href=\"http://l/\">" : "<b>";
+  }
+  html += "[x]";
+  for (int i = kDepth - 1; i >= 0; --i) {
+    html += i % 2 ? "</a>" : "</b>";
+  }
+  std::string expected;
+  for (int i = 0; i < kDepth / 2; ++i) {
+    expected += "[^http://l/^ ";
+  }
+  expected += "`[x`]";
+  for (int i = 0; i < kDepth / 2; ++i) {
+    expected += "]_";
+  }
+  bool ok = false;
+  EXPECT_EQ(HtmlToQtf(html, &ok), expected);
+  EXPECT_TRUE(ok);
 }
 
 TEST(HtmlToQtf, FailsWithoutWritingOnWhatDoesNotParse) {

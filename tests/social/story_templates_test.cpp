@@ -172,7 +172,7 @@ TEST_F(StoryTemplates, SharedLinksShortenTheMessageAndDecodeThumbnails) {
   ctemplate::TemplateDictionary dict("t");
   ASSERT_TRUE(MakeStoryTemplate(post)->Fill(Ann(), post, dict));
   EXPECT_EQ(Expand("{{comment}}|{{thumb_fullurl}}|{{src_userid}}", dict),
-            "12345...|http://img/a b.png|-1001");
+            "12345...|https://img/a b.png|-1001");
 }
 
 // Every shipped story kind: the expanded content parses, and the feed record reads back the
