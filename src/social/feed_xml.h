@@ -17,7 +17,8 @@ class XmlElement;
 namespace jwtalk {
 
 // The feed namespace (the service's namespace prefix + "/xfeed"), printed with the prefix
-// "xfe" in stored content.
+// "xfe" in stored content and written into the story templates' content: the one place that
+// knows where the namespace comes from.
 [[nodiscard]] const std::string& FeedNamespace();
 inline constexpr std::string_view kFeedPrefix = "xfe";
 

@@ -2,6 +2,7 @@
 
 #include "social/fb_user_config_info.h"
 #include "social/feed.h"
+#include "social/feed_xml.h"
 #include "social/json_read.h"
 #include "social/service_sites.h"
 #include "ui/utf16.h"
@@ -367,6 +368,8 @@ std::string BaseTemplate::MakeContent(const FBUserRecord& user, const FBStreamPo
     return {};
   }
   Dict dict(stype);
+  // The shipped files write their namespace declaration from this variable.
+  Set(dict, "feed_namespace", jwtalk::FeedNamespace());
   FillCommon(user, post, dict);
   Fill(user, post, dict);  // expanded with whatever it set, whether or not it succeeded
   std::string out;
