@@ -93,7 +93,8 @@ void QtfView::RightDown(const QPoint& at) {
   // Once the menu is gone and the focus has moved where its closing sent it.
   connect(menu, &QMenu::aboutToHide, this, [this, menu] {
     menu->deleteLater();
-    QMetaObject::invokeMethod(this, [this] { OnMenuClose(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnMenuClose(); }, Qt::QueuedConnection);
   });
   menu->popup(at);
 }

@@ -56,13 +56,12 @@ RichTextView::RichTextView(QWidget* parent) : QTextEdit(parent) {
 RichTextView::~RichTextView() { ReleaseCtrls(); }
 
 void RichTextView::Install(QTextDocument* doc) {
-  connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-          [this] {
-            SyncCtrls();
-            if (WhenLayout) {
-              WhenLayout();
-            }
-          });
+  connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+    SyncCtrls();
+    if (WhenLayout) {
+      WhenLayout();
+    }
+  });
 }
 
 QtfReadResult RichTextView::SetQtf(std::string_view qtf) {

@@ -133,8 +133,7 @@ TEST(QtfView, IsTransparentOverItsPanel) {
   std::printf("rendered: %s\n", out.c_str());
   // The panel's colour shows at the view's last line end, right of the text.
   const QRect area = panel.view->geometry();
-  EXPECT_EQ(shot.pixelColor(area.right() - 2, area.top() + 2).rgb(),
-            QColor(250, 230, 200).rgb());
+  EXPECT_EQ(shot.pixelColor(area.right() - 2, area.top() + 2).rgb(), QColor(250, 230, 200).rgb());
   EXPECT_EQ(shot.pixelColor(area.right() - 2, area.bottom() - 2).rgb(),
             QColor(250, 230, 200).rgb());
 }

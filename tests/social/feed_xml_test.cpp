@@ -2,6 +2,7 @@
 
 #include "net/qname.h"
 #include "net/xml_element.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

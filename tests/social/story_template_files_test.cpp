@@ -2,6 +2,7 @@
 
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
