@@ -5,7 +5,6 @@
 #include "app/crash_handler.h"
 #include "app/log_file.h"
 #include "app/program_temp_folder.h"
-#include "app/shipped_data.h"
 #include "app/startup_config.h"
 #include "app/startup_folders.h"
 #include "app/template_registration.h"
@@ -24,6 +23,7 @@
 #include "platform/program_path.h"
 #include "skin/framework_colors.h"
 #include "social/fb_user_config_info.h"
+#include "social/story_template_files.h"
 #include "storage/common_accounts.h"
 #include "storage/user_account_store.h"
 
@@ -126,7 +126,7 @@ void SetUpHttpCache() {
 void SetUpStoryTemplates(const StartupFolders& folders, const std::string& shipped) {
   const std::string from =
       shipped.empty() ? JoinPath(JoinPath(folders.program, "data"), "story") : shipped;
-  CopyMissingTemplates(from, folders.StoryFolder());
+  kerv::InstallStoryTemplates(from, folders.StoryFolder());
   kerv::FBUserConfigInfo::Instance().SetDataPath(folders.StoryFolder());
 }
 
