@@ -8,6 +8,7 @@
 #include "talk/file_share_client.h"
 #include "talk/muc_records.h"
 #include "talk/talk_extension.h"
+#include "talk/xmpp_names.h"
 
 #include <cstdint>
 #include <map>
@@ -78,6 +79,7 @@ class TalkThreadImpl final : public net::Thread,
   void RunExtensionRequest(const net::Message& msg);
   void OnManagerResult(const MucManagerResult& result);
 
+  ServiceSettingsReader settings_reader_;  // the service's names stay as they are meanwhile
   net::Thread* reply_thread_;
   net::MessageHandler* pump_;
   PumpSignalGroup* signals_;
