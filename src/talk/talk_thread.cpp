@@ -115,6 +115,7 @@ void TalkThreadImpl::DoLogin(net::XmppClientSettings settings) {
   }
   // Credentials go out only over TLS with a verified certificate, whatever the caller asked.
   settings.set_use_tls(net::TLS_REQUIRED);
+  TheDebugLog().Reset();
   auto socket = std::make_unique<XmppSocket>(/*tls=*/true, settings);
   auto auth = std::make_unique<PlainAuth>(settings.user(), settings.pass(), /*allow_plain=*/true);
   auth->SignalTicket.connect(this, &TalkThreadImpl::OnTicket);

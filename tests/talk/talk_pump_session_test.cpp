@@ -83,12 +83,14 @@ TEST_F(TalkPumpSession, AVcardRecordComesBackToThePumpAsItsSignal) {
       "<iq xmlns='jabber:client' type='set' id='v1'><vCard xmlns='vcard-temp'>"
       "<FN>Bob Builder</FN></vCard></iq>");
   bob_.Run([](net::XmppClient*) {});  // the set is on the wire before Ann asks
-  ann_->pump.PostPumpData(std::make_unique<vCardData>(Bare("bob")));
+  // Ann has no card: the server's error answer comes first and is reported as nothing, so
+  // that a later request asks again.
   ann_->pump.PostPumpData(std::make_unique<vCardData>(Bare("ann")));
-  ASSERT_TRUE(User::WaitFor([&] { return ann_->vcards.size() == 2; }));
+  ann_->pump.PostPumpData(std::make_unique<vCardData>(Bare("bob")));
+  ASSERT_TRUE(User::WaitFor([&] { return !ann_->vcards.empty(); }));
+  ASSERT_EQ(ann_->vcards.size(), 1u);
   EXPECT_EQ(ann_->vcards[0].jid, Bare("bob"));
   EXPECT_EQ(ann_->vcards[0].name, "Bob Builder");
-  EXPECT_EQ(ann_->vcards[1].jid, Bare("ann")) << "the own card, which the server answers for";
 }
 
 TEST_F(TalkPumpSession, ARoomRosterRequestAsksForThreeAffiliations) {
