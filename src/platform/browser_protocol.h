@@ -79,6 +79,11 @@ inline constexpr char kBrowserHostProgram[] = "qxbrowser";
 [[nodiscard]] std::vector<std::string> BrowserHostArguments(uint32_t control_window,
                                                             uint64_t x11_window);
 
+// The host's environment: the web site's host name, whose http URL cookie commands set their
+// cookies for, and a PEM file of an extra authority that certificates may be issued by.
+inline constexpr char kBrowserWebHostVariable[] = "ZARN_BROWSER_WEB_HOST";
+inline constexpr char kBrowserCaFileVariable[] = "ZARN_BROWSER_CA_FILE";
+
 // Splits at each blank (code 32 only); empty tokens are dropped; no quoting.
 [[nodiscard]] std::vector<std::string> SplitCommandLine(std::string_view text);
 
