@@ -217,6 +217,12 @@ uint32_t BrowserCtrl::WindowProc(const platform::ChannelMessage& message) {
         PostHostClosed();
       }
       break;
+    case platform::WM_SYSCOMMAND:
+      // The popup was asked to close (its close button, Alt+F4): the window it lies on closes.
+      if (message.wparam == platform::SC_CLOSE) {
+        QTimer::singleShot(0, this, [this] { window()->close(); });
+      }
+      break;
     case platform::WM_BROWSER_COMMANDSTATE:
       OnCommandState(static_cast<int>(message.wparam), message.lparam != 0);
       break;
