@@ -53,7 +53,6 @@ bool BrowserWindow::Create() {
   winId();
   if (owner_x11_window_ != 0) {
     owner_window_.reset(QWindow::fromWinId(static_cast<WId>(owner_x11_window_)));
-    windowHandle()->setTransientParent(owner_window_.get());
   }
   PostToOwner(platform::WM_BROWSER_HELLO, channel_->handle(), 0);
   QObject::connect(&follow_timer_, &QTimer::timeout, this, [this] {
@@ -179,6 +178,9 @@ void BrowserWindow::OnMove(uint32_t wparam, uint32_t lparam) {
   }
   setGeometry(rect.left, rect.top, width, height);
   if (!isVisible()) {
+    if (owner_window_) {
+      windowHandle()->setTransientParent(owner_window_.get());  // stays above the control
+    }
     show();
   }
 }

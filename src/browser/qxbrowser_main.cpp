@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
   }
   const uint64_t xid = platform::ReadHandleValue(platform::GetCommandLineValue(tokens, "xid"));
 
+  // The engine's own log would name the hosts and addresses of pages (and a redirect's URL can
+  // carry a token): only its fatal errors are written.
+  const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --log-level=3");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   browser::BrowserWindow window(static_cast<platform::WindowHandle>(owner), *owner_pid, xid,

@@ -5,6 +5,7 @@
 #include "platform/browser_protocol.h"
 #include "qxbrowser_rig.h"
 #include "support/http_test_server.h"
+#include "support/test_ca.h"
 
 namespace {
 
@@ -104,6 +105,206 @@ TEST(QxBrowser, ReportsWhatAPlainHttpPageHolds) {
   ASSERT_TRUE(rig.process().waitForFinished(10000));
   EXPECT_EQ(rig.process().exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(rig.process().exitCode(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A page whose title tells what the host did to it: the root's overflow styles and whether
+// its text can be selected, read after the host's completion script had its turn.
+constexpr char kStylePage[] =
+    "<!DOCTYPE html><html><head><title>styles</title><script>"
+    "window.addEventListener('load', () => setTimeout(() => {"
+    "  const s = document.documentElement.style;"
+    "  document.title = 'x=' + s.overflowX + ' y=' + s.overflowY + ' sel=' + s.userSelect;"
+    "}, 300));</script></head><body>text</body></html>";
+
+TEST(QxBrowser, ReportsErrorsAndNewWindowsAndStylesThePage) {
+  HttpTestServer server;
+  server.Serve("/styles", Html(kStylePage));
+  server.Serve("/opener",
+               Html("<!DOCTYPE html><html><body><a id=\"a\" href=\"/blank\" target=\"_blank\">"
+                    "x</a><script>window.open('/popup');"
+                    "document.getElementById('a').click();</script></body></html>"));
+  server.Serve("/gone", {.status = 404, .headers = {}, .body = ""});
+  QxBrowserRig rig;
+  ASSERT_TRUE(rig.ready());
+  ASSERT_TRUE(rig.Start());
+  rig.Post(platform::WM_BROWSER_SETSCROLL, platform::kScrollHideVertical);
+  rig.Post(platform::WM_BROWSER_SETHOSTFLAGS, platform::kHostFlagDialog);
+  rig.Post(platform::WM_BROWSER_MOVE, 0x00640064, 0x01F401F4);
+
+  ASSERT_TRUE(rig.Load(server.Url("/styles")));
+  EXPECT_TRUE(rig.WaitForReport(platform::BROWSER_TITLE, [](const std::string& t) {
+    return t == "x=auto y=hidden sel=none";
+  }));
+
+  ASSERT_TRUE(rig.Load(server.Url("/opener")));
+  ASSERT_TRUE(rig.WaitFor([&] { return rig.reports(platform::BROWSER_NEW_WINDOW).size() >= 2; }));
+  rig.Post(platform::WM_BROWSER_GETBODYSIZE);  // a marker: nothing more is on its way
+  ASSERT_TRUE(rig.WaitForPost(platform::WM_BROWSER_BODYSIZE));
+  const auto windows = rig.reports(platform::BROWSER_NEW_WINDOW);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0].text, server.Url("/popup"));
+  EXPECT_EQ(windows[1].text, server.Url("/blank"));
+  EXPECT_EQ(windows[0].extra & platform::kNewWindowFirst, platform::kNewWindowFirst);
+  EXPECT_EQ(windows[1].extra & platform::kNewWindowFirst, 0u);
+  EXPECT_EQ(server.request_count("/popup") + server.request_count("/blank"), 0);  // none opened
+
+  // An HTTP error and a port nobody listens on: report 4 with the status or the net error.
+  rig.Forget();
+  rig.Command(platform::BROWSER_NAVIGATE, server.Url("/gone"));
+  const auto not_found = rig.WaitForReport(platform::BROWSER_NAVIGATE_ERROR, [](auto&) { return true; });
+  ASSERT_TRUE(not_found);
+  EXPECT_EQ(platform::ParseNavigateErrorText(not_found->text),
+            (platform::NavigateError{server.Url("/gone"), "", 404}));
+  rig.Forget();
+  const std::string closed = "http://127.0.0.1:" + std::to_string(testing_support::FreeLoopbackPort()) + "/";
+  rig.Command(platform::BROWSER_NAVIGATE, closed);
+  const auto refused = rig.WaitForReport(platform::BROWSER_NAVIGATE_ERROR, [](auto&) { return true; });
+  ASSERT_TRUE(refused);
+  const auto error = platform::ParseNavigateErrorText(refused->text);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->url, closed);
+  EXPECT_LT(error->status, 0);
+}
+
+TEST(QxBrowser, LeavesTheScrollStylesAloneWithoutScrollBarsAndSetsCookiesForTheSite) {
+  HttpTestServer server;
+  server.Serve("/styles", Html(kStylePage));
+  QxBrowserRig rig;
+  ASSERT_TRUE(rig.ready());
+  ASSERT_TRUE(rig.Start({{platform::kBrowserWebHostVariable, "127.0.0.1"}}));
+  rig.Command(platform::BROWSER_SET_COOKIE, "k=v; Xeferer=http://ref/");
+  rig.Post(platform::WM_BROWSER_SETHOSTFLAGS, platform::kHostFlagNoScroll);
+  rig.Post(platform::WM_BROWSER_SETSCROLL, platform::kScrollHideVertical);
+  rig.Post(platform::WM_BROWSER_MOVE, 0x00640064, 0x01F401F4);
+
+  ASSERT_TRUE(rig.Load(server.Url("/styles")));
+  EXPECT_TRUE(rig.WaitForReport(platform::BROWSER_TITLE, [](const std::string& t) {
+    return t == "x= y= sel=";
+  }));
+  EXPECT_EQ(Texts(rig.reports(platform::BROWSER_DOCUMENT_COOKIE)),
+            std::vector<std::string>{"k=v; Xeferer=http://ref/"});
+  EXPECT_TRUE(rig.reports(platform::BROWSER_RESPONSE_COOKIES).empty());  // none came from http
+  EXPECT_EQ(server.LastRequest("/styles")->Header("cookie"), "k=v; Xeferer=http://ref/");
+}
+
+}  // namespace
+
+namespace {
+
+// Runs qxbrowser with `arguments` and no X server at all: a start that went as far as a
+// window would fail for want of a display.
+int ExitCodeWithoutWindow(const QStringList& arguments) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("DISPLAY");
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(ZARN_BUILD_BIN_DIR "/qxbrowser"), arguments);
+  if (!process.waitForFinished(10000)) {
+    process.kill();
+    process.waitForFinished();
+    return -1;
+  }
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+}
+
+TEST(QxBrowser, EndsAtOnceWithoutALiveOwner) {
+  auto dead = platform::MessageChannel::Create();
+  ASSERT_NE(dead, nullptr);
+  const QString dead_handle = QString::number(dead->handle());
+  dead.reset();
+  const QStringList kCases[] = {
+      {}, {"/HWND=5"}, {"/hwnd="}, {"hwnd=5"}, {"/hwnd=0"}, {"/hwnd=abc"},
+      {"/hwnd=99999999999"}, {"/hwnd=" + dead_handle}, {"/xid=1", "/hwnd=" + dead_handle},
+  };
+  for (const QStringList& arguments : kCases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    EXPECT_EQ(ExitCodeWithoutWindow(arguments), 0);
+  }
+}
+
+TEST(QxBrowser, FollowsItsOwnerAndEndsWithIt) {
+  QxBrowserRig rig;
+  ASSERT_TRUE(rig.ready());
+  ASSERT_TRUE(rig.Start());
+  const pid_t pid = static_cast<pid_t>(rig.process().processId());
+  // No window is shown before the control's first rectangle.
+  rig.Post(platform::WM_BROWSER_GETBODYSIZE);
+  ASSERT_TRUE(rig.WaitForPost(platform::WM_BROWSER_BODYSIZE));
+  EXPECT_FALSE(rig.x().FindWindow(pid, "qxbrowser"));
+
+  const platform::MoveWords words = platform::PackMove({60, 70, 460, 370});
+  rig.Post(platform::WM_BROWSER_MOVE, words.wparam, words.lparam);
+  std::optional<uint64_t> popup;
+  ASSERT_TRUE(rig.WaitFor([&] {
+    popup = rig.x().FindWindow(pid, "qxbrowser");
+    if (!popup) {
+      return false;
+    }
+    const auto s = rig.x().State(*popup);
+    return s.x == 60 && s.y == 70 && s.width == 400 && s.height == 300;
+  }));
+  EXPECT_EQ(rig.x().State(*popup).transient_for, rig.owner_x11_window());
+  const platform::MoveWords empty = platform::PackMove({60, 70, 60, 70});
+  rig.Post(platform::WM_BROWSER_MOVE, empty.wparam, empty.lparam);
+  ASSERT_TRUE(rig.WaitFor([&] { return !rig.x().State(*popup).mapped; }));
+  rig.Post(platform::WM_BROWSER_MOVE, words.wparam, words.lparam);
+  ASSERT_TRUE(rig.WaitFor([&] { return rig.x().State(*popup).mapped; }));
+
+  // Closing the popup the way a window manager does asks the owner to close instead.
+  rig.x().AskToClose(*popup);
+  const auto close = rig.WaitForPost(platform::WM_SYSCOMMAND);
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->wparam, platform::SC_CLOSE);
+  EXPECT_TRUE(rig.x().State(*popup).mapped);
+  EXPECT_EQ(rig.process().state(), QProcess::Running);
+
+  rig.CloseOwner();
+  const auto gone = std::chrono::steady_clock::now();
+  ASSERT_TRUE(rig.process().waitForFinished(5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - gone, 1000ms);  // a 300 ms poll, with slack
+  EXPECT_EQ(rig.process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(rig.process().exitCode(), 0);
+}
+
+TEST(QxBrowser, AcceptsOnlyCertificatesOfTheConfiguredAuthority) {
+  testing_support::TempDir ours_dir;
+  testing_support::TempDir theirs_dir;  // apart: each names its server files after the host
+  const testing_support::TestCa ours(ours_dir.path(), "ours");
+  const testing_support::TestCa theirs(theirs_dir.path(), "theirs");
+  const auto ours_cert = ours.IssueServerCert("127.0.0.1");
+  const auto theirs_cert = theirs.IssueServerCert("127.0.0.1");
+  HttpTestServer trusted({.tls = true, .cert_chain = ours_cert.cert, .key = ours_cert.key});
+  HttpTestServer foreign({.tls = true, .cert_chain = theirs_cert.cert, .key = theirs_cert.key});
+  for (HttpTestServer* server : {&trusted, &foreign}) {
+    server->Serve("/secure", Html("<!DOCTYPE html><html><head><title>secure</title></head>"
+                                  "<body>s</body></html>"));
+  }
+  QxBrowserRig rig;
+  ASSERT_TRUE(rig.ready());
+  ASSERT_TRUE(rig.Start({{platform::kBrowserCaFileVariable, ours.ca_cert().string()}}));
+  rig.Post(platform::WM_BROWSER_MOVE, 0x00640064, 0x01F401F4);
+
+  ASSERT_TRUE(rig.Load(trusted.Url("/secure")));
+  EXPECT_TRUE(rig.reports(platform::BROWSER_REQUEST_URL).empty());  // https: not monitored
+  EXPECT_TRUE(rig.reports(platform::BROWSER_NAVIGATE_ERROR).empty());
+
+  rig.Forget();
+  rig.Command(platform::BROWSER_NAVIGATE, foreign.Url("/secure"));
+  const auto refused = rig.WaitForReport(platform::BROWSER_NAVIGATE_ERROR, [](auto&) { return true; });
+  ASSERT_TRUE(refused);
+  const auto error = platform::ParseNavigateErrorText(refused->text);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->url, foreign.Url("/secure"));
+  EXPECT_LT(error->status, 0);
+  EXPECT_EQ(foreign.request_count("/secure"), 0);  // no page was asked for
+  EXPECT_TRUE(rig.reports(platform::BROWSER_DOCUMENT_COMPLETE).empty() ||
+              rig.reports(platform::BROWSER_DOCUMENT_COMPLETE).back().text !=
+                  foreign.Url("/secure"));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ struct X11Probe::Impl {
 X11Probe::X11Probe(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<X11Probe> X11Probe::Open(const std::string& display) {
+  // A window that went between a look-up and a question is an answer, not the end of the test.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   auto impl = std::make_unique<Impl>();
   impl->display = XOpenDisplay(display.c_str());
   if (impl->display == nullptr) {
@@ -58,7 +60,10 @@ std::optional<uint64_t> X11Probe::FindWindow(pid_t pid, const std::string& name)
     if (XFetchName(d, children[i], &window_name) == 0 || window_name == nullptr) {
       continue;
     }
-    const bool named = name == window_name;
+    XWindowAttributes attributes;
+    const bool named = name == window_name &&
+                       XGetWindowAttributes(d, children[i], &attributes) != 0 &&
+                       attributes.map_state == IsViewable;
     XFree(window_name);
     Atom type;
     int format;

@@ -24,7 +24,7 @@ class X11Probe {
     int x = 0, y = 0, width = 0, height = 0;  // on the screen
     uint64_t transient_for = 0;
   };
-  // The top-level window of process `pid` named `name`.
+  // The mapped top-level window of process `pid` named `name`.
   [[nodiscard]] std::optional<uint64_t> FindWindow(pid_t pid, const std::string& name);
   [[nodiscard]] WindowState State(uint64_t window);
   // WM_DELETE_WINDOW, as a window manager sends it when the user closes a window.
