@@ -308,3 +308,62 @@ TEST(QxBrowser, AcceptsOnlyCertificatesOfTheConfiguredAuthority) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QxBrowser, FindsIconsAndGameUrlsAtTheirDepths) {
+  struct Case {
+    const char* name;
+    const char* markup;  // inside <html>
+    const char* icon;    // path on the server
+    const char* game;
+  };
+  const Case kCases[] = {
+      {"no icon link, no input", "<head></head><body></body>", "/favicon.ico", ""},
+      {"two shortcut icons, the LINK tag in capitals",
+       "<head><LINK rel=\"shortcut icon\" href=\"/a.ico\"><link rel=\"shortcut icon\" "
+       "href=\"/b.ico\"></head><body></body>",
+       "/b.ico", ""},
+      {"a rel in other letter case does not match",
+       "<head><link rel=\"Shortcut Icon\" href=\"/x.ico\"></head><body></body>", "/favicon.ico",
+       ""},
+      {"an icon deeper than three levels",
+       "<body><div><div><link rel=\"icon\" href=\"/deep.ico\"></div></div></body>", "/deep.ico",
+       ""},
+      {"a shortcut icon too deep falls back to icon links",
+       "<body><div><div><link rel=\"shortcut icon\" href=\"/s.ico\"></div></div></body>",
+       "/favicon.ico", ""},
+      {"two game inputs: the first",
+       "<body><input id=\"gameurl\" value=\"http://g/1\"><input id=\"gameurl\" "
+       "value=\"http://g/2\"></body>",
+       "/favicon.ico", "http://g/1"},
+      {"a game input without a value", "<body><input id=\"gameurl\"></body>", "/favicon.ico", ""},
+      {"a game input deep in the page",
+       "<body><div><div><form><input id=\"gameurl\" value=\"http://g/deep\"></form></div></div>"
+       "</body>",
+       "/favicon.ico", "http://g/deep"},
+  };
+  HttpTestServer server;
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    server.Serve("/p" + std::to_string(i),
+                 Html(std::string("<!DOCTYPE html><html>") + kCases[i].markup + "</html>"));
+  }
+  QxBrowserRig rig;
+  ASSERT_TRUE(rig.ready());
+  ASSERT_TRUE(rig.Start());
+  rig.Post(platform::WM_BROWSER_MOVE, 0x00640064, 0x01F401F4);
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(rig.Load(server.Url("/p" + std::to_string(i))));
+    ASSERT_TRUE(rig.WaitForReport(platform::BROWSER_FAVICON, [](auto&) { return true; }));
+    EXPECT_EQ(Texts(rig.reports(platform::BROWSER_FAVICON)),
+              std::vector<std::string>{server.Url(c.icon)});
+    EXPECT_EQ(Texts(rig.reports(platform::BROWSER_GAME_URL)), std::vector<std::string>{c.game});
+  }
+  rig.Post(platform::WM_BROWSER_GETGAMEURL);  // answered only when there is one
+  ASSERT_TRUE(rig.WaitForReport(platform::BROWSER_GAME_URL,
+                                [](const std::string& t) { return t == "http://g/deep"; }));
+}
+
+}  // namespace
