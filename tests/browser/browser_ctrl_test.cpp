@@ -147,6 +147,17 @@ Received Move(const platform::ScreenRect& rect) {
   return Post(platform::WM_BROWSER_MOVE, words.wparam, words.lparam);
 }
 
+// What a control with nothing set sends when its host attaches.
+std::vector<Received> DefaultAttach(const platform::ScreenRect& rect, uint32_t sound) {
+  return {Move(rect),
+          Copy(platform::BROWSER_SET_COOKIE, ""),
+          Post(platform::WM_BROWSER_SETMODE, 0),
+          Post(platform::WM_BROWSER_SETHOSTFLAGS, 0),
+          Post(platform::WM_BROWSER_SETSCROLL, 0),
+          Copy(platform::BROWSER_NAVIGATE, ""),
+          Post(platform::WM_BROWSER_MUTE, sound)};
+}
+
 TEST(BrowserCtrl, AttachesInTheOrderTheHostExpects) {
   struct Case {
     const char* name;
@@ -175,27 +186,10 @@ TEST(BrowserCtrl, AttachesInTheOrderTheHostExpects) {
              Copy(platform::BROWSER_NAVIGATE, "http://second/"),
              Post(platform::WM_BROWSER_MUTE, 1)};
        }},
-      {"nothing set: zeros and an empty URL still go",
-       [](BrowserCtrl&) {},
-       [](const platform::ScreenRect& rect) {
-         return std::vector<Received>{Move(rect),
-                                      Copy(platform::BROWSER_SET_COOKIE, ""),
-                                      Post(platform::WM_BROWSER_SETMODE, 0),
-                                      Post(platform::WM_BROWSER_SETHOSTFLAGS, 0),
-                                      Post(platform::WM_BROWSER_SETSCROLL, 0),
-                                      Copy(platform::BROWSER_NAVIGATE, ""),
-                                      Post(platform::WM_BROWSER_MUTE, 1)};
-       }},
+      {"nothing set: zeros and an empty URL still go", [](BrowserCtrl&) {},
+       [](const platform::ScreenRect& rect) { return DefaultAttach(rect, /*sound=*/1); }},
       {"muted", [](BrowserCtrl& c) { c.SetMute(true); },
-       [](const platform::ScreenRect& rect) {
-         return std::vector<Received>{Move(rect),
-                                      Copy(platform::BROWSER_SET_COOKIE, ""),
-                                      Post(platform::WM_BROWSER_SETMODE, 0),
-                                      Post(platform::WM_BROWSER_SETHOSTFLAGS, 0),
-                                      Post(platform::WM_BROWSER_SETSCROLL, 0),
-                                      Copy(platform::BROWSER_NAVIGATE, ""),
-                                      Post(platform::WM_BROWSER_MUTE, 0)};
-       }},
+       [](const platform::ScreenRect& rect) { return DefaultAttach(rect, /*sound=*/0); }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
