@@ -77,7 +77,8 @@ void BrowserWindow::PostToOwner(uint32_t message, uint32_t wparam, uint32_t lpar
 }
 
 bool BrowserWindow::OwnerAlive() {
-  return owner_ != 0 && platform::WindowProcessId(owner_) == owner_pid_;
+  // A client whose UI thread is busy for a while still has its window.
+  return owner_ != 0 && !platform::WindowGone(owner_);
 }
 
 void BrowserWindow::Close() {

@@ -366,8 +366,8 @@ bool BrowserCtrl::CheckHostAlive() {
   if (host_window_ == 0) {
     return false;
   }
-  // A handle that another process has taken since is no host of ours either.
-  if (platform::WindowProcessId(host_window_) == host_pid_) {
+  // A host that is only busy is still there.
+  if (!platform::WindowGone(host_window_)) {
     return true;
   }
   ForgetHost();

@@ -20,7 +20,8 @@ uint32_t Pack(int high, int low) {
 }  // namespace
 
 std::vector<std::string> BrowserHostArguments(uint32_t control_window, uint64_t x11_window) {
-  return {"/hwnd=" + std::to_string(control_window), "/xid=" + std::to_string(x11_window)};
+  return {std::string("/hwnd=").append(std::to_string(control_window)),
+          std::string("/xid=").append(std::to_string(x11_window))};
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view text) {
@@ -40,7 +41,8 @@ std::vector<std::string> SplitCommandLine(std::string_view text) {
 }
 
 std::string GetCommandLineValue(const std::vector<std::string>& tokens, std::string_view name) {
-  const std::string prefix = "/" + std::string(name) + "=";
+  std::string prefix(1, '/');
+  prefix.append(name).append(1, '=');
   for (const std::string& token : tokens) {
     if (token.compare(0, prefix.size(), prefix) == 0) {
       return token.substr(prefix.size());
@@ -97,8 +99,9 @@ std::optional<CopyDataRecord> DecodeCopyData(std::string_view data) {
 }
 
 std::string NavigateErrorText(const NavigateError& error) {
-  return std::string(kUrlKey) + error.url + std::string(kFrameKey) + error.frame_name +
-         std::string(kStatusKey) + std::to_string(error.status);
+  std::string text(kUrlKey);
+  text.append(error.url).append(kFrameKey).append(error.frame_name).append(kStatusKey);
+  return text.append(std::to_string(error.status));
 }
 
 std::optional<NavigateError> ParseNavigateErrorText(std::string_view text) {

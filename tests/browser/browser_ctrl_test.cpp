@@ -400,3 +400,24 @@ TEST(BrowserCtrl, NeverBlocksTheUiThreadOnASilentHost) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BrowserCtrl, ClosesItsWindowWhenThePopupIsAskedToClose) {
+  HostRig rig;
+  TestWindow window;
+  bool marked = false;
+  window.ctrl->WhenTitle = [&](const std::string&) { marked = true; };
+  window.top.show();
+  ASSERT_TRUE(rig.WaitForHost(0));
+  ASSERT_TRUE(rig.WaitForMessage(0, platform::WM_BROWSER_MUTE));
+  rig.Say(0, "post 274 61537 0");  // another system command: nothing happens
+  rig.Say(0, "copy 3 0 marker");
+  ASSERT_TRUE(rig.WaitFor([&] { return marked; }));
+  EXPECT_TRUE(window.top.isVisible());
+  rig.Say(0, "post 274 61536 0");  // WM_SYSCOMMAND, SC_CLOSE
+  ASSERT_TRUE(rig.WaitFor([&] { return !window.top.isVisible(); }));
+  EXPECT_TRUE(rig.WaitForMessage(0, platform::WM_BROWSER_CLOSE));
+}
+
+}  // namespace

@@ -6,6 +6,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
+#include <set>
 #include <vector>
 
 namespace browser_test {
@@ -13,6 +16,7 @@ namespace browser_test {
 struct X11Probe::Impl {
   Display* display = nullptr;
   std::vector<Window> own;
+  std::set<Window> listened;
 };
 
 X11Probe::X11Probe(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -102,6 +106,29 @@ X11Probe::WindowState X11Probe::State(uint64_t window) {
     state.transient_for = transient;
   }
   return state;
+}
+
+bool X11Probe::WaitForPosition(uint64_t window, int x, int y,
+                               std::chrono::milliseconds deadline) {
+  Display* d = impl_->display;
+  if (impl_->listened.insert(window).second) {
+    XSelectInput(d, window, StructureNotifyMask);
+    XSync(d, False);
+  }
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < give_up) {
+    while (XPending(d) > 0) {
+      XEvent event;
+      XNextEvent(d, &event);
+      if (event.type == ConfigureNotify && event.xconfigure.window == window &&
+          event.xconfigure.x == x && event.xconfigure.y == y) {
+        return true;
+      }
+    }
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    ::poll(&p, 1, 5);
+  }
+  return false;
 }
 
 void X11Probe::AskToClose(uint64_t window) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +28,9 @@ class X11Probe {
   // The mapped top-level window of process `pid` named `name`.
   [[nodiscard]] std::optional<uint64_t> FindWindow(pid_t pid, const std::string& name);
   [[nodiscard]] WindowState State(uint64_t window);
+  // Waits for the server to tell that `window` now lies at (x, y); false at the deadline.
+  // The first call starts listening to the window's configuration.
+  bool WaitForPosition(uint64_t window, int x, int y, std::chrono::milliseconds deadline);
   // WM_DELETE_WINDOW, as a window manager sends it when the user closes a window.
   void AskToClose(uint64_t window);
   // The colour (0xRRGGBB) of the screen at (x, y).
