@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
   // carry a token): only its fatal errors are written.
   const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --log-level=3");
+  // The popup lies over a window of another process by its X11 id: X11 (or XWayland) only.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   browser::BrowserWindow window(static_cast<platform::WindowHandle>(owner), *owner_pid, xid,
