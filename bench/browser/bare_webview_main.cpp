@@ -1,8 +1,8 @@
 // The yardstick of the browser host's start: a web view alone, on a profile that keeps nothing,
 // loading the page given on the command line; it says "loaded" and ends when the page is done.
 #include <QApplication>
-#include <QWebEngineProfile>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <cstdio>

@@ -1,5 +1,13 @@
 // The browser host's start and its following of the control, against what a web view alone
 // costs. Numbers of one run compare with each other; the machine's load moves them all.
+#include "browser/x11_probe.h"
+#include "platform/browser_protocol.h"
+#include "platform/channel_sender.h"
+#include "platform/message_channel.h"
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+#include "support/xvfb_server.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -12,14 +20,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-#include "browser/x11_probe.h"
-#include "platform/browser_protocol.h"
-#include "platform/channel_sender.h"
-#include "platform/message_channel.h"
-#include "support/http_test_server.h"
-#include "support/temp_dir.h"
-#include "support/xvfb_server.h"
 
 namespace {
 

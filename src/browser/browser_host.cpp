@@ -1,5 +1,9 @@
 #include "browser/browser_host.h"
 
+#include "browser/certificate_check.h"
+#include "browser/page_rules.h"
+#include "platform/browser_protocol.h"
+
 #include <QGuiApplication>
 #include <QNetworkCookie>
 #include <QSslCertificate>
@@ -13,10 +17,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
-
-#include "browser/certificate_check.h"
-#include "browser/page_rules.h"
-#include "platform/browser_protocol.h"
 
 namespace browser {
 namespace {
@@ -81,7 +81,8 @@ BrowserHost::BrowserHost(QWidget* popup, HostSettings settings, HostOutput outpu
       view_(new QWebEngineView(popup)) {
   monitor_->setParent(this);
   profile_->setUrlRequestInterceptor(monitor_);
-  page_ = new HostPage(profile_, view_, [this] { output_.post(platform::WM_BROWSER_NAVIGATING, 0, 0); });
+  page_ = new HostPage(profile_, view_,
+                       [this] { output_.post(platform::WM_BROWSER_NAVIGATING, 0, 0); });
   view_->setPage(page_);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
 
@@ -94,28 +95,27 @@ BrowserHost::BrowserHost(QWidget* popup, HostSettings settings, HostOutput outpu
     output_.report(platform::BROWSER_NAVIGATE_COMPLETE, 0, current_url_);
     ReportCommandState();
   });
-  QObject::connect(page_, &QWebEnginePage::loadingChanged, this,
-                   [this](const QWebEngineLoadingInfo& info) {
-                     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) {
-                       return;
-                     }
-                     output_.report(platform::BROWSER_NAVIGATE_ERROR, 0,
-                                    platform::NavigateErrorText(
-                                        {UrlText(info.url()), "", info.errorCode()}));
-                   });
+  QObject::connect(
+      page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) {
+          return;
+        }
+        output_.report(platform::BROWSER_NAVIGATE_ERROR, 0,
+                       platform::NavigateErrorText({UrlText(info.url()), "", info.errorCode()}));
+      });
   QObject::connect(page_, &QWebEnginePage::loadFinished, this,
                    [this](bool ok) { OnLoadFinished(ok); });
-  QObject::connect(page_, &QWebEnginePage::newWindowRequested, this,
-                   [this](QWebEngineNewWindowRequest& request) {
-                     // Nothing is opened: the owner decides what a new window means.
-                     uint32_t flags = request.isUserInitiated() ? platform::kNewWindowUserInitiated : 0;
-                     if (!new_window_seen_) {
-                       flags |= platform::kNewWindowFirst;
-                       new_window_seen_ = true;
-                     }
-                     output_.report(platform::BROWSER_NEW_WINDOW, flags,
-                                    UrlText(request.requestedUrl()));
-                   });
+  QObject::connect(
+      page_, &QWebEnginePage::newWindowRequested, this,
+      [this](QWebEngineNewWindowRequest& request) {
+        // Nothing is opened: the owner decides what a new window means.
+        uint32_t flags = request.isUserInitiated() ? platform::kNewWindowUserInitiated : 0;
+        if (!new_window_seen_) {
+          flags |= platform::kNewWindowFirst;
+          new_window_seen_ = true;
+        }
+        output_.report(platform::BROWSER_NEW_WINDOW, flags, UrlText(request.requestedUrl()));
+      });
   QObject::connect(page_, &QWebEnginePage::certificateError, this,
                    [this](QWebEngineCertificateError error) {
                      std::vector<std::string> chain;
@@ -146,7 +146,8 @@ void BrowserHost::Navigate(const std::string& url) {
 
 void BrowserHost::SetCookie(const std::string& text) {
   const QUrl site(QString::fromStdString("http://" + settings_.web_host + "/"));
-  const QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(QByteArray::fromStdString(text));
+  const QList<QNetworkCookie> cookies =
+      QNetworkCookie::parseCookies(QByteArray::fromStdString(text));
   if (cookies.isEmpty()) {
     return;
   }
@@ -193,7 +194,8 @@ void BrowserHost::AddScrollFlags(uint32_t flags) { scroll_flags_ |= flags; }
 
 void BrowserHost::SetSoundOn(bool on) { page_->setAudioMuted(!on); }
 
-void BrowserHost::RunScript(const std::string& script, std::function<void(const QVariant&)> answer) {
+void BrowserHost::RunScript(const std::string& script,
+                            std::function<void(const QVariant&)> answer) {
   if (answer) {
     page_->runJavaScript(QString::fromStdString(script), std::move(answer));
   } else {

@@ -25,7 +25,7 @@ struct HostOutput {
 };
 
 struct HostSettings {
-  std::string web_host;          // cookie commands set their cookies for http://<web_host>/
+  std::string web_host;           // cookie commands set their cookies for http://<web_host>/
   std::filesystem::path ca_file;  // certificates issued by it are accepted; empty: none
 };
 

@@ -1,13 +1,13 @@
 #include "browser/browser_window.h"
 
+#include "platform/browser_protocol.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QWindow>
-
-#include "platform/browser_protocol.h"
 
 namespace browser {
 namespace {

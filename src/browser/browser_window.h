@@ -1,5 +1,9 @@
 #pragma once
 
+#include "browser/browser_host.h"
+#include "platform/channel_sender.h"
+#include "platform/message_channel.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -8,10 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "browser/browser_host.h"
-#include "platform/channel_sender.h"
-#include "platform/message_channel.h"
 
 class QSocketNotifier;
 class QWindow;

@@ -99,8 +99,9 @@ std::string CompletedPageScript(bool touch_scroll_styles, unsigned scroll_flags,
   std::string script = std::string("(() => {") + kCollectFunction;
   script += "const cookie = document.readyState === 'complete' ? document.cookie : '';";
   script += "const gameShallow = zarnCollect('input', 'value', 'id', 'gameurl', 3);";
-  script += "const gameDeep = gameShallow.length ? [] : zarnCollect('input', 'value', 'id', "
-            "'gameurl', -1);";
+  script +=
+      "const gameDeep = gameShallow.length ? [] : zarnCollect('input', 'value', 'id', "
+      "'gameurl', -1);";
   if (touch_scroll_styles) {
     script += ScrollStatements(scroll_flags);
   }

@@ -1,12 +1,12 @@
 // The browser host: one web page over the client's browser control, in a process of its own.
+#include "browser/browser_window.h"
+#include "platform/browser_protocol.h"
+#include "platform/message_channel.h"
+
 #include <QApplication>
 
 #include <cstdlib>
 #include <string>
-
-#include "browser/browser_window.h"
-#include "platform/browser_protocol.h"
-#include "platform/message_channel.h"
 
 namespace {
 

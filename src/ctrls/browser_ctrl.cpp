@@ -1,5 +1,10 @@
 #include "ctrls/browser_ctrl.h"
 
+#include "base/service_settings.h"
+#include "platform/channel_sender.h"
+#include "platform/program_path.h"
+#include "ui/time_callback.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QProcess>
@@ -7,11 +12,6 @@
 #include <QTimer>
 
 #include <unistd.h>
-
-#include "base/service_settings.h"
-#include "platform/channel_sender.h"
-#include "platform/program_path.h"
-#include "ui/time_callback.h"
 
 namespace ctrls {
 namespace {
@@ -43,7 +43,8 @@ QProcessEnvironment HostEnvironment() {
 BrowserCtrl::BrowserCtrl(QWidget* parent)
     : QWidget(parent), sender_(std::make_unique<platform::ChannelSender>()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  ui::SetTimeCallback(this, -kAlivePollMs, [this] { CheckHostAlive(); }, kAlivePollId);
+  ui::SetTimeCallback(
+      this, -kAlivePollMs, [this] { CheckHostAlive(); }, kAlivePollId);
 }
 
 BrowserCtrl::~BrowserCtrl() { Close(); }
@@ -170,9 +171,9 @@ void BrowserCtrl::Close() {
 
 void BrowserCtrl::StartHost() {
   const std::filesystem::path program =
-      host_program_.empty() ? platform::ProgramFilePath().parent_path() /
-                                  platform::kBrowserHostProgram
-                            : host_program_;
+      host_program_.empty()
+          ? platform::ProgramFilePath().parent_path() / platform::kBrowserHostProgram
+          : host_program_;
   QStringList arguments;
   for (const std::string& argument :
        platform::BrowserHostArguments(channel_->handle(), window()->winId())) {
@@ -191,9 +192,8 @@ void BrowserCtrl::StartHost() {
 
 void BrowserCtrl::OnChannelReadable() {
   if (channel_) {
-    channel_->Dispatch([this](const platform::ChannelMessage& message) {
-      return WindowProc(message);
-    });
+    channel_->Dispatch(
+        [this](const platform::ChannelMessage& message) { return WindowProc(message); });
   }
 }
 

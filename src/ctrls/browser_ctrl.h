@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/browser_protocol.h"
+#include "platform/message_channel.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -11,9 +14,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "platform/browser_protocol.h"
-#include "platform/message_channel.h"
 
 class QSocketNotifier;
 

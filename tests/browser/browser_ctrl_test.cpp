@@ -1,5 +1,11 @@
 #include "ctrls/browser_ctrl.h"
 
+#include "browser/scripted_host/scripted_host_words.h"
+#include "platform/browser_protocol.h"
+#include "platform/channel_sender.h"
+#include "platform/message_channel.h"
+#include "support/wait_until.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -9,12 +15,6 @@
 #include <map>
 #include <sstream>
 #include <vector>
-
-#include "browser/scripted_host/scripted_host_words.h"
-#include "platform/browser_protocol.h"
-#include "platform/channel_sender.h"
-#include "platform/message_channel.h"
-#include "support/wait_until.h"
 
 namespace {
 
@@ -73,9 +73,7 @@ class HostRig {
   }
   platform::WindowHandle host(size_t n) const { return order_.at(n); }
   pid_t pid(size_t n) const { return hosts_.at(order_.at(n)); }
-  std::vector<Received> received(size_t n) {
-    return received_[pid(n)];
-  }
+  std::vector<Received> received(size_t n) { return received_[pid(n)]; }
   // Waits until host n has received `message` (with the code `wparam` for COPYDATA).
   bool WaitForMessage(size_t n, uint32_t message, std::optional<uint32_t> wparam = {}) {
     return WaitFor([&] {
@@ -176,15 +174,14 @@ TEST(BrowserCtrl, AttachesInTheOrderTheHostExpects) {
          c.EnableDelayedTimer();
        },
        [](const platform::ScreenRect& rect) {
-         return std::vector<Received>{
-             Move(rect),
-             Copy(platform::BROWSER_SET_COOKIE, "a=1; Xeferer=x"),
-             Post(platform::WM_BROWSER_SETMODE, 3),
-             Post(platform::WM_BROWSER_SETHOSTFLAGS, 5),
-             Post(platform::WM_BROWSER_SETSCROLL, 2),
-             Post(platform::WM_BROWSER_FLASHTOPMOST),
-             Copy(platform::BROWSER_NAVIGATE, "http://second/"),
-             Post(platform::WM_BROWSER_MUTE, 1)};
+         return std::vector<Received>{Move(rect),
+                                      Copy(platform::BROWSER_SET_COOKIE, "a=1; Xeferer=x"),
+                                      Post(platform::WM_BROWSER_SETMODE, 3),
+                                      Post(platform::WM_BROWSER_SETHOSTFLAGS, 5),
+                                      Post(platform::WM_BROWSER_SETSCROLL, 2),
+                                      Post(platform::WM_BROWSER_FLASHTOPMOST),
+                                      Copy(platform::BROWSER_NAVIGATE, "http://second/"),
+                                      Post(platform::WM_BROWSER_MUTE, 1)};
        }},
       {"nothing set: zeros and an empty URL still go", [](BrowserCtrl&) {},
        [](const platform::ScreenRect& rect) { return DefaultAttach(rect, /*sound=*/1); }},
@@ -245,9 +242,9 @@ TEST(BrowserCtrl, ShrinksThePopupToItsCornerWhileHiddenAndPostsNoUnchangedMove) 
   const auto all = rig.received(0);
   const std::vector<Received> after(all.begin() + static_cast<long>(attached), all.end());
   const platform::ScreenRect corner{shown.left, shown.top, shown.left, shown.top};
-  EXPECT_EQ(after, (std::vector<Received>{Move(corner), Post(platform::WM_BROWSER_REFRESH),
-                                          Move(shown), Move(window.Rect()),
-                                          Post(platform::WM_BROWSER_GETBODYSIZE)}));
+  EXPECT_EQ(after,
+            (std::vector<Received>{Move(corner), Post(platform::WM_BROWSER_REFRESH), Move(shown),
+                                   Move(window.Rect()), Post(platform::WM_BROWSER_GETBODYSIZE)}));
   EXPECT_NE(window.Rect(), shown);
 }
 
@@ -275,8 +272,12 @@ TEST(BrowserCtrl, HandsEachReportToItsCallbackOnceAndDropsTheRest) {
     calls.push_back("error:" + url + "/" + frame + "/" + std::to_string(status));
   };
   c.WhenNavigating = [&] { calls.push_back("navigating"); };
-  c.WhenFlashRect = [&](int w, int h) { calls.push_back("flash:" + std::to_string(w) + "x" + std::to_string(h)); };
-  c.WhenBodySize = [&](int w, int h) { calls.push_back("body:" + std::to_string(w) + "x" + std::to_string(h)); };
+  c.WhenFlashRect = [&](int w, int h) {
+    calls.push_back("flash:" + std::to_string(w) + "x" + std::to_string(h));
+  };
+  c.WhenBodySize = [&](int w, int h) {
+    calls.push_back("body:" + std::to_string(w) + "x" + std::to_string(h));
+  };
   c.WhenCanGoBack = [&](bool on) { calls.push_back(std::string("back:") + (on ? "1" : "0")); };
   c.WhenCanGoForward = [&](bool on) { calls.push_back(std::string("fwd:") + (on ? "1" : "0")); };
   c.WhenCommandStateChange = [&](int type, bool on) {
@@ -295,22 +296,36 @@ TEST(BrowserCtrl, HandsEachReportToItsCallbackOnceAndDropsTheRest) {
       // for nobody: commands, codes out of range, empty texts, a record without its number
       "copy 0 0 zero", "copy 1 0 http://h/cmd", "copy 2 0 k=v", "copy 14 0 fourteen",
       "copy 256 0 x", "copy 257 0 x", "copy 258 0 x", "copy 259 0 x", "copy 260 0 x",
-      "copy 261 0 x", "copy 3 0", "copy 8 0", "raw 3",
-      "post 1287 2 1", "post 1287 1 1", "post 1287 2 0", "post 1287 7 1",
-      "post 1289 640 480", "post 1290 0 0", "post 1294 800 1200",
+      "copy 261 0 x", "copy 3 0", "copy 8 0", "raw 3", "post 1287 2 1", "post 1287 1 1",
+      "post 1287 2 0", "post 1287 7 1", "post 1289 640 480", "post 1290 0 0", "post 1294 800 1200",
       "copy 3 0 last"};
   for (const char* word : kWords) {
     rig.Say(0, word);
   }
   ASSERT_TRUE(rig.WaitFor([&] { return !calls.empty() && calls.back() == "title:last"; }));
-  EXPECT_EQ(calls, (std::vector<std::string>{
-                       "title:The title", "error:http://h/page1/_top/404", "error:http://h///-2",
-                       "icon:http://h/favicon.ico", "complete:http://h/doc",
-                       "newwindow:http://h/new/2138", "navigated:http://h/nav", "doccookie:a=1",
-                       "responsecookies:b=2; path=/", "cookiereply:c=3", "request:http://h/req",
-                       "game:http://h/game", "back:1", "state:21", "fwd:1", "state:11", "back:0",
-                       "state:20", "state:71", "flash:640x480", "navigating", "body:800x1200",
-                       "title:last"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"title:The title",
+                                             "error:http://h/page1/_top/404",
+                                             "error:http://h///-2",
+                                             "icon:http://h/favicon.ico",
+                                             "complete:http://h/doc",
+                                             "newwindow:http://h/new/2138",
+                                             "navigated:http://h/nav",
+                                             "doccookie:a=1",
+                                             "responsecookies:b=2; path=/",
+                                             "cookiereply:c=3",
+                                             "request:http://h/req",
+                                             "game:http://h/game",
+                                             "back:1",
+                                             "state:21",
+                                             "fwd:1",
+                                             "state:11",
+                                             "back:0",
+                                             "state:20",
+                                             "state:71",
+                                             "flash:640x480",
+                                             "navigating",
+                                             "body:800x1200",
+                                             "title:last"}));
   EXPECT_FALSE(c.CanGoBack());
   EXPECT_TRUE(c.CanGoForward());
 }

@@ -1,13 +1,13 @@
 #include "browser/certificate_check.h"
 
+#include "support/temp_dir.h"
+#include "support/test_ca.h"
+
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <cstdio>
-
-#include "support/temp_dir.h"
-#include "support/test_ca.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "qxbrowser_rig.h"
 
+#include "platform/browser_protocol.h"
+#include "support/wait_until.h"
+
 #include <QProcessEnvironment>
 
 #include <unistd.h>
 
 #include <cstdlib>
-
-#include "platform/browser_protocol.h"
-#include "support/wait_until.h"
 
 namespace browser_test {
 

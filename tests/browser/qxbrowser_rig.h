@@ -1,5 +1,11 @@
 #pragma once
 
+#include "platform/channel_sender.h"
+#include "platform/message_channel.h"
+#include "support/temp_dir.h"
+#include "support/xvfb_server.h"
+#include "x11_probe.h"
+
 #include <QProcess>
 
 #include <chrono>
@@ -9,12 +15,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/channel_sender.h"
-#include "platform/message_channel.h"
-#include "support/temp_dir.h"
-#include "support/xvfb_server.h"
-#include "x11_probe.h"
 
 namespace browser_test {
 

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
 #include "platform/browser_protocol.h"
 #include "qxbrowser_rig.h"
 #include "support/http_test_server.h"
 #include "support/test_ca.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,8 +45,7 @@ TEST(QxBrowser, ReportsWhatAPlainHttpPageHolds) {
                     "<body style=\"margin:0\"><div style=\"width:500px;height:700px\">"
                     "<input id=\"gameurl\" value=\"http://game.example/play\"></div>"
                     "</body></html>",
-                    {{"Set-Cookie", "a=1; path=/"}, {"Set-Cookie", "b=2"},
-                     {"Set-Cookie", "c=3"}}));
+                    {{"Set-Cookie", "a=1; path=/"}, {"Set-Cookie", "b=2"}, {"Set-Cookie", "c=3"}}));
   server.Serve("/r1", Redirect("/r2"));
   server.Serve("/r2", Redirect("/page2"));
   server.Serve("/page2", Html("<html><head><title>Two</title></head><body>two</body></html>"));
@@ -155,14 +154,17 @@ TEST(QxBrowser, ReportsErrorsAndNewWindowsAndStylesThePage) {
   // An HTTP error and a port nobody listens on: report 4 with the status or the net error.
   rig.Forget();
   rig.Command(platform::BROWSER_NAVIGATE, server.Url("/gone"));
-  const auto not_found = rig.WaitForReport(platform::BROWSER_NAVIGATE_ERROR, [](auto&) { return true; });
+  const auto not_found =
+      rig.WaitForReport(platform::BROWSER_NAVIGATE_ERROR, [](auto&) { return true; });
   ASSERT_TRUE(not_found);
   EXPECT_EQ(platform::ParseNavigateErrorText(not_found->text),
             (platform::NavigateError{server.Url("/gone"), "", 404}));
   rig.Forget();
-  const std::string closed = "http://127.0.0.1:" + std::to_string(testing_support::FreeLoopbackPort()) + "/";
+  const std::string closed =
+      "http://127.0.0.1:" + std::to_string(testing_support::FreeLoopbackPort()) + "/";
   rig.Command(platform::BROWSER_NAVIGATE, closed);
-  const auto refused = rig.WaitForReport(platform::BROWSER_NAVIGATE_ERROR, [](auto&) { return true; });
+  const auto refused =
+      rig.WaitForReport(platform::BROWSER_NAVIGATE_ERROR, [](auto&) { return true; });
   ASSERT_TRUE(refused);
   const auto error = platform::ParseNavigateErrorText(refused->text);
   ASSERT_TRUE(error);
@@ -182,9 +184,8 @@ TEST(QxBrowser, LeavesTheScrollStylesAloneWithoutScrollBarsAndSetsCookiesForTheS
   rig.Post(platform::WM_BROWSER_MOVE, 0x00640064, 0x01F401F4);
 
   ASSERT_TRUE(rig.Load(server.Url("/styles")));
-  EXPECT_TRUE(rig.WaitForReport(platform::BROWSER_TITLE, [](const std::string& t) {
-    return t == "x= y= sel=";
-  }));
+  EXPECT_TRUE(rig.WaitForReport(platform::BROWSER_TITLE,
+                                [](const std::string& t) { return t == "x= y= sel="; }));
   EXPECT_EQ(Texts(rig.reports(platform::BROWSER_DOCUMENT_COOKIE)),
             std::vector<std::string>{"k=v; Xeferer=http://ref/"});
   EXPECT_TRUE(rig.reports(platform::BROWSER_RESPONSE_COOKIES).empty());  // none came from http
@@ -218,8 +219,15 @@ TEST(QxBrowser, EndsAtOnceWithoutALiveOwner) {
   const QString dead_handle = QString::number(dead->handle());
   dead.reset();
   const QStringList kCases[] = {
-      {}, {"/HWND=5"}, {"/hwnd="}, {"hwnd=5"}, {"/hwnd=0"}, {"/hwnd=abc"},
-      {"/hwnd=99999999999"}, {"/hwnd=" + dead_handle}, {"/xid=1", "/hwnd=" + dead_handle},
+      {},
+      {"/HWND=5"},
+      {"/hwnd="},
+      {"hwnd=5"},
+      {"/hwnd=0"},
+      {"/hwnd=abc"},
+      {"/hwnd=99999999999"},
+      {"/hwnd=" + dead_handle},
+      {"/xid=1", "/hwnd=" + dead_handle},
   };
   for (const QStringList& arguments : kCases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -295,7 +303,8 @@ TEST(QxBrowser, AcceptsOnlyCertificatesOfTheConfiguredAuthority) {
 
   rig.Forget();
   rig.Command(platform::BROWSER_NAVIGATE, foreign.Url("/secure"));
-  const auto refused = rig.WaitForReport(platform::BROWSER_NAVIGATE_ERROR, [](auto&) { return true; });
+  const auto refused =
+      rig.WaitForReport(platform::BROWSER_NAVIGATE_ERROR, [](auto&) { return true; });
   ASSERT_TRUE(refused);
   const auto error = platform::ParseNavigateErrorText(refused->text);
   ASSERT_TRUE(error);

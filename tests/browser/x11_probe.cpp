@@ -5,7 +5,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
 #include <poll.h>
 
 #include <set>
@@ -41,8 +40,8 @@ X11Probe::~X11Probe() {
 
 uint64_t X11Probe::CreateWindow(int x, int y, int width, int height) {
   Display* d = impl_->display;
-  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, width, height, 0, 0,
-                                       0x3060A0);
+  const Window w =
+      XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, width, height, 0, 0, 0x3060A0);
   XMapWindow(d, w);
   XSync(d, False);
   impl_->own.push_back(w);
@@ -108,8 +107,7 @@ X11Probe::WindowState X11Probe::State(uint64_t window) {
   return state;
 }
 
-bool X11Probe::WaitForPosition(uint64_t window, int x, int y,
-                               std::chrono::milliseconds deadline) {
+bool X11Probe::WaitForPosition(uint64_t window, int x, int y, std::chrono::milliseconds deadline) {
   Display* d = impl_->display;
   if (impl_->listened.insert(window).second) {
     XSelectInput(d, window, StructureNotifyMask);

@@ -16,11 +16,11 @@ TEST(BrowserCommandLine, TakesTheOwnerFromTheFirstMatchingTokenSplitAtBlanksOnly
   };
   constexpr Case kCases[] = {
       {"/hwnd=42", "42"},
-      {"/xid=7 /hwnd=42 /hwnd=43", "42"},       // not first; later ones ignored
-      {"  /xid=7  /hwnd=42  ", "42"},           // two blanks make no empty token
-      {"/xid=7\t/hwnd=42", ""},                 // a tab is part of the token
+      {"/xid=7 /hwnd=42 /hwnd=43", "42"},  // not first; later ones ignored
+      {"  /xid=7  /hwnd=42  ", "42"},      // two blanks make no empty token
+      {"/xid=7\t/hwnd=42", ""},            // a tab is part of the token
       {"/hwnd=42\t/xid=7", "42\t/xid=7"},
-      {"/HWND=42", ""},                         // case-sensitive
+      {"/HWND=42", ""},  // case-sensitive
       {"/hwnd=", ""},
       {"hwnd=42", ""},
       {"", ""},
@@ -37,9 +37,9 @@ TEST(BrowserCommandLine, ReadsLeadingDigitsOfAHandle) {
     const char* value;
     uint64_t handle;
   };
-  constexpr Case kCases[] = {{"123", 123},   {"123abc", 123}, {"  77", 77}, {"+5", 5},
-                             {"abc", 0},     {"", 0},         {"-5", 0},    {"0", 0},
-                             {"99999999999999999999999", 0}};
+  constexpr Case kCases[] = {{"123", 123}, {"123abc", 123}, {"  77", 77},
+                             {"+5", 5},    {"abc", 0},      {"", 0},
+                             {"-5", 0},    {"0", 0},        {"99999999999999999999999", 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(platform::ReadHandleValue(c.value), c.handle);
@@ -88,10 +88,10 @@ TEST(BrowserNavigateError, BuildsAndReadsTheErrorText) {
       {"url=uframename=fstatuscode=99999999999", NavigateError{"u", "f", 0}},  // overflows int
       {"XXXXuframename=fstatuscode=1", NavigateError{"u", "f", 1}},  // any four characters
       {"url=framename=statuscode=7", NavigateError{"", "", 7}},
-      {"url=u statuscode=1", std::nullopt},                 // no framename=
-      {"url=uframename=f", std::nullopt},                   // no statuscode=
-      {"url=ustatuscode=1framename=f", std::nullopt},       // statuscode= only before it
-      {"framename=fstatuscode=1", std::nullopt},            // key inside the first four
+      {"url=u statuscode=1", std::nullopt},            // no framename=
+      {"url=uframename=f", std::nullopt},              // no statuscode=
+      {"url=ustatuscode=1framename=f", std::nullopt},  // statuscode= only before it
+      {"framename=fstatuscode=1", std::nullopt},       // key inside the first four
       {"", std::nullopt},
   };
   for (const Case& c : kCases) {
@@ -108,11 +108,9 @@ TEST(BrowserCookieCommand, TakesTheXefererValueBehindItsName) {
     std::optional<std::string> value;
   };
   const Case kCases[] = {
-      {"a=1; Xeferer=abc", "abc"},
-      {"Xeferer=abc; path=/", "abc; path=/"},
-      {"a=1", std::nullopt},
-      {"a=1; xeferer=abc", std::nullopt},  // case-sensitive
-      {"a=1; Xeferer", ""},                // ends before the value
+      {"a=1; Xeferer=abc", "abc"}, {"Xeferer=abc; path=/", "abc; path=/"},
+      {"a=1", std::nullopt},       {"a=1; xeferer=abc", std::nullopt},  // case-sensitive
+      {"a=1; Xeferer", ""},                                             // ends before the value
       {"a=1; Xeferer=", ""},
   };
   for (const Case& c : kCases) {

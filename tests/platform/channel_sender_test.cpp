@@ -1,11 +1,11 @@
 #include "platform/channel_sender.h"
 
+#include "support/wait_until.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <vector>
-
-#include "support/wait_until.h"
 
 namespace {
 

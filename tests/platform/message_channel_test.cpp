@@ -148,7 +148,7 @@ TEST(MessageChannel, CountsABusyReceiverAsThereAndADestroyedOneAsGone) {
       break;
     }
   }
-  EXPECT_FALSE(platform::IsWindow(window));  // no sender gets through now
+  EXPECT_FALSE(platform::IsWindow(window));    // no sender gets through now
   EXPECT_FALSE(platform::WindowGone(window));  // but the window is there
   for (const int fd : waiting) {
     ::close(fd);

@@ -1,3 +1,12 @@
+#include "base/service_settings.h"
+#include "ctrls/browser_ctrl.h"
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+#include "support/test_ca.h"
+#include "support/wait_until.h"
+#include "support/xvfb_server.h"
+#include "x11_probe.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QProcess>
@@ -10,15 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "base/service_settings.h"
-#include "ctrls/browser_ctrl.h"
-#include "support/http_test_server.h"
-#include "support/temp_dir.h"
-#include "support/test_ca.h"
-#include "support/wait_until.h"
-#include "support/xvfb_server.h"
-#include "x11_probe.h"
 
 namespace browser_test {
 extern const testing_support::XvfbServer* e2e_xvfb;
@@ -106,10 +106,9 @@ TEST(BrowserCtrlEndToEnd, LogsInOnTheDialogAndFollowsItsWindow) {
   HttpTestServer service({.tls = true, .cert_chain = cert.cert, .key = cert.key});
   HttpTestServer impostor({.tls = true, .cert_chain = other_cert.cert, .key = other_cert.key});
   const std::string success = service.Url("/connect/login_success.html");
-  service.Serve("/dialog/oauth",
-                {.status = 200,
-                 .headers = {{"Content-Type", "text/html; charset=utf-8"}},
-                 .body = kDialogPage});
+  service.Serve("/dialog/oauth", {.status = 200,
+                                  .headers = {{"Content-Type", "text/html; charset=utf-8"}},
+                                  .body = kDialogPage});
   service.Handle("/login", [&](const testing_support::HttpTestRequest& request) {
     if (request.body != "email=new.user%40example.org&pass=s3cret") {
       return HttpTestResponse{.status = 200, .headers = {}, .body = "wrong"};
@@ -133,8 +132,7 @@ TEST(BrowserCtrlEndToEnd, LogsInOnTheDialogAndFollowsItsWindow) {
   jwbase::SetServiceSettings(settings);
   const char* asan = std::getenv("ASAN_OPTIONS");
   ::setenv("ASAN_OPTIONS",
-           (std::string(asan != nullptr ? asan : "") +
-            ":new_delete_type_mismatch=0:detect_leaks=0")
+           (std::string(asan != nullptr ? asan : "") + ":new_delete_type_mismatch=0:detect_leaks=0")
                .c_str(),
            1);
   StderrCapture log(dir / "stderr.log");
@@ -179,8 +177,8 @@ TEST(BrowserCtrlEndToEnd, LogsInOnTheDialogAndFollowsItsWindow) {
   ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kDialogBlue; }, 5s));
   EXPECT_NE(x->PixelAt(before.x(), before.y() - 70), kDialogBlue);  // above the new place
   ctrl->hide();
-  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kWindowBackground; },
-                   5s));
+  ASSERT_TRUE(
+      wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kWindowBackground; }, 5s));
   ctrl->show();
   ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kDialogBlue; }, 5s));
 

@@ -1,5 +1,8 @@
 // The end-to-end suite's own start: its widgets need a real X server, which must exist before
 // the application does.
+#include "support/temp_dir.h"
+#include "support/xvfb_server.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -8,9 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "support/temp_dir.h"
-#include "support/xvfb_server.h"
 
 namespace browser_test {
 const testing_support::XvfbServer* e2e_xvfb = nullptr;
@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   // without that one check (a no-op in other builds).
   const char* asan = std::getenv("ASAN_OPTIONS");
   if (asan == nullptr || std::strstr(asan, "strict_string_checks=0") == nullptr) {
-    const std::string options = std::string(asan != nullptr ? asan : "") + ":strict_string_checks=0";
+    const std::string options =
+        std::string(asan != nullptr ? asan : "") + ":strict_string_checks=0";
     ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     ::execv("/proc/self/exe", argv);
     return 1;

@@ -1,6 +1,10 @@
 // A stand-in for the browser host that tests script: it says hello to the control that started
 // it, relays every message it receives to the test's own channel, and on the test's word posts
 // or sends what the test asks of it, stalls, or ends.
+#include "browser/scripted_host/scripted_host_words.h"
+#include "platform/browser_protocol.h"
+#include "platform/message_channel.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -9,10 +13,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include "platform/browser_protocol.h"
-#include "platform/message_channel.h"
-#include "browser/scripted_host/scripted_host_words.h"
 
 namespace {
 
