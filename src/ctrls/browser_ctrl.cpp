@@ -43,6 +43,7 @@ QProcessEnvironment HostEnvironment() {
 BrowserCtrl::BrowserCtrl(QWidget* parent)
     : QWidget(parent), sender_(std::make_unique<platform::ChannelSender>()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  WatchAncestors();
   ui::SetTimeCallback(
       this, -kAlivePollMs, [this] { CheckHostAlive(); }, kAlivePollId);
 }
@@ -101,6 +102,13 @@ void BrowserCtrl::showEvent(QShowEvent* event) {
   }
 }
 
+bool BrowserCtrl::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) {
+    WatchAncestors();
+  }
+  return QWidget::event(event);
+}
+
 void BrowserCtrl::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   SyncHostRect();
@@ -117,7 +125,8 @@ void BrowserCtrl::resizeEvent(QResizeEvent* event) {
 }
 
 void BrowserCtrl::WatchAncestors() {
-  // Moves of any ancestor move the control on the screen without a move event of its own.
+  // Moves of any ancestor move the control on the screen without a move event of its own;
+  // the top-level window's showing and hiding open and close the control.
   for (QWidget* ancestor = parentWidget(); ancestor != nullptr;
        ancestor = ancestor->parentWidget()) {
     ancestor->removeEventFilter(this);
@@ -136,9 +145,16 @@ bool BrowserCtrl::eventFilter(QObject* watched, QEvent* event) {
         SyncHostRect();
       }
       break;
+    case QEvent::Show:
+      // The control opens with its window, also while it is hidden itself.
+      if (watched == window() && !open_) {
+        Open();
+      } else {
+        SyncHostRect();
+      }
+      break;
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
       SyncHostRect();
       break;
     default:

@@ -83,6 +83,7 @@ class BrowserCtrl : public QWidget {
   [[nodiscard]] pid_t HostPidForTesting() const { return host_pid_; }
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void moveEvent(QMoveEvent* event) override;

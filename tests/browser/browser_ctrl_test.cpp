@@ -436,3 +436,20 @@ TEST(BrowserCtrl, ClosesItsWindowWhenThePopupIsAskedToClose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BrowserCtrl, OpensWithItsWindowAlsoWhileHidden) {
+  HostRig rig;
+  TestWindow window;
+  window.ctrl->hide();
+  window.top.show();
+  ASSERT_TRUE(rig.WaitForHost(0));
+  ASSERT_TRUE(rig.WaitForMessage(0, platform::WM_BROWSER_MUTE));
+  const platform::ScreenRect shown = window.Rect();
+  EXPECT_EQ(rig.received(0).front(), Move({shown.left, shown.top, shown.left, shown.top}));
+  window.ctrl->show();
+  ASSERT_TRUE(rig.WaitFor([&] { return rig.received(0).back() == Move(shown); }));
+}
+
+}  // namespace
