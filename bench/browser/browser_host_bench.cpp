@@ -170,13 +170,22 @@ void BM_FollowMove(benchmark::State& state) {
     return;
   }
   owner.Post(platform::WM_BROWSER_MOVE, 0x00640064, 0x02BC01F4);
+  // The first page gives the popup a window of another kind (the engine draws with OpenGL),
+  // so the popup is looked for until one window of it follows a move.
   std::optional<uint64_t> popup;
+  bool following = false;
   const auto give_up = Clock::now() + 20s;
-  while (!(popup = x->FindWindow(static_cast<pid_t>(owner.process.processId()), "qxbrowser")) &&
-         Clock::now() < give_up) {
-    std::this_thread::sleep_for(10ms);  // the popup is being mapped
+  for (int warm = 0; !following && Clock::now() < give_up; ++warm) {
+    popup = x->FindWindow(static_cast<pid_t>(owner.process.processId()), "qxbrowser");
+    if (!popup) {
+      std::this_thread::sleep_for(10ms);  // the popup is being mapped
+      continue;
+    }
+    const platform::MoveWords words = platform::PackMove({90, 90 + warm, 690, 490 + warm});
+    owner.Post(platform::WM_BROWSER_MOVE, words.wparam, words.lparam);
+    following = x->WaitForPosition(*popup, 90, 90 + warm, 500ms);
   }
-  if (!popup) {
+  if (!following) {
     state.SkipWithError("no popup");
     return;
   }
