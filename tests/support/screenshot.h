@@ -36,6 +36,11 @@ struct ScreenOptions {
 // stderr) when an installed server or program does not start.
 [[nodiscard]] bool RunThisTestOnXvfb(const ScreenOptions& options);
 
+// Real pointer input on this process's X server (the XTEST extension), so that the window
+// manager sees the press and the motion of a drag. False without an X server.
+[[nodiscard]] bool FakePointerMove(int x, int y);
+[[nodiscard]] bool FakeLeftButton(bool press);
+
 // Shows `window`, waits until the server has drawn it and writes what the screen shows of it.
 [[nodiscard]] bool SaveWindowPng(QWidget& window, const std::string& name);
 
