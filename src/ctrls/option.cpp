@@ -68,7 +68,11 @@ void Option::nextCheckState() {
     setChecked(false);
     return;
   }
-  null_ = false;
+  if (null_) {
+    null_ = false;
+    setChecked(false);
+    return;
+  }
   setChecked(!isChecked());
 }
 
