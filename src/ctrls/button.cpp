@@ -82,17 +82,24 @@ void Button::PaintFocus(QPainter& painter) const {
   QWidget::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
+void Button::PaintStateLook(QPainter& painter, const QRect& r, int visual_state) const {
+  if (!style_->look[visual_state].IsNull() || !style_->look[kNormal].IsNull()) {
+    PaintLook(painter, r, style_->look[visual_state]);
+    return;
+  }
+  const QPalette& p = palette();
+  QColor face = p.color(QPalette::Button);
+  if (visual_state == kHot) face = face.lighter(106);
+  if (visual_state == kPressed) face = face.darker(112);
+  painter.fillRect(r, face);
+  painter.setPen(p.color(QPalette::Mid));
+  painter.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
 void Button::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const int state = GetVisualState();
-  if (style_->look[state].IsNull() && style_->look[kNormal].IsNull()) {
-    // No skin look: the platform's button panel, so that an unskinned button still looks like one.
-    painter.fillRect(rect(), palette().button());
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  } else {
-    PaintLook(painter, rect(), style_->look[state]);
-  }
+  PaintStateLook(painter, rect(), state);
   PaintLabel(painter, rect(), state);
   PaintFocus(painter);
 }

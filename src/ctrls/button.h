@@ -37,7 +37,9 @@ class Button : public QAbstractButton {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
-  // Parts of the painting for the buttons built on this one.
+  // Parts of the painting for the buttons built on this one. A style without looks (no skin
+  // yet) gets a plain panel, so that an unskinned button still looks like one.
+  void PaintStateLook(QPainter& painter, const QRect& r, int visual_state) const;
   void PaintLabel(QPainter& painter, const QRect& area, int visual_state) const;
   void PaintFocus(QPainter& painter) const;
   [[nodiscard]] QColor InkOf(int visual_state) const;

@@ -142,7 +142,7 @@ class NcWindowT : public NcCtrl<QWidget> {
         close();
       }
     };
-    restore_box.hide();
+    UpdateBoxes();
   }
 
   void ToggleMaximize() override {
@@ -152,6 +152,11 @@ class NcWindowT : public NcCtrl<QWidget> {
       showMaximized();
     }
     SyncMaximized();
+  }
+
+  void SetStyle(const Style* style) override {
+    NcCtrl<QWidget>::SetStyle(style);
+    UpdateBoxes();
   }
 
   // Opens the window as a pop-up: shown without taking the focus.
@@ -216,10 +221,19 @@ class NcWindowT : public NcCtrl<QWidget> {
     } else if (!maximized) {
       maximized_applied_ = false;
     }
-    max_box.setVisible(!maximized);
-    restore_box.setVisible(maximized);
+    UpdateBoxes();
     QResizeEvent relayout(size(), size());
     resizeEvent(&relayout);
+  }
+
+  // The boxes belong to the skinned frame; the system's frame has its own.
+  void UpdateBoxes() {
+    const bool skinned = frame().Skinned();
+    const bool maximized = isMaximized();
+    min_box.setVisible(skinned);
+    close_box.setVisible(skinned);
+    max_box.setVisible(skinned && !maximized);
+    restore_box.setVisible(skinned && maximized);
   }
 
   bool maximized_applied_ = false;

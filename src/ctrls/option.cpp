@@ -116,8 +116,9 @@ void Option::paintEvent(QPaintEvent*) {
   const int state = GetVisualState();
   const QImage image = ImageOf(ImageGroup(), state);
   p.drawImage(0, (height() - image.height()) / 2, image);
-  // The text starts after the selected group's normal image, whichever image is drawn.
-  const int image_width = ImageOf(1, 0).width();
+  // The text starts after the selected group's normal image, whichever image is drawn (the
+  // switch group's own for the switch look: the stock switch is wider than the box).
+  const int image_width = ImageOf(switch_look_ ? 4 : 1, 0).width();
   const int x = image_width + 4;
   const int lower = image_width == 16 ? 1 : 0;
   const QColor ink = state == 3 ? style_->text.disabled : style_->text.normal;

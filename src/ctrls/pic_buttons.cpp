@@ -11,15 +11,15 @@
 namespace ctrls {
 namespace {
 
-QImage LookImage(const ui::Look& look, const QSize& size) {
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+}  // namespace
+
+QImage AnimatePicButton::LookImage(int visual_state) const {
+  QImage image(size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
-  PaintLook(painter, QRect(QPoint(0, 0), size), look);
+  PaintStateLook(painter, rect(), visual_state);
   return image;
 }
-
-}  // namespace
 
 QImage BlendImages(const QImage& from_in, const QImage& to_in, int num, int den) {
   const QImage from = from_in.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -108,22 +108,21 @@ void AnimatePicButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void AnimatePicButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const Style& s = button_style();
   const QRect r = rect();
   switch (state_) {
-    case kStill: PaintLook(painter, r, s.look[kNormal]); break;
-    case kHotStill: PaintLook(painter, r, s.look[kHot]); break;
-    case kPressedStill: PaintLook(painter, r, s.look[kPressed]); break;
+    case kStill: PaintStateLook(painter, r, kNormal); break;
+    case kHotStill: PaintStateLook(painter, r, kHot); break;
+    case kPressedStill: PaintStateLook(painter, r, kPressed); break;
     default: {
       static constexpr int kFrom[] = {0, kNormal, kHot, kPressed};
       static constexpr int kTo[] = {0, kHot, kNormal, kHot};
-      painter.drawImage(0, 0, BlendImages(LookImage(s.look[kFrom[state_]], size()),
-                                          LookImage(s.look[kTo[state_]], size()), fade_, 100));
+      painter.drawImage(0, 0, BlendImages(LookImage(kFrom[state_]), LookImage(kTo[state_]),
+                                          fade_, 100));
     }
   }
   const int visual = GetVisualState();
   if (visual == kDisabled) {
-    PaintLook(painter, r, s.look[kDisabled]);
+    PaintStateLook(painter, r, kDisabled);
   }
   const QRect label = r.adjusted(label_insets.x(), label_insets.y(), -label_insets.x(),
                                  -label_insets.y());

@@ -38,6 +38,7 @@ class AnimatePicButton : public Button {
   virtual void PaintOver(QPainter&) {}
 
  private:
+  [[nodiscard]] QImage LookImage(int visual_state) const;
   void Fade(int state);
   void OnStep(int step, int steps);
   void OnFinish();
