@@ -131,9 +131,9 @@ void Animator::Tick() {
   }
 }
 
-void DeleteAnimatorsOf(const QWidget* control) {
+void DeleteAnimatorsOf(const QWidget* control, const Animator* spare) {
   for (Animator* animator : AnimatorsOf(control)) {
-    delete animator;
+    if (animator != spare) delete animator;
   }
 }
 

@@ -58,8 +58,9 @@ class Animator : public QObject {
   bool auto_delete_ = true;
 };
 
-// Deletes every animator bound to `control` (what the control's destruction does by itself).
-void DeleteAnimatorsOf(const QWidget* control);
+// Deletes every animator bound to `control` but `spare` (the control's destruction deletes
+// them all by itself).
+void DeleteAnimatorsOf(const QWidget* control, const Animator* spare = nullptr);
 // The animators bound to `control`, oldest first.
 [[nodiscard]] std::vector<Animator*> AnimatorsOf(const QWidget* control);
 

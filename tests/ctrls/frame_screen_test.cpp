@@ -2,7 +2,7 @@
 // window manager.
 #include "ctrls/compositor.h"
 #include "ctrls/nc_window.h"
-#include "support/fixtures.h"
+#include "frame_fixture.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
@@ -19,18 +19,9 @@ using testing_support::InScreenChild;
 using testing_support::RunThisTestOnXvfb;
 
 ctrls::NcCtrlBase::Style ScreenStyle(int shadow) {
-  ctrls::NcCtrlBase::Style s = ctrls::NcCtrlBase::Style::StyleDefault();
-  ui::SpotImage bg;
-  bg.image = QImage(QString::fromStdString(testing_support::FixturePath("ctrls/frame_bg.png")))
-                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  bg.hot_spot = QPoint(14, 40);
-  bg.second_spot = QPoint(45, 40);
-  s.bg = ui::Look(bg);
-  s.has_nc = false;
-  s.shadow = shadow;
+  ctrls::NcCtrlBase::Style s = ctrls_test::FixtureFrameStyle(shadow);
   s.borders = QRect(QPoint(8, 8), QPoint(8, 8));
   s.title_height = 26;
-  s.title_color = Qt::white;
   s.title_color_nofocus = QColor(220, 220, 220);
   s.title_pos = {{ui::PosAxis::Align::kSize, 14, 96}, {ui::PosAxis::Align::kLeft, 14, 20}};
   QFont font = s.font;
@@ -145,11 +136,8 @@ void CheckDrags(ctrls::NcWindow& window) {
       << "size " << window.width() << "x" << window.height();
 }
 
-TEST(FrameScreens, DragsMoveAndResizeThroughTheWindowManager) {
-  if (!InScreenChild()) {
-    ASSERT_TRUE(RunThisTestOnXvfb({.window_manager = true, .compositor = true}));
-    return;
-  }
+// Shows a sample window on the server and drags it by its caption and its grip.
+void ShowAndDrag() {
   testing_support::EnsureWidgetApp();
   const ctrls::NcCtrlBase::Style style = ScreenStyle(8);
   SampleWindow sample(style, QStringLiteral("Drag me"));
@@ -158,17 +146,20 @@ TEST(FrameScreens, DragsMoveAndResizeThroughTheWindowManager) {
   CheckDrags(sample.window);
 }
 
+TEST(FrameScreens, DragsMoveAndResizeThroughTheWindowManager) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({.window_manager = true, .compositor = true}));
+    return;
+  }
+  ShowAndDrag();
+}
+
 TEST(FrameScreens, DragsFollowTheMouseWithoutAWindowManager) {
   if (!InScreenChild()) {
     ASSERT_TRUE(RunThisTestOnXvfb({}));
     return;
   }
-  testing_support::EnsureWidgetApp();
-  const ctrls::NcCtrlBase::Style style = ScreenStyle(8);
-  SampleWindow sample(style, QStringLiteral("Drag me"));
-  sample.window.show();
-  ASSERT_TRUE(WaitFor([&] { return sample.window.windowHandle()->isExposed(); }));
-  CheckDrags(sample.window);
+  ShowAndDrag();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The skinned frame: zones, the soft edge's alpha, the mask, painting and the caption boxes.
 #include "ctrls/compositor.h"
 #include "ctrls/nc_window.h"
-#include "support/fixtures.h"
+#include "frame_fixture.h"
 #include "support/qt_widget_app.h"
 #include "support/wait_until.h"
 
@@ -16,20 +16,7 @@ namespace {
 
 using ctrls::NcCtrlBase;
 
-NcCtrlBase::Style FixtureStyle(int shadow) {
-  NcCtrlBase::Style s = NcCtrlBase::Style::StyleDefault();
-  ui::SpotImage bg;
-  bg.image = QImage(QString::fromStdString(testing_support::FixturePath("ctrls/frame_bg.png")))
-                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  bg.hot_spot = QPoint(14, 40);
-  bg.second_spot = QPoint(45, 40);
-  s.bg = ui::Look(bg);
-  s.has_nc = false;
-  s.shadow = shadow;
-  s.title_color = Qt::white;
-  s.title_color_nofocus = QColor(200, 200, 200);
-  return s;
-}
+using ctrls_test::FixtureFrameStyle;
 
 class Frame : public testing::Test {
  protected:
@@ -120,7 +107,7 @@ TEST_F(Frame, MaskFollowsTheRegionAndIsSetOnlyWhenItChanges) {
                                         {1, true, 5}, {-1, true, 1}}) {
     SCOPED_TRACE(testing::Message() << "shadow " << c.shadow << " compositor " << c.compositor);
     ctrls::SetCompositorForTesting(c.compositor);
-    const NcCtrlBase::Style style = FixtureStyle(c.shadow);
+    const NcCtrlBase::Style style = FixtureFrameStyle(c.shadow);
     ctrls::NcWindow window;
     window.SetStyle(&style);
     EXPECT_EQ(window.frame().translucent(), c.compositor);
@@ -153,7 +140,7 @@ TEST_F(Frame, MaskFollowsTheRegionAndIsSetOnlyWhenItChanges) {
 }
 
 TEST_F(Frame, PaintsStretchedBackgroundTitleCutAndInactiveLook) {
-  NcCtrlBase::Style style = FixtureStyle(1);
+  NcCtrlBase::Style style = FixtureFrameStyle(1);
   ui::SpotImage inactive = *style.bg.image();
   inactive.image.fill(QColor(90, 90, 90));
   style.bg_nofocus = ui::Look(inactive);
@@ -200,7 +187,7 @@ TEST_F(Frame, PaintsStretchedBackgroundTitleCutAndInactiveLook) {
 }
 
 TEST_F(Frame, CaptionBoxesStayOnTopAndFollowTheMaximisedState) {
-  const NcCtrlBase::Style style = FixtureStyle(0);
+  const NcCtrlBase::Style style = FixtureFrameStyle(0);
   ctrls::NcWindow window;
   window.SetStyle(&style);
   window.resize(300, 200);
