@@ -239,6 +239,34 @@ class NcWindowT : public NcCtrl<QWidget> {
   bool maximized_applied_ = false;
 };
 
+// A panel of a framed window: the mouse on it drags and sizes the window as on the frame
+// itself (the point moved into the window's coordinates). Elsewhere it is a plain panel.
+template <class P = QWidget>
+class FramePanel : public P {
+ public:
+  using P::P;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!Forward(e, &NcFrame::Press)) P::mousePressEvent(e);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!Forward(e, &NcFrame::Move)) P::mouseMoveEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!Forward(e, &NcFrame::Release)) P::mouseReleaseEvent(e);
+  }
+
+ private:
+  bool Forward(QMouseEvent* e, bool (NcFrame::*handle)(QMouseEvent&)) {
+    auto* framed = dynamic_cast<NcCtrl<QWidget>*>(this->window());
+    if (framed == nullptr || framed == static_cast<QWidget*>(this)) return false;
+    QMouseEvent moved(e->type(), this->mapTo(framed, e->position()), e->globalPosition(),
+                      e->button(), e->buttons(), e->modifiers());
+    return (framed->frame().*handle)(moved);
+  }
+};
+
 using NcWindow = NcWindowT<Button>;
 using AnimateNcWindow = NcWindowT<AnimatePicButton>;
 

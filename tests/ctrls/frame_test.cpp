@@ -5,8 +5,10 @@
 #include "support/qt_widget_app.h"
 #include "support/wait_until.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -211,6 +213,30 @@ TEST_F(Frame, CaptionBoxesStayOnTopAndFollowTheMaximisedState) {
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !window.isMaximized(); },
                                                          std::chrono::seconds(5)));
   EXPECT_FALSE(window.max_box.isHidden());
+}
+
+TEST_F(Frame, APanelOfTheWindowDragsItWhereTheSystemCannot) {
+  const NcCtrlBase::Style style = FixtureFrameStyle(0);
+  ctrls::NcWindow window;
+  window.SetStyle(&style);
+  window.setGeometry(100, 100, 300, 200);
+  auto* panel = new ctrls::FramePanel<QWidget>(&window);
+  panel->setGeometry(10, 40, 280, 150);
+  window.show();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return window.windowHandle() != nullptr; }, std::chrono::seconds(5)));
+  const QPoint start = window.pos();
+  const QPoint at = panel->mapToGlobal(QPoint(20, 20));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), at, Qt::LeftButton,
+                    Qt::LeftButton, {});
+  QCoreApplication::sendEvent(panel, &press);
+  QMouseEvent move(QEvent::MouseMove, QPointF(50, 30), at + QPoint(30, 10), Qt::NoButton,
+                   Qt::LeftButton, {});
+  QCoreApplication::sendEvent(panel, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(50, 30), at + QPoint(30, 10),
+                      Qt::LeftButton, Qt::NoButton, {});
+  QCoreApplication::sendEvent(panel, &release);
+  EXPECT_EQ(window.pos(), start + QPoint(30, 10));
 }
 
 }  // namespace
