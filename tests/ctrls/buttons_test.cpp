@@ -162,6 +162,30 @@ TEST_F(Buttons, ClickTrackingAndKeyCallbacks) {
   EXPECT_EQ(editor.cursorPosition(), 1);
 }
 
+// A monitor whose mouse position the test decides.
+struct Monitor : ctrls::MouseMonitor<QWidget> {
+  bool inside = false;
+  std::vector<std::string> events;
+  bool IsMouseIn() const override { return inside; }
+  void MouseIn() override { events.push_back("in"); }
+  void MouseOut() override { events.push_back("out"); }
+};
+
+TEST_F(Buttons, MouseMonitorNoticesLeavingWithinAPollWithoutALeaveEvent) {
+  Monitor monitor;
+  monitor.show();
+  monitor.inside = true;
+  Enter(monitor);
+  EXPECT_EQ(monitor.events, std::vector<std::string>{"in"});
+  monitor.inside = false;  // onto a pop-up: no leave event comes
+  clock.Advance(99);
+  EXPECT_EQ(monitor.events.size(), 1u);
+  clock.Advance(1);
+  EXPECT_EQ(monitor.events, (std::vector<std::string>{"in", "out"}));
+  clock.Advance(1000);  // the poll stopped with the hover
+  EXPECT_EQ(monitor.events.size(), 2u);
+}
+
 TEST_F(Buttons, TimeAccumulatorCountsClosedPeriodsOnly) {
   QString key;
   uint32_t reported = 0;
