@@ -3,6 +3,7 @@
 #include "ctrls/pic_buttons.h"
 #include "ui/look.h"
 
+#include <QChildEvent>
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
@@ -27,11 +28,15 @@ class Panel : public QWidget {
 };
 
 // Hands the control's mouse to its parent, moved into the parent's coordinates; a control
-// without a parent handles it itself.
+// without a parent handles it itself. Its children's mouse events go to the parent as well,
+// before the children handle them.
 template <class T>
 class MouseEvent2Parent : public T {
  public:
-  using T::T;
+  template <class... Args>
+  explicit MouseEvent2Parent(Args&&... args) : T(std::forward<Args>(args)...) {
+    this->installEventFilter(&children_);
+  }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override { Forward(e, [&] { T::mousePressEvent(e); }); }
@@ -44,6 +49,11 @@ class MouseEvent2Parent : public T {
   }
 
  private:
+  static void SendMoved(QWidget& from, QWidget& to, const QMouseEvent& e) {
+    QMouseEvent moved(e.type(), from.mapTo(&to, e.position()), e.globalPosition(), e.button(),
+                      e.buttons(), e.modifiers());
+    QCoreApplication::sendEvent(&to, &moved);
+  }
   template <class Own>
   void Forward(QMouseEvent* e, Own own) {
     QWidget* parent = this->parentWidget();
@@ -51,10 +61,53 @@ class MouseEvent2Parent : public T {
       own();
       return;
     }
-    QMouseEvent moved(e->type(), e->position() + this->pos(), e->globalPosition(), e->button(),
-                      e->buttons(), e->modifiers());
-    QCoreApplication::sendEvent(parent, &moved);
+    if (FromChild(*e)) {
+      return;  // a child's event that the child left to us: the parent has it already
+    }
+    SendMoved(*this, *parent, *e);
   }
+  [[nodiscard]] bool FromChild(const QMouseEvent& e) const {
+    return e.type() == child_type_ && e.timestamp() == child_time_ &&
+           e.globalPosition() == child_global_;
+  }
+
+  // Watches the children: new ones as they come, their mouse events on to the parent.
+  class Children : public QObject {
+   public:
+    explicit Children(MouseEvent2Parent& owner) : owner_(owner) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (watched == &owner_) {
+        if (event->type() == QEvent::ChildAdded) {
+          static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        }
+        return false;
+      }
+      switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+          if (QWidget* parent = owner_.parentWidget(); parent && watched->isWidgetType()) {
+            const auto& mouse = *static_cast<QMouseEvent*>(event);
+            owner_.child_type_ = mouse.type();
+            owner_.child_time_ = mouse.timestamp();
+            owner_.child_global_ = mouse.globalPosition();
+            SendMoved(*static_cast<QWidget*>(watched), *parent, mouse);
+          }
+          break;
+        default:
+          break;
+      }
+      return false;
+    }
+
+   private:
+    MouseEvent2Parent& owner_;
+  };
+  Children children_{*this};
+  QEvent::Type child_type_ = QEvent::None;
+  quint64 child_time_ = 0;
+  QPointF child_global_;
 };
 
 // Chooses a colour with three sliders: hue, saturation and intensity. Its value is the colour

@@ -52,4 +52,22 @@ TEST(ColorSlider, SettingAColourMovesTheThumbsOnceAndDraggingChangesTheColour) {
   EXPECT_EQ(hsi_runs, 2);
 }
 
+// Records the presses that reach it.
+struct PressLog : QWidget {
+  std::vector<QPoint> presses;
+  void mousePressEvent(QMouseEvent* e) override { presses.push_back(e->position().toPoint()); }
+};
+
+TEST(MouseEvent2Parent, PassesTheControlsAndItsChildrensPressesToTheParent) {
+  testing_support::EnsureWidgetApp();
+  PressLog parent;
+  auto* panel = new ctrls::MouseEvent2Parent<ctrls::Panel>(&parent);
+  panel->setGeometry(10, 20, 50, 50);
+  auto* child = new QWidget(panel);
+  child->setGeometry(5, 5, 10, 10);
+  QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(1, 2));
+  QTest::mousePress(child, Qt::LeftButton, {}, QPoint(3, 3));
+  EXPECT_EQ(parent.presses, (std::vector<QPoint>{QPoint(11, 22), QPoint(18, 28)}));
+}
+
 }  // namespace
