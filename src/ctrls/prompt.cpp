@@ -21,6 +21,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 
 namespace ctrls {
 namespace {
@@ -228,9 +229,11 @@ int BuildPromptDlg(QWidget* owner_ctrl, const std::optional<std::string>& rememb
 
   // Width: the given one, or the text's own; room for the button row; at most the maximum.
   const int scroll_w = dlg.QWidget::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  QTextDocument* doc = body->document();
-  doc->setTextWidth(-1);
-  const int natural = static_cast<int>(std::ceil(doc->idealWidth()));
+  // The text's own width: its longest line laid out without wrapping, measured on a copy (the
+  // view keeps its own document at the view's width).
+  const std::unique_ptr<QTextDocument> unwrapped(body->document()->clone());
+  unwrapped->setTextWidth(-1);
+  const int natural = static_cast<int>(std::ceil(unwrapped->idealWidth()));
   int dlg_w = width > 0 ? width : (natural > 0 ? natural : 350) + 2 * e;
   if (width <= 0 && icon != nullptr) dlg_w += e + icon_w;
   dlg_w = std::max(dlg_w, n * count + e * (count + 1));
