@@ -96,20 +96,6 @@ AlphaTable ShadowAlphaTable(int shadow) {
 
 namespace {
 
-// Every visible pixel's colour divided by its alpha, alpha 255; transparent pixels grey.
-QImage Opaque(const QImage& image) {
-  QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < out.height(); ++y) {
-    auto* p = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) {
-      const int a = qAlpha(p[x]);
-      p[x] = a == 0 ? qRgb(128, 128, 128)
-                    : qRgb(qRed(p[x]) * 255 / a, qGreen(p[x]) * 255 / a, qBlue(p[x]) * 255 / a);
-    }
-  }
-  return out;
-}
-
 QImage Stretch(const ui::SpotImage& picture, QSize size, bool mask) {
   QImage out(size, QImage::Format_ARGB32_Premultiplied);
   out.fill(Qt::transparent);
@@ -134,30 +120,25 @@ QImage RenderFrameBackground(const skin::NcCtrlBaseStyle& s, QSize size, bool ac
   if (picture == nullptr || size.isEmpty()) {
     return {};
   }
+  // With layers the picture is made opaque before its alpha is mapped: each pixel's colour is
+  // divided by its own alpha and multiplied by the mapped one. Stretching samples the nearest
+  // pixel, so this equals stretching the opaque picture, with one stretch instead of two.
   const QImage stretched = Stretch(*picture, size, s.mask);
-  QImage colours = stretched;
-  if (s.shadow > 0) {
-    ui::SpotImage opaque = *picture;
-    opaque.image = Opaque(picture->image);
-    colours = Stretch(opaque, size, s.mask);
-  }
   const AlphaTable table = ShadowAlphaTable(s.shadow);
   QImage out(size, QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < size.height(); ++y) {
-    const auto* a = reinterpret_cast<const QRgb*>(stretched.constScanLine(y));
-    const auto* c = reinterpret_cast<const QRgb*>(colours.constScanLine(y));
+    const auto* in = reinterpret_cast<const QRgb*>(stretched.constScanLine(y));
     auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < size.width(); ++x) {
-      const int alpha = table[qAlpha(a[x])];
-      const int ca = qAlpha(c[x]);
-      if (alpha == 0 || ca == 0) {
+      const QRgb p = in[x];
+      const int a = qAlpha(p);
+      const int alpha = table[a];
+      if (alpha == 0) {
         o[x] = 0;
-      } else if (alpha == ca) {
-        o[x] = c[x];
+      } else if (alpha == a) {
+        o[x] = p;
       } else {
-        // Un-premultiply by the colour's alpha, premultiply by the mapped one.
-        o[x] = qRgba(qRed(c[x]) * alpha / ca, qGreen(c[x]) * alpha / ca,
-                     qBlue(c[x]) * alpha / ca, alpha);
+        o[x] = qRgba(qRed(p) * alpha / a, qGreen(p) * alpha / a, qBlue(p) * alpha / a, alpha);
       }
     }
   }
