@@ -10,6 +10,7 @@
 #include "app/template_registration.h"
 #include "app/version_record.h"
 #include "appdata/image_lists.h"
+#include "appdata/menu_cmd.h"
 #include "appdata/translation_catalogue.h"
 #include "base/health_moniter.h"
 #include "base/http_keeper.h"
@@ -19,6 +20,7 @@
 #include "base/tick_clock.h"
 #include "config/config_impl.h"
 #include "config/stat_config.h"
+#include "ctrls/prompt.h"
 #include "net/logging.h"
 #include "platform/program_path.h"
 #include "skin/framework_colors.h"
@@ -28,6 +30,7 @@
 #include "storage/user_account_store.h"
 
 #include <QCoreApplication>
+#include <QString>
 #include <QStringList>
 
 #include <unistd.h>
@@ -168,6 +171,10 @@ void AppMain(const AppMainParts& parts) {
   AuthorizeFirewall();
   Checkpoint(4);
   SetUpHttpCache();
+  ctrls::SetPromptDefaults(1, 0, 1, 72, 20, -1);
+  appdata::SetMenuCmdPrompt([](QWidget* parent, const std::string& question) {
+    return ctrls::ShowPromptYesNo(parent, QString::fromStdString(question)) == 1;
+  });
   Checkpoint(5);
 
   const std::unique_ptr<PendingUpdate> update =

@@ -43,12 +43,49 @@ const SplitterFrameStyle& SplitterFrameStyle::StyleDefault() {
 const MenuBarStyle& MenuBarStyle::StyleDefault() { return StandardStyle<MenuBarStyle>(); }
 const ToolBarStyle& ToolBarStyle::StyleDefault() { return StandardStyle<ToolBarStyle>(); }
 const ScrollBarStyle& ScrollBarStyle::StyleDefault() { return StandardStyle<ScrollBarStyle>(); }
-const TextStyle& TextStyle::StyleDefault() { return StandardStyle<TextStyle>(); }
-const ProgressCtrlStyle& ProgressCtrlStyle::StyleDefault() {
-  return StandardStyle<ProgressCtrlStyle>();
+// The framework's default text colours.
+const TextStyle& TextStyle::StyleDefault() {
+  static const TextStyle style{QColor(Qt::black), QColor(128, 128, 128)};
+  return style;
 }
-const NcCtrlBaseStyle& NcCtrlBaseStyle::StyleDefault() { return StandardStyle<NcCtrlBaseStyle>(); }
-const OptionStyle& OptionStyle::StyleDefault() { return StandardStyle<OptionStyle>(); }
+
+const ProgressCtrlStyle& ProgressCtrlStyle::StyleDefault() {
+  static const ProgressCtrlStyle style{ui::Look(QColor(Qt::white)), ui::Look(QColor(0, 0, 128))};
+  return style;
+}
+
+// The stock frame: the system's own non-client area, draggable, 3-pixel borders, a 20-pixel
+// caption, a 16 x 16 grip, black titles from (5, 5) with room to run.
+const NcCtrlBaseStyle& NcCtrlBaseStyle::StyleDefault() {
+  static const NcCtrlBaseStyle style = [] {
+    NcCtrlBaseStyle s;
+    s.has_nc = true;
+    s.can_drag = true;
+    s.mask = false;
+    s.title_shadow = false;
+    s.shadow = 0;
+    s.title_height = 20;
+    s.size_grip = QSize(16, 16);
+    s.borders = QRect(QPoint(3, 3), QPoint(3, 3));
+    s.title_color = QColor(Qt::black);
+    s.title_color_nofocus = QColor(Qt::black);
+    s.title_shadow_color = QColor();
+    s.title_pos = {{ui::PosAxis::Align::kLeft, 5, 30000}, {ui::PosAxis::Align::kLeft, 5, 30000}};
+    s.font = StandardFont();
+    return s;
+  }();
+  return style;
+}
+
+// The images are the control library's own (it draws them where these stay empty).
+const OptionStyle& OptionStyle::StyleDefault() {
+  static const OptionStyle style = [] {
+    OptionStyle s;
+    s.text = TextStyle::StyleDefault();
+    return s;
+  }();
+  return style;
+}
 const TabsCtrlStyle& TabsCtrlStyle::StyleDefault() { return StandardStyle<TabsCtrlStyle>(); }
 
 }  // namespace skin

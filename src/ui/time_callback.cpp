@@ -1,5 +1,7 @@
 #include "ui/time_callback.h"
 
+#include "ui/ui_clock.h"
+
 #include <QObject>
 #include <QTimer>
 #include <QVariant>
@@ -37,7 +39,7 @@ void SetTimeCallback(QObject* owner, int delay_ms, std::function<void()> callbac
   const bool repeat = delay_ms < 0;
   timer->setSingleShot(!repeat);
   timer->setInterval(std::abs(delay_ms));
-  QObject::connect(timer, &QTimer::timeout, owner, [timer, repeat, cb = std::move(callback)] {
+  auto fire = [timer, repeat, cb = std::move(callback)] {
     if (!repeat) {
       // Unkeyed before the call, so the callback may set the same id again.
       timer->setProperty(kTimerIdProperty, QVariant());
@@ -47,7 +49,13 @@ void SetTimeCallback(QObject* owner, int delay_ms, std::function<void()> callbac
     if (const std::function<void()> run = cb) {
       run();
     }
-  });
+  };
+  if (ManualClock* clock = ManualClock::Installed()) {
+    // A test moves the time by hand: the timer only keys the callback.
+    clock->Schedule(timer, static_cast<uint32_t>(std::abs(delay_ms)), repeat, std::move(fire));
+    return;
+  }
+  QObject::connect(timer, &QTimer::timeout, owner, std::move(fire));
   timer->start();
 }
 

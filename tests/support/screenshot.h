@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+class QImage;
+class QWidget;
+
+namespace testing_support {
+
+// Pictures of windows for a person to look at, and runs of a test on an X server of its own.
+//
+//   TEST(PromptScreens, English) {
+//     if (!InScreenChild()) { ASSERT_TRUE(RunThisTestOnXvfb({})); return; }
+//     ... show the window ...
+//     ASSERT_TRUE(SaveWindowPng(window, "prompt_en"));
+//   }
+
+// <build folder>/screenshots, created on first use.
+[[nodiscard]] std::filesystem::path ScreenshotFolder();
+// Writes `<name>.png` there; answers false when the file could not be written.
+[[nodiscard]] bool SavePng(const QImage& image, const std::string& name);
+
+// True in the child that RunThisTestOnXvfb started.
+[[nodiscard]] bool InScreenChild();
+
+struct ScreenOptions {
+  bool window_manager = false;  // openbox on the server
+  bool compositor = false;      // xcompmgr on the server
+  std::chrono::milliseconds deadline = std::chrono::seconds(60);
+};
+
+// Starts Xvfb (and the desktop programs asked for), runs the current test again in a child
+// process drawing there, and answers whether the child passed. Fails (false, with a message on
+// stderr) when an installed server or program does not start.
+[[nodiscard]] bool RunThisTestOnXvfb(const ScreenOptions& options);
+
+// Real pointer input on this process's X server (the XTEST extension), so that the window
+// manager sees the press and the motion of a drag. False without an X server.
+[[nodiscard]] bool FakePointerMove(int x, int y);
+[[nodiscard]] bool FakeLeftButton(bool press);
+
+// Shows `window`, waits until the server has drawn it and writes what the screen shows of it.
+[[nodiscard]] bool SaveWindowPng(QWidget& window, const std::string& name);
+
+}  // namespace testing_support
