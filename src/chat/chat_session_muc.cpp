@@ -106,8 +106,8 @@ void ChatSession::RetryJoin(const std::string& refused) {
   const net::Jid target(refused);
   const std::string room = target.BareJid().Str();
   const auto parts = ParseNick(target.resource());
-  if (!parts) {
-    return;
+  if (!parts || (joins_.count(room) == 0 && pending_rooms_.count(room) == 0)) {
+    return;  // not a room the user is joining
   }
   int& tries = nick_retries_[room];
   if (tries >= kMaxNickRetries) {
@@ -115,7 +115,6 @@ void ChatSession::RetryJoin(const std::string& refused) {
         << "room " << room << ": every nick was taken, " << tries << " retries; not joined";
     joins_.erase(room);
     pending_rooms_.erase(room);
-    nick_retries_.erase(room);
     return;
   }
   ++tries;
