@@ -9,7 +9,7 @@
 #include "app/startup_config.h"
 #include "app/startup_folders.h"
 #include "app/template_registration.h"
-#include "app/translation_catalogue.h"
+#include "appdata/translation_catalogue.h"
 #include "app/version_record.h"
 #include "base/health_moniter.h"
 #include "base/http_keeper.h"
@@ -80,8 +80,8 @@ void ChooseLanguage() {
     language = "EN-US";
     config.SetValue("main.Language", language);
   }
-  if (const auto code = app::LanguageCode(language)) {
-    app::SetCurrentLanguage(*code);
+  if (const auto code = appdata::LanguageCode(language)) {
+    appdata::SetCurrentLanguage(*code);
   }
 }
 

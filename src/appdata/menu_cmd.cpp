@@ -1,6 +1,6 @@
-#include "app/menu_cmd.h"
+#include "appdata/menu_cmd.h"
 
-#include "app/static_tables.h"
+#include "appdata/static_tables.h"
 
 #include <QAction>
 #include <QMenu>
@@ -10,7 +10,7 @@
 #include <set>
 #include <utility>
 
-namespace app {
+namespace appdata {
 namespace {
 
 bool DefaultPrompt(QWidget* parent, const std::string& question) {
@@ -249,4 +249,4 @@ void MenuCmdList::BuildMenu(QMenu& menu, const MenuPath& prefix) {
   }
 }
 
-}  // namespace app
+}  // namespace appdata

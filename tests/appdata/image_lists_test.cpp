@@ -1,4 +1,4 @@
-#include "app/image_lists.h"
+#include "appdata/image_lists.h"
 
 #include "ui/rich_object.h"
 
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace app {
+namespace appdata {
 namespace {
 
 TEST(ImageLists, AreSetUpInOrderWithTheirImageCounts) {
@@ -97,4 +97,4 @@ TEST(ImageLists, RegisterOnlyUniqueClassNamesForRichText) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace appdata

@@ -1,6 +1,6 @@
-#include "app/image_lists.h"
+#include "appdata/image_lists.h"
 
-namespace app {
+namespace appdata {
 
 // The skin system's default pictures, in their order.
 const ImageList& SkinDefault() {
@@ -669,4 +669,4 @@ const ImageList& SkinDefault() {
   return list;
 }
 
-}  // namespace app
+}  // namespace appdata

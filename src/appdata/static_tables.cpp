@@ -1,8 +1,8 @@
-#include "app/static_tables.h"
+#include "appdata/static_tables.h"
 
 #include <algorithm>
 
-namespace app {
+namespace appdata {
 
 const std::array<EmoticonShortcut, kEmoticonCount>& EmoticonShortcuts() {
   static constexpr std::array<EmoticonShortcut, kEmoticonCount> kTable = {{
@@ -52,4 +52,4 @@ const char* LookupIdText(const IdText* table, int id) {
   return nullptr;
 }
 
-}  // namespace app
+}  // namespace appdata

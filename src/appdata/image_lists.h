@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+namespace appdata {
 
 // One picture of a compiled-in image list: its name, size and the two spots (the hot spot of a
 // cursor and the second spot that fixes the margins of a stretched picture; (0,0) when none).
@@ -85,4 +85,4 @@ class ImageList {
 // stands for two lists is left out, since each of those belongs to one user only. UI start-up.
 void RegisterImageLists();
 
-}  // namespace app
+}  // namespace appdata

@@ -1,10 +1,10 @@
-#include "app/app_constants.h"
+#include "appdata/app_constants.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-namespace app {
+namespace appdata {
 namespace {
 
 TEST(AppConstants, OAuthDialogUrlIsTheServiceDialogForTheRegisteredApplication) {
@@ -72,4 +72,4 @@ TEST(AppConstants, QueriesAreTheServiceTextsExactly) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace appdata

@@ -1,4 +1,4 @@
-#include "app/menu_cmd.h"
+#include "appdata/menu_cmd.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace app {
+namespace appdata {
 namespace {
 
 std::unique_ptr<QApplication> application;
@@ -244,4 +244,4 @@ TEST(SimpleMenuCmd, RunsWithoutAQuestionAndThenItsDoneCallback) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace appdata

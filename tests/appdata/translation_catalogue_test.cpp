@@ -1,4 +1,4 @@
-#include "app/translation_catalogue.h"
+#include "appdata/translation_catalogue.h"
 
 #include <QFile>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-namespace app {
+namespace appdata {
 namespace {
 
 std::vector<CatalogueEntry> ShippedEntries() {
@@ -154,4 +154,4 @@ TEST(ParseCatalogue, ReadsEscapesAndRejectsMalformedLines) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace appdata

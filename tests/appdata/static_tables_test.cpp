@@ -1,10 +1,10 @@
-#include "app/static_tables.h"
+#include "appdata/static_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace app {
+namespace appdata {
 namespace {
 
 TEST(StaticTables, PastedQqFacesMapToShortcutsWithTheFirstAsFallback) {
@@ -50,4 +50,4 @@ TEST(LookupIdText, AnswersTheFirstEntryOfAnIdAndNullPastTheEnd) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace appdata

@@ -1,4 +1,4 @@
-#include "app/image_lists.h"
+#include "appdata/image_lists.h"
 
 #include "ui/rich_object.h"
 
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <map>
 
-namespace app {
+namespace appdata {
 namespace {
 
 constexpr ImageItem kVipImagesOfMentionPicker[] = {{"vip_small_light", 12, 12},
@@ -283,4 +283,4 @@ void RegisterImageLists() {
   }
 }
 
-}  // namespace app
+}  // namespace appdata

@@ -1,9 +1,9 @@
-#include "app/app_constants.h"
+#include "appdata/app_constants.h"
 
 #include <mutex>
 #include <utility>
 
-namespace app {
+namespace appdata {
 namespace {
 
 std::mutex registration_mutex;
@@ -38,4 +38,4 @@ std::string OAuthDialogUrl() {
 
 std::string UserAccountProduct() { return "jwtalk"; }
 
-}  // namespace app
+}  // namespace appdata

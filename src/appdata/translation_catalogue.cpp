@@ -1,4 +1,4 @@
-#include "app/translation_catalogue.h"
+#include "appdata/translation_catalogue.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <mutex>
 
-namespace app {
+namespace appdata {
 namespace {
 
 constexpr int kLanguageAndCountryMask = 0xFFFFF;  // bits 0-19
@@ -187,4 +187,4 @@ std::string Translate(const std::string& key) {
   return Translations().Lookup(key, GetCurrentLanguage());
 }
 
-}  // namespace app
+}  // namespace appdata

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+namespace appdata {
 
 // A language code packs the two language letters (bits 15-19 and 10-14), the two country
 // letters (bits 5-9 and 0-4, A = 1 ... Z = 26) and the character set of the text (bits 20-27,
@@ -65,4 +65,4 @@ void SetCurrentLanguage(int language);
 // The text of `key` in the current language; the key itself when the catalogue lacks it.
 [[nodiscard]] std::string Translate(const std::string& key);
 
-}  // namespace app
+}  // namespace appdata

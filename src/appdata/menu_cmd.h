@@ -11,7 +11,7 @@
 
 class QMenu;
 
-namespace app {
+namespace appdata {
 
 // A menu path: every element but the last names a sub-menu, the last is the item's text; a
 // last element "-" is a separator line.
@@ -120,4 +120,4 @@ class MenuCmdList {
   std::vector<std::unique_ptr<MenuCmd>> commands_;
 };
 
-}  // namespace app
+}  // namespace appdata

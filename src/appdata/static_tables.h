@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace app {
+namespace appdata {
 
 // One built-in emoticon: its shortcut in chat text and the face number under which the QQ
 // messenger's rich-edit clipboard format ("QQ_Unicode_RichEdit_Format") carries it.
@@ -65,4 +65,4 @@ struct IdText {
 // The text of the first entry with `id` before the end entry; null when there is none.
 [[nodiscard]] const char* LookupIdText(const IdText* table, int id);
 
-}  // namespace app
+}  // namespace appdata

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace appdata {
 
 // Names of the usage-statistics parameters, as the statistics server reads them.
 namespace UsageReportKeys {
@@ -97,4 +97,4 @@ void SetAppRegistration(AppRegistration registration);
 // The product value under which the saved-account store keeps this program's accounts.
 [[nodiscard]] std::string UserAccountProduct();
 
-}  // namespace app
+}  // namespace appdata
