@@ -55,8 +55,6 @@ class ChatClient {
   virtual void UpdateMucPresence(const MucUserPresence& presence) = 0;
   // Plays the sound file that a setting names ("sounds\message.wav").
   virtual void PlaySound(const std::string& file) = 0;
-  // The text of a catalogue key in the user's language.
-  [[nodiscard]] virtual std::string Translate(const std::string& key) const = 0;
 };
 
 }  // namespace jwtalk

@@ -1,6 +1,7 @@
 #include "chat/chat_session.h"
 
 #include "chat/chat_jids.h"
+#include "appdata/translation_catalogue.h"
 #include "chat/chat_payloads.h"
 #include "config/config_impl.h"
 #include "config/stat_config.h"
@@ -181,7 +182,7 @@ bool ChatSession::ApplySubject(Conversation& conversation, const Message& messag
     const std::string member = conversation.MemberJidForNick(message.from.resource());
     if (!member.empty()) {
       conversation.window->ShowInfoLine(DisplayName(net::Jid(member)) +
-                                        client_.Translate(" Session theme:") + message.subject);
+                                        appdata::Translate(" Session theme:") + message.subject);
     }
   }
   return true;
@@ -397,7 +398,7 @@ void ChatSession::SetConnected(bool up) {
     return;
   }
   connected_ = up;
-  const std::string lost = client_.Translate("You quit group chat unexpectedly");
+  const std::string lost = appdata::Translate("You quit group chat unexpectedly");
   for (auto& [key, conversation] : conversations_) {
     if (!conversation->IsGroup()) {
       if (conversation->disabled == up) {
@@ -440,7 +441,7 @@ void ChatSession::ShowHistory(const std::string& jid_text) {
   std::vector<Message> messages;
   client_.GetDataManager().LoadHistory(jid_text, messages, Message::kChat, 0, 0);
   if (messages.empty()) {
-    views_.ShowPromptOK(client_.Translate("Chat logs not found!"));
+    views_.ShowPromptOK(appdata::Translate("Chat logs not found!"));
     return;
   }
   auto window = views_.CreateHistoryWindow(jid_text, messages,

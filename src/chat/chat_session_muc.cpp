@@ -1,4 +1,5 @@
 #include "chat/chat_jids.h"
+#include "appdata/translation_catalogue.h"
 #include "chat/chat_payloads.h"
 #include "chat/chat_session.h"
 #include "config/user_config_manager.h"
@@ -189,11 +190,11 @@ void ChatSession::OnMemberGone(const MucUserPresence& presence, const std::strin
       notice = "You are out of the chat.";
       data.RemoveMucRoomByJid(room);
     }
-    DisableGroup(*conversation, client_.Translate(notice));
+    DisableGroup(*conversation, appdata::Translate(notice));
   } else if (removed) {
     if (window != nullptr) {
       window->ShowInfoLine(DisplayName(net::Jid(member)) +
-                           client_.Translate(" has been removed from the chat."));
+                           appdata::Translate(" has been removed from the chat."));
     }
     conversation->SetMember(member, kMemberRemoved, nick, std::string());
     data.RemoveMucParticipant(room, member);
@@ -201,7 +202,7 @@ void ChatSession::OnMemberGone(const MucUserPresence& presence, const std::strin
     conversation->SetMember(member, kMemberOffline, nick, std::string());
   } else {
     if (window != nullptr) {
-      window->ShowInfoLine(DisplayName(net::Jid(member)) + client_.Translate(" left this chat."));
+      window->ShowInfoLine(DisplayName(net::Jid(member)) + appdata::Translate(" left this chat."));
     }
     conversation->SetMember(member, kMemberLeft, nick, std::string());
   }
@@ -291,7 +292,7 @@ void ChatSession::OnMemberAvailable(const MucUserPresence& presence, const std::
     const MucRecord* record = data.FindMucRecord(room_text);
     if (record == nullptr || !record->listed) {
       conversation->window->ShowInfoLine(DisplayName(net::Jid(member)) +
-                                         client_.Translate(" join the group chat."));
+                                         appdata::Translate(" join the group chat."));
       conversation->window->UpdateCaption(member);
     }
     if (conversation->owner) {
@@ -344,7 +345,7 @@ void ChatSession::SendInvitations(const PendingRoom& room) {
     Post(MSG_MUC_SEND_INVITE, NewInviteMessageData(invite));
   }
   if (conversation != nullptr && conversation->window && !cannot.empty()) {
-    conversation->window->ShowInfoLine(cannot + client_.Translate(" can not group chat."));
+    conversation->window->ShowInfoLine(cannot + appdata::Translate(" can not group chat."));
   }
 }
 

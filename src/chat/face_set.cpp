@@ -1,5 +1,7 @@
 #include "chat/face_set.h"
 
+#include "appdata/image_lists.h"
+
 #include <array>
 
 namespace jwtalk {
@@ -19,20 +21,6 @@ constexpr std::array<BuiltinFace, 21> kBuiltinFaces{{
     {u"-_-", "-吐"},   {u"o.O", "-吻"},    {u">:o", "-晕"},   {u":3", "-大笑"},
     {u"(y)", "-住嘴"},
 }};
-
-FaceImageSource& ImageSource() {
-  static FaceImageSource source;
-  return source;
-}
-
-QImage FacePicture(int index) {
-  if (ImageSource()) {
-    return ImageSource()(index);
-  }
-  QImage blank(16, 16, QImage::Format_ARGB32_Premultiplied);
-  blank.fill(Qt::transparent);
-  return blank;
-}
 
 }  // namespace
 
@@ -54,14 +42,12 @@ const Face* FaceSet::Find(const std::u16string& code) const {
   return found == entries_.end() ? nullptr : &found->second;
 }
 
-void SetFaceImageSource(FaceImageSource source) { ImageSource() = std::move(source); }
-
 const FaceSet& BuiltinFaceSet() {
   static const FaceSet set = [] {
     FaceSet built;
     for (int i = 0; i < static_cast<int>(kBuiltinFaces.size()); ++i) {
       Face face;
-      face.frames.emplace_back(FacePicture(i), 0);
+      face.frames.emplace_back(appdata::SystemImage().Get("facebooknp" + std::to_string(i + 1)), 0);
       face.name = kBuiltinFaces[i].name;
       face.code = kBuiltinFaces[i].code;
       built.Add(face);

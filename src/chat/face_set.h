@@ -2,7 +2,6 @@
 
 #include <QImage>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -36,13 +35,8 @@ class FaceSet {
   std::map<std::u16string, Face> entries_;
 };
 
-// The pictures of the built-in emoticons ("facebooknp1" to "facebooknp21", 16 × 16), by
-// index. The application sets the source once at start-up, before the set is first built;
-// until then each picture is a transparent 16 × 16 one.
-using FaceImageSource = std::function<QImage(int index)>;
-void SetFaceImageSource(FaceImageSource source);
-
-// The chat service's 21 emoticons, built on first use; UI thread.
+// The chat service's 21 emoticons, built on first use from the pictures "facebooknp1" to
+// "facebooknp21" of the image list SystemImage; UI thread.
 [[nodiscard]] const FaceSet& BuiltinFaceSet();
 
 }  // namespace jwtalk

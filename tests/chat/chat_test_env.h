@@ -139,7 +139,6 @@ class FakeClient final : public jwtalk::ChatClient {
     muc_updates.push_back(p.from.Str());
   }
   void PlaySound(const std::string& file) override { sounds.push_back(file); }
-  std::string Translate(const std::string& key) const override { return key; }
 
   // The payloads posted with the id, in order.
   template <class T>
