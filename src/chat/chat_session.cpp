@@ -291,7 +291,12 @@ Conversation* ChatSession::RouteMessage(const Message& message, bool live, bool&
   return conversation;
 }
 
-void ChatSession::OnMessage(const Message& message) {
+void ChatSession::OnMessage(const Message& incoming) {
+  // The message task reads "usrdata" into user_data; the text form calls it the param.
+  Message message = incoming;
+  if (message.param.empty()) {
+    message.param = message.user_data;
+  }
   const bool one_to_one = message.type == Message::kChat;
   if (!one_to_one) {
     net::LogLine(net::LogSeverity::kVerbose) << "groupchat message : " << message.body;

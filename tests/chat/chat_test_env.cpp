@@ -52,8 +52,17 @@ FakeWindow* FakeViews::Window(const jwtalk::ChatSession& session, const std::str
   return c != nullptr ? static_cast<FakeWindow*>(c->window.get()) : nullptr;
 }
 
-FakeClient::FakeClient(const std::string& uid) {
+FakeClient::FakeClient(const std::string& uid, bool fresh) {
   EnsureGuiApp();
+  if (fresh) {
+    SetUpHome();
+  }
+  (void)config.SetUser(uid);
+  data = std::make_unique<jwtalk::DataManager>(uid + "@chat.zarn.im");
+  data->Load();
+}
+
+void FakeClient::SetUpHome() {
   setenv("HOME", home.path().c_str(), 1);
   setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
@@ -65,9 +74,35 @@ FakeClient::FakeClient(const std::string& uid) {
   jwbase::AppConfig().SetValue("run.document-dir", DocumentDir());
   jwbase::AppConfig().SetValue("main.feed-path", std::string());
   jwbase::StatConfig().Clear();
-  (void)config.SetUser(uid);
-  data = std::make_unique<jwtalk::DataManager>(uid + "@chat.zarn.im");
-  data->Load();
+}
+
+namespace {
+
+template <class T>
+bool CopyInto(const net::MessageData* payload, std::unique_ptr<net::MessageData>& copy) {
+  if (const auto* typed = dynamic_cast<const net::TypedMessageData<T>*>(payload)) {
+    copy = std::make_unique<net::TypedMessageData<T>>(typed->data());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void FakeClient::PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> payload) {
+  if (pump == nullptr) {
+    posts.emplace_back(id, std::move(payload));
+    return;
+  }
+  std::unique_ptr<net::MessageData> copy;
+  (void)(CopyInto<jwtalk::Message>(payload.get(), copy) ||
+         CopyInto<net::Status>(payload.get(), copy) ||
+         CopyInto<jwtalk::RequestFile>(payload.get(), copy) ||
+         CopyInto<jwtalk::RequestResult>(payload.get(), copy) ||
+         CopyInto<jwtalk::MucInviteRequest>(payload.get(), copy) ||
+         CopyInto<std::string>(payload.get(), copy));
+  posts.emplace_back(id, std::move(copy));
+  pump->PostToTalkThread(id, std::move(payload));
 }
 
 FakeClient::~FakeClient() {

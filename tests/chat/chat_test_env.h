@@ -5,6 +5,7 @@
 #include "chat/chat_views.h"
 #include "config/user_config_manager.h"
 #include "storage/data_manager.h"
+#include "talk/talk_pump.h"
 #include "support/temp_dir.h"
 
 #include <map>
@@ -106,15 +107,18 @@ class FakeViews final : public jwtalk::ChatViews {
 // every request the chat code made.
 class FakeClient final : public jwtalk::ChatClient {
  public:
-  explicit FakeClient(const std::string& uid = "1001");
+  // `fresh` lays out a new home and application configuration; a second client of the same
+  // test shares the first one's.
+  explicit FakeClient(const std::string& uid = "1001", bool fresh = true);
   ~FakeClient() override;
 
   jwtalk::DataManager& GetDataManager() override { return *data; }
   jwtalk::UserConfigManager& GetUserConfig() override { return config; }
-  jwtalk::PumpState GetPumpState() const override { return state; }
-  void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> payload) override {
-    posts.emplace_back(id, std::move(payload));
+  jwtalk::PumpState GetPumpState() const override {
+    return pump != nullptr ? pump->GetState() : state;
   }
+  // Records a copy of the payload; with a pump, the payload goes on to it.
+  void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> payload) override;
   void AcceptFileShare(jwtalk::FileShareSession* session, bool accept,
                        const std::string& folder) override {
     accepts.push_back({session, accept, folder});
@@ -129,7 +133,7 @@ class FakeClient final : public jwtalk::ChatClient {
   }
   bool TakePendingMessages(const std::string& node, std::vector<jwtalk::Message>& out) override;
   bool AddToChatNotify(const std::string& node, const jwtalk::Message& m) override;
-  void RaiseChatNotify(const std::string& node, const net::Jid& sender,
+  void RaiseChatNotify(const std::string& node, const net::Jid& /*sender*/,
                        const jwtalk::Message& m) override {
     notifications[node].push_back(m.body);
   }
@@ -161,10 +165,13 @@ class FakeClient final : public jwtalk::ChatClient {
   [[nodiscard]] std::vector<std::string> HistoryBodies(const std::string& jid, int type);
   [[nodiscard]] std::string DocumentDir() const { return (home / "documents").string(); }
 
+  void SetUpHome();
+
   testing_support::TempDir home;
   std::unique_ptr<jwtalk::DataManager> data;
   jwtalk::UserConfigManager config;
   jwtalk::PumpState state = jwtalk::PUMP_ONLINE;
+  jwtalk::TalkPump* pump = nullptr;
   std::vector<std::pair<uint32_t, std::unique_ptr<net::MessageData>>> posts;
   struct Accept {
     jwtalk::FileShareSession* session;
