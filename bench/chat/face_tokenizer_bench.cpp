@@ -85,8 +85,8 @@ void BM_ScanAgainstClassify(benchmark::State& state) {
     classify += Clock::now() - b;
     scan += b - a;
   }
-  state.counters["scan_per_classify"] =
-      static_cast<double>(scan.count()) / static_cast<double>(std::max<int64_t>(1, classify.count()));
+  state.counters["scan_per_classify"] = static_cast<double>(scan.count()) /
+                                        static_cast<double>(std::max<int64_t>(1, classify.count()));
 }
 BENCHMARK(BM_ScanAgainstClassify);
 

@@ -89,8 +89,8 @@ class ChatData {
   // content is cleared afterwards.
   void Render(ChatLineBuilder& view, const ChatData* source = nullptr);
   // A run of text with its emoticon codes and links made into objects.
-  void RenderText(ChatLineBuilder& view, const void* owner, const std::u16string& run,
-                  bool faces, const ChatFormat& run_format);
+  void RenderText(ChatLineBuilder& view, const void* owner, const std::u16string& run, bool faces,
+                  const ChatFormat& run_format);
 
   ChatFormat format;
   std::vector<ChatPart> parts;

@@ -44,8 +44,8 @@ void LoadFormat(UserConfigManager& config, ChatFormat& format, const ChatFormatD
                     ? skin::FindFaceIndex(QString::fromStdString(face))
                     : FallbackFace();
   int size = 0;
-  format.height = config.GetUserValue(prefix + "size", size) ? PointsToPixels(size)
-                                                              : defaults.height;
+  format.height =
+      config.GetUserValue(prefix + "size", size) ? PointsToPixels(size) : defaults.height;
   int64_t color = 0;
   const bool is_link = prefix == kLinkFormat.prefix;
   format.ink = config.GetUserValue(prefix + "color", color)

@@ -46,16 +46,15 @@ inline constexpr ChatFormatDefaults kFontFormat{"chat.format-font-", 0x000000, 1
 inline constexpr ChatFormatDefaults kSelfNameFormat{"chat.format-self-name-", 0x3BB23B, 11, true,
                                                     false};
 inline constexpr ChatFormatDefaults kTimeFormat{"chat.format-time-", 0xA1A69D, 9, false, false};
-inline constexpr ChatFormatDefaults kOtherNameFormat{"chat.format-other-name-", 0x9D5A39, 11,
-                                                     true, false};
+inline constexpr ChatFormatDefaults kOtherNameFormat{"chat.format-other-name-", 0x9D5A39, 11, true,
+                                                     false};
 inline constexpr ChatFormatDefaults kDefaultFormat{"chat.format-default-", 0x000000, 14, false,
                                                    false};
 inline constexpr ChatFormatDefaults kErrFormat{"chat.format-err-", 0x0000FF, 12, false, false};
 inline constexpr ChatFormatDefaults kInfoFormat{"chat.format-info-", 0x808080, 12, false, false};
-inline constexpr ChatFormatDefaults kSeparatorLineFormat{"chat.format-separatorline-", 0xDDDDDD,
-                                                         11, false, false};
-inline constexpr ChatFormatDefaults kAwakeFormat{"chat.format-awake-", 0x7BADEA, 12, false,
-                                                 false};
+inline constexpr ChatFormatDefaults kSeparatorLineFormat{"chat.format-separatorline-", 0xDDDDDD, 11,
+                                                         false, false};
+inline constexpr ChatFormatDefaults kAwakeFormat{"chat.format-awake-", 0x7BADEA, 12, false, false};
 // The link format's ink is LinkInk(); the value here stands for it.
 inline constexpr ChatFormatDefaults kLinkFormat{"chat.format-link-", 0xFF0000, 12, false, false};
 

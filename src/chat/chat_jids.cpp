@@ -31,7 +31,8 @@ std::optional<NickParts> ParseNick(const std::string& nick) {
   NickParts parts;
   parts.name = nick.substr(0, colon);
   const std::size_t open = nick.find('(', colon + 1);
-  parts.uid = nick.substr(colon + 1, open == std::string::npos ? std::string::npos : open - colon - 1);
+  parts.uid =
+      nick.substr(colon + 1, open == std::string::npos ? std::string::npos : open - colon - 1);
   if (open != std::string::npos) {
     const std::size_t close = nick.find(')', open + 1);
     const char* first = nick.data() + open + 1;

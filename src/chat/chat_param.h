@@ -10,8 +10,7 @@ inline constexpr int kMaxClipSide = 3967;
 // Finds `key` + "=" in `param` from `start` and copies the text up to the next "," (or the end)
 // into `value`. Answers the position after the value, or -1 (value untouched) when the key is
 // not there.
-int FindParamValue(const std::string& param, const std::string& key, int start,
-                   std::string& value);
+int FindParamValue(const std::string& param, const std::string& key, int start, std::string& value);
 
 // The decimal value of `key` (no digits give 0), clamped into [low, high]; `next` (when given)
 // gets the position after the value, or stays as it is when the key is missing.

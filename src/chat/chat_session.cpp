@@ -1,7 +1,7 @@
 #include "chat/chat_session.h"
 
-#include "chat/chat_jids.h"
 #include "appdata/translation_catalogue.h"
+#include "chat/chat_jids.h"
 #include "chat/chat_payloads.h"
 #include "config/config_impl.h"
 #include "config/stat_config.h"
@@ -210,8 +210,7 @@ void ChatSession::SaveIncoming(Conversation& conversation, const Message& messag
   }
   data.AddHistory(stored);
   const std::string room = message.from.node();
-  if (count_room && !conversation.window &&
-      jwbase::AppConfig().GetBool("muc.ismsgnumb-" + room)) {
+  if (count_room && !conversation.window && jwbase::AppConfig().GetBool("muc.ismsgnumb-" + room)) {
     int64_t unseen = 0;
     (void)jwbase::AppConfig().GetInt64("muc.msgnumb-" + room, unseen);
     jwbase::AppConfig().SetValue("muc.msgnumb-" + room, unseen + 1);
@@ -355,8 +354,8 @@ bool ChatSession::SendMessage(Conversation& conversation, Message message) {
   }
   if (message.state == 0) {
     const ChatFormat& font = GetFontFormat();
-    message.face = font.face_name.empty() ? skin::FaceFamily(font.face).toStdString()
-                                          : font.face_name;
+    message.face =
+        font.face_name.empty() ? skin::FaceFamily(font.face).toStdString() : font.face_name;
     message.ink = static_cast<int32_t>(font.ink);
     message.height = PixelsToPoints(font.height);
     message.bold = font.bold;

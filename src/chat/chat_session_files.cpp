@@ -61,8 +61,7 @@ void ChatSession::RegisterClipRequest(const std::vector<std::string>& names, con
 }
 
 bool ChatSession::IsClipOffer(const FileKey& /*key*/, FileShareSession* session,
-                              const FileShareManifest& manifest,
-                              Conversation*& requester) const {
+                              const FileShareManifest& manifest, Conversation*& requester) const {
   if (manifest.items.empty()) {
     return false;
   }
@@ -188,8 +187,8 @@ void ChatSession::OnClipImageRequest(const RequestFile& request) {
   result.id = request.id;
   result.accepted = !request.files.empty();
   DataManager& data = client_.GetDataManager();
-  if (const Buddy* buddy = data.FindBuddy(request.jid); buddy != nullptr &&
-                                                        data.IsBlacklisted(buddy)) {
+  if (const Buddy* buddy = data.FindBuddy(request.jid);
+      buddy != nullptr && data.IsBlacklisted(buddy)) {
     result.accepted = false;
   }
   std::vector<std::string> paths;

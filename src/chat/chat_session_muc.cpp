@@ -1,5 +1,5 @@
-#include "chat/chat_jids.h"
 #include "appdata/translation_catalogue.h"
+#include "chat/chat_jids.h"
 #include "chat/chat_payloads.h"
 #include "chat/chat_session.h"
 #include "config/user_config_manager.h"
@@ -179,9 +179,8 @@ void ChatSession::OnMemberGone(const MucUserPresence& presence, const std::strin
   if (conversation->RemoveMemberNick(member, nick) != 0) {
     return;
   }
-  const bool removed =
-      std::find(presence.status_codes.begin(), presence.status_codes.end(), 307) !=
-      presence.status_codes.end();
+  const bool removed = std::find(presence.status_codes.begin(), presence.status_codes.end(), 307) !=
+                       presence.status_codes.end();
   ChatWindowView* window = conversation->window.get();
   DataManager& data = client_.GetDataManager();
   if (net::Jid(member).BareEquals(SelfJid())) {
@@ -349,7 +348,8 @@ void ChatSession::SendInvitations(const PendingRoom& room) {
   }
 }
 
-void ChatSession::MarkRoomMembers(const std::string& room, const std::vector<std::string>& members) {
+void ChatSession::MarkRoomMembers(const std::string& room,
+                                  const std::vector<std::string>& members) {
   Conversation* conversation = FindConversation(net::Jid(room));
   if (conversation == nullptr) {
     return;

@@ -45,8 +45,9 @@ bool FollowsSchemeName(std::u16string_view text, std::size_t pos) {
 bool IsFaceWordChar(char16_t c) { return c < 128 && kWordChars[c]; }
 
 const FaceTrieNode* FaceTrieNode::Child(char16_t c) const {
-  const auto found = std::lower_bound(children_.begin(), children_.end(), c,
-                                      [](const auto& child, char16_t key) { return child.first < key; });
+  const auto found =
+      std::lower_bound(children_.begin(), children_.end(), c,
+                       [](const auto& child, char16_t key) { return child.first < key; });
   return found != children_.end() && found->first == c ? found->second.get() : nullptr;
 }
 

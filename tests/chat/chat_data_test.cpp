@@ -1,4 +1,5 @@
 #include "chat/chat_data.h"
+
 #include "chat/chat_rich_objects.h"
 #include "chat/chat_session.h"
 #include "chat/clip_image.h"
@@ -75,8 +76,7 @@ TEST_F(ChatDataTest, EditorContentBecomesBodyAndParam) {
   custom.owner = 7;
   Renderer().FromRichText(u"abcd\uFFF5 \uFFF5\uFFF5\uFFF5x\uFFF5",
                           {QVariant::fromValue(smile), QVariant::fromValue(first),
-                           QVariant::fromValue(second), QVariant::fromValue(custom),
-                           QVariant(42)});
+                           QVariant::fromValue(second), QVariant::fromValue(custom), QVariant(42)});
   EXPECT_EQ(Renderer().GetText(), "abcd:) /clip-image/clip-image/user-facex");
   EXPECT_EQ(Renderer().GetParam(), "/clip-image:pos=7,len=11,sha1=" + first.sha1 +
                                        ",x=4,y=4/clip-image:pos=18,len=11,sha1=" + second.sha1 +
@@ -94,7 +94,8 @@ TEST_F(ChatDataTest, ReceivedPicturesShowAtOnceOrAreAskedOfTheSender) {
   const ClipImage present(red);
   const std::string absent_a(40, 'a');
   const std::string absent_b(40, 'b');
-  Message m = chat_test::Incoming("2001@chat.zarn.im/TalkProxy_9", "x/clip-image/clip-imagey/clip-image");
+  Message m =
+      chat_test::Incoming("2001@chat.zarn.im/TalkProxy_9", "x/clip-image/clip-imagey/clip-image");
   m.param = "/clip-image:pos=1,len=11,sha1=" + present.sha1 + ",x=4,y=4" +
             "/clip-image:pos=12,len=11,sha1=" + absent_a + ",x=30,y=20" +
             "/clip-image:pos=24,len=11,sha1=" + absent_b + ",x=2,y=3";
@@ -126,17 +127,23 @@ TEST_F(ChatDataTest, MalformedParamsNeverReachOutsideTheBody) {
     std::vector<std::string> lines;
   };
   const std::vector<Row> rows = {
-      {"plain :) text", "", {"para 10", "text plain ", "object face_image 16x16", "text  text", "end"}},
+      {"plain :) text",
+       "",
+       {"para 10", "text plain ", "object face_image 16x16", "text  text", "end"}},
       {"no slash", "clip-image:pos=0,len=2", {"para 10", "text no slash", "end"}},
-      {"ab", "/clip-image:pos=999,len=11,sha1=" + name + ",x=1,y=1",
+      {"ab",
+       "/clip-image:pos=999,len=11,sha1=" + name + ",x=1,y=1",
        {"para 10", "text ab", "object clip_image 1x1", "end"}},
-      {"abcdef", "/clip-image:pos=-5,len=99999,sha1=" + name + ",x=2,y=2",
+      {"abcdef",
+       "/clip-image:pos=-5,len=99999,sha1=" + name + ",x=2,y=2",
        {"para 10", "object clip_image 2x2", "end"}},
-      {"ab", "/clip-image:pos=1,len=1,sha1=" + name + ",x=100000,y=100000",
+      {"ab",
+       "/clip-image:pos=1,len=1,sha1=" + name + ",x=100000,y=100000",
        {"para 10", "text a", "object clip_image 3967x3967", "end"}},
       {"abc", "/clip-image", {"para 10", "text abc", "end"}},
       {"abc", "/user-face:smile", {"para 10", "empty-object", "text abc", "end"}},
-      {"abcdef", "/clip-image:pos=4,len=2,x=1,y=1/clip-image:pos=1,len=1,x=1,y=1",
+      {"abcdef",
+       "/clip-image:pos=4,len=2,x=1,y=1/clip-image:pos=1,len=1,x=1,y=1",
        {"para 10", "text abcd", "object clip_image 1x1", "object clip_image 1x1", "end"}},
   };
   for (const Row& row : rows) {
@@ -167,12 +174,13 @@ TEST_F(ChatDataTest, ReceivedTextIsBlackAtFourteenPixelsInTheSendersFace) {
 }
 
 TEST_F(ChatDataTest, OnlyWebAddressesBecomeLinks) {
-  const auto lines = Rendered(chat_test::Incoming(
-      "2001@chat.zarn.im/r", "a https://x.org/p?q=1 b file:///etc/passwd c mailto://m@x ftp://f.org"));
-  EXPECT_EQ(lines, (std::vector<std::string>{"para 10", "text a ", "link https://x.org/p?q=1",
-                                             "text  b ", "text file:///etc/passwd", "text  c ",
-                                             "text mailto://m@x", "text  ", "link ftp://f.org",
-                                             "end"}));
+  const auto lines = Rendered(
+      chat_test::Incoming("2001@chat.zarn.im/r",
+                          "a https://x.org/p?q=1 b file:///etc/passwd c mailto://m@x ftp://f.org"));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"para 10", "text a ", "link https://x.org/p?q=1", "text  b ",
+                                      "text file:///etc/passwd", "text  c ", "text mailto://m@x",
+                                      "text  ", "link ftp://f.org", "end"}));
   HyperLink link("https://x.org/", &client_);
   link.Activate();
   HyperLink local("file:///etc/passwd", &client_);

@@ -54,8 +54,7 @@ class ChatFilesTest : public ::testing::Test {
     const std::string name(40, 'e');
     Message m = chat_test::Incoming(std::string(kAnn) + "/TalkProxy_1", "/clip-image");
     m.param = "/clip-image:pos=0,len=11,sha1=" + name + ",x=3,y=3";
-    session_.GetChatData().FromMessage(m.from.Str(), m, nullptr,
-                                       session_.FindConversation(m.from));
+    session_.GetChatData().FromMessage(m.from.Str(), m, nullptr, session_.FindConversation(m.from));
     return name;
   }
 
@@ -145,8 +144,8 @@ TEST_F(ChatFilesTest, TransferSignalsReachTheWindowUntilAnEndState) {
     session_.OnFileShareState(&offer, end);
     EXPECT_FALSE(session_.IsTracked(&offer));
     session_.OnFileShareNextFile(&offer, "b.txt", 20);
-    EXPECT_EQ(window->calls, (Lines{"next a.txt 10", "progress 5", "state 1",
-                                    "state " + std::to_string(end)}));
+    EXPECT_EQ(window->calls,
+              (Lines{"next a.txt 10", "progress 5", "state 1", "state " + std::to_string(end)}));
   }
 }
 

@@ -20,8 +20,8 @@ constexpr char kCarol[] = "2003@chat.zarn.im";
 constexpr char kRoom[] = "r1@conference.chat.zarn.im";
 constexpr char kGroupRoom[] = "g1@group.chat.zarn.im";
 
-MucUserPresence Presence(const std::string& from, const std::string& real,
-                         bool unavailable = false, std::vector<int32_t> codes = {}) {
+MucUserPresence Presence(const std::string& from, const std::string& real, bool unavailable = false,
+                         std::vector<int32_t> codes = {}) {
   MucUserPresence p;
   p.from = net::Jid(from);
   p.jid = net::Jid(real);
@@ -98,8 +98,8 @@ TEST_F(ChatGroupTest, AOneToOneChatBecomesARoomInTheSameWindow) {
   EXPECT_EQ(invites[0].invitee, kAnn);
   EXPECT_EQ(invites[0].room, room.BareJid().Str());
   EXPECT_EQ(invites[0].reason, "i'm 1001@chat.zarn.im, welcome to our group.");
-  EXPECT_EQ(window->Calls("info"), (Lines{"info Carol can not group chat.",
-                                           "info Me join the group chat."}));
+  EXPECT_EQ(window->Calls("info"),
+            (Lines{"info Carol can not group chat.", "info Me join the group chat."}));
   EXPECT_EQ(ann->member_states.at(kAnn), kMemberInvited);
   EXPECT_EQ(ann->member_states.at(kCarol), kMemberOffline);
 }

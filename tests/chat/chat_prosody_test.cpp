@@ -163,8 +163,8 @@ TEST_F(ChatProsodyTest, AMessageWithoutAWindowIsQueuedThenReplayedSavedAndItsPic
   const std::string param = "/clip-image:pos=6,len=11,sha1=" + missing_a + ",x=3,y=3" +
                             "/clip-image:pos=17,len=11,sha1=" + missing_b + ",x=4,y=4";
   for (const std::string& text : {body, std::string("second")}) {
-    peer_.SendXml("<message xmlns='jabber:client' type='chat' to='" + Bare("1001") +
-                  "'><body>" + text + "</body>" +
+    peer_.SendXml("<message xmlns='jabber:client' type='chat' to='" + Bare("1001") + "'><body>" +
+                  text + "</body>" +
                   (text == body ? "<usrdata xmlns='jw:ext'>" + param + "</usrdata>" : "") +
                   "</message>");
   }
@@ -199,8 +199,8 @@ TEST_F(ChatProsodyTest, AClipRequestIsAnsweredTrueOnlyForPresentPictures) {
   picture.fill(Qt::blue);
   ASSERT_TRUE(SaveClipImageFile(picture));
   const std::string present = ClipImageName(picture);
-  for (const Lines& files :
-       {Lines{present}, Lines{present, std::string(40, '9')}, Lines{"NOT-HEX-" + present.substr(8)}}) {
+  for (const Lines& files : {Lines{present}, Lines{present, std::string(40, '9')},
+                             Lines{"NOT-HEX-" + present.substr(8)}}) {
     RequestFile request;
     request.jid = net::Jid(Bare("1001") + "/pc");
     request.files = files;
@@ -261,9 +261,9 @@ TEST_F(ChatProsodyTest, DISABLED_AOneToOneChatBecomesARoomAndMembersComeAndGo) {
   PeerJoins(room + "/U1002:1002");
   ASSERT_TRUE(WaitFor([&] { return chat->members.size() == 2; }));
   Session().SetMemberAffiliation(room, Bare("1002"), 0);
-  user_->pump.PostToTalkThread(
-      MSG_MUC_KICK, std::make_unique<net::TypedMessageData<MucKickRequest>>(
-                        MucKickRequest{room, chat->jid.resource(), {"U1002:1002"}}));
+  user_->pump.PostToTalkThread(MSG_MUC_KICK,
+                               std::make_unique<net::TypedMessageData<MucKickRequest>>(
+                                   MucKickRequest{room, chat->jid.resource(), {"U1002:1002"}}));
   ASSERT_TRUE(WaitFor(
       [&] { return window->Calls("info U1002 has been removed from the chat.").size() == 1; }));
 

@@ -5,8 +5,8 @@
 #include "chat/chat_views.h"
 #include "config/user_config_manager.h"
 #include "storage/data_manager.h"
-#include "talk/talk_pump.h"
 #include "support/temp_dir.h"
+#include "talk/talk_pump.h"
 
 #include <map>
 #include <memory>
@@ -94,7 +94,8 @@ class FakeViews final : public jwtalk::ChatViews {
   void ShowPromptOK(const std::string& text) override { prompts.push_back(text); }
 
   // The window made for the conversation with that bare jid, null when none is open.
-  [[nodiscard]] FakeWindow* Window(const jwtalk::ChatSession& session, const std::string& jid) const;
+  [[nodiscard]] FakeWindow* Window(const jwtalk::ChatSession& session,
+                                   const std::string& jid) const;
 
   std::vector<std::string> prompts;
   std::vector<std::string> closed;

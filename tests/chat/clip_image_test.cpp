@@ -1,5 +1,6 @@
-#include "chat/chat_rich_objects.h"
 #include "chat/clip_image.h"
+
+#include "chat/chat_rich_objects.h"
 #include "chat_test_env.h"
 #include "config/config_impl.h"
 #include "ui/rich_object.h"
@@ -28,8 +29,13 @@ QImage Picture(int width, int height, const std::vector<std::array<uchar, 4>>& p
 }
 
 QImage Opaque() {
-  return Picture(3, 2, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
-                        {10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}});
+  return Picture(3, 2,
+                 {{255, 0, 0, 255},
+                  {0, 255, 0, 255},
+                  {0, 0, 255, 255},
+                  {10, 20, 30, 255},
+                  {40, 50, 60, 255},
+                  {70, 80, 90, 255}});
 }
 
 QImage HalfTransparent() {
@@ -46,13 +52,13 @@ TEST_F(ClipImageTest, NamesAreTheDigestsOfTheStoredForm) {
   EXPECT_EQ(ClipImageName(Opaque()), "1b5250c5930c5d5f477f9363dc741934d0f4da70");
   EXPECT_EQ(ClipImageName(HalfTransparent()), "6f864c0293e27e2bb6ec4998102c7001ead6f27e");
   const std::string form = StoredImageForm(Opaque());
-  EXPECT_EQ(form.substr(0, 13), std::string("\x03\x03\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00", 13));
+  EXPECT_EQ(form.substr(0, 13),
+            std::string("\x03\x03\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00", 13));
   EXPECT_EQ(StoredImageForm(HalfTransparent())[0], 4);
   EXPECT_EQ(ClipImageName(QImage()), "");
   EXPECT_EQ(ClipImage(QImage()).sha1, "");
   // The same picture in another pixel format has the same name.
-  EXPECT_EQ(ClipImageName(Opaque().convertToFormat(QImage::Format_RGB32)),
-            ClipImageName(Opaque()));
+  EXPECT_EQ(ClipImageName(Opaque().convertToFormat(QImage::Format_RGB32)), ClipImageName(Opaque()));
 }
 
 TEST_F(ClipImageTest, OnePixelChangesTheName) {
@@ -81,9 +87,9 @@ TEST_F(ClipImageTest, APngRoundTripKeepsTheName) {
 
 TEST_F(ClipImageTest, OnlyFortyLowerHexDigitsAreNames) {
   EXPECT_TRUE(IsClipName(std::string(40, 'f')));
-  for (const std::string bad : {std::string(39, 'a'), std::string(41, 'a'), std::string(40, 'A'),
-                                std::string(39, 'a') + "/", std::string("../") + std::string(37, 'a'),
-                                std::string()}) {
+  for (const std::string& bad :
+       {std::string(39, 'a'), std::string(41, 'a'), std::string(40, 'A'),
+        std::string(39, 'a') + "/", std::string("../") + std::string(37, 'a'), std::string()}) {
     EXPECT_FALSE(IsClipName(bad)) << bad;
     EXPECT_EQ(ClipImagePath(bad), "") << bad;
   }

@@ -1,7 +1,8 @@
+#include "chat/face_tokenizer.h"
+
 #include "chat/chat_jids.h"
 #include "chat/face_handle.h"
 #include "chat/face_set.h"
-#include "chat/face_tokenizer.h"
 #include "chat_test_env.h"
 #include "ui/utf16.h"
 
@@ -24,7 +25,9 @@ std::string Runs(const std::u16string& text, bool plain = false, bool links = tr
       out += " ";
     }
     out += std::to_string(run.pos) + "+" + std::to_string(run.length) + ":" +
-           (run.token == nullptr ? "-" : run.token->kind == FaceToken::kLink ? "link" : "face");
+           (run.token == nullptr                  ? "-"
+            : run.token->kind == FaceToken::kLink ? "link"
+                                                  : "face");
   }
   return out;
 }
@@ -49,9 +52,9 @@ TEST_F(FaceTokenizerTest, FindsCodesAndLinksAsTheTableSays) {
       {u"go https://x.org/a b", false, "3+15:link"},
       {u"ftp://f.org mailto://m", false, "0+11:link 12+10:link"},
       {u"file://c/d", false, "0+10:link"},
-      {u"http://网站", false, "0+7:link"},     // a link stops at non-ASCII text
+      {u"http://网站", false, "0+7:link"},  // a link stops at non-ASCII text
       {u"hmm :/ ok", false, "4+2:face"},
-      {u"HTTP:/ and https:/", false, ""},    // a scheme being typed is no face
+      {u"HTTP:/ and https:/", false, ""},  // a scheme being typed is no face
       {u"lol:/", false, "3+2:face"},
       {u"B|>:(<3", false, "0+2:face 2+3:face 5+2:face"},
       {u"", true, ""},
@@ -63,7 +66,9 @@ TEST_F(FaceTokenizerTest, FindsCodesAndLinksAsTheTableSays) {
 }
 
 TEST_F(FaceTokenizerTest, AnAddressTypedKeyByKeyNeverGetsAFace) {
-  for (const std::u16string address : {u"https://www.example.org/x", u"http://example.org/"}) {
+  const std::vector<std::u16string> addresses = {u"https://www.example.org/x",
+                                                 u"http://example.org/"};
+  for (const std::u16string& address : addresses) {
     for (std::size_t n = 1; n <= address.size(); ++n) {
       const std::string runs = Runs(address.substr(0, n));
       EXPECT_EQ(runs.find("face"), std::string::npos) << ui::WideToUtf8(address.substr(0, n));
@@ -148,9 +153,9 @@ TEST(ChatNicks, MakeAndParseEachOther) {
     int attempt;
   };
   const Row rows[] = {
-      {"Ann:1001", true, "Ann", "1001", 0},   {"a_b:7(2)", true, "a_b", "7", 2},
-      {"x:9(12", true, "x", "9", 12},         {"x:(3)", true, "x", "", 3},
-      {"plain", false, "", "", 0},            {":5", true, "", "5", 0},
+      {"Ann:1001", true, "Ann", "1001", 0}, {"a_b:7(2)", true, "a_b", "7", 2},
+      {"x:9(12", true, "x", "9", 12},       {"x:(3)", true, "x", "", 3},
+      {"plain", false, "", "", 0},          {":5", true, "", "5", 0},
   };
   for (const Row& row : rows) {
     const auto parts = ParseNick(row.nick);

@@ -30,9 +30,14 @@ TEST(SendRateRing, FourSendsInTheFirstThreeSecondsThenFivePerThree) {
   for (const uint32_t start : {0u, 1000u, std::numeric_limits<uint32_t>::max() - 1500u}) {
     // 4 at once (the session's own entry is the 5th), refused until 3 s; then each send waits
     // for the one five sends back to be 3 s old.
-    EXPECT_EQ(Drive(start, {0, 10, 20, 30, 40, 2999, 3000, 3001, 3009, 3010, 3020, 3030,
-                            3040, 6000, 6010}),
-              "111100" "11" "0" "111" "0" "11")
+    EXPECT_EQ(Drive(start, {0, 10, 20, 30, 40, 2999, 3000, 3001, 3009, 3010, 3020, 3030, 3040, 6000,
+                            6010}),
+              "111100"
+              "11"
+              "0"
+              "111"
+              "0"
+              "11")
         << "start " << start;
   }
 }
