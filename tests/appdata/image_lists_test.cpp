@@ -1,13 +1,13 @@
 #include "appdata/image_lists.h"
 
-#include "ui/rich_object.h"
-
-#include <QPainter>
+#include "appdata/image_list_probe.h"
 
 #include <gtest/gtest.h>
 
 namespace appdata {
 namespace {
+
+using appdata_test::DrawsPlaceholder;
 
 TEST(ImageLists, AreSetUpInOrderWithTheirImageCounts) {
   struct Expected {
@@ -70,22 +70,6 @@ TEST(ImageLists, ListsOfOneClassNameNeverMix) {
   EXPECT_EQ(FaceImgsOfStatusCtrl().Find("a01"), -1);
   EXPECT_EQ(PicFrameImgsOfImageCtrls().Find("pic0"), -1);
   EXPECT_TRUE(FaceImgsOfChat().Get("f").isNull());
-}
-
-// Paints an "iml" rich object into a transparent picture and tells whether anything was drawn:
-// an image of a registered list is transparent, the placeholder of an unknown one has a grey
-// outline.
-bool DrawsPlaceholder(const std::string& data) {
-  ui::RichObjectData object;
-  object.type = "iml";
-  object.size = QSize(8, 8);
-  object.data = QByteArray::fromStdString(data);
-  QImage canvas(8, 8, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
-  QPainter painter(&canvas);
-  ui::CreateRichObject(object)->Paint(painter, QRect(0, 0, 8, 8));
-  painter.end();
-  return canvas.pixel(0, 0) != 0;  // the placeholder draws its outline
 }
 
 TEST(ImageLists, RegisterOnlyUniqueClassNamesForRichText) {

@@ -1,4 +1,4 @@
-#include "feed/qtf_escape.h"
+#include "social/qtf_escape.h"
 
 #include "base/html_entities.h"
 #include "net/xml_element.h"
@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace jwtalk {
 namespace {
@@ -32,24 +35,17 @@ const std::string* FindAttr(const net::XmlElement& element, const char* key) {
   return nullptr;
 }
 
-// A size from an attribute or a style: "30px" gives "30", "50%" and "" fail, other text
-// passes as it is.
+// A size from an attribute or a style: "30" and "30px" give "30"; anything else ("50%", "",
+// "2 [^file:...^ x]") fails. The value goes into the object's QTF header unescaped, so only
+// digits may pass.
 bool ParseSizeValue(const std::string& text, std::string& out) {
-  if (text.empty() || text.back() == '%') {
+  const std::string_view digits =
+      text.ends_with("px") ? std::string_view(text).substr(0, text.size() - 2) : text;
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
     return false;
   }
-  if (text.back() == 'x') {
-    if (text.size() < 3 || !text.ends_with("px")) {
-      return false;
-    }
-    const std::string digits = text.substr(0, text.size() - 2);
-    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
-      return false;
-    }
-    out = digits;
-    return true;
-  }
-  out = text;
+  out = digits;
   return true;
 }
 
@@ -78,6 +74,9 @@ bool IsWebAddress(const std::string& href) {
 std::string EscapeLinkTarget(const std::string& target) {
   std::string out;
   for (const char c : target) {
+    if (c == '\0') {
+      continue;  // the reader ends the whole text at a zero byte
+    }
     if (c == kEscape || c == '^') {
       out.push_back(kEscape);
     }
@@ -118,6 +117,59 @@ std::string NormaliseHtml(const char* html, size_t length) {
   return work;
 }
 
+// An element whose children are still to be written.
+struct OpenElement {
+  const net::XmlChild* next_child;
+  std::string child_link;  // the link target in force for the children
+  bool closes_link;
+};
+
+// Writes what an element puts before its children ("@@_aic:..." for an image, "[^target^ " for
+// a link, "&" for a paragraph or a line break); nullopt when it has no children to visit.
+std::optional<OpenElement> WriteOpening(const net::XmlElement& element, const std::string& link,
+                                        std::ostream& out) {
+  const std::string tag = Lower(element.Name().LocalPart());
+  OpenElement opened{element.FirstChild(), "", false};
+  if (tag == "img") {
+    const std::string* src = FindAttr(element, "src");
+    if (src == nullptr || src->empty()) {
+      return std::nullopt;
+    }
+    std::string width = "0";
+    std::string height = "0";
+    if (const std::string* w = FindAttr(element, "width")) ParseSizeValue(*w, width);
+    if (const std::string* h = FindAttr(element, "height")) ParseSizeValue(*h, height);
+    if (const std::string* style = FindAttr(element, "style")) {
+      const std::string lower = Lower(*style);
+      SizeFromStyle(lower, "width", width);
+      SizeFromStyle(lower, "height", height);
+    }
+    std::string data = width + " " + height + " 0 " + jwbase::DecodeHtmlEntitiesInString(*src) +
+                       " " + (link.empty() ? "_" : link);
+    if (const std::string* alt = FindAttr(element, "alt"); alt && !alt->empty()) {
+      data += " " + *alt;
+    }
+    out << "@@_aic:" << width << "&" << height << EncodeQtfObjectData(data) << "[1 ]";
+    return std::nullopt;
+  }
+  if (tag == "a") {
+    const std::string* href = FindAttr(element, "href");
+    const std::string target = href ? jwbase::DecodeHtmlEntitiesInString(*href) : std::string();
+    if (IsWebAddress(target)) {
+      opened.child_link = target;
+      opened.closes_link = true;
+      out << "[^" << EscapeLinkTarget(target) << "^ ";
+    }
+  } else if (tag == "p" || tag == "br") {
+    out << "&";
+    opened.child_link = link;
+  }
+  if (opened.next_child == nullptr && !opened.closes_link) {
+    return std::nullopt;
+  }
+  return opened;
+}
+
 }  // namespace
 
 QtfEscape::QtfEscape() {
@@ -131,6 +183,9 @@ QtfEscape::QtfEscape() {
 
 void QtfEscape::AppendEscaped(const std::string& text, std::string& out) const {
   for (const char c : text) {
+    if (c == '\0') {
+      continue;  // the reader ends the whole text at a zero byte, escaped or not
+    }
     if (escaped_[static_cast<unsigned char>(c)]) {
       out.push_back(kEscape);
     }
@@ -162,52 +217,28 @@ bool QtfEscape::HtmlToQtf(const char* html, size_t length, std::ostream& out) co
 
 void QtfEscape::HtmlImgToQtf(const net::XmlElement& element, const std::string& link,
                              std::ostream& out) const {
-  const std::string tag = Lower(element.Name().LocalPart());
-  std::string child_link;
-  bool closes_link = false;
-  if (tag == "img") {
-    const std::string* src = FindAttr(element, "src");
-    if (src == nullptr || src->empty()) {
-      return;
-    }
-    std::string width = "0";
-    std::string height = "0";
-    if (const std::string* w = FindAttr(element, "width")) ParseSizeValue(*w, width);
-    if (const std::string* h = FindAttr(element, "height")) ParseSizeValue(*h, height);
-    if (const std::string* style = FindAttr(element, "style")) {
-      const std::string lower = Lower(*style);
-      SizeFromStyle(lower, "width", width);
-      SizeFromStyle(lower, "height", height);
-    }
-    std::string data = width + " " + height + " 0 " + jwbase::DecodeHtmlEntitiesInString(*src) +
-                       " " + (link.empty() ? "_" : link);
-    if (const std::string* alt = FindAttr(element, "alt"); alt && !alt->empty()) {
-      data += " " + *alt;
-    }
-    out << "@@_aic:" << width << "&" << height << EncodeQtfObjectData(data) << "[1 ]";
-    return;
+  // An explicit stack of the open elements: one feed message can nest tens of thousands of
+  // tags, too deep for a recursion on the UI thread's stack.
+  std::vector<OpenElement> open;
+  if (std::optional<OpenElement> root = WriteOpening(element, link, out)) {
+    open.push_back(std::move(*root));
   }
-  if (tag == "a") {
-    const std::string* href = FindAttr(element, "href");
-    const std::string target = href ? jwbase::DecodeHtmlEntitiesInString(*href) : std::string();
-    if (IsWebAddress(target)) {
-      child_link = target;
-      closes_link = true;
-      out << "[^" << EscapeLinkTarget(target) << "^ ";
+  while (!open.empty()) {
+    const net::XmlChild* child = open.back().next_child;
+    if (child == nullptr) {
+      if (open.back().closes_link) {
+        out << "]_";
+      }
+      open.pop_back();
+      continue;
     }
-  } else if (tag == "p" || tag == "br") {
-    out << "&";
-    child_link = link;
-  }
-  for (const net::XmlChild* child = element.FirstChild(); child; child = child->NextChild()) {
+    open.back().next_child = child->NextChild();
     if (child->IsText()) {
       out << Escape(jwbase::DecodeHtmlEntitiesInString(child->AsText()->Text()));
-    } else {
-      HtmlImgToQtf(*child->AsElement(), child_link, out);
+    } else if (std::optional<OpenElement> inner =
+                   WriteOpening(*child->AsElement(), open.back().child_link, out)) {
+      open.push_back(std::move(*inner));
     }
-  }
-  if (closes_link) {
-    out << "]_";
   }
 }
 

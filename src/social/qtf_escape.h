@@ -25,13 +25,14 @@ class QtfEscape : public ctemplate::TemplateModifier {
               ctemplate::ExpandEmitter* out, const std::string& arg) const override;
 
   // Punctuation and control bytes get "`" in front; letters, digits, ".,;!?%()/<># " and bytes
-  // of 128 and above pass unchanged.
+  // of 128 and above pass unchanged. A zero byte is left out: the reader would end there.
   [[nodiscard]] std::string Escape(const std::string& text) const;
 
   // Converts an HTML fragment (line breaks, paragraphs, links and inline images) to QTF and
   // writes it to `out`; false, writing nothing, when the fragment does not parse.
   bool HtmlToQtf(const char* html, size_t length, std::ostream& out) const;
-  // Converts one parsed element and its descendants; `link` is the link target in force.
+  // Converts one parsed element and its descendants, at any depth; `link` is the link target in
+  // force. Image sizes that are not digits (or digits and "px") are left at 0.
   void HtmlImgToQtf(const net::XmlElement& element, const std::string& link,
                     std::ostream& out) const;
 
