@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/jid.h"
+#include "talk/file_share_client.h"
 
 #include <cstdint>
 #include <string>
@@ -8,14 +9,11 @@
 
 namespace jwtalk {
 
-// The file-share session as the chat session sees it. The peer-to-peer layer implements it on
-// the talk thread's session and reports through the five signals that ChatSession's slots take;
-// the session's address is the key of a transfer.
-
-struct FileKey {
-  std::string text;
-  uint32_t number = 0;  // 0 on an offer that the user sends: a clip-image transfer
-};
+// The file-share records that the talk layer names but leaves to the layers above: a
+// transfer's manifest, and its session as the chat session sees it. The peer-to-peer layer
+// implements the session and reports through the five signals that ChatSession's slots take;
+// the session's address is the key of a transfer. FileKey and FileShareState are the talk
+// layer's.
 
 struct FileShareItem {
   enum Type : int { kFile = 0, kImage = 1, kFolder = 2 };
@@ -27,18 +25,9 @@ struct FileShareItem {
   std::string local_name;
 };
 
-struct FileShareManifest {
+class FileShareManifest {
+ public:
   std::vector<FileShareItem> items;
-};
-
-// 3 complete, 4 local cancel, 5 remote cancel, 6 failure: the end states.
-enum FileShareState : int {
-  FS_OFFER = 0,
-  FS_TRANSFER = 1,
-  FS_COMPLETE = 3,
-  FS_LOCAL_CANCEL = 4,
-  FS_REMOTE_CANCEL = 5,
-  FS_FAILURE = 6,
 };
 
 class FileShareSession {

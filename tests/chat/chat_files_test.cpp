@@ -145,7 +145,8 @@ TEST_F(ChatFilesTest, TransferSignalsReachTheWindowUntilAnEndState) {
     EXPECT_FALSE(session_.IsTracked(&offer));
     session_.OnFileShareNextFile(&offer, "b.txt", 20);
     EXPECT_EQ(window->calls,
-              (Lines{"next a.txt 10", "progress 5", "state 1", "state " + std::to_string(end)}));
+              (Lines{"next a.txt 10", "progress 5", "state " + std::to_string(FS_TRANSFER),
+                     "state " + std::to_string(end)}));
   }
 }
 
