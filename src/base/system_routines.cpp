@@ -162,10 +162,13 @@ bool ShouldPlaySound(const std::string& name, int64_t now_seconds) {
 }
 
 std::string SoundFilePath(const std::string& name) {
-  if (!name.empty() && name[0] == '/') {
-    return name;
+  // The settings name sounds the way the product always wrote them: "sounds\message.wav".
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (!path.empty() && path[0] == '/') {
+    return path;
   }
-  return (platform::ProgramFilePath().parent_path() / name).string();
+  return (platform::ProgramFilePath().parent_path() / path).string();
 }
 
 void PlaySoundFile(const std::string& name) {

@@ -26,7 +26,7 @@ struct Message {
   std::string user_data;
   std::string subject;
   std::string face;
-  int32_t ink = 0;  // 0xRRGGBB
+  int32_t ink = 0;  // 0x00BBGGRR: red in the low byte
   int32_t height = 0;
   bool italic = false;
   bool bold = false;

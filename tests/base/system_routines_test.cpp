@@ -30,6 +30,8 @@ TEST(SoundFilePath, TakesRelativeNamesFromTheProgramFolder) {
   EXPECT_EQ(relative.substr(relative.size() - 15), "/sounds/msg.wav");
   EXPECT_EQ(relative[0], '/');
   EXPECT_EQ(jwbase::SoundFilePath("/usr/share/sounds/x.wav"), "/usr/share/sounds/x.wav");
+  // The settings' own form, with a backslash between folder and file.
+  EXPECT_EQ(jwbase::SoundFilePath("sounds\\message.wav"), jwbase::SoundFilePath("sounds/message.wav"));
 }
 
 TEST(AdapterIdList, ReadsTheFirstEightHardwareBytesAsALittleEndianNumber) {

@@ -106,8 +106,16 @@ bool ProsodyServer::Start(std::chrono::milliseconds deadline) {
     config << "ssl = { certificate = " << LuaString(options_.cert.string())
            << "; key = " << LuaString(options_.key.string()) << "; }\n";
   }
-  config << "VirtualHost " << LuaString(options_.domain) << "\n"
-         << "Component " << LuaString("conference." + options_.domain) << " \"muc\"\n";
+  config << "VirtualHost " << LuaString(options_.domain) << "\n";
+  std::vector<std::string> muc_hosts = {"conference." + options_.domain};
+  muc_hosts.insert(muc_hosts.end(), options_.extra_muc_hosts.begin(),
+                   options_.extra_muc_hosts.end());
+  for (const std::string& host : muc_hosts) {
+    config << "Component " << LuaString(host) << " \"muc\"\n";
+    if (!options_.muc_room_locking) {
+      config << "  muc_room_locking = false\n";
+    }
+  }
   WriteText(folder_ / "prosody.cfg.lua", config.str());
 
   ChildProcess::Options run;

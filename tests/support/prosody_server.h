@@ -22,6 +22,10 @@ class ProsodyServer {
     std::filesystem::path cert;  // chain file; both empty: no TLS at all
     std::filesystem::path key;
     bool offer_starttls = true;  // false: no STARTTLS, PLAIN offered in the clear
+    // Further group-chat hosts beside "conference.<domain>" (full names).
+    std::vector<std::string> extra_muc_hosts;
+    // False: a new room is open to others at once, before its owner configured it.
+    bool muc_room_locking = true;
   };
 
   [[nodiscard]] static bool Available();  // prosody is installed

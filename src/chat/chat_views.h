@@ -1,0 +1,77 @@
+#pragma once
+
+#include "chat/file_share_session.h"
+#include "storage/message.h"
+
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jwtalk {
+
+class Conversation;
+
+// What the chat session asks of a conversation's chat window. The window is made by ChatViews
+// and owned by its conversation; the chat session deletes it (after OnClosing) when the
+// conversation closes and when the session ends. Texts handed over are translated already.
+class ChatWindowView {
+ public:
+  virtual ~ChatWindowView() = default;
+
+  // Brings the window to the front (true) or makes it draw attention (false).
+  virtual void Activate(bool front) = 0;
+  // Shows a message, chat states included.
+  virtual void ShowMessage(const Message& message) = 0;
+  // True when the topic changed.
+  virtual bool SetTopic(const std::string& topic) = 0;
+  // Sends the window's topic to the room.
+  virtual void SendTopic() = 0;
+  virtual void ShowInfoLine(const std::string& text) = 0;
+  // Enables or disables the window, with a notice (none when empty).
+  virtual void SetAvailable(bool available, const std::string& notice) = 0;
+  virtual void SetMemberState(const std::string& member_jid, int state) = 0;
+  virtual void ClearMembers() = 0;
+  virtual void UpdateCaption(const std::string& member_jid) = 0;
+  // The conversation became a group chat.
+  virtual void SwitchToGroupLayout() = 0;
+  // Runs before the window is deleted.
+  virtual void OnClosing() = 0;
+
+  // Transfer rows; they do nothing until file transfer exists.
+  virtual void ShowFileOffer(FileShareSession* /*session*/, const FileShareManifest& /*manifest*/,
+                             bool /*sending*/) {}
+  virtual void OnFileProgress(FileShareSession* /*session*/, uint64_t /*bytes*/) {}
+  virtual void OnFileRename(FileShareSession* /*session*/, const std::string& /*name*/) {}
+  virtual void OnFileNext(FileShareSession* /*session*/, const std::string& /*name*/,
+                          uint64_t /*size*/) {}
+  virtual void OnFileState(FileShareSession* /*session*/, FileShareState /*state*/) {}
+  virtual void OnClipFileReceived(const std::string& /*file_name*/) {}
+};
+
+// A contact's history window.
+class HistoryWindowView {
+ public:
+  virtual ~HistoryWindowView() = default;
+  virtual void SetRect(const QRect& rect) = 0;
+  virtual void Show() = 0;
+  virtual void Raise() = 0;
+};
+
+// Makes the windows of the chat session and asks the user's prompts.
+class ChatViews {
+ public:
+  virtual ~ChatViews() = default;
+  [[nodiscard]] virtual std::unique_ptr<ChatWindowView> CreateChatWindow(Conversation& c) = 0;
+  // A history window of the messages (newest first). `closed` is to be called when the user
+  // closes it, as the last thing the window does: the session deletes it then.
+  [[nodiscard]] virtual std::unique_ptr<HistoryWindowView> CreateHistoryWindow(
+      const std::string& jid, const std::vector<Message>& messages,
+      std::function<void()> closed) = 0;
+  // An OK prompt with the information icon.
+  virtual void ShowPromptOK(const std::string& text) = 0;
+};
+
+}  // namespace jwtalk
