@@ -121,10 +121,10 @@ void PaintLookEdge(QPainter& painter, const QRect& r, const ui::Look& look) {
   painter.restore();
 }
 
-std::pair<int, int> CalcFramePos(const skin::Logc& spec, int length) {
-  const int a = spec.a;
-  const int b = spec.b;
-  switch (spec.align) {
+std::pair<int, int> CalcFramePos(const skin::Logc& logc, int length) {
+  const int a = logc.a;
+  const int b = logc.b;
+  switch (logc.align) {
     case ui::PosAxis::Align::kCenter: {
       const int start = (length + 2 * a - b) / 2;
       return {start, start + b};

@@ -27,7 +27,7 @@ void PaintLookEdge(QPainter& painter, const QRect& r, const ui::Look& look);
 void PaintStretchedImage(QPainter& painter, const ui::SpotImage& image, const QRect& r,
                          bool mask);
 
-// Start and end of a position spec on an axis of length `length`.
-[[nodiscard]] std::pair<int, int> CalcFramePos(const skin::Logc& spec, int length);
+// Start and end of a logical position on an axis of length `length`.
+[[nodiscard]] std::pair<int, int> CalcFramePos(const skin::Logc& logc, int length);
 
 }  // namespace ctrls

@@ -84,7 +84,7 @@ TEST(LookPainter, StretchKeepsCornersAndPositionsFollowTheirAlignment) {
 
   using A = ui::PosAxis::Align;
   struct Case {
-    skin::Logc spec;
+    skin::Logc logc;
     int length;
     std::pair<int, int> span;
   };
@@ -92,7 +92,7 @@ TEST(LookPainter, StretchKeepsCornersAndPositionsFollowTheirAlignment) {
                                          {{A::kLeft, 5, 30}, 100, {5, 35}},
                                          {{A::kRight, 5, 30}, 100, {65, 95}},
                                          {{A::kSize, 5, 7}, 100, {5, 93}}}) {
-    EXPECT_EQ(ctrls::CalcFramePos(c.spec, c.length), c.span);
+    EXPECT_EQ(ctrls::CalcFramePos(c.logc, c.length), c.span);
   }
 }
 
