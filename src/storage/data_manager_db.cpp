@@ -95,9 +95,13 @@ bool DataManager::Load() {
   FlushIfDirty();
   const std::string account_path = AccountPath();
   const std::string feed_path = FeedDbPath(account_jid_);
+  // A converter leaves the account file scrambled; the feed file beside it may already be
+  // encrypted, and descrambling that one would destroy it. Each file is checked on its own.
   if (IsScrambledDb(account_path)) {
     (void)ConvertScrambledDb(account_path, key_);
-    (void)ConvertScrambledDb(feed_path, key_);
+    if (IsScrambledDb(feed_path)) {
+      (void)ConvertScrambledDb(feed_path, key_);
+    }
   }
   CheckDbFiles(account_path, feed_path, key_);
   feed_db_path_ = FeedDbPath(account_jid_);  // the feed file may have moved
