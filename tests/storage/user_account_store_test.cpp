@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,42 @@ TEST_F(UserAccountStoreTest, AccountsOfTheOldStoreMoveOverOnceWithDigestsInstead
   EXPECT_EQ(old[0].name, "bob@example.org");  // latest log-in first
   EXPECT_TRUE(old[0].password.empty());
   EXPECT_TRUE(old[1].password.empty());  // the plain password is gone from the old file
+}
+
+// The old file's password of each jid after a migration into `store`.
+std::map<std::string, std::string> MigratedPasswords(UserAccountStore& store,
+                                                     const std::string& old_folder) {
+  std::filesystem::create_directories(old_folder);
+  OpenCommonDb(old_folder);
+  {
+    SQLite::Database db = db::OpenDatabase(CommonDbPath(""), CommonDbKey());
+    // Dora's record has no log-in name, which the new store refuses.
+    db.exec(
+        "INSERT INTO account(jid,name,passwd,autologin,show,logintime) VALUES "
+        "('1001@chat.zarn.im','ann@example.org','secret',0,5,1),"
+        "('1004@chat.zarn.im','','kept',0,5,1)");
+  }
+  EXPECT_TRUE(MigrateCommonAccounts(store));
+  std::map<std::string, std::string> passwords;
+  SQLite::Database db = db::OpenDatabase(CommonDbPath(""), CommonDbKey());
+  SQLite::Statement query(db, "SELECT jid, passwd FROM account");
+  while (query.executeStep()) {
+    passwords[query.getColumn(0).getString()] = query.getColumn(1).getString();
+  }
+  return passwords;
+}
+
+TEST_F(UserAccountStoreTest, MigrationBlanksOnlyThePasswordsWhoseDigestTheNewStoreHolds) {
+  using Passwords = std::map<std::string, std::string>;
+  EXPECT_EQ(MigratedPasswords(store_, Path("old")),
+            (Passwords{{"1001@chat.zarn.im", ""}, {"1004@chat.zarn.im", "kept"}}));
+
+  // A store whose keyring takes nothing: the secrets file cannot be written.
+  std::filesystem::create_directories(Path("refusing/commondata.secrets"));
+  UserAccountStore refusing{platform::Keyring::Backend::kFileOnly};
+  ASSERT_TRUE(refusing.CreateTable(Path("refusing")));
+  EXPECT_EQ(MigratedPasswords(refusing, Path("old-refused")),
+            (Passwords{{"1001@chat.zarn.im", "secret"}, {"1004@chat.zarn.im", "kept"}}));
 }
 
 }  // namespace
