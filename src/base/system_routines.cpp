@@ -26,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 namespace jwbase {
 namespace {
@@ -34,15 +35,27 @@ CrashReportGlue* g_crash_glue = nullptr;
 
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
+constexpr size_t kFirstAnswerBuffer = NS_PACKETSZ * 4;
+constexpr size_t kLargestAnswer = 64 * 1024;  // a DNS message over TCP is at most 65,535 bytes
+
 // Queries A records through `state` and appends them; false on a resolver error.
 bool QueryA(res_state state, const std::string& host, std::vector<std::string>& found) {
-  unsigned char answer[NS_PACKETSZ * 4];
-  const int length = res_nquery(state, host.c_str(), ns_c_in, ns_t_a, answer, sizeof(answer));
+  std::vector<unsigned char> answer(kFirstAnswerBuffer);
+  int length = res_nquery(state, host.c_str(), ns_c_in, ns_t_a, answer.data(),
+                          static_cast<int>(answer.size()));
+  if (length > static_cast<int>(answer.size())) {
+    // An answer over TCP longer than the buffer: the resolver reports its full length and
+    // keeps only what fitted. Ask again with room for all of it.
+    answer.resize(std::min(static_cast<size_t>(length), kLargestAnswer));
+    length = res_nquery(state, host.c_str(), ns_c_in, ns_t_a, answer.data(),
+                        static_cast<int>(answer.size()));
+  }
   if (length < 0) {
     return false;
   }
   ns_msg message;
-  if (ns_initparse(answer, length, &message) != 0) {
+  if (ns_initparse(answer.data(), std::min(length, static_cast<int>(answer.size())), &message) !=
+      0) {
     return false;
   }
   for (int i = 0; i < ns_msg_count(message, ns_s_an); ++i) {
