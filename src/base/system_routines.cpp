@@ -5,9 +5,9 @@
 #include "platform/program_path.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QSoundEffect>
 #include <QStandardPaths>
 #include <QThread>
@@ -148,16 +148,21 @@ int SetEnvVar(const std::string& name, const std::string& value) {
 }
 
 std::string SaveFileDialog(const std::string& proposed_name) {
-  return Utf8(QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
-                                           QString::fromStdString(proposed_name),
-                                           QStringLiteral("All Files(*.*) (*)")));
+  // Qt's own dialog, not the desktop's: a native one is no widget of ours, and
+  // CloseThreadDialogs could not close it.
+  return Utf8(QFileDialog::getSaveFileName(
+      QApplication::activeWindow(), QString(), QString::fromStdString(proposed_name),
+      QStringLiteral("All Files(*.*) (*)"), nullptr, QFileDialog::DontUseNativeDialog));
 }
 
 void CloseThreadDialogs() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<QDialog*>(widget);
-    if (dialog != nullptr && dialog->thread() == QThread::currentThread()) {
-      QMetaObject::invokeMethod(dialog, &QDialog::close, Qt::QueuedConnection);
+    // Only the message boxes and file dialogs: the application's own windows may derive from
+    // QDialog too and must stay.
+    const bool closable =
+        qobject_cast<QMessageBox*>(widget) != nullptr || qobject_cast<QFileDialog*>(widget) != nullptr;
+    if (closable && widget->thread() == QThread::currentThread()) {
+      QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
     }
   }
 }

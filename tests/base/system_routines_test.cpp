@@ -1,6 +1,12 @@
 #include "base/system_routines.h"
 
+#include "qt_app.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -200,6 +206,22 @@ TEST(ResolveHostA, FailsForANameThatResolvesToZeroOnlyAndKeepsTheListOnErrors) {
   EXPECT_TRUE(jwbase::ResolveHostAWith("chat.example.org", kept, {"127.0.0.1:1"}))
       << "entries that were there before count";
   EXPECT_EQ(kept, std::vector<std::string>{"127.0.0.5"});
+}
+
+TEST(CloseThreadDialogs, ClosesMessageBoxesAndFileDialogsButNotTheApplicationsDialogs) {
+  base_test::EnsureQtApp();
+  QMessageBox box(QMessageBox::Information, "Zarn", "A question", QMessageBox::Ok);
+  QFileDialog files;
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  QDialog own_window;  // an application window that happens to derive from QDialog
+  for (QWidget* widget : {static_cast<QWidget*>(&box), static_cast<QWidget*>(&files),
+                          static_cast<QWidget*>(&own_window)}) {
+    widget->show();
+  }
+  jwbase::CloseThreadDialogs();
+  EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return !box.isVisible() && !files.isVisible(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(own_window.isVisible());
 }
 
 struct FakeGlue : jwbase::CrashReportGlue {
