@@ -3,6 +3,7 @@
 #include "base/thread_mailbox.h"
 #include "config/config_file.h"
 #include "config/config_secrets.h"
+#include "config/saturating_add.h"
 #include "net/logging.h"
 
 #include <QThread>
@@ -96,7 +97,7 @@ void ConfigImpl::Add(const std::string& key, int64_t delta) {
   if (!GetInt64(key, count)) {
     count = 0;
   }
-  SetValue(key, count + delta);
+  SetValue(key, SaturatingAdd(count, delta));
 }
 
 void ConfigImpl::PostAdd(std::string key, int64_t delta) {
