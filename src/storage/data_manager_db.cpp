@@ -4,6 +4,7 @@
 #include "storage/account_db.h"
 #include "storage/data_manager.h"
 #include "storage/database_keys.h"
+#include "storage/db_attempts.h"
 #include "storage/jid_convert.h"
 #include "storage/storage_log.h"
 
@@ -12,6 +13,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <chrono>
+#include <thread>
 
 namespace jwtalk {
 namespace {
@@ -63,6 +65,9 @@ std::unique_ptr<SQLite::Database> DataManager::OpenAccountDb() const {
 
 std::unique_ptr<SQLite::Database> DataManager::OpenDbFile(const std::string& path) const {
   for (int attempt = 0; attempt < kOpenTries; ++attempt) {
+    if (attempt > 0) {
+      std::this_thread::sleep_for(kDbRetryPause);  // another client may hold it for a moment
+    }
     try {
       return std::make_unique<SQLite::Database>(OpenKeyedDb(path, key_));
     } catch (const SQLite::Exception& e) {
