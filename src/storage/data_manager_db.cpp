@@ -18,7 +18,6 @@
 namespace jwtalk {
 namespace {
 
-constexpr size_t kMaxRecentContacts = 10;
 constexpr int kOpenTries = 3;
 
 int64_t SystemNow() {
@@ -30,7 +29,7 @@ int64_t SystemNow() {
 // The recent list of the load: descending chat time, at most ten, a buddy placed after the
 // entries with the same time.
 void OfferRecent(std::vector<Buddy*>& recent, Buddy* buddy) {
-  if (recent.size() >= kMaxRecentContacts && buddy->active_time <= recent.back()->active_time) {
+  if (recent.size() >= DataManager::kMaxRecentContacts && buddy->active_time <= recent.back()->active_time) {
     return;
   }
   auto it = recent.begin();
@@ -38,7 +37,7 @@ void OfferRecent(std::vector<Buddy*>& recent, Buddy* buddy) {
     ++it;
   }
   recent.insert(it, buddy);
-  if (recent.size() > kMaxRecentContacts) {
+  if (recent.size() > DataManager::kMaxRecentContacts) {
     recent.pop_back();
   }
 }
