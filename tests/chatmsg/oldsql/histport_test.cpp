@@ -270,6 +270,16 @@ TEST(Histport, TakesTheCodePageAndChatDomainFromItsSettingsFile) {
   EXPECT_EQ(rows[1].body, "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C");
 }
 
+TEST(Histport, AnUnknownCodePageHasAnExitCodeOfItsOwnAndReadsNothing) {
+  OldClientHome h;
+  h.AddAccount("10001", "history-small.db");
+  fs::create_directories(h.root / "config/Zarn");
+  WriteFileBytes(h.root / "config/Zarn/histport.conf", "code-page = NO-SUCH-PAGE\n");
+  EXPECT_EQ(oldsql::ConverterMain(h.data.string()), oldsql::kUnknownCodePage);
+  EXPECT_FALSE(fs::exists(h.Output("10001")));
+  EXPECT_TRUE(fs::exists(h.user_info));
+}
+
 TEST(Histport, ARunAfterAFailedMoveReplacesTheOutputInsteadOfAddingToIt) {
   OldClientHome h;
   h.AddAccount("10001", "history-small.db");
