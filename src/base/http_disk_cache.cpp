@@ -35,9 +35,8 @@ bool IsOwnEntry(const std::filesystem::directory_entry& entry) {
   if (name.size() == kEntryNameLength + sizeof(kPartSuffix) - 1 && name.ends_with(kPartSuffix)) {
     name.resize(kEntryNameLength);
   }
-  if (name.size() != kEntryNameLength ||
-      !std::all_of(name.begin(), name.end(),
-                   [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) {
+  const auto is_hex_digit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  if (name.size() != kEntryNameLength || !std::all_of(name.begin(), name.end(), is_hex_digit)) {
     return false;
   }
   std::ifstream in(entry.path(), std::ios::binary);

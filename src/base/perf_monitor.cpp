@@ -2,9 +2,9 @@
 
 #include "base/async_http_request.h"
 #include "base/service_settings.h"
+#include "base/thread_mailbox.h"
 #include "base/tick_clock.h"
 #include "base/url_text.h"
-#include "base/thread_mailbox.h"
 
 #include <charconv>
 #include <chrono>

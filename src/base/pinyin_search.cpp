@@ -50,10 +50,7 @@ std::string AsciiLower(const std::string& text) {
 class Matcher {
  public:
   Matcher(const char* name, const char* query, int gap_budget)
-      : name_(name),
-        query_(query),
-        query_size_(std::strlen(query) + 1),
-        gap_budget_(gap_budget) {}
+      : name_(name), query_(query), query_size_(std::strlen(query) + 1), gap_budget_(gap_budget) {}
 
   bool Match(const char* name, const char* query, int gap_count);
 
@@ -72,8 +69,8 @@ class Matcher {
 };
 
 bool Matcher::MatchAfterReading(const char* name, const char* query) {
-  const size_t pair = static_cast<size_t>(name - name_) * query_size_ +
-                      static_cast<size_t>(query - query_);
+  const size_t pair =
+      static_cast<size_t>(name - name_) * query_size_ + static_cast<size_t>(query - query_);
   if (failed_.empty()) {
     failed_.assign((std::strlen(name_) + 1) * query_size_, false);
   }

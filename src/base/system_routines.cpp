@@ -159,8 +159,8 @@ void CloseThreadDialogs() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     // Only the message boxes and file dialogs: the application's own windows may derive from
     // QDialog too and must stay.
-    const bool closable =
-        qobject_cast<QMessageBox*>(widget) != nullptr || qobject_cast<QFileDialog*>(widget) != nullptr;
+    const bool closable = qobject_cast<QMessageBox*>(widget) != nullptr ||
+                          qobject_cast<QFileDialog*>(widget) != nullptr;
     if (closable && widget->thread() == QThread::currentThread()) {
       QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
     }

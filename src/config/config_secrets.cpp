@@ -29,8 +29,7 @@ std::string SecretName(const std::string& path, const std::string& key) {
 
 bool IsSecretKey(const std::string& key) { return key == "proxy.passwd"; }
 
-bool StoreConfigSecret(const std::string& path, const std::string& key,
-                       const std::string& secret) {
+bool StoreConfigSecret(const std::string& path, const std::string& key, const std::string& secret) {
   return KeyringOf(path).Store(SecretName(path, key), secret);
 }
 

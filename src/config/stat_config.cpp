@@ -1,7 +1,6 @@
 #include "config/stat_config.h"
 
 #include "config/saturating_add.h"
-
 #include "net/logging.h"
 #include "platform/named_mutex.h"
 

@@ -13,7 +13,7 @@ namespace {
 // window as gone instead. Errors on the monitors' own connections are dropped here; those of
 // every other Xlib user in the process go on to the handler that was there before.
 std::mutex g_lock;
-std::set<Display*> g_own_displays;          // guarded by g_lock
+std::set<Display*> g_own_displays;           // guarded by g_lock
 XErrorHandler g_previous_handler = nullptr;  // guarded by g_lock
 
 int OnXError(Display* display, XErrorEvent* event) {

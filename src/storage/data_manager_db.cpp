@@ -29,7 +29,8 @@ int64_t SystemNow() {
 // The recent list of the load: descending chat time, at most ten, a buddy placed after the
 // entries with the same time.
 void OfferRecent(std::vector<Buddy*>& recent, Buddy* buddy) {
-  if (recent.size() >= DataManager::kMaxRecentContacts && buddy->active_time <= recent.back()->active_time) {
+  if (recent.size() >= DataManager::kMaxRecentContacts &&
+      buddy->active_time <= recent.back()->active_time) {
     return;
   }
   auto it = recent.begin();

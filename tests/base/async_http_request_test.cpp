@@ -300,7 +300,8 @@ TEST_F(AsyncHttpRequestTest, ServesARepeatedCacheableGetFromTheDiskCache) {
 
 TEST_F(AsyncHttpRequestTest, GoesDirectWhateverProxyTheEnvironmentNames) {
   server_.Serve("/direct", Text("no proxy"));
-  const std::string closed = "http://127.0.0.1:" + std::to_string(testing_support::FreeLoopbackPort());
+  const std::string closed =
+      "http://127.0.0.1:" + std::to_string(testing_support::FreeLoopbackPort());
   for (const char* name : {"http_proxy", "https_proxy", "ALL_PROXY"}) {
     setenv(name, closed.c_str(), 1);
   }

@@ -112,7 +112,10 @@ TEST_F(PerformanceMonitorTest, CallsPostedFromOtherThreadsRunOnItsThreadInOrder)
     thread.join();
   }
   ASSERT_TRUE(WaitUntilProcessingEvents(
-      [&] { return monitor_.HasItem(std::to_string(kThreads - 1) + "-" + std::to_string(kCallsEach - 1)); },
+      [&] {
+        return monitor_.HasItem(std::to_string(kThreads - 1) + "-" +
+                                std::to_string(kCallsEach - 1));
+      },
       std::chrono::seconds(5)));
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kCallsEach; ++i) {

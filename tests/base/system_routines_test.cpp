@@ -116,8 +116,7 @@ class FakeNameServer {
     reply[6] = static_cast<uint8_t>(answers_.size() >> 8);
     reply[7] = static_cast<uint8_t>(answers_.size());
     for (const auto& a : answers_) {
-      const uint8_t record[] = {0xC0, 0x0C, 0, 1, 0,    1,    0,    0,
-                                0,    60,   0, 4, a[0], a[1], a[2], a[3]};
+      const uint8_t record[] = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, a[0], a[1], a[2], a[3]};
       reply.insert(reply.end(), std::begin(record), std::end(record));
     }
     return reply;

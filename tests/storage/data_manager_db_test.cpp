@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-
 #include <filesystem>
 #include <string>
 #include <vector>

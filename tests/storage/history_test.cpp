@@ -183,8 +183,8 @@ TEST_F(HistoryTest, ReadingStoredMentionsBesideThisSessionsKeepsTheLatestTenOnce
   for (const Buddy* buddy : manager_.GetRecentAtBuddyList()) {
     shown.push_back(buddy->jid.node());
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{"4003", "4004", "4005", "4006", "4007", "4008",
-                                             "4009", "4010", "4011", "4012"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"4003", "4004", "4005", "4006", "4007", "4008", "4009",
+                                             "4010", "4011", "4012"}));
 }
 
 TEST_F(HistoryTest, AKilledWriterLeavesAConsistentFileWithEveryCommittedMessage) {

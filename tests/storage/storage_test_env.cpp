@@ -11,9 +11,7 @@ std::vector<std::string>& CapturedLines() {
   return lines;
 }
 
-void CaptureLine(net::LogSeverity, std::string_view line) {
-  CapturedLines().emplace_back(line);
-}
+void CaptureLine(net::LogSeverity, std::string_view line) { CapturedLines().emplace_back(line); }
 
 }  // namespace
 

@@ -48,9 +48,9 @@ PrivateSecretService::PrivateSecretService(const std::filesystem::path& folder) 
   std::filesystem::create_directories(folder / "run");
   const auto config = folder / "bus.conf";
   std::ofstream(config) << BusConfig(address);
-  bus_ = std::make_unique<ChildProcess>(ChildProcess::Options{
-      .argv = {"dbus-daemon", "--nofork", "--config-file=" + config.string()},
-      .log_file = folder / "dbus.log"});
+  bus_ = std::make_unique<ChildProcess>(
+      ChildProcess::Options{.argv = {"dbus-daemon", "--nofork", "--config-file=" + config.string()},
+                            .log_file = folder / "dbus.log"});
   if (!WaitUntil([&] { return std::filesystem::exists(socket); }, kStartDeadline)) {
     ADD_FAILURE() << "dbus-daemon is installed but its bus did not come up";
     return;
