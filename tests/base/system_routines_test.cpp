@@ -208,6 +208,11 @@ TEST(ResolveHostA, FailsForANameThatResolvesToZeroOnlyAndKeepsTheListOnErrors) {
 }
 
 TEST(CloseThreadDialogs, ClosesMessageBoxesAndFileDialogsButNotTheApplicationsDialogs) {
+#if defined(__SANITIZE_THREAD__)
+  // Qt's own file-dialog worker thread shares strings with the UI thread through atomics in a
+  // library that ThreadSanitizer does not see; the routine itself is single-threaded.
+  GTEST_SKIP() << "Qt's file-dialog worker is not built for ThreadSanitizer";
+#endif
   base_test::EnsureQtApp();
   QMessageBox box(QMessageBox::Information, "Zarn", "A question", QMessageBox::Ok);
   QFileDialog files;
