@@ -1,5 +1,7 @@
 // The friend search: MatchNamePinyin over 5,000 mixed Chinese and Latin names for a
 // three-letter query, as on every key press. Target: at most 2 ms for the whole sweep.
+// A name of forty characters that all read h... against a run of h's that does not match:
+// target at most 1 ms for the one name.
 
 #include "base/pinyin_search.h"
 #include "base/pinyin_table.h"
@@ -54,5 +56,19 @@ void BM_MatchNamePinyin5000(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MatchNamePinyin5000)->Unit(benchmark::kMillisecond);
+
+void BM_MatchNamePinyinRunOfOneInitial(benchmark::State& state) {
+  std::string name;
+  for (int i = 0; i < 40; ++i) {
+    name += "行";
+  }
+  const std::string query = std::string(22, 'h') + "q";
+  (void)jwbase::GetPinyinTable();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(jwbase::MatchNamePinyin(name, query));
+  }
+}
+
+BENCHMARK(BM_MatchNamePinyinRunOfOneInitial)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -67,6 +67,10 @@ CacheRef<ImageEntry> CachedHeadDownloader::Get(const std::string& key) {
   return entry;
 }
 
+CacheRef<ImageEntry> CachedHeadDownloader::GetByJid(const net::Jid& jid) {
+  return Get(jid.BareJid().Str());
+}
+
 void CachedHeadDownloader::StartDownload(const std::string& key) {
   const std::optional<std::string> url = directory_.ContactPhoto(key);
   if (!url || url->empty()) {

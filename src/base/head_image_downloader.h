@@ -3,6 +3,7 @@
 #include "base/cache_manager.h"
 #include "base/image_entry.h"
 #include "base/picture_requests.h"
+#include "net/jid.h"
 #include "net/sigslot.h"
 
 #include <string>
@@ -28,6 +29,8 @@ class CachedHeadDownloader : public sigslot::has_slots<>,
 
   // The entry of `key` (a bare jid) with one reference; starts the download it lacks.
   [[nodiscard]] CacheRef<ImageEntry> Get(const std::string& key);
+  // The same for a jid with or without resource: the entry of its bare jid.
+  [[nodiscard]] CacheRef<ImageEntry> GetByJid(const net::Jid& jid);
 
   // Fetches the picture of `key` unless the same address is already coming.
   void StartDownload(const std::string& key);

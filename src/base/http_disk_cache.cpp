@@ -16,8 +16,33 @@ namespace {
 
 constexpr char kMagic[] = "ZRC1";
 
+constexpr std::size_t kEntryNameLength = 64;  // a SHA-256 in hex
+constexpr char kPartSuffix[] = ".part";
+
 std::time_t ParseHttpDate(const std::string& text) {
   return text.empty() ? -1 : curl_getdate(text.c_str(), nullptr);
+}
+
+// The folder is a setting and may be shared with the user's own files: only files this cache
+// wrote (an entry name, or one left half-written, that starts with the entry header) are
+// counted or removed.
+bool IsOwnEntry(const std::filesystem::directory_entry& entry) {
+  std::error_code ec;
+  if (!entry.is_regular_file(ec)) {
+    return false;
+  }
+  std::string name = entry.path().filename().string();
+  if (name.size() == kEntryNameLength + sizeof(kPartSuffix) - 1 && name.ends_with(kPartSuffix)) {
+    name.resize(kEntryNameLength);
+  }
+  const auto is_hex_digit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  if (name.size() != kEntryNameLength || !std::all_of(name.begin(), name.end(), is_hex_digit)) {
+    return false;
+  }
+  std::ifstream in(entry.path(), std::ios::binary);
+  char head[sizeof(kMagic)] = {};
+  in.read(head, sizeof(kMagic));
+  return in && std::string(head, sizeof(kMagic) - 1) == kMagic && head[sizeof(kMagic) - 1] == ' ';
 }
 
 }  // namespace
@@ -30,7 +55,7 @@ void HttpDiskCache::Init() {
   std::filesystem::create_directories(folder_, ec);
   used_ = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-    if (entry.is_regular_file(ec)) {
+    if (IsOwnEntry(entry)) {
       used_ += static_cast<std::int64_t>(entry.file_size(ec));
     }
   }
@@ -99,7 +124,7 @@ void HttpDiskCache::Store(const std::string& url, const std::string& body, std::
   const auto path = EntryPath(url);
   Remove(path);
   TrimTo(limit_ - size);
-  const auto part = std::filesystem::path(path).concat(".part");
+  const auto part = std::filesystem::path(path).concat(kPartSuffix);
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << header << body;
@@ -136,7 +161,7 @@ void HttpDiskCache::TrimTo(std::int64_t limit) {
   std::vector<Entry> entries;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-    if (entry.is_regular_file(ec)) {
+    if (IsOwnEntry(entry)) {
       entries.push_back({entry.last_write_time(ec), entry.path()});
     }
   }

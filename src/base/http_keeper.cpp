@@ -190,6 +190,7 @@ void HttpKeeper::Impl::Begin(std::unique_ptr<Transfer> t) {
   }
   CURL* h = t->easy.get();
   curl_easy_setopt(h, CURLOPT_URL, t->request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROXY, "");  // direct, whatever the environment says
   curl_easy_setopt(h, CURLOPT_USERAGENT, kAgent);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // gzip and deflate, decoded here
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, t->request.no_redirect ? 0L : 1L);

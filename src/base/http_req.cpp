@@ -200,6 +200,7 @@ void HttpReq::PerformWith(const std::string* proxy, const std::string& user,
     return;  // status 0, error 0: nothing opened
   }
   if (IsCancelled()) {
+    error_ = CURLE_ABORTED_BY_CALLBACK;
     return;
   }
 
@@ -248,6 +249,7 @@ void HttpReq::PerformWith(const std::string* proxy, const std::string& user,
     curl_easy_setopt(h, CURLOPT_PROXY, "");  // direct, whatever the environment says
   }
   if (IsCancelled()) {
+    error_ = CURLE_ABORTED_BY_CALLBACK;
     return;
   }
 
@@ -269,6 +271,7 @@ void HttpReq::PerformWith(const std::string* proxy, const std::string& user,
   AppendHeader(t->header_list, "Expect:");
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, t->header_list.get());
   if (IsCancelled()) {
+    error_ = CURLE_ABORTED_BY_CALLBACK;
     return;
   }
 
@@ -277,6 +280,8 @@ void HttpReq::PerformWith(const std::string* proxy, const std::string& user,
   Transfer& transfer = *transfer_;
   const bool went_on = transfer.Drive([&transfer] { return transfer.headers_done; }, read_limit);
   if (!went_on) {
+    // Stopped by the caller or by the read limit: neither may pass for "nothing to do".
+    error_ = IsCancelled() ? CURLE_ABORTED_BY_CALLBACK : CURLE_OPERATION_TIMEDOUT;
     Close();
     return;
   }

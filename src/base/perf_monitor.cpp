@@ -2,11 +2,13 @@
 
 #include "base/async_http_request.h"
 #include "base/service_settings.h"
+#include "base/thread_mailbox.h"
 #include "base/tick_clock.h"
 #include "base/url_text.h"
 
 #include <charconv>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -25,7 +27,8 @@ std::optional<std::uint32_t> ParseTick(const std::string& text) {
 }  // namespace
 
 std::string TimeMonitorItem::GetText() const {
-  return std::to_string(static_cast<std::int64_t>(end_) - static_cast<std::int64_t>(start_));
+  // Unsigned: a duration across the wrap of the 32-bit tick counter stays positive.
+  return std::to_string(static_cast<std::uint32_t>(end_ - start_));
 }
 
 void TimeMonitorItem::SetText(const std::string& text) {
@@ -50,11 +53,35 @@ bool TimeMonitorItem::IsDone() {
   return done_;
 }
 
-PerformanceMonitor::PerformanceMonitor(std::function<std::uint32_t()> ticks)
-    : ticks_(ticks ? std::move(ticks) : std::function<std::uint32_t()>(&TickCount)),
-      timer_([this] { Report(); }) {}
+// What posters share with the monitor: the monitor while it lives, and its mailbox.
+struct PerformanceMonitor::Poster::Road {
+  std::mutex lock;
+  PerformanceMonitor* monitor = nullptr;  // guarded by lock; null once the monitor is going
+};
 
-PerformanceMonitor::~PerformanceMonitor() { timer_.Stop(); }
+void PerformanceMonitor::Poster::Post(Call call) const {
+  std::lock_guard hold(road_->lock);
+  if (PerformanceMonitor* monitor = road_->monitor) {
+    monitor->mailbox_->Post([monitor, call = std::move(call)] { call(*monitor); });
+  }
+}
+
+PerformanceMonitor::PerformanceMonitor(std::function<std::uint32_t()> ticks)
+    : mailbox_(std::make_unique<ThreadMailbox>()),
+      road_(std::make_shared<Poster::Road>()),
+      ticks_(ticks ? std::move(ticks) : std::function<std::uint32_t()>(&TickCount)),
+      timer_([this] { Report(); }) {
+  road_->monitor = this;
+}
+
+PerformanceMonitor::~PerformanceMonitor() {
+  {
+    std::lock_guard hold(road_->lock);
+    road_->monitor = nullptr;
+  }
+  timer_.Stop();
+  mailbox_.reset();  // drops the calls still waiting, here on the monitor's own thread
+}
 
 void PerformanceMonitor::Start(int period_seconds) {
   timer_.Start(period_seconds * 1000, /*repeat=*/true);

@@ -67,11 +67,28 @@ class TimeMonitorItem final : public MonitorItem {
   bool started_ = false;
 };
 
+class ThreadMailbox;
+
 // Times chosen operations in a sample of the installed clients and sends the finished
 // measurements to the configured report address every period. GUI thread only; other threads
-// post their calls to it.
+// post their calls to it through a Poster.
 class PerformanceMonitor {
  public:
+  using Call = std::function<void(PerformanceMonitor&)>;
+
+  // The road to the monitor from any thread: a posted call runs on the monitor's thread, in
+  // posting order, and is dropped once the monitor is gone (also when it was posted before).
+  class Poster {
+   public:
+    void Post(Call call) const;
+
+   private:
+    friend class PerformanceMonitor;
+    struct Road;
+    explicit Poster(std::shared_ptr<Road> road) : road_(std::move(road)) {}
+    std::shared_ptr<Road> road_;
+  };
+
   explicit PerformanceMonitor(std::function<std::uint32_t()> ticks = {});
   ~PerformanceMonitor();
   PerformanceMonitor(const PerformanceMonitor&) = delete;
@@ -94,7 +111,12 @@ class PerformanceMonitor {
   [[nodiscard]] bool HasItem(const std::string& name) const { return items_.count(name) > 0; }
   void UseKeeperForTesting(HttpKeeper* keeper) { keeper_ = keeper; }
 
+  // Any thread.
+  [[nodiscard]] Poster poster() const { return Poster(road_); }
+
  private:
+  std::unique_ptr<ThreadMailbox> mailbox_;  // of the creating thread
+  std::shared_ptr<Poster::Road> road_;
   std::function<std::uint32_t()> ticks_;
   std::map<std::string, std::unique_ptr<MonitorItem>> items_;
   std::map<std::string, std::string> extra_;

@@ -5,9 +5,9 @@
 #include "platform/program_path.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QSoundEffect>
 #include <QStandardPaths>
 #include <QThread>
@@ -26,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 namespace jwbase {
 namespace {
@@ -34,15 +35,27 @@ CrashReportGlue* g_crash_glue = nullptr;
 
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
+constexpr size_t kFirstAnswerBuffer = NS_PACKETSZ * 4;
+constexpr size_t kLargestAnswer = 64 * 1024;  // a DNS message over TCP is at most 65,535 bytes
+
 // Queries A records through `state` and appends them; false on a resolver error.
 bool QueryA(res_state state, const std::string& host, std::vector<std::string>& found) {
-  unsigned char answer[NS_PACKETSZ * 4];
-  const int length = res_nquery(state, host.c_str(), ns_c_in, ns_t_a, answer, sizeof(answer));
+  std::vector<unsigned char> answer(kFirstAnswerBuffer);
+  int length = res_nquery(state, host.c_str(), ns_c_in, ns_t_a, answer.data(),
+                          static_cast<int>(answer.size()));
+  if (length > static_cast<int>(answer.size())) {
+    // An answer over TCP longer than the buffer: the resolver reports its full length and
+    // keeps only what fitted. Ask again with room for all of it.
+    answer.resize(std::min(static_cast<size_t>(length), kLargestAnswer));
+    length = res_nquery(state, host.c_str(), ns_c_in, ns_t_a, answer.data(),
+                        static_cast<int>(answer.size()));
+  }
   if (length < 0) {
     return false;
   }
   ns_msg message;
-  if (ns_initparse(answer, length, &message) != 0) {
+  if (ns_initparse(answer.data(), std::min(length, static_cast<int>(answer.size())), &message) !=
+      0) {
     return false;
   }
   for (int i = 0; i < ns_msg_count(message, ns_s_an); ++i) {
@@ -135,16 +148,21 @@ int SetEnvVar(const std::string& name, const std::string& value) {
 }
 
 std::string SaveFileDialog(const std::string& proposed_name) {
-  return Utf8(QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
-                                           QString::fromStdString(proposed_name),
-                                           QStringLiteral("All Files(*.*) (*)")));
+  // Qt's own dialog, not the desktop's: a native one is no widget of ours, and
+  // CloseThreadDialogs could not close it.
+  return Utf8(QFileDialog::getSaveFileName(
+      QApplication::activeWindow(), QString(), QString::fromStdString(proposed_name),
+      QStringLiteral("All Files(*.*) (*)"), nullptr, QFileDialog::DontUseNativeDialog));
 }
 
 void CloseThreadDialogs() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<QDialog*>(widget);
-    if (dialog != nullptr && dialog->thread() == QThread::currentThread()) {
-      QMetaObject::invokeMethod(dialog, &QDialog::close, Qt::QueuedConnection);
+    // Only the message boxes and file dialogs: the application's own windows may derive from
+    // QDialog too and must stay.
+    const bool closable = qobject_cast<QMessageBox*>(widget) != nullptr ||
+                          qobject_cast<QFileDialog*>(widget) != nullptr;
+    if (closable && widget->thread() == QThread::currentThread()) {
+      QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
     }
   }
 }

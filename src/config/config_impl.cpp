@@ -2,6 +2,8 @@
 
 #include "base/thread_mailbox.h"
 #include "config/config_file.h"
+#include "config/config_secrets.h"
+#include "config/saturating_add.h"
 #include "net/logging.h"
 
 #include <QThread>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -94,7 +97,7 @@ void ConfigImpl::Add(const std::string& key, int64_t delta) {
   if (!GetInt64(key, count)) {
     count = 0;
   }
-  SetValue(key, count + delta);
+  SetValue(key, SaturatingAdd(count, delta));
 }
 
 void ConfigImpl::PostAdd(std::string key, int64_t delta) {
@@ -154,10 +157,40 @@ bool ConfigImpl::Load(const std::string& path) {
   for (const auto& [key, node] : tree) {
     paths += Flatten(node, key + ".", values);
   }
+  for (auto it = values.begin(); it != values.end();) {
+    if (!IsSecretKey(it->first) || it->second.empty()) {
+      ++it;
+    } else if (it->second != kKeyringReference) {
+      // A file of an earlier version held the secret in clear: the next save moves it.
+      modified = true;
+      ++it;
+    } else if (auto secret = LookupConfigSecret(path, it->first)) {
+      it->second = std::move(*secret);
+      ++it;
+    } else {
+      net::LogLine(net::LogSeverity::kError)
+          << "Load Config error," << path << ": the keyring holds no value of " << it->first;
+      it = values.erase(it);
+    }
+  }
   return paths > 0;
 }
 
 bool ConfigImpl::SaveTo(const std::string& path) const {
+  // What the file holds for each secret: the keyring's reference, or nothing when no keyring
+  // took it (a secret is never written in clear).
+  std::map<std::string, std::optional<std::string>> secrets_in_file;
+  for (const auto& [key, value] : values) {
+    if (IsSecretKey(key) && !value.empty()) {
+      if (StoreConfigSecret(path, key, value)) {
+        secrets_in_file[key] = kKeyringReference;
+      } else {
+        secrets_in_file[key] = std::nullopt;
+        net::LogLine(net::LogSeverity::kError)
+            << "Save Config error," << path << ": no keyring took the value of " << key;
+      }
+    }
+  }
   for (int attempt = 1; attempt <= kSaveAttempts; ++attempt) {
     if (attempt > 1) {
       std::this_thread::sleep_for(kSaveRetryPause);
@@ -165,8 +198,14 @@ bool ConfigImpl::SaveTo(const std::string& path) const {
     try {
       pt::ptree tree;
       for (const auto& [key, value] : values) {
-        if (!IsRuntimeKey(key)) {
+        if (IsRuntimeKey(key)) {
+          continue;
+        }
+        const auto secret = secrets_in_file.find(key);
+        if (secret == secrets_in_file.end()) {
           tree.put(pt::ptree::path_type(key, '.'), value);
+        } else if (secret->second) {
+          tree.put(pt::ptree::path_type(key, '.'), *secret->second);
         }
       }
       std::ostringstream text;

@@ -1,5 +1,6 @@
 #include "config/stat_config.h"
 
+#include "config/saturating_add.h"
 #include "net/logging.h"
 #include "platform/named_mutex.h"
 
@@ -83,7 +84,7 @@ bool FlushStatFile(int64_t timeout_ms) {
     if (!store.GetInt64(key, stored)) {
       stored = 0;
     }
-    store.SetValue(key, stored + LeadingCount(text));
+    store.SetValue(key, SaturatingAdd(stored, LeadingCount(text)));
   }
   for (const auto& [key, text] : infos) {
     store.SetValue(key, text);

@@ -1,9 +1,7 @@
 #include "config/user_config_manager.h"
 
+#include "base/system_routines.h"
 #include "net/logging.h"
-
-#include <QStandardPaths>
-#include <QString>
 
 #include <charconv>
 #include <filesystem>
@@ -95,12 +93,15 @@ bool UserConfigManager::Load() {
     net::LogLine(net::LogSeverity::kInfo) << "Load userconfig file invalid user";
     return false;
   }
-  const QString appdata = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (appdata.isEmpty()) {
+  std::string common_app_data;
+  std::string user_app_data;
+  std::string documents;
+  if (!jwbase::GetSystemFolders(common_app_data, user_app_data, documents) ||
+      user_app_data.empty()) {
     net::LogLine(net::LogSeverity::kInfo) << "Load userconfig file get appdata folder fail";
     return false;
   }
-  file = appdata.toStdString() + "/Zarn/kerv" + std::to_string(uid) + ".conf";
+  file = user_app_data + "/Zarn/kerv" + std::to_string(uid) + ".conf";
   const bool loaded = jwbase::UserConfig().Load(file);
   net::LogLine(net::LogSeverity::kInfo)
       << "Load userconfig file " << file << (loaded ? " success" : " failed");

@@ -1,6 +1,8 @@
 #include "db/scramble_table.h"
 
 #include <array>
+#include <cstring>
+#include <fstream>
 
 namespace db {
 namespace {
@@ -38,6 +40,18 @@ void XorWithScrambleTable(std::span<std::byte> bytes, std::uint64_t file_positio
     b ^= std::byte{kScrambleTable[index]};
     index = index + 1 == kScrambleTableSize ? 0 : index + 1;
   }
+}
+
+bool HoldsScrambledDatabase(const std::string& path) {
+  static constexpr char kSqliteHeader[16] = "SQLite format 3";  // with its terminating zero
+  std::array<std::byte, sizeof kSqliteHeader> head{};
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) {
+    return false;
+  }
+  XorWithScrambleTable(head, /*file_position=*/0);
+  head.back() = std::byte{0};
+  return std::memcmp(head.data(), kSqliteHeader, sizeof kSqliteHeader) == 0;
 }
 
 }  // namespace db

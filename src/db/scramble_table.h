@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace db {
 
@@ -20,5 +21,10 @@ inline constexpr std::size_t kScrambleTableSize = 255;
 // or is its own inverse, so this one function scrambles plain bytes and descrambles scrambled
 // ones; the position carries the table on across chunk borders.
 void XorWithScrambleTable(std::span<std::byte> bytes, std::uint64_t file_position);
+
+// Whether the file at `path` is a scrambled SQLite file: its first 16 bytes, combined with the
+// table, read "SQLite format 3" (the 16th byte is not looked at). False for a file that cannot
+// be read or is shorter.
+[[nodiscard]] bool HoldsScrambledDatabase(const std::string& path);
 
 }  // namespace db

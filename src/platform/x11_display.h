@@ -7,8 +7,9 @@ struct _XDisplay;
 namespace platform {
 
 // One connection to an X server for the monitors. Without a display (no server, no DISPLAY)
-// the object is empty and every monitor reports "not available". X protocol errors are logged
-// nowhere and never end the process. One thread at a time.
+// the object is empty and every monitor reports "not available". X protocol errors on this
+// connection are logged nowhere and never end the process; those of other connections in the
+// process go to the error handler they had. One thread at a time.
 class X11Display {
  public:
   // `name`: an X display such as ":1"; empty: $DISPLAY.

@@ -17,7 +17,6 @@
 #include <sqlite3.h>
 
 #include <array>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -49,7 +48,6 @@ constexpr const char* kAccountSchema[] = {
     "CREATE TABLE IF NOT EXISTS rect_at_buddy(jid TEXT PRIMARY KEY, time INTEGER)",
 };
 
-constexpr char kSqliteMagic[16] = "SQLite format 3";  // with its terminating zero byte
 constexpr size_t kDescrambleChunk = 2048;
 
 std::string ConfigDir() { return jwbase::AppConfig().GetString("run.config-dir"); }
@@ -307,20 +305,7 @@ bool MoveAsideUnreadable(const std::string& path) {
   return true;
 }
 
-bool IsScrambledDb(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return false;
-  }
-  std::array<std::byte, 16> head{};
-  in.read(reinterpret_cast<char*>(head.data()), head.size());
-  if (in.gcount() != static_cast<std::streamsize>(head.size())) {
-    return false;
-  }
-  db::XorWithScrambleTable(head, /*file_position=*/0);
-  head[15] = std::byte{0};
-  return std::memcmp(head.data(), kSqliteMagic, head.size()) == 0;
-}
+bool IsScrambledDb(const std::string& path) { return db::HoldsScrambledDatabase(path); }
 
 bool IsScrambledDb(const std::u16string& path) { return IsScrambledDb(Utf16ToUtf8(path)); }
 

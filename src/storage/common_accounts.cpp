@@ -12,6 +12,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace jwtalk {
@@ -20,6 +21,18 @@ namespace {
 std::string& RememberedCommonDbPath() {
   static std::string path;  // UI thread only, like the rest of the account stores
   return path;
+}
+
+// True when the store has the account's log-in name with the account's password digest.
+bool HoldsDigest(UserAccountStore& store, const UserAccountInfo& account) {
+  std::vector<UserAccountInfo> names;
+  if (!store.Find(account.product, account.uid, names)) {
+    return false;
+  }
+  return std::any_of(names.begin(), names.end(), [&](const UserAccountInfo& held) {
+    return held.name == account.name && !held.pwdmd5.empty() &&
+           held.pwdmd5.Reveal() == account.pwdmd5.Reveal();
+  });
 }
 
 }  // namespace
@@ -112,16 +125,24 @@ bool MigrateCommonAccounts(UserAccountStore& store) {
   }
   std::vector<LoginInfo> accounts;
   LoadCommonAccounts(accounts);
+  std::vector<std::string> moved;  // jids whose digest the new store holds
   for (const LoginInfo& login : accounts) {
-    store.Add(ToUserAccountInfo(login, "jwtalk"));
+    const UserAccountInfo account = ToUserAccountInfo(login, "jwtalk");
+    store.Add(account);
+    if (!login.password.empty() && HoldsDigest(store, account)) {
+      moved.push_back(login.jid);
+    }
   }
-  // The digests are in the keyring now; the old file keeps no password in the clear.
+  // The old file keeps no password in the clear, but only where the new store took its digest:
+  // a password whose account or secret was refused stays, so that it is not lost.
   RunDbOnce("common database update error:", [&] {
     SQLite::Database db = db::OpenDatabase(path, CommonDbKey());
-    SQLite::Statement blank(db, "UPDATE account SET passwd=? WHERE passwd<>?");
-    blank.bind(1, std::string());
-    blank.bind(2, std::string());
-    blank.exec();
+    SQLite::Statement blank(db, "UPDATE account SET passwd='' WHERE jid=?");
+    for (const std::string& jid : moved) {
+      blank.bind(1, jid);
+      blank.exec();
+      blank.reset();
+    }
   });
   return true;
 }

@@ -32,6 +32,9 @@ enum DataChangeType : int { kDataAdded = 0, kDataRemoved = 1, kDataChanged = 2 }
 // and closes it before it returns.
 class DataManager {
  public:
+  // The recent-contacts group holds at most this many contacts, at load and afterwards.
+  static constexpr size_t kMaxRecentContacts = 10;
+
   explicit DataManager(const std::string& account_jid);
   ~DataManager();  // writes the recent-mention list
   DataManager(const DataManager&) = delete;

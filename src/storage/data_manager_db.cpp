@@ -4,6 +4,7 @@
 #include "storage/account_db.h"
 #include "storage/data_manager.h"
 #include "storage/database_keys.h"
+#include "storage/db_attempts.h"
 #include "storage/jid_convert.h"
 #include "storage/storage_log.h"
 
@@ -12,11 +13,11 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <chrono>
+#include <thread>
 
 namespace jwtalk {
 namespace {
 
-constexpr size_t kMaxRecentContacts = 10;
 constexpr int kOpenTries = 3;
 
 int64_t SystemNow() {
@@ -28,7 +29,8 @@ int64_t SystemNow() {
 // The recent list of the load: descending chat time, at most ten, a buddy placed after the
 // entries with the same time.
 void OfferRecent(std::vector<Buddy*>& recent, Buddy* buddy) {
-  if (recent.size() >= kMaxRecentContacts && buddy->active_time <= recent.back()->active_time) {
+  if (recent.size() >= DataManager::kMaxRecentContacts &&
+      buddy->active_time <= recent.back()->active_time) {
     return;
   }
   auto it = recent.begin();
@@ -36,7 +38,7 @@ void OfferRecent(std::vector<Buddy*>& recent, Buddy* buddy) {
     ++it;
   }
   recent.insert(it, buddy);
-  if (recent.size() > kMaxRecentContacts) {
+  if (recent.size() > DataManager::kMaxRecentContacts) {
     recent.pop_back();
   }
 }
@@ -63,6 +65,9 @@ std::unique_ptr<SQLite::Database> DataManager::OpenAccountDb() const {
 
 std::unique_ptr<SQLite::Database> DataManager::OpenDbFile(const std::string& path) const {
   for (int attempt = 0; attempt < kOpenTries; ++attempt) {
+    if (attempt > 0) {
+      std::this_thread::sleep_for(kDbRetryPause);  // another client may hold it for a moment
+    }
     try {
       return std::make_unique<SQLite::Database>(OpenKeyedDb(path, key_));
     } catch (const SQLite::Exception& e) {
@@ -95,9 +100,13 @@ bool DataManager::Load() {
   FlushIfDirty();
   const std::string account_path = AccountPath();
   const std::string feed_path = FeedDbPath(account_jid_);
+  // A converter leaves the account file scrambled; the feed file beside it may already be
+  // encrypted, and descrambling that one would destroy it. Each file is checked on its own.
   if (IsScrambledDb(account_path)) {
     (void)ConvertScrambledDb(account_path, key_);
-    (void)ConvertScrambledDb(feed_path, key_);
+    if (IsScrambledDb(feed_path)) {
+      (void)ConvertScrambledDb(feed_path, key_);
+    }
   }
   CheckDbFiles(account_path, feed_path, key_);
   feed_db_path_ = FeedDbPath(account_jid_);  // the feed file may have moved

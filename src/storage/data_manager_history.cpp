@@ -128,6 +128,10 @@ void DataManager::GetRecentAtBuddys() {
         recent_at.emplace(query.getColumn(1).getInt64(), std::move(jid));
       }
     }
+    // Mentions of this session and stored ones together: the list keeps the latest ten.
+    while (recent_at.size() > kMaxRecentAt) {
+      recent_at.erase(recent_at.begin());
+    }
   } catch (const SQLite::Exception& e) {
     LogOperationError("GetRecentAtBuddys", e, AccountPath());
   }

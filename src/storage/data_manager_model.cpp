@@ -6,11 +6,6 @@
 #include <algorithm>
 
 namespace jwtalk {
-namespace {
-
-constexpr size_t kMaxRecentContacts = 10;
-
-}  // namespace
 
 // --- Lookups ---
 

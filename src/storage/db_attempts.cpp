@@ -13,7 +13,7 @@ namespace jwtalk {
 bool RunDbAttempts(const char* error_text, const std::function<void()>& attempt, int attempts) {
   for (int i = 0; i < attempts; ++i) {
     if (i > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      std::this_thread::sleep_for(kDbRetryPause);
     }
     try {
       attempt();

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace jwtalk {
 
-// Runs a database operation up to `attempts` times, sleeping 80 ms before each further one
+// The pause before another try at a database file that another client process holds.
+inline constexpr std::chrono::milliseconds kDbRetryPause{80};
+
+// Runs a database operation up to `attempts` times, sleeping kDbRetryPause before each further one
 // (another client process may hold the shared file for a moment). An attempt ends at its first
 // database error, which is logged as `error_text` followed by the error's message. True when
 // an attempt completed.

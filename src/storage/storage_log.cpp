@@ -1,20 +1,15 @@
 #include "storage/storage_log.h"
 
-#include <QLoggingCategory>
+#include "net/logging.h"
 
 namespace jwtalk {
-namespace {
 
-Q_LOGGING_CATEGORY(kStorageLog, "zarn.storage")
-
-}  // namespace
-
-void LogStorageError(const std::string& line) {
-  qCCritical(kStorageLog).noquote() << QString::fromStdString(line);
+void LogStorageError(const std::string& line, const char* file, int source_line) {
+  net::Log::Write(net::LogSeverity::kError, line, file, source_line);
 }
 
-void LogStorageInfo(const std::string& line) {
-  qCInfo(kStorageLog).noquote() << QString::fromStdString(line);
+void LogStorageInfo(const std::string& line, const char* file, int source_line) {
+  net::Log::Write(net::LogSeverity::kInfo, line, file, source_line);
 }
 
 }  // namespace jwtalk

@@ -4,10 +4,12 @@
 
 namespace jwtalk {
 
-// The storage layer's log lines, at error or info severity, through Qt's logging under the
-// category "zarn.storage" (the application's message handler writes them to its log file).
-// Callers never pass a key or a password. Any thread.
-void LogStorageError(const std::string& line);
-void LogStorageInfo(const std::string& line);
+// The storage layer's log lines, at error or info severity, into the process log with the
+// caller's source file and line, where lost or moved data can be traced afterwards. Callers
+// never pass a key or a password. Any thread.
+void LogStorageError(const std::string& line, const char* file = __builtin_FILE(),
+                     int source_line = __builtin_LINE());
+void LogStorageInfo(const std::string& line, const char* file = __builtin_FILE(),
+                    int source_line = __builtin_LINE());
 
 }  // namespace jwtalk

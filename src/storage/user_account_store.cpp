@@ -95,6 +95,7 @@ bool UserAccountStore::CreateTable(const std::string& folder) {
   db_path_ = (fs::path(folder) / "commondata.db").string();
   keyring_ = std::make_unique<platform::Keyring>(
       "zarn", (fs::path(folder) / "commondata.secrets").string(), keyring_backend_);
+  known_secrets_.clear();
   return RunDbOnce("commondata database create error:", [&] {
     SQLite::Database db = db::OpenDatabase(db_path_, CommonDataDbKey());
     db.exec(kCreateTable);
@@ -117,11 +118,34 @@ void UserAccountStore::StoreSecret(const std::string& product, const std::string
   if (!keyring_) {
     return;
   }
+  const std::string secret_name = SecretName(product, name);
   if (digest.empty()) {
-    keyring_->Remove(SecretName(product, name));
-  } else if (!keyring_->Store(SecretName(product, name), digest.Reveal())) {
+    keyring_->Remove(secret_name);
+    known_secrets_.erase(secret_name);  // looked up again, in case the removal failed
+  } else if (StoreInKeyring(secret_name, digest.Reveal())) {
+    return;
+  } else {
     LogStorageError("commondata password store error: neither keyring nor file took it");
   }
+}
+
+bool UserAccountStore::StoreInKeyring(const std::string& secret_name, const std::string& secret) {
+  if (!keyring_->Store(secret_name, secret)) {
+    known_secrets_.erase(secret_name);
+    return false;
+  }
+  known_secrets_[secret_name] = secret;
+  return true;
+}
+
+std::optional<std::string> UserAccountStore::LookUpSecret(const std::string& secret_name) {
+  const auto known = known_secrets_.find(secret_name);
+  if (known != known_secrets_.end()) {
+    return known->second;
+  }
+  std::optional<std::string> secret = keyring_->Lookup(secret_name);
+  known_secrets_.emplace(secret_name, secret);
+  return secret;
 }
 
 std::vector<std::string> UserAccountStore::NamesOfUser(const std::string& product,
@@ -317,7 +341,7 @@ std::vector<UserAccountStore::Row> UserAccountStore::ReadRows(const char* where,
   // column is blanked, but only once the keyring (or its file) has it.
   for (Row& row : rows) {
     const std::string secret_name = SecretName(row.info.product, row.info.name);
-    if (!row.stored_digest.empty() && keyring_ && keyring_->Store(secret_name, row.stored_digest)) {
+    if (!row.stored_digest.empty() && keyring_ && StoreInKeyring(secret_name, row.stored_digest)) {
       SQLite::Statement blank(db, "UPDATE useraccount SET pwdmd5='' WHERE product=? AND name=?");
       blank.bind(1, row.info.product);
       blank.bind(2, row.info.name);
@@ -325,7 +349,7 @@ std::vector<UserAccountStore::Row> UserAccountStore::ReadRows(const char* where,
     }
     std::optional<std::string> digest;
     if (keyring_) {
-      digest = keyring_->Lookup(secret_name);
+      digest = LookUpSecret(secret_name);
     }
     row.info.pwdmd5 = jwbase::SecretString(digest ? *digest : row.stored_digest);
   }

@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QImage>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,10 @@ class UserAccountStore {
                    const jwbase::SecretString& digest);
   void StoreSecretsOfUser(const std::string& product, const std::string& uid,
                           const jwbase::SecretString& digest);
+  // The keyring through known_secrets_: each secret is asked of the keyring (a blocking call)
+  // at most once per store.
+  [[nodiscard]] bool StoreInKeyring(const std::string& secret_name, const std::string& secret);
+  [[nodiscard]] std::optional<std::string> LookUpSecret(const std::string& secret_name);
   [[nodiscard]] std::vector<std::string> NamesOfUser(const std::string& product,
                                                      const std::string& uid);
   [[nodiscard]] std::string HeadImagePath(const std::string& uid) const;
@@ -88,6 +94,8 @@ class UserAccountStore {
   std::string folder_;
   platform::Keyring::Backend keyring_backend_;
   std::unique_ptr<platform::Keyring> keyring_;  // made by CreateTable, beside the database
+  // What the keyring answered or took, by secret name (nullopt: it holds none).
+  std::map<std::string, std::optional<std::string>> known_secrets_;
 };
 
 // The process-wide store.

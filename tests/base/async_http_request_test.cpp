@@ -5,6 +5,7 @@
 #include "base/url_text.h"
 #include "http_test_helpers.h"
 #include "qt_app.h"
+#include "support/child_process.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -293,6 +296,52 @@ TEST_F(AsyncHttpRequestTest, ServesARepeatedCacheableGetFromTheDiskCache) {
     // Cache off: both went out. Cache on: the first filled the cache, the second stayed home.
     EXPECT_EQ(server_.request_count("/pic"), c.hits_after_two);
   }
+}
+
+TEST_F(AsyncHttpRequestTest, GoesDirectWhateverProxyTheEnvironmentNames) {
+  server_.Serve("/direct", Text("no proxy"));
+  const std::string closed =
+      "http://127.0.0.1:" + std::to_string(testing_support::FreeLoopbackPort());
+  for (const char* name : {"http_proxy", "https_proxy", "ALL_PROXY"}) {
+    setenv(name, closed.c_str(), 1);
+  }
+  setenv("no_proxy", "", 1);
+  auto request = NewRequest(server_.Url("/direct"));
+  CompletionRecorder recorder;
+  recorder.Watch(*request);
+  const bool ended = RunToEnd(*request, recorder);
+  for (const char* name : {"http_proxy", "https_proxy", "ALL_PROXY", "no_proxy"}) {
+    unsetenv(name);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(request->error(), kHttpErrorNone);
+  EXPECT_EQ(recorder.last_status, 200);
+  EXPECT_EQ(recorder.last_body, "no proxy");
+}
+
+TEST(HttpDiskCache, KeepsForeignFilesOfItsFolderThroughCountingAndTrimming) {
+  TempDir dir;
+  const auto folder = dir / "shared";
+  std::filesystem::create_directories(folder);
+  // A user's file, and one whose name looks like an entry but whose content is not ours.
+  const auto notes = folder / "notes.txt";
+  const auto lookalike = folder / std::string(64, 'a');
+  std::ofstream(notes) << std::string(3000, 'n');
+  std::ofstream(lookalike) << std::string(3000, 'l');
+  HttpDiskCache cache(folder, 1000);
+  cache.Init();
+  EXPECT_EQ(cache.used_bytes(), 0);
+  const std::time_t now = 1'000'000;
+  for (int i = 0; i < 6; ++i) {  // three times the limit: trimming runs
+    cache.Store("http://a/" + std::to_string(i), std::string(400, 'x'), now + 60);
+  }
+  EXPECT_LE(cache.used_bytes(), 1000);
+  EXPECT_EQ(cache.Lookup("http://a/5", now), std::string(400, 'x'));
+  HttpDiskCache again(folder, 500);  // a smaller limit at the next start trims at once
+  again.Init();
+  EXPECT_LE(again.used_bytes(), 500);
+  EXPECT_EQ(std::filesystem::file_size(notes), 3000u);
+  EXPECT_EQ(std::filesystem::file_size(lookalike), 3000u);
 }
 
 TEST(HttpDiskCache, KeepsOnlyFreshEntriesAndDropsTheOldestOverItsLimit) {

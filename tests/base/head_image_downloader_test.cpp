@@ -96,6 +96,15 @@ TEST_F(CachedHeadDownloaderTest, TenGetsWhileLoadingMakeOneSquarePictureDownload
   EXPECT_GE(directory_.refreshes["1001@chat.test"], 1);
 }
 
+TEST_F(CachedHeadDownloaderTest, AFullJidSharesTheEntryOfItsBareJid) {
+  directory_.contacts["1001@chat.test"] = server_.Url("/wide.png");
+  const CacheRef<ImageEntry> by_jid = downloader_.GetByJid(net::Jid("1001@chat.test/desktop"));
+  ASSERT_TRUE(WaitForPicture(by_jid));
+  const CacheRef<ImageEntry> by_key = downloader_.Get("1001@chat.test");
+  EXPECT_EQ(by_key.get(), by_jid.get());
+  EXPECT_EQ(server_.request_count("/wide.png"), 1);
+}
+
 TEST_F(CachedHeadDownloaderTest, FetchesAgainOnlyWhenTheContactsPictureAddressChanges) {
   directory_.contacts["1001@chat.test"] = server_.Url("/wide.png");
   const auto entry = downloader_.Get("1001@chat.test");

@@ -11,6 +11,9 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <limits>
+
 namespace jwbase {
 namespace {
 
@@ -124,6 +127,38 @@ TEST_F(HttpReqServerTest, StopsReadingAtTheReadLimitAndKeepsWhatArrived) {
   EXPECT_EQ(req.GetError(), CURLE_OPERATION_TIMEDOUT);
   EXPECT_GT(req.GetBody().size(), 0u);
   EXPECT_LT(req.GetBody().size(), 20000u);
+}
+
+// A Perform stopped before the status arrived reports why, so that no caller takes it for a
+// request that had nothing to do.
+TEST_F(HttpReqServerTest, APerformStoppedByTheReadLimitOrByCancellingCarriesItsError) {
+  HttpTestResponse late = Text("late");
+  late.delay = 2s;
+  server_.Serve("/late", late);
+  struct Cancelling : HttpReq {
+    std::atomic<int> asked{0};
+    int cancel_from = 0;  // cancelled from this test on: 0 before the first step
+    bool IsCancelled() override { return ++asked > cancel_from; }
+  };
+  struct Case {
+    const char* name;
+    int read_limit;
+    int cancel_from;  // -1: never cancelled
+    int error;
+  };
+  const Case cases[] = {{"read limit while waiting", 200, -1, CURLE_OPERATION_TIMEDOUT},
+                        {"cancelled before the first step", 0, 0, CURLE_ABORTED_BY_CALLBACK},
+                        {"cancelled while waiting", 0, 4, CURLE_ABORTED_BY_CALLBACK}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cancelling req;
+    req.cancel_from = c.cancel_from < 0 ? std::numeric_limits<int>::max() : c.cancel_from;
+    req.SetUrl(server_.Url("/late").c_str());
+    req.read_limit = c.read_limit;
+    req.Perform();
+    EXPECT_EQ(req.GetStatus(), 0);
+    EXPECT_EQ(req.GetError(), c.error);
+  }
 }
 
 TEST_F(HttpReqServerTest, ChecksTheCertificateOverHttps) {

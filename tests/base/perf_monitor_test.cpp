@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace jwbase {
 namespace {
 
@@ -70,6 +75,65 @@ TEST_F(PerformanceMonitorTest, SendsItsReportOnlyToTheConfiguredAddressAndEncode
                                         std::chrono::seconds(5)));
   EXPECT_EQ(server.LastRequest("/alert")->target, "/alert?stat_id=100213&val=7&uid=1%26x%3D2");
   EXPECT_TRUE(base_test::AllRequestsFreed());
+}
+
+TEST_F(PerformanceMonitorTest, ATimingAcrossTheTickCounterWrapIsPositive) {
+  now_ = 0xFFFFFF00u;
+  monitor_.StartTiming("wrap", "100210", 0);
+  now_ += 0x200;  // wraps to 0x100
+  monitor_.StopTiming("wrap");
+  EXPECT_EQ(Query(monitor_.TakeReportUrl()), "?stat_id=100210&val=512");
+}
+
+TEST_F(PerformanceMonitorTest, CallsPostedFromOtherThreadsRunOnItsThreadInOrder) {
+  constexpr int kThreads = 4;
+  constexpr int kCallsEach = 25;
+  const std::thread::id own_thread = std::this_thread::get_id();
+  std::atomic<int> off_thread{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t, poster = monitor_.poster()] {
+      for (int i = 0; i < kCallsEach; ++i) {
+        poster.Post([&, t, i](PerformanceMonitor& monitor) {
+          if (std::this_thread::get_id() != own_thread) {
+            ++off_thread;
+          }
+          const std::string name = std::to_string(t) + "-" + std::to_string(i);
+          monitor.AddValue(name, i, "1");
+          // In posting order: the thread's previous call has run already.
+          if (i > 0 && !monitor.HasItem(std::to_string(t) + "-" + std::to_string(i - 1))) {
+            ++off_thread;
+          }
+        });
+      }
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  ASSERT_TRUE(WaitUntilProcessingEvents(
+      [&] {
+        return monitor_.HasItem(std::to_string(kThreads - 1) + "-" +
+                                std::to_string(kCallsEach - 1));
+      },
+      std::chrono::seconds(5)));
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kCallsEach; ++i) {
+      EXPECT_TRUE(monitor_.HasItem(std::to_string(t) + "-" + std::to_string(i)));
+    }
+  }
+  EXPECT_EQ(off_thread, 0);
+}
+
+TEST_F(PerformanceMonitorTest, CallsPostedToAMonitorThatIsGoneAreDropped) {
+  auto monitor = std::make_unique<PerformanceMonitor>();
+  const PerformanceMonitor::Poster poster = monitor->poster();
+  int ran = 0;
+  poster.Post([&](PerformanceMonitor&) { ++ran; });  // waiting when the monitor goes
+  monitor.reset();
+  std::thread([&] { poster.Post([&](PerformanceMonitor&) { ++ran; }); }).join();
+  WaitUntilProcessingEvents([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(ran, 0);
 }
 
 TEST(PerformanceMonitor, SamplesOneProcessInTwenty) {

@@ -40,7 +40,23 @@ TEST(MatchNamePinyin, FindsChineseNamesByReadingsInitialsAndTheirBeginnings) {
       {"行", "heng", true},         {"行", "xing", true},
       {"行", "xh", false},          {"绿", "lv", true},
       {"Ann 李四", "ann ls", true}, {"Ann 李四", "li", true},
-      {"Ann 李四", "ann si", true},
+      {"Ann 李四", "ann si", true}, {"尉", "yun", true},  // a reading of the large dictionary
+  };
+  ExpectMatches(std::begin(cases), std::end(cases));
+}
+
+// Each character of these names has several readings beginning with the query's letter, so
+// that every letter can be matched in several ways; the answer must not take exponential time.
+TEST(MatchNamePinyin, AnswersLongRunsOfOneInitialAlike) {
+  std::string run;
+  for (int i = 0; i < 40; ++i) {
+    run += "行";
+  }
+  const MatchCase cases[] = {
+      {run.c_str(), "hhhhhhhhhhhhhhhhhhhhhh", true},
+      {run.c_str(), "hhhhhhhhhhhhhhhhhhhhhhq", false},
+      {run.c_str(), "hxhxhenghangxinghhhhhhhhhhhhhhh", true},
+      {run.c_str(), "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh", false},  // 41 letters
   };
   ExpectMatches(std::begin(cases), std::end(cases));
 }

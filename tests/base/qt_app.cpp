@@ -1,10 +1,28 @@
 #include "qt_app.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace base_test {
+namespace {
+
+std::unique_ptr<QApplication> app;
+
+// Destroys the application before main returns: Qt's own statics (the font caches that
+// widgets fill) are gone by the time a static QApplication would be destroyed.
+class QtEnvironment : public testing::Environment {
+ public:
+  void TearDown() override { app.reset(); }
+};
+
+[[maybe_unused]] testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new QtEnvironment);  // gtest owns it
+
+}  // namespace
 
 void EnsureQtApp() {
   if (QCoreApplication::instance() != nullptr) {
@@ -16,7 +34,7 @@ void EnsureQtApp() {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
     setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
   }
-  static QGuiApplication app(argc, argv);  // lives until the process ends
+  app = std::make_unique<QApplication>(argc, argv);  // widgets too
 }
 
 }  // namespace base_test

@@ -1,6 +1,12 @@
 #include "base/system_routines.h"
 
+#include "qt_app.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -62,59 +68,112 @@ TEST(SetAutoStart, RegistersThisProgramWithTheBackgroundOption) {
   unsetenv("XDG_CONFIG_DIRS");
 }
 
-// A name server on a loopback port that answers every A query with the given addresses.
+// A name server on a loopback port that answers every A query with the given addresses. As a
+// real one does, it answers over UDP only what fits 512 bytes; a longer answer goes out with
+// the truncation flag and no records, and the full answer over TCP on the same port.
 class FakeNameServer {
  public:
   explicit FakeNameServer(std::vector<std::array<uint8_t, 4>> answers)
-      : answers_(std::move(answers)), fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+      : answers_(std::move(answers)),
+        udp_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)),
+        tcp_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::bind(udp_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     socklen_t length = sizeof(address);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    ::getsockname(udp_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
+    const int one = 1;
+    ::setsockopt(tcp_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    EXPECT_EQ(::bind(tcp_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::listen(tcp_, 4);
     timeval timeout{0, 50000};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    thread_ = std::thread([this] { Serve(); });
+    ::setsockopt(udp_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    udp_thread_ = std::thread([this] { ServeUdp(); });
+    tcp_thread_ = std::thread([this] { ServeTcp(); });
   }
   ~FakeNameServer() {
     stop_ = true;
-    thread_.join();
-    ::close(fd_);
+    ::shutdown(tcp_, SHUT_RDWR);  // wakes accept()
+    udp_thread_.join();
+    tcp_thread_.join();
+    ::close(udp_);
+    ::close(tcp_);
   }
   [[nodiscard]] std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] int tcp_queries() const { return tcp_queries_; }
 
  private:
-  void Serve() {
+  std::vector<uint8_t> Reply(const uint8_t* query, size_t size, bool fit_udp) const {
+    std::vector<uint8_t> reply(query, query + size);
+    reply[2] = 0x81;  // a response, recursion desired
+    reply[3] = 0x80;  // recursion available, no error
+    const bool truncated = fit_udp && size + 16 * answers_.size() > 512;
+    if (truncated) {
+      reply[2] |= 0x02;
+      reply[6] = reply[7] = 0;
+      return reply;
+    }
+    reply[6] = static_cast<uint8_t>(answers_.size() >> 8);
+    reply[7] = static_cast<uint8_t>(answers_.size());
+    for (const auto& a : answers_) {
+      const uint8_t record[] = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, a[0], a[1], a[2], a[3]};
+      reply.insert(reply.end(), std::begin(record), std::end(record));
+    }
+    return reply;
+  }
+
+  void ServeUdp() {
     while (!stop_) {
       uint8_t query[512];
       sockaddr_in from{};
       socklen_t length = sizeof(from);
       const ssize_t n =
-          ::recvfrom(fd_, query, sizeof(query), 0, reinterpret_cast<sockaddr*>(&from), &length);
+          ::recvfrom(udp_, query, sizeof(query), 0, reinterpret_cast<sockaddr*>(&from), &length);
       if (n < 12) {
         continue;
       }
-      std::vector<uint8_t> reply(query, query + n);
-      reply[2] = 0x81;  // a response, recursion desired
-      reply[3] = 0x80;  // recursion available, no error
-      reply[6] = 0;
-      reply[7] = static_cast<uint8_t>(answers_.size());
-      for (const auto& a : answers_) {
-        const uint8_t record[] = {0xC0, 0x0C, 0, 1, 0,    1,    0,    0,
-                                  0,    60,   0, 4, a[0], a[1], a[2], a[3]};
-        reply.insert(reply.end(), std::begin(record), std::end(record));
+      const std::vector<uint8_t> reply = Reply(query, static_cast<size_t>(n), /*fit_udp=*/true);
+      ::sendto(udp_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+  }
+
+  void ServeTcp() {
+    while (!stop_) {
+      const int client = ::accept4(tcp_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) {
+        continue;
       }
-      ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+      uint8_t query[514];
+      size_t got = 0;
+      while (got < 2 || got < 2u + (query[0] << 8 | query[1])) {
+        const ssize_t n = ::recv(client, query + got, sizeof(query) - got, 0);
+        if (n <= 0) {
+          break;
+        }
+        got += static_cast<size_t>(n);
+      }
+      if (got >= 14) {
+        ++tcp_queries_;
+        std::vector<uint8_t> reply = Reply(query + 2, got - 2, /*fit_udp=*/false);
+        const uint8_t prefix[] = {static_cast<uint8_t>(reply.size() >> 8),
+                                  static_cast<uint8_t>(reply.size())};
+        reply.insert(reply.begin(), std::begin(prefix), std::end(prefix));
+        ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+      }
+      ::close(client);
     }
   }
 
   std::vector<std::array<uint8_t, 4>> answers_;
-  int fd_;
+  int udp_;
+  int tcp_;
   int port_ = 0;
   std::atomic<bool> stop_{false};
-  std::thread thread_;  // last: started when the rest is ready
+  std::atomic<int> tcp_queries_{0};
+  std::thread udp_thread_;  // last: started when the rest is ready
+  std::thread tcp_thread_;
 };
 
 TEST(ResolveHostA, AppendsTheAnswersInOrderWithoutZeroAddresses) {
@@ -122,6 +181,20 @@ TEST(ResolveHostA, AppendsTheAnswersInOrderWithoutZeroAddresses) {
   std::vector<std::string> addresses = {"127.0.0.1"};
   ASSERT_TRUE(jwbase::ResolveHostAWith("chat.example.org", addresses, {server.address()}));
   EXPECT_EQ(addresses, (std::vector<std::string>{"127.0.0.1", "127.0.0.7", "127.0.0.9"}));
+}
+
+TEST(ResolveHostA, ReadsEveryRecordOfALongAnswerOverTcp) {
+  std::vector<std::array<uint8_t, 4>> records;
+  for (int i = 0; i < 400; ++i) {
+    records.push_back({10, 1, static_cast<uint8_t>(i / 200), static_cast<uint8_t>(i % 200 + 1)});
+  }
+  FakeNameServer server(records);
+  std::vector<std::string> addresses;
+  ASSERT_TRUE(jwbase::ResolveHostAWith("chat.example.org", addresses, {server.address()}));
+  EXPECT_GT(server.tcp_queries(), 0);
+  ASSERT_EQ(addresses.size(), 400u);
+  EXPECT_EQ(addresses.front(), "10.1.0.1");
+  EXPECT_EQ(addresses.back(), "10.1.1.200");
 }
 
 TEST(ResolveHostA, FailsForANameThatResolvesToZeroOnlyAndKeepsTheListOnErrors) {
@@ -134,6 +207,27 @@ TEST(ResolveHostA, FailsForANameThatResolvesToZeroOnlyAndKeepsTheListOnErrors) {
   EXPECT_TRUE(jwbase::ResolveHostAWith("chat.example.org", kept, {"127.0.0.1:1"}))
       << "entries that were there before count";
   EXPECT_EQ(kept, std::vector<std::string>{"127.0.0.5"});
+}
+
+TEST(CloseThreadDialogs, ClosesMessageBoxesAndFileDialogsButNotTheApplicationsDialogs) {
+#if defined(__SANITIZE_THREAD__)
+  // Qt's own file-dialog worker thread shares strings with the UI thread through atomics in a
+  // library that ThreadSanitizer does not see; the routine itself is single-threaded.
+  GTEST_SKIP() << "Qt's file-dialog worker is not built for ThreadSanitizer";
+#endif
+  base_test::EnsureQtApp();
+  QMessageBox box(QMessageBox::Information, "Zarn", "A question", QMessageBox::Ok);
+  QFileDialog files;
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  QDialog own_window;  // an application window that happens to derive from QDialog
+  for (QWidget* widget : {static_cast<QWidget*>(&box), static_cast<QWidget*>(&files),
+                          static_cast<QWidget*>(&own_window)}) {
+    widget->show();
+  }
+  jwbase::CloseThreadDialogs();
+  EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return !box.isVisible() && !files.isVisible(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(own_window.isVisible());
 }
 
 struct FakeGlue : jwbase::CrashReportGlue {

@@ -249,6 +249,35 @@ TEST_F(ConfigImplFile, SaveWritesOnlyAModifiedStoreToItsConfigFile) {
   EXPECT_EQ(ReadFileBytes(Path("mainsys.conf")), "main\n{\n    skin blue\n}\n");
 }
 
+TEST_F(ConfigImplFile, TheProxyPasswordLivesInTheKeyringAndAPlainOneOfAnOldFileMovesThere) {
+  const std::string secret = "pr0xy secret";
+  {
+    ConfigImpl store;
+    store.SetValue("proxy.username", "ann");
+    store.SetValue("proxy.passwd", secret);
+    ASSERT_TRUE(store.SaveTo(Path("mainsys.conf")));
+  }
+  EXPECT_EQ(ReadFileBytes(Path("mainsys.conf")).find(secret), std::string::npos);
+  ConfigImpl reloaded;
+  ASSERT_TRUE(reloaded.Load(Path("mainsys.conf")));
+  EXPECT_EQ(reloaded.GetString("proxy.passwd"), secret);
+  EXPECT_FALSE(reloaded.IsModified());
+
+  // A file of an earlier version holds the password in clear: it is read, and the next save
+  // replaces it by the keyring's reference.
+  const std::string old = Write("old.conf", "proxy\n{\n    passwd \"old secret\"\n}\n");
+  ConfigImpl store;
+  store.SetValue("run.config-file", old);
+  ASSERT_TRUE(store.Load(old));
+  EXPECT_EQ(store.GetString("proxy.passwd"), "old secret");
+  EXPECT_TRUE(store.IsModified());
+  store.Save();
+  EXPECT_EQ(ReadFileBytes(old).find("old secret"), std::string::npos);
+  ConfigImpl again;
+  ASSERT_TRUE(again.Load(old));
+  EXPECT_EQ(again.GetString("proxy.passwd"), "old secret");
+}
+
 TEST_F(ConfigImplFile, SaveToAMissingFolderFails) {
   ConfigImpl store;
   store.SetValue("main.skin", "blue");

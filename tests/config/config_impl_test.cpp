@@ -137,6 +137,25 @@ TEST(ConfigImpl, AddCountsAMissingOrNonNumericValueAsZero) {
   EXPECT_EQ(store.GetString("stat.c"), "8");
 }
 
+TEST(ConfigImpl, AddHoldsACountAtTheLimitsInsteadOfOverflowing) {
+  struct Case {
+    const char* stored;
+    int64_t delta;
+    const char* sum;
+  };
+  const Case cases[] = {{"9223372036854775807", 1, "9223372036854775807"},
+                        {"9223372036854775800", 100, "9223372036854775807"},
+                        {"-9223372036854775808", -1, "-9223372036854775808"},
+                        {"9223372036854775807", -7, "9223372036854775800"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ConfigImpl store;
+    store.SetValue("stat.n", c.stored);
+    store.Add("stat.n", c.delta);
+    EXPECT_EQ(store.GetString("stat.n"), c.sum);
+  }
+}
+
 TEST(ConfigImpl, RemoveBranchTakesWholeKeySteps) {
   struct Case {
     const char* prefix;

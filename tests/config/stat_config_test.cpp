@@ -67,6 +67,13 @@ TEST_F(StatFile, AddsTheIntervalToTheFileAndStartsAgainFromZero) {
   EXPECT_TRUE(StoreBranch("info.").empty());
 }
 
+TEST_F(StatFile, AHostileCountInTheFileStaysAtItsLimit) {
+  testing_support::WriteFileBytes(path_, "stat\n{\n    100110 9223372036854775807\n}\n");
+  StatConfig().Add("100110", 5);
+  ASSERT_TRUE(FlushStatFile(2000));
+  EXPECT_EQ(FileEntries(), (Entries{{"stat.100110", "9223372036854775807"}}));
+}
+
 TEST_F(StatFile, StartsANewFileWithTheIntervalsCounts) {
   StatConfig().Add("100110", 3);
   ASSERT_TRUE(FlushStatFile(2000));

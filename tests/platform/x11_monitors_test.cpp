@@ -54,9 +54,10 @@ class X11MonitorsTest : public ::testing::Test {
   static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
-    if (!server_) {
-      GTEST_SKIP() << "no Xvfb server could be started";
+    if (testing_support::FindProgram("Xvfb").empty()) {
+      GTEST_SKIP() << "Xvfb is not installed";
     }
+    ASSERT_NE(server_, nullptr) << "Xvfb is installed but no server could be started";
     display_ = XOpenDisplay(display_name_.c_str());
     ASSERT_NE(display_, nullptr);
   }

@@ -3,6 +3,7 @@
 #include "config/config_impl.h"
 #include "db/database.h"
 #include "db/scramble_table.h"
+#include "net/logging.h"
 #include "storage/data_manager.h"
 #include "storage/database_keys.h"
 #include "storage_test_env.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,27 @@ TEST_F(AccountDbTest, LoadMovesAsideAFileUnderAnotherKeyAndStartsAnEmptyOne) {
   EXPECT_EQ(ReadFileBytes(Path("1001.db.unreadable")), foreign);
   EXPECT_TRUE(db::IsDatabaseUnderKey(account, key_));
   EXPECT_EQ(CountLogLines("moved aside to " + Path("1001.db.unreadable")), 1);
+}
+
+TEST_F(AccountDbTest, StorageLinesReachTheLogFileWithSeverityFileAndLine) {
+  const std::string log_path = Path("zarn.log");
+  ASSERT_TRUE(net::Log::OpenFile(log_path));
+  {
+    SQLite::Database db = db::OpenDatabase(Path("1001.db"), "another key");
+    db.exec("CREATE TABLE buddy(jid TEXT PRIMARY KEY)");
+  }
+  {
+    DataManager manager(kJid);
+    manager.Load();
+  }
+  net::Log::CloseFile();
+  const std::string log = ReadFileBytes(log_path);
+  for (const std::regex& expected :
+       {std::regex(R"(\n[-0-9: ]+ ERROR account_db\.cpp:[0-9]+: Database \S+1001\.db is not a )"
+                   R"(database under its key; moved aside to \S+1001\.db\.unreadable\n)"),
+        std::regex(R"(\n[-0-9: ]+ INFO account_db\.cpp:[0-9]+: \[DB\] alter tables done!\n)")}) {
+    EXPECT_TRUE(std::regex_search("\n" + log, expected)) << log;
+  }
 }
 
 TEST_F(AccountDbTest, FeedFilesOfAnOldFeedFolderMoveIntoTheConfigurationFolder) {

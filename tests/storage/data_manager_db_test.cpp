@@ -2,12 +2,14 @@
 #include "storage/account_db.h"
 #include "storage/data_manager.h"
 #include "storage/database_keys.h"
+#include "storage/db_attempts.h"
 #include "storage_test_env.h"
 #include "support/fixtures.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -160,6 +162,21 @@ TEST_F(DataManagerDbTest, OpeningAFileUnderAnotherKeyMovesItAsideAndAnswersANewO
   EXPECT_TRUE(std::filesystem::exists(feed + ".unreadable"));
   EXPECT_TRUE(db::IsDatabaseUnderKey(feed, AccountDbKey("1001")));
   EXPECT_EQ(CountLogLines("db filename:" + feed + "[0]"), 1);
+}
+
+// A file that cannot be opened now (here: its folder is missing) is tried three times with a
+// pause between the tries, as another client may hold it for a moment, and is left alone.
+TEST_F(DataManagerDbTest, AFileThatCannotBeOpenedIsTriedThreeTimesWithPausesBetween) {
+  const std::string path = Path("missing-folder/1001.feed.db");
+  DataManager manager(kJid);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(manager.OpenDbFile(path), nullptr);
+  const auto took = std::chrono::steady_clock::now() - started;
+  for (const char* attempt : {"[0]", "[1]", "[2]", "[final]"}) {
+    EXPECT_EQ(CountLogLines("db filename:" + path + attempt), 1) << attempt;
+  }
+  EXPECT_GE(took, 2 * kDbRetryPause);
+  EXPECT_FALSE(std::filesystem::exists(Path("missing-folder")));
 }
 
 }  // namespace

@@ -162,6 +162,31 @@ TEST_F(HistoryTest, ClosingTheManagerWritesExactlyTheListAndThePopupSkipsStrange
   EXPECT_EQ(manager.GetRecentAtBuddyList(), popup);  // a second call answers the same
 }
 
+TEST_F(HistoryTest, ReadingStoredMentionsBesideThisSessionsKeepsTheLatestTenOnce) {
+  {
+    SQLite::Database db = db::OpenDatabase(AccountDbPath(kJid), AccountDbKey("1001"));
+    for (int i = 1; i <= 10; ++i) {  // ten stored mentions, times 1 to 10
+      db.exec("INSERT INTO rect_at_buddy VALUES ('" + std::to_string(4000 + i) +
+              "@chat.zarn.im', " + std::to_string(i) + ")");
+    }
+  }
+  for (int i = 1; i <= 10; ++i) {
+    manager_.AddBuddyWithGroup(Buddy(net::Jid(std::to_string(4000 + i) + "@chat.zarn.im")), "Work");
+  }
+  // This session mentions 4010 again and two more contacts before the popup first opens.
+  for (const char* uid : {"4010", "4011", "4012"}) {
+    clock_ += 1;
+    manager_.AddBuddyWithGroup(Buddy(net::Jid(std::string(uid) + "@chat.zarn.im")), "Work");
+    manager_.AddRecentAtBuddy(uid);
+  }
+  std::vector<std::string> shown;
+  for (const Buddy* buddy : manager_.GetRecentAtBuddyList()) {
+    shown.push_back(buddy->jid.node());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"4003", "4004", "4005", "4006", "4007", "4008", "4009",
+                                             "4010", "4011", "4012"}));
+}
+
 TEST_F(HistoryTest, AKilledWriterLeavesAConsistentFileWithEveryCommittedMessage) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);

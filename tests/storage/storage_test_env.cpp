@@ -1,9 +1,7 @@
 #include "storage_test_env.h"
 
 #include "config/config_impl.h"
-
-#include <QString>
-#include <QtGlobal>
+#include "net/logging.h"
 
 namespace jwtalk {
 namespace {
@@ -13,20 +11,18 @@ std::vector<std::string>& CapturedLines() {
   return lines;
 }
 
-void CaptureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
-  CapturedLines().push_back(text.toStdString());
-}
+void CaptureLine(net::LogSeverity, std::string_view line) { CapturedLines().emplace_back(line); }
 
 }  // namespace
 
 StorageTest::StorageTest() {
   CapturedLines().clear();
-  qInstallMessageHandler(CaptureMessage);
+  net::Log::SetSink(CaptureLine);
   jwbase::AppConfig().SetValue("run.config-dir", ConfigDir());
   jwbase::AppConfig().SetValue("main.feed-path", std::string());
 }
 
-StorageTest::~StorageTest() { qInstallMessageHandler(nullptr); }
+StorageTest::~StorageTest() { net::Log::SetSink(nullptr); }
 
 int StorageTest::CountLogLines(const std::string& text) const {
   int count = 0;

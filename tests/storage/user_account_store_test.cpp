@@ -6,6 +6,7 @@
 #include "storage/framework_time.h"
 #include "storage_test_env.h"
 #include "support/fixtures.h"
+#include "support/secret_service.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,71 @@ TEST_F(UserAccountStoreTest, AccountsOfTheOldStoreMoveOverOnceWithDigestsInstead
   EXPECT_EQ(old[0].name, "bob@example.org");  // latest log-in first
   EXPECT_TRUE(old[0].password.empty());
   EXPECT_TRUE(old[1].password.empty());  // the plain password is gone from the old file
+}
+
+// The real desktop path: digests go to a Secret Service (none reaches a file), and each one is
+// asked of the service once per store: a store keeps answering after the service went away.
+TEST_F(UserAccountStoreTest, DigestsLiveInTheSecretServiceAndAreAskedForOncePerStore) {
+  if (!testing_support::PrivateSecretService::Available()) {
+    GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon is not installed";
+  }
+  testing_support::PrivateSecretService service(dir_ / "keyring");
+  ASSERT_TRUE(service.running());
+  UserAccountStore writer;
+  ASSERT_TRUE(writer.CreateTable(Path("desktop")));
+  ASSERT_TRUE(writer.Add(Account("ann@example.org", "1001")));
+  ASSERT_TRUE(writer.Add(Account("13800000000", "1001")));
+  EXPECT_FALSE(std::filesystem::exists(Path("desktop/commondata.secrets")));
+
+  UserAccountStore reader;
+  ASSERT_TRUE(reader.CreateTable(Path("desktop")));
+  std::vector<UserAccountInfo> first;
+  ASSERT_TRUE(reader.Find(kProduct, "1001", first));
+  service.StopKeyring();
+  std::vector<UserAccountInfo> again;
+  ASSERT_TRUE(reader.Find(kProduct, "1001", again));
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(again.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(first[i].pwdmd5.Reveal(), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(again[i].pwdmd5.Reveal(), first[i].pwdmd5.Reveal());
+  }
+}
+
+// The old file's password of each jid after a migration into `store`.
+std::map<std::string, std::string> MigratedPasswords(UserAccountStore& store,
+                                                     const std::string& old_folder) {
+  std::filesystem::create_directories(old_folder);
+  OpenCommonDb(old_folder);
+  {
+    SQLite::Database db = db::OpenDatabase(CommonDbPath(""), CommonDbKey());
+    // Dora's record has no log-in name, which the new store refuses.
+    db.exec(
+        "INSERT INTO account(jid,name,passwd,autologin,show,logintime) VALUES "
+        "('1001@chat.zarn.im','ann@example.org','secret',0,5,1),"
+        "('1004@chat.zarn.im','','kept',0,5,1)");
+  }
+  EXPECT_TRUE(MigrateCommonAccounts(store));
+  std::map<std::string, std::string> passwords;
+  SQLite::Database db = db::OpenDatabase(CommonDbPath(""), CommonDbKey());
+  SQLite::Statement query(db, "SELECT jid, passwd FROM account");
+  while (query.executeStep()) {
+    passwords[query.getColumn(0).getString()] = query.getColumn(1).getString();
+  }
+  return passwords;
+}
+
+TEST_F(UserAccountStoreTest, MigrationBlanksOnlyThePasswordsWhoseDigestTheNewStoreHolds) {
+  using Passwords = std::map<std::string, std::string>;
+  EXPECT_EQ(MigratedPasswords(store_, Path("old")),
+            (Passwords{{"1001@chat.zarn.im", ""}, {"1004@chat.zarn.im", "kept"}}));
+
+  // A store whose keyring takes nothing: the secrets file cannot be written.
+  std::filesystem::create_directories(Path("refusing/commondata.secrets"));
+  UserAccountStore refusing{platform::Keyring::Backend::kFileOnly};
+  ASSERT_TRUE(refusing.CreateTable(Path("refusing")));
+  EXPECT_EQ(MigratedPasswords(refusing, Path("old-refused")),
+            (Passwords{{"1001@chat.zarn.im", "secret"}, {"1004@chat.zarn.im", "kept"}}));
 }
 
 }  // namespace

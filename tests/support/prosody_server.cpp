@@ -1,5 +1,7 @@
 #include "support/prosody_server.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -123,7 +125,12 @@ bool ProsodyServer::Start(std::chrono::milliseconds deadline) {
   run.working_dir = folder_;
   run.log_file = folder_ / "prosody.out";
   process_ = std::make_unique<ChildProcess>(std::move(run));
-  return WaitForLoopbackPort(port_, deadline);
+  if (!WaitForLoopbackPort(port_, deadline)) {
+    // Installed but not serving is a fault of the set-up, never a reason to skip.
+    ADD_FAILURE() << "prosody is installed but did not start; its log:\n" << ReadLog();
+    return false;
+  }
+  return true;
 }
 
 void ProsodyServer::Stop() { process_.reset(); }

@@ -1,5 +1,6 @@
 #include "support/xvfb_server.h"
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -63,9 +64,10 @@ std::unique_ptr<XvfbServer> XvfbServer::Start(const std::filesystem::path& log_f
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (std::chrono::steady_clock::now() >= give_up) {
-      return nullptr;
+      break;
     }
   }
+  ADD_FAILURE() << "Xvfb is installed but no server of ours came up";
   return nullptr;
 }
 

@@ -16,8 +16,9 @@ class XvfbServer {
  public:
   [[nodiscard]] static bool Available();  // Xvfb is installed
 
-  // Starts Xvfb and waits until it accepts clients. Null when it did not come up within the
-  // deadline: the caller fails its test (an installed X server that does not start is a fault).
+  // Starts Xvfb and waits until it accepts clients. Null, with a failure of the running test,
+  // when it did not come up within the deadline (an installed X server that does not start is
+  // a fault).
   [[nodiscard]] static std::unique_ptr<XvfbServer> Start(
       const std::filesystem::path& log_folder,
       std::chrono::milliseconds deadline = std::chrono::seconds(20));

@@ -1,8 +1,8 @@
 #include "chatmsg/oldsql/history_converter.h"
 
-#include "chatmsg/oldsql/scramble_file.h"
 #include "chatmsg/oldsql/scramble_vfs.h"
 #include "chatmsg/oldsql/str_p_time.h"
+#include "db/scramble_table.h"
 
 #include <SQLiteCpp/Exception.h>
 
@@ -65,7 +65,7 @@ bool HistoryConverter::Open(const std::string& old_file, const std::string& new_
   }
   std::error_code code;
   const auto size = std::filesystem::file_size(new_file, code);
-  if (!code && size > 0 && !HoldsScrambledDatabase(new_file)) {
+  if (!code && size > 0 && !db::HoldsScrambledDatabase(new_file)) {
     error_ = new_file + " exists and is not a scrambled history store; it is left alone";
     Discard();
     return false;

@@ -92,7 +92,7 @@ int ConverterMain(const std::string& data_folder) {
   const AnsiCodePage code_page(settings.code_page);
   if (!code_page.valid()) {
     Report("unknown code page " + settings.code_page);
-    return kNothingConverted;
+    return kUnknownCodePage;
   }
 
   const std::string root = data_folder + "/UserInfo";

@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   if (argc > 2) {
-    std::fprintf(stderr, "usage: histport FOLDER\n");
+    std::fputs(oldsql::kUsage, stderr);
     return oldsql::kNoDataFolder;
   }
   return oldsql::ConverterMain(argc == 2 ? argv[1] : "");

@@ -1,8 +1,11 @@
 #include "chatmsg/oldsql/histport.h"
 
+#include "config/config_impl.h"
 #include "db/database.h"
 #include "storage/account_db.h"
 #include "storage/chat_domains.h"
+#include "storage/data_manager.h"
+#include "storage/database_keys.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 
@@ -211,6 +214,32 @@ TEST(Histport, ConvertsEveryAccountIntoStoresThatZarnReadsAtLogIn) {
   }
 }
 
+TEST(Histport, ZarnLoadsAConvertedStoreAndKeepsTheEncryptedFeedDatabaseBesideIt) {
+  OldClientHome h;
+  h.AddAccount("10001", "history-small.db");
+  ASSERT_EQ(oldsql::ConverterMain(h.data.string()), oldsql::kConverted);
+  const fs::path folder = h.Output("10001").parent_path();
+  const std::string key = jwtalk::AccountDbKey("10001");
+  const std::string feed = (folder / "10001.feed.db").string();
+  ASSERT_TRUE(jwtalk::DataManager::FeedDb(feed, key));
+  {
+    SQLite::Database db = db::OpenDatabase(feed, key);
+    db.exec("INSERT INTO feed(id, biz) VALUES (1, 'b1'), (2, 'b2')");
+  }
+  jwbase::AppConfig().SetValue("run.config-dir", folder.string());
+  jwbase::AppConfig().SetValue("main.feed-path", folder.string());
+
+  jwtalk::DataManager manager("10001@" + jwtalk::ChatServerDomain());
+  manager.Load();
+  EXPECT_EQ(manager.GetFeedDbPath(), feed);
+  EXPECT_FALSE(fs::exists(feed + ".unreadable"));
+  SQLite::Database feed_db = db::OpenDatabase(feed, key);
+  EXPECT_EQ(feed_db.execAndGet("SELECT count(*) FROM feed").getInt(), 2);
+  SQLite::Database account_db = db::OpenDatabase(h.Output("10001").string(), key);
+  EXPECT_EQ(account_db.execAndGet("SELECT count(*) FROM message").getInt64(),
+            static_cast<int64_t>(ReadExpected("history-small.expected.tsv").size()));
+}
+
 TEST(Histport, WritesGbkTextAsUtf8AndTheOldTimeAsSecondsOfUtc) {
   OldClientHome h;
   h.AddAccount("10001", "history-small.db");
@@ -239,6 +268,16 @@ TEST(Histport, TakesTheCodePageAndChatDomainFromItsSettingsFile) {
   ASSERT_EQ(rows.size(), 30u);
   EXPECT_EQ(rows[0].from, "10001@chat.example");
   EXPECT_EQ(rows[1].body, "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C");
+}
+
+TEST(Histport, AnUnknownCodePageHasAnExitCodeOfItsOwnAndReadsNothing) {
+  OldClientHome h;
+  h.AddAccount("10001", "history-small.db");
+  fs::create_directories(h.root / "config/Zarn");
+  WriteFileBytes(h.root / "config/Zarn/histport.conf", "code-page = NO-SUCH-PAGE\n");
+  EXPECT_EQ(oldsql::ConverterMain(h.data.string()), oldsql::kUnknownCodePage);
+  EXPECT_FALSE(fs::exists(h.Output("10001")));
+  EXPECT_TRUE(fs::exists(h.user_info));
 }
 
 TEST(Histport, ARunAfterAFailedMoveReplacesTheOutputInsteadOfAddingToIt) {
