@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/service_settings.h"
 #include "net/qname.h"
 #include "net/xmpp_constants.h"
 #include "storage/chat_domains.h"
@@ -142,8 +143,8 @@ inline constexpr int32_t kRoleOther = 4;
 // the UI thread before the talk thread starts; after that both threads only read them. The
 // feed records print their content in the feed namespace made from this prefix.
 struct XmppServiceSettings {
-  std::string namespace_prefix = "http://chat.social.example";         // no trailing slash
-  std::string group_chat_domain = "conference." + ChatServerDomain();  // lists the rooms
+  std::string namespace_prefix = jwbase::GetServiceSettings().namespace_prefix;  // no "/" at end
+  std::string group_chat_domain = jwbase::GetServiceSettings().group_chat_domain;  // the rooms
 };
 void SetXmppServiceSettings(const XmppServiceSettings& settings);  // before the talk thread runs
 [[nodiscard]] const std::string& ServiceNamespacePrefix();
