@@ -140,16 +140,19 @@ def main(argv):
             web.start()
             print(f"web https://127.0.0.1:{web_port}/", flush=True)
         if args.only != "web":
-            xmpp_port = _free_port()
-            prosody = Prosody(os.path.join(state, "prosody"), CHAT_DOMAIN, xmpp_port, cert, key,
+            xmpp_port, plain_port = _free_port(), _free_port()
+            prosody = Prosody(os.path.join(state, "prosody"), CHAT_DOMAIN,
+                              (xmpp_port, plain_port), cert, key,
                               ctx.auth_file, identity["app_id"], NAMESPACE_PREFIX)
             os.makedirs(prosody.folder, exist_ok=True)
             prosody.write_data(ctx.db)
             prosody.start()
-            if not _wait_for_port(xmpp_port, deadline):
+            if not (_wait_for_port(xmpp_port, deadline) and
+                    _wait_for_port(plain_port, deadline)):
                 print("error: Prosody did not start; see " + prosody.folder, file=sys.stderr)
                 return 1
             print(f"xmpp 127.0.0.1:{xmpp_port}", flush=True)
+            print(f"xmpp-plain 127.0.0.1:{plain_port}", flush=True)
         print(f"ca {ca_cert}", flush=True)
         settings = os.path.join(state, "zarn-service.conf")
         with open(settings, "w", encoding="utf-8") as out:
@@ -160,7 +163,7 @@ def main(argv):
         if prosody and not args.no_peers:
             with open(os.path.join(state, "peers.json"), "w", encoding="utf-8") as out:
                 os.chmod(out.name, 0o600)
-                json.dump(_peer_plan(ctx.db, CHAT_DOMAIN, xmpp_port, ca_cert,
+                json.dump(_peer_plan(ctx.db, CHAT_DOMAIN, plain_port, ca_cert,
                                      "conference." + CHAT_DOMAIN), out)
             peers = subprocess.Popen(
                 [sys.executable, "-m", "localservice.peers", state],

@@ -43,8 +43,10 @@ def _write(path, value):
 
 
 class Prosody:
-    def __init__(self, folder, domain, port, cert, key, auth_file, app_id, namespace_prefix):
-        self.folder, self.domain, self.port = folder, domain, port
+    def __init__(self, folder, domain, ports, cert, key, auth_file, app_id, namespace_prefix):
+        """`ports`: (token log-in port, password log-in port)."""
+        self.folder, self.domain = folder, domain
+        self.port, self.plain_port = ports
         self.cert, self.key = cert, key
         self.auth_file, self.app_id, self.prefix = auth_file, app_id, namespace_prefix
         self.process = None
@@ -89,7 +91,7 @@ daemonize = false
 run_as_root = true
 log = {{ {{ levels = {{ min = "info" }}, to = "file", filename = {s(os.path.join(self.folder, "prosody.log"))} }} }}
 interfaces = {{ "127.0.0.1" }}
-c2s_ports = {{ {self.port} }}
+c2s_ports = {{ {self.port}, {self.plain_port} }}
 c2s_interfaces = {{ "127.0.0.1" }}
 s2s_ports = {{ }}
 c2s_direct_tls_ports = {{ }}
@@ -105,6 +107,7 @@ allow_unencrypted_plain_auth = false
 ssl = {{ certificate = {s(self.cert)}; key = {s(self.key)}; }}
 zarn_auth_file = {s(self.auth_file)}
 zarn_app_id = {s(self.app_id)}
+zarn_plain_port = {self.plain_port}
 zarn_namespace_prefix = {s(self.prefix)}
 VirtualHost {s(self.domain)}
 Component {s("conference." + self.domain)} "muc"

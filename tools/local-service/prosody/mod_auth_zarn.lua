@@ -1,6 +1,9 @@
--- Log-ins of the local service: PLAIN against the accounts store, and the service's token
--- mechanism X-FACEBOOK-PLATFORM against the access tokens that the web side issued. The web
--- side keeps the tokens in the file named by "zarn_auth_file" (lines "token TOKEN UID").
+-- Log-ins of the local service: the service's token mechanism X-FACEBOOK-PLATFORM against the
+-- access tokens that the web side issued, and PLAIN against the accounts store. The web side
+-- keeps the tokens in the file named by "zarn_auth_file" (lines "token TOKEN UID").
+--
+-- A client that is offered both picks PLAIN, so each port offers one: the client port the token
+-- mechanism, as the service does, and the port "zarn_plain_port" PLAIN for password log-ins.
 local new_sasl = require "util.sasl".new;
 local register_mechanism = require "util.sasl".registerMechanism;
 local saslprep = require "util.encodings".stringprep.saslprep;
@@ -11,6 +14,7 @@ local formdecode = require "util.http".formdecode;
 local accounts = module:open_store("accounts");
 local auth_file = module:get_option_string("zarn_auth_file");
 local app_id = module:get_option_string("zarn_app_id");
+local plain_port = module:get_option_number("zarn_plain_port");
 
 -- The user id that an access token stands for, or nil.
 local function token_owner(token)
@@ -87,13 +91,16 @@ function provider.delete_user()
 	return nil, "Accounts come from the demo data set.";
 end
 
-function provider.get_sasl_handler()
-	return new_sasl(module.host, {
-		plain_test = function(_, username, password)
-			return provider.test_password(username, password), true;
-		end;
-		zarn_token = true;
-	});
+function provider.get_sasl_handler(session)
+	local port = session and session.conn and tonumber(session.conn:serverport());
+	if port == plain_port then
+		return new_sasl(module.host, {
+			plain_test = function(_, username, password)
+				return provider.test_password(username, password), true;
+			end;
+		});
+	end
+	return new_sasl(module.host, { zarn_token = true });
 end
 
 module:provides("auth", provider);

@@ -45,7 +45,8 @@ module:hook("authentication-success", function(event)
 	end
 end);
 
-module:hook("iq-get/host/" .. session_key_ns .. ":query", function(event)
+-- Asked without a "to" (the client's own account) or of the server.
+local function session_key(event)
 	local origin, stanza = event.origin, event.stanza;
 	local key = lookup("session", origin.username);
 	if not key then
@@ -55,7 +56,9 @@ module:hook("iq-get/host/" .. session_key_ns .. ":query", function(event)
 	origin.send(st.reply(stanza):tag("query", { xmlns = session_key_ns })
 		:text_tag("sessionkey", key));
 	return true;
-end);
+end
+module:hook("iq-get/self/" .. session_key_ns .. ":query", session_key);
+module:hook("iq-get/host/" .. session_key_ns .. ":query", session_key);
 
 module:hook("presence/initial", function(event)
 	local session = event.origin;
