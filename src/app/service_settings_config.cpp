@@ -2,6 +2,7 @@
 
 #include "config/config_impl.h"
 #include "net/logging.h"
+#include "net/ssl_adapter.h"
 
 #include <sstream>
 #include <string>
@@ -39,6 +40,7 @@ void LoadServiceSettings() {
   std::ostringstream text;
   text << settings;
   net::LogLine(net::LogSeverity::kInfo) << "Service settings:\n" << text.str();
+  net::SSLAdapter::SetExtraCaFile(settings.ca_bundle);  // the chat connection's TLS
   jwbase::SetServiceSettings(std::move(settings));
 }
 

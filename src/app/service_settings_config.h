@@ -12,8 +12,9 @@ namespace jwtalk {
 // replaces the default; a port that is not a number in 1..65535 keeps the default.
 [[nodiscard]] jwbase::ServiceSettings ServiceSettingsFromConfig(const jwbase::ConfigImpl& config);
 
-// Start-up: reads the settings from AppConfig, installs them as the process-wide record and
-// logs them (secrets as "***"). Before the first request or log-in; UI thread.
+// Start-up: reads the settings from AppConfig, installs them as the process-wide record (and
+// the extra CA file for the chat connection's TLS) and logs them (secrets as "***"). Before
+// the first request or log-in; UI thread.
 void LoadServiceSettings();
 
 }  // namespace jwtalk

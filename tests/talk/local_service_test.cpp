@@ -329,6 +329,16 @@ TEST_F(LocalServiceTest, RestCallsNeedTheirSignatureAndTheLogInItsDigest) {
   EXPECT_NE(wrong.find("<error_code>"), std::string::npos) << wrong;
 }
 
+TEST_F(LocalServiceTest, ItsSettingsFragmentLoadsAsTheApplicationConfiguration) {
+  jwbase::ConfigImpl config;
+  ASSERT_TRUE(config.Load(service_->settings_file().string()));
+  EXPECT_EQ(config.GetString("service.chat_domain"), service_->Setting("chat_domain"));
+  EXPECT_EQ(config.GetString("service.xmpp_port"), std::to_string(service_->xmpp_port()));
+  EXPECT_EQ(config.GetString("service.web_root"), Web("www/"));
+  EXPECT_EQ(config.GetString("service.ca_file"), service_->ca_cert().string());
+  EXPECT_EQ(config.GetString("service.app_id").size(), 15u);
+}
+
 TEST_F(LocalServiceTest, ReportsLandInTheFileATestReads) {
   Curl(Https({"-d", "stat_id=100211&val=42", Web("alert")}));
   std::ifstream in(service_->state() / "reports.jsonl");
