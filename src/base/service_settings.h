@@ -37,6 +37,11 @@ struct ServiceSettings {
   std::string rest_version = "1.0";
   std::string rest_api_key = "3d8e6b1c7a2f09e4c5b8d0a6e7f13c92";
   SecretString rest_secret{"b6f0d2a9c4e81735e9a0c3f6b2d48e71"};
+  // The site's legacy pages that stories link to: status, blog entry, photo and share pages.
+  std::string status_host = "http://status.social.example";
+  std::string blog_host = "http://blog.social.example";
+  std::string photo_host = "http://photo.social.example";
+  std::string share_host = "http://share.social.example";
   // Pages the client reads.
   std::string hovercard_page = "http://www.social.example/ajax/hovercard/user.php";
   std::string app_list_page = "http://www.social.example/apps/list";
