@@ -122,6 +122,7 @@ Component {s("conference." + self.domain)} "muc"
 
     def start(self):
         config = self.write_config()
+        os.makedirs(os.path.join(self.folder, "certs"), exist_ok=True)  # Prosody looks there
         log = open(os.path.join(self.folder, "prosody.out"), "wb")
         self.process = subprocess.Popen(["prosody", "--config", config, "-F"], cwd=self.folder,
                                         stdin=subprocess.DEVNULL, stdout=log,
