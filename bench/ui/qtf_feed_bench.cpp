@@ -1,5 +1,6 @@
 // Parse and layout of a feed's worth of QTF: 200 story items as the feed templates write them
-// (tables, links, raw text, pictures, CJK), laid out at a feed list's width.
+// (tables, links, raw text, pictures, CJK), laid out at a feed list's width; and the same feed
+// written as HTML through Qt's own reader, the yardstick: the QTF reader should be no slower.
 
 #include "support/fixtures.h"
 #include "ui/qtf.h"
@@ -11,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,68 @@ void EnsureApp() {
 std::string ReadFeed() {
   return testing_support::ReadFileBytes(testing_support::FixturePath("ui/feed_200.qtf"));
 }
+
+// The same 200 items as HTML: a two-column table each, the same texts, links, sizes and colours.
+QString ReadHtmlFeed() {
+  return QString::fromStdString(
+      testing_support::ReadFileBytes(testing_support::FixturePath("ui/feed_200.html")));
+}
+
+constexpr int kFeedWidth = 400;
+
+double MillisecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// QTF and HTML taken in turns in one loop, so that both see the same load of the machine;
+// the counters are the mean times and their ratio (QTF / HTML, at most 1 is the aim).
+void RunAgainstHtml(benchmark::State& state, bool layout) {
+  EnsureApp();
+  const std::string feed = ReadFeed();
+  const QString html = ReadHtmlFeed();
+  auto prepare = [layout](QTextDocument& doc) {
+    if (layout) {
+      doc.setTextWidth(kFeedWidth);  // before the text, so that it is laid out once
+    } else {
+      doc.setPageSize(QSizeF(0, 0));  // nothing is laid out
+    }
+  };
+  double qtf_ms = 0;
+  double html_ms = 0;
+  double qtf_height = 0;
+  double html_height = 0;
+  for (auto _ : state) {
+    qtf_ms += MillisecondsOf([&] {
+      QTextDocument doc;
+      prepare(doc);
+      ui::ParseQtf(feed, doc, ui::StdScreenZoom());
+      qtf_height = layout ? doc.size().height() : doc.characterCount();
+    });
+    html_ms += MillisecondsOf([&] {
+      QTextDocument doc;
+      prepare(doc);
+      doc.setHtml(html);
+      html_height = layout ? doc.size().height() : doc.characterCount();
+    });
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["qtf_ms"] = qtf_ms / n;
+  state.counters["html_ms"] = html_ms / n;
+  state.counters["ratio"] = html_ms > 0 ? qtf_ms / html_ms : 0;
+  // How alike the two texts came out: laid-out heights in pixels, or characters read.
+  state.counters[layout ? "qtf_px" : "qtf_chars"] = qtf_height;
+  state.counters[layout ? "html_px" : "html_chars"] = html_height;
+}
+
+void BM_FeedParseAndLayoutAgainstHtml(benchmark::State& state) { RunAgainstHtml(state, true); }
+BENCHMARK(BM_FeedParseAndLayoutAgainstHtml)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+// The aim for the reader alone: at most half of Qt's HTML reading time.
+void BM_FeedParseOnlyAgainstHtml(benchmark::State& state) { RunAgainstHtml(state, false); }
+BENCHMARK(BM_FeedParseOnlyAgainstHtml)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 void BM_ParseAndLayoutFeed(benchmark::State& state) {
   EnsureApp();

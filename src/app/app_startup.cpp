@@ -5,13 +5,13 @@
 #include "app/crash_handler.h"
 #include "app/log_file.h"
 #include "app/program_temp_folder.h"
-#include "app/shipped_data.h"
 #include "app/service_settings_config.h"
 #include "app/startup_config.h"
 #include "app/startup_folders.h"
 #include "app/template_registration.h"
-#include "app/translation_catalogue.h"
 #include "app/version_record.h"
+#include "appdata/image_lists.h"
+#include "appdata/translation_catalogue.h"
 #include "base/health_moniter.h"
 #include "base/http_keeper.h"
 #include "base/perf_monitor.h"
@@ -22,7 +22,9 @@
 #include "config/stat_config.h"
 #include "net/logging.h"
 #include "platform/program_path.h"
+#include "skin/framework_colors.h"
 #include "social/fb_user_config_info.h"
+#include "social/story_template_files.h"
 #include "storage/common_accounts.h"
 #include "storage/user_account_store.h"
 
@@ -35,11 +37,20 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 
 namespace jwtalk {
 namespace {
 
-constexpr std::int64_t kDefaultCacheSize = 10485760;  // 10 MiB
+// What the program sets up before its main body, once per process: the skin's standard font,
+// colours and colouriser reactions, and the image lists that rich text names.
+void SetUpProcessTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    skin::InitDefaultSkinFont();
+    appdata::RegisterImageLists();
+  });
+}
 
 void Checkpoint(int number) { net::LogLine(net::LogSeverity::kInfo) << "[" << number << "]"; }
 
@@ -81,8 +92,8 @@ void ChooseLanguage() {
     language = "EN-US";
     config.SetValue("main.Language", language);
   }
-  if (const auto code = app::LanguageCode(language)) {
-    app::SetCurrentLanguage(*code);
+  if (const auto code = appdata::LanguageCode(language)) {
+    appdata::SetCurrentLanguage(*code);
   }
 }
 
@@ -110,17 +121,13 @@ void SetUpHttpCache() {
       folder = cache + "/";
     }
   }
-  std::int64_t size = kDefaultCacheSize;
-  if (!config.GetInt64("main.cache-size", size)) {
-    size = kDefaultCacheSize;
-  }
-  jwbase::SetupHttpKeeper(folder, size, /*lazy=*/false);
+  jwbase::SetupHttpKeeper(folder, HttpCacheSize(config), /*lazy=*/false);
 }
 
 void SetUpStoryTemplates(const StartupFolders& folders, const std::string& shipped) {
   const std::string from =
       shipped.empty() ? JoinPath(JoinPath(folders.program, "data"), "story") : shipped;
-  CopyMissingTemplates(from, folders.StoryFolder());
+  kerv::InstallStoryTemplates(from, folders.StoryFolder());
   kerv::FBUserConfigInfo::Instance().SetDataPath(folders.StoryFolder());
 }
 
@@ -134,6 +141,7 @@ void StartPerformanceMonitor() {
 }  // namespace
 
 void AppMain(const AppMainParts& parts) {
+  SetUpProcessTables();
   const std::uint32_t start_tick = jwbase::TickCount();
   jwbase::StatToolWithTimeEx& stat_tool = jwbase::GetStatTool();
   stat_tool.SetParam("starttime", start_tick);

@@ -30,10 +30,11 @@ struct AppMainParts {
   std::optional<std::vector<std::string>> arguments;
 };
 
-// The program's main body: start-up in its fixed order, the Client, the event loop of the
-// QCoreApplication that must exist already (its arguments are the command line), then shutdown
-// in its fixed order. Returns at once, with nothing torn down, when a pending update is applied.
-// Once per process, on the UI thread.
+// The program's main body: the skin's start-up settings and the image lists (once per process),
+// start-up in its fixed order, the Client, the event loop of the QApplication that must exist
+// already (its arguments are the command line), then shutdown in its fixed order. Returns at
+// once, with nothing torn down, when a pending update is applied. Once per process, on the UI
+// thread.
 void AppMain(const AppMainParts& parts);
 
 }  // namespace jwtalk

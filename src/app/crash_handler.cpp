@@ -1,5 +1,6 @@
 #include "app/crash_handler.h"
 
+#include "net/signal_stack.h"
 #include "platform/program_path.h"
 
 #include <boost/algorithm/string/replace.hpp>
@@ -17,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <vector>
 
 extern char** environ;
 
@@ -41,7 +41,6 @@ struct CrashState {
 std::unique_ptr<CrashState> g_state;  // the annotation table exists while this does
 bool g_installed = false;
 struct sigaction g_previous[kSignalCount];
-std::vector<char> g_signal_stack;
 std::optional<std::string> g_reporter_override;
 
 bool EnvSet(const char* name) {
@@ -204,33 +203,25 @@ void OnFatalSignal(int signal_number, siginfo_t*, void*) {
 // ---- end of the signal handler ----
 
 bool InstallSignalHandlers() {
-  g_signal_stack.assign(std::max<std::size_t>(SIGSTKSZ, 65536), 0);
-  stack_t stack{};
-  stack.ss_sp = g_signal_stack.data();
-  stack.ss_size = g_signal_stack.size();
-  if (sigaltstack(&stack, nullptr) != 0) {
-    return false;
-  }
+  // The other threads of the process take their own alternate stacks as they start.
+  net::UseOwnSignalStack();
   void* warm_up[1];
   backtrace(warm_up, 1);  // loads the unwinder now, not inside the handler
   struct sigaction action {};
   action.sa_sigaction = OnFatalSignal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
+  bool installed = true;
   for (std::size_t i = 0; i < kSignalCount; ++i) {
-    sigaction(kFatalSignals[i], &action, &g_previous[i]);
+    installed &= sigaction(kFatalSignals[i], &action, &g_previous[i]) == 0;
   }
-  return true;
+  return installed;
 }
 
 void RemoveSignalHandlers() {
   for (std::size_t i = 0; i < kSignalCount; ++i) {
     sigaction(kFatalSignals[i], &g_previous[i], nullptr);
   }
-  stack_t stack{};
-  stack.ss_flags = SS_DISABLE;
-  sigaltstack(&stack, nullptr);
-  g_signal_stack.clear();
 }
 
 void RebuildAnnotationText() {

@@ -82,7 +82,7 @@ bool LogFile::Open(const std::filesystem::path& path, std::filesystem::path rese
     return false;
   }
   net::Log::SetMinSeverity(net::LogSeverity::kInfo);
-  net::Log::SetSink([this](net::LogSeverity, std::string_view line) { WriteLine(line); });
+  net::Log::SetRecordSink([this](const net::LogRecord& record) { WriteLine(record); });
   return true;
 }
 
@@ -99,17 +99,26 @@ bool LogFile::OpenStream(const std::filesystem::path& path, const char* mode) {
   return file != nullptr;
 }
 
-void LogFile::WriteLine(std::string_view line) {
+void LogFile::WriteLine(const net::LogRecord& record) {
   const std::int64_t elapsed = SteadyMs() - opened_ms_;
-  char stamp[64];
-  std::snprintf(stamp, sizeof(stamp), "[%03lld:%03lld] [%lx] ",
-                static_cast<long long>(elapsed / 1000), static_cast<long long>(elapsed % 1000),
-                static_cast<unsigned long>(gettid()));
+  std::string line(96, '\0');
+  line.resize(std::snprintf(
+      line.data(), line.size(), "[%03lld:%03lld] [%lx] ", static_cast<long long>(elapsed / 1000),
+      static_cast<long long>(elapsed % 1000), static_cast<unsigned long>(gettid())));
+  // Warnings and errors say where they come from; an INFO line is its text alone.
+  if (record.severity >= net::LogSeverity::kWarning) {
+    line += net::LogSeverityName(record.severity);
+    line += '(';
+    line += record.file;
+    line += ':';
+    line += std::to_string(record.line);
+    line += "): ";
+  }
+  line += record.text;
+  line += '\n';
   std::lock_guard lock(mutex_);
   if (file_ != nullptr) {
-    std::fputs(stamp, file_);
     std::fwrite(line.data(), 1, line.size(), file_);
-    std::fputc('\n', file_);
   }
 }
 
@@ -121,7 +130,7 @@ void LogFile::Flush() {
 }
 
 void LogFile::Close() {
-  net::Log::SetSink({});
+  net::Log::SetRecordSink({});
   std::lock_guard lock(mutex_);
   if (file_ != nullptr) {
     std::fclose(file_);

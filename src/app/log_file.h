@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/logging.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -9,9 +11,10 @@
 
 namespace jwtalk {
 
-// The process's log file: the sink of net::Log from Open on, every line stamped with the time
-// since the file was opened ("[sss:mmm]") and the thread id ("[hex]"). Opened, reset and flushed
-// on the UI thread; any thread writes through net::Log, one whole line per write.
+// The process's log file: the sink of net::Log from Open on. Every line is the time since the
+// file was opened ("[sss:mmm]"), the thread id ("[hex]"), for warnings and errors the severity
+// with the source file and line ("WARNING(file.cpp:12): "), then the text. Opened, reset and
+// flushed on the UI thread; any thread writes through net::Log, one whole line per write.
 class LogFile {
  public:
   static constexpr std::uintmax_t kAppendLimit = 3145728;  // longer files start empty
@@ -42,7 +45,7 @@ class LogFile {
 
  private:
   bool OpenStream(const std::filesystem::path& path, const char* mode);
-  void WriteLine(std::string_view line);
+  void WriteLine(const net::LogRecord& record);
 
   std::mutex mutex_;
   std::FILE* file_ = nullptr;  // guarded by mutex_

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace jwtalk {
 namespace {
@@ -26,7 +27,23 @@ constexpr const char* kRetiredBranches[] = {"notify.block-club", "notify.block-s
                                             "notify.block-publish", "notify.block-network",
                                             "notify.block-gossip"};
 
-constexpr char kDefaultHotKey[] = "720983";  // Ctrl+Alt+W in the framework's key codes
+constexpr char kDefaultHotKey[] = "720983";           // Ctrl+Alt+W in the framework's key codes
+constexpr std::int32_t kDefaultCacheSize = 10485760;  // 10 MiB
+
+// Erases `prefix` and every key whose text begins with it, dotted step or not: the retired keys
+// had siblings such as "notify.block-status2". (ConfigImpl::RemoveBranch keeps whole steps, as
+// the per-user ids need.)
+void RemoveKeysBeginningWith(jwbase::ConfigImpl& config, const std::string& prefix) {
+  std::vector<std::string> keys;
+  const auto& entries = config.Entries();
+  for (auto it = entries.lower_bound(prefix); it != entries.end() && it->first.starts_with(prefix);
+       ++it) {
+    keys.push_back(it->first);
+  }
+  for (const std::string& key : keys) {
+    config.RemoveBranch(key);
+  }
+}
 
 }  // namespace
 
@@ -46,7 +63,7 @@ void LoadStartupConfig(const StartupFolders& folders, bool background) {
   }
   for (const char* branch : kRetiredBranches) {
     if (config.Contains(branch)) {
-      config.RemoveBranch(branch);
+      RemoveKeysBeginningWith(config, branch);
     }
   }
   if (!config.Contains("main.hot-key")) {
@@ -78,6 +95,14 @@ void MergeOldMainConfig(const std::string& old_config_file) {
     }
   }
   std::filesystem::remove(old_config_file, error);
+}
+
+std::int32_t HttpCacheSize(const jwbase::ConfigImpl& config) {
+  std::int32_t size = kDefaultCacheSize;
+  if (!config.GetValue("main.cache-size", size)) {
+    size = kDefaultCacheSize;  // a larger number is no size either
+  }
+  return size;
 }
 
 }  // namespace jwtalk

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+namespace jwbase {
+class ConfigImpl;
+}  // namespace jwbase
 
 namespace jwtalk {
 
@@ -16,5 +21,8 @@ void LoadStartupConfig(const StartupFolders& folders, bool background);
 // "main.froce-rewrite", never its run-time keys, and then deletes it. A file that does not load
 // stays in place.
 void MergeOldMainConfig(const std::string& old_config_file);
+
+// "main.cache-size", the size of the HTTP disk cache in bytes: a 32-bit number, else 10 MiB.
+[[nodiscard]] std::int32_t HttpCacheSize(const jwbase::ConfigImpl& config);
 
 }  // namespace jwtalk

@@ -62,7 +62,7 @@ void StartStatistics(jwbase::StatToolWithTimeEx& tool, const HostAddressLookup& 
   tool.SetFixedText("Version", kProgramVersion);
   tool.SetFixedText("subver", kProgramSubVersion);
   tool.StartOnlineTime(kOnlineTimeIntervalMs);
-  tool.Report();
+  tool.Send();
 }
 
 void BeginStatistics(jwbase::StatToolWithTimeEx& tool, const std::string& stat_file,

@@ -20,7 +20,7 @@ using HostAddressLookup = std::function<std::vector<std::uint32_t>()>;
 // "autorun" for a background start). UI thread.
 void BeginStatistics(jwbase::StatToolWithTimeEx& tool, const std::string& stat_file,
                      bool background, const HostAddressLookup& host_addresses);
-// The address, the fixed texts, the online-time report and the start report.
+// The address, the fixed texts, the online-time report and the start report (unsigned).
 void StartStatistics(jwbase::StatToolWithTimeEx& tool, const HostAddressLookup& host_addresses);
 // "programstart" at every start.
 void ReportProgramStart(jwbase::StatToolWithTimeEx& tool);

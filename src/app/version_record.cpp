@@ -1,5 +1,6 @@
 #include "app/version_record.h"
 
+#include "config/config_file.h"
 #include "config/config_impl.h"
 
 #include <boost/algorithm/string/classification.hpp>
@@ -102,8 +103,8 @@ void WriteUserRecord(const std::string& path, const pt::ptree& tree) {
   } catch (const pt::ptree_error&) {
     return;  // the old record stays
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text.str();
+  // A new file renamed over the old one: a failed write keeps the history whole.
+  static_cast<void>(jwbase::ReplaceFileContents(path, text.str()));
 }
 
 }  // namespace

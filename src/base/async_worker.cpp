@@ -1,6 +1,7 @@
 #include "base/async_worker.h"
 
 #include "base/thread_mailbox.h"
+#include "net/signal_stack.h"
 
 #include <thread>
 
@@ -23,7 +24,12 @@ void AsyncWorker::ActorBase::Run() {
 }
 
 AsyncWorker::AsyncWorker()
-    : Launch([](std::function<void()> body) { std::thread(std::move(body)).detach(); }),
+    : Launch([](std::function<void()> body) {
+        std::thread([body = std::move(body)] {
+          net::UseOwnSignalStack();
+          body();
+        }).detach();
+      }),
       delivery_(std::make_unique<ThreadMailbox>()) {}
 
 AsyncWorker::~AsyncWorker() {

@@ -4,6 +4,7 @@
 #include "base/async_http_request.h"
 #include "base/curl_handles.h"
 #include "base/http_disk_cache.h"
+#include "net/signal_stack.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -343,6 +344,7 @@ void HttpKeeper::Post(std::function<void(Impl&)> command) {
 }
 
 void HttpKeeper::ThreadMain() {
+  net::UseOwnSignalStack();
   Impl* impl = nullptr;
   {
     std::lock_guard guard(lock_);

@@ -1,5 +1,6 @@
 #include "base/network_notify.h"
 
+#include "net/signal_stack.h"
 #include "platform/network_monitor.h"
 
 #include <chrono>
@@ -19,7 +20,10 @@ bool NetworkNotify::Start() {
     return false;
   }
   monitor_ = std::move(monitor);
-  watch_thread_ = std::thread([this] { Watch(); });
+  watch_thread_ = std::thread([this] {
+    net::UseOwnSignalStack();
+    Watch();
+  });
   return true;
 }
 

@@ -19,8 +19,8 @@ struct ServiceSettings {
   std::string chat_domain = "chat.zarn.im";
   std::string xmpp_host = "chat.zarn.im";
   int xmpp_port = 5222;
-  std::string group_chat_domain = "conference.chat.zarn.im";  // lists the rooms
-  std::string namespace_prefix = "http://chat.social.example";  // the service's own names
+  std::string group_chat_domain;  // lists the rooms; empty: "conference." + chat_domain
+  std::string namespace_prefix;   // the service's own names; empty: "http://" + chat_domain
   // The social network's web site: profile pages are web_root + the decimal user id.
   std::string web_root = "http://www.social.example/";  // ends in "/"
   std::string web_host = "www.social.example";          // host of the OAuth dialog

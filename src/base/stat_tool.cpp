@@ -87,6 +87,13 @@ void StatTool::Report() {
   params_.clear();
 }
 
+void StatTool::Send() {
+  std::string text;
+  AppendPairs(text, fixed_);
+  AppendPairs(text, params_);
+  SendAsync(text);
+}
+
 void StatTool::ReportFixed() { SendAsync(ReportText(/*with_params=*/false)); }
 
 void StatTool::ReportForm() {

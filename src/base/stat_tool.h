@@ -37,6 +37,7 @@ class StatTool {
   void SetFixedAdapterIds(const std::string& adapter_ids);
 
   void Report();       // fixed and next-report parameters, asynchronously; then clears the latter
+  void Send();         // fixed and next-report parameters, unsigned, asynchronously (start report)
   void ReportFixed();  // fixed parameters only, asynchronously
   void ReportForm();   // fixed parameters only, as a blocking form POST (5 s at most)
 

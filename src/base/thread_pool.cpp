@@ -1,5 +1,7 @@
 #include "base/thread_pool.h"
 
+#include "net/signal_stack.h"
+
 #include <memory>
 #include <thread>
 #include <utility>
@@ -34,7 +36,10 @@ void ThreadPool::Start(int n) {
       auto worker = std::make_unique<TheThread>(i);
       workers_[i] = worker.get();
       ++live_count_;
-      std::thread([this, owned = std::move(worker)] { WorkerLoop(owned.get()); }).detach();
+      std::thread([this, owned = std::move(worker)] {
+        net::UseOwnSignalStack();
+        WorkerLoop(owned.get());
+      }).detach();
     }
     return;
   }

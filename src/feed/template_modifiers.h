@@ -6,7 +6,7 @@
 
 #include <ctemplate/template_modifiers.h>
 
-#include "feed/qtf_escape.h"
+#include "social/qtf_escape.h"
 
 namespace jwtalk {
 

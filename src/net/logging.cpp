@@ -10,8 +10,9 @@ namespace {
 
 struct LogState {
   std::mutex mutex;
-  std::ofstream file;  // guarded by mutex
-  Log::Sink sink;      // guarded by mutex
+  std::ofstream file;           // guarded by mutex
+  Log::Sink sink;               // guarded by mutex
+  Log::RecordSink record_sink;  // guarded by mutex
   std::atomic<int> min_severity{static_cast<int>(LogSeverity::kInfo)};
 };
 
@@ -20,7 +21,14 @@ LogState& State() {
   return *state;
 }
 
-const char* SeverityName(LogSeverity severity) {
+std::string_view BaseName(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+const char* LogSeverityName(LogSeverity severity) {
   switch (severity) {
     case LogSeverity::kVerbose:
       return "VERBOSE";
@@ -35,13 +43,6 @@ const char* SeverityName(LogSeverity severity) {
   }
   return "NONE";
 }
-
-std::string_view BaseName(std::string_view path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
 
 bool Log::OpenFile(const std::filesystem::path& path) {
   auto& state = State();
@@ -62,6 +63,12 @@ void Log::SetSink(Sink sink) {
   auto& state = State();
   std::lock_guard lock(state.mutex);
   state.sink = std::move(sink);
+}
+
+void Log::SetRecordSink(RecordSink sink) {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  state.record_sink = std::move(sink);
 }
 
 void Log::SetMinSeverity(LogSeverity severity) {
@@ -85,9 +92,10 @@ void Log::Write(LogSeverity severity, std::string_view text, const char* file, i
   out.reserve(text.size() + 64);
   out += stamp;
   out += ' ';
-  out += SeverityName(severity);
+  out += LogSeverityName(severity);
   out += ' ';
-  out += BaseName(file);
+  const std::string_view file_name = BaseName(file);
+  out += file_name;
   out += ':';
   out += std::to_string(line);
   out += ": ";
@@ -101,6 +109,9 @@ void Log::Write(LogSeverity severity, std::string_view text, const char* file, i
   }
   if (state.sink) {
     state.sink(severity, out);
+  }
+  if (state.record_sink) {
+    state.record_sink(LogRecord{severity, text, file_name, line});
   }
 }
 

@@ -10,6 +10,18 @@ namespace net {
 
 enum class LogSeverity { kVerbose = 0, kInfo = 1, kWarning = 2, kError = 3, kNone = 4 };
 
+// "VERBOSE", "INFO", "WARNING", "ERROR".
+[[nodiscard]] const char* LogSeverityName(LogSeverity severity);
+
+// One line as the caller wrote it, before it is formatted: the text and the base name of the
+// caller's source file.
+struct LogRecord {
+  LogSeverity severity;
+  std::string_view text;
+  std::string_view file;
+  int line;
+};
+
 // The process-wide log. Lines at or above the minimum severity go to the log file (when one is
 // open) and to the sink (when one is set). Any thread; lines are written whole.
 class Log {
@@ -21,6 +33,10 @@ class Log {
   static void CloseFile();
   // Also hands every written line to `sink` (empty: none); for a user interface or a test.
   static void SetSink(Sink sink);
+  // Also hands every written line unformatted to `sink` (empty: none), for a log file that
+  // formats its lines its own way.
+  using RecordSink = std::function<void(const LogRecord& record)>;
+  static void SetRecordSink(RecordSink sink);
   static void SetMinSeverity(LogSeverity severity);
   [[nodiscard]] static bool IsEnabled(LogSeverity severity);
 

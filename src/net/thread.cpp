@@ -1,6 +1,7 @@
 #include "net/thread.h"
 
 #include "net/io_context_access.h"
+#include "net/signal_stack.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -97,6 +98,7 @@ bool Thread::Start() {
 }
 
 void Thread::Run() {
+  UseOwnSignalStack();
   current_thread = this;
   impl_->owner = std::this_thread::get_id();
   ProcessReady();  // messages posted before Start()

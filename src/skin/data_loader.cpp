@@ -83,16 +83,20 @@ bool DataLoader::LoadFromFile(const std::filesystem::path& path) {
 }
 
 bool DataLoader::LoadFromStream(std::istream& in) {
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad() || HasIncludeDirective(text)) {
-    return false;
-  }
+  // A failed read, a "skin.info" that is a folder for one, throws out of the file buffer
+  // whatever the stream's exception mask says; the description in force stays in every case.
   auto fresh = std::make_unique<Tree>();
   try {
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad() || HasIncludeDirective(text)) {
+      return false;
+    }
     std::istringstream description(text);
     boost::property_tree::read_info(description, *fresh);
+  } catch (const std::ios_base::failure&) {
+    return false;
   } catch (const boost::property_tree::ptree_error&) {
-    return false;  // the description in force stays
+    return false;
   }
   tree_.swap(fresh);
   return true;

@@ -13,11 +13,19 @@ bool SkinDataLoader::Read(const std::string& name, std::string& out) {
   }
   std::ifstream file(SkinFilePath(name), std::ios::binary);
   if (file.is_open()) {
-    std::array<char, 4096> chunk{};
-    while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
-      out.append(chunk.data(), static_cast<size_t>(file.gcount()));
+    const size_t start = out.size();
+    try {
+      std::array<char, 4096> chunk{};
+      while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
+        out.append(chunk.data(), static_cast<size_t>(file.gcount()));
+      }
+      if (!file.bad()) {
+        return true;
+      }
+    } catch (const std::ios_base::failure&) {
+      // Opened but unreadable (a folder of that name, say): as if it were not there.
     }
-    return true;
+    out.resize(start);
   }
   return ReadSkinPackageFile(name, out);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,20 +33,42 @@ std::string& SkinFolder() {
   return folder;
 }
 
-// UTF-8 to code page 936, the code page of entry names in skin packages.
+// The length of the UTF-8 sequence that begins with `lead`; 1 for a byte that begins none.
+size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) {
+    return 4;
+  }
+  if (lead >= 0xE0) {
+    return lead < 0xF0 ? 3 : 1;
+  }
+  return lead >= 0xC0 ? 2 : 1;
+}
+
+// UTF-8 to code page 936, the code page of entry names in skin packages. A character that the
+// code page lacks becomes "?", as the system's own conversion writes it, so that the name is
+// still looked up.
 std::optional<std::string> ToCodePage936(const std::string& text) {
   iconv_t cd = iconv_open("CP936", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     return std::nullopt;
   }
   std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvClose> guard(cd);
-  std::string out(text.size() * 2 + 4, '\0');
+  std::string out(text.size() * 2 + 4, '\0');  // "?" for a sequence never grows the text
   char* in_ptr = const_cast<char*>(text.data());
   size_t in_left = text.size();
   char* out_ptr = out.data();
   size_t out_left = out.size();
-  if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<size_t>(-1)) {
-    return std::nullopt;
+  while (in_left > 0 &&
+         iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<size_t>(-1)) {
+    if (errno != EILSEQ && errno != EINVAL) {
+      return std::nullopt;
+    }
+    const size_t skipped =
+        std::min(Utf8SequenceLength(static_cast<unsigned char>(*in_ptr)), in_left);
+    in_ptr += skipped;
+    in_left -= skipped;
+    *out_ptr++ = '?';
+    --out_left;
   }
   out.resize(out.size() - out_left);
   return out;
@@ -99,9 +122,23 @@ bool ReadSkinPackageFile(const std::string& name, std::string& out) {
       unzOpenCurrentFile(zip.get()) != UNZ_OK) {
     return false;
   }
+  // Packages come from the update server too: an entry that would inflate past the limit is
+  // refused before a byte of it is read, and reading stops at the limit whatever the header says.
+  unz_file_info64 info{};
+  if (unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+      info.uncompressed_size > kMaxPackageEntryBytes) {
+    unzCloseCurrentFile(zip.get());
+    return false;
+  }
   std::array<char, 1024> chunk{};
+  size_t read = 0;
   int got = 0;
   while ((got = unzReadCurrentFile(zip.get(), chunk.data(), chunk.size())) > 0) {
+    read += static_cast<size_t>(got);
+    if (read > kMaxPackageEntryBytes) {
+      unzCloseCurrentFile(zip.get());
+      return false;
+    }
     out.append(chunk.data(), static_cast<size_t>(got));
   }
   unzCloseCurrentFile(zip.get());

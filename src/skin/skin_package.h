@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace skin {
+
+// The largest package entry that is read, uncompressed; larger ones are refused.
+inline constexpr std::size_t kMaxPackageEntryBytes = std::size_t{32} << 20;
 
 // The folder of the skin in force, without a trailing separator; empty while the built-in
 // skin is in force. UI thread.
@@ -17,8 +21,10 @@ void SetSkinFolder(const std::string& folder);
 [[nodiscard]] bool IsSkinFileName(const std::string& name);
 
 // Appends the bytes of the package entry `name` (UTF-8; entry names are stored in code page
-// 936 and compared without regard to case) to `out`. The package of folder F is F + ".zip".
-// False when the package, the entry or its data cannot be read; bytes already appended stay.
+// 936 and compared without regard to case; a character outside that code page stands as "?")
+// to `out`. The package of folder F is F + ".zip". False when the package, the entry or its
+// data cannot be read, or the entry is larger than kMaxPackageEntryBytes; bytes already
+// appended stay.
 bool ReadSkinPackageFile(const std::string& name, std::string& out);
 
 // The skins in `folder`: its sub-folders and its ".zip" packages (without the extension), in

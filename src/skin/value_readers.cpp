@@ -17,8 +17,10 @@ namespace jwbase {
 
 namespace {
 
-// Solid images are sized from skin numbers; beyond this the text is refused.
+// Solid images are sized from skin numbers, and skins come from the update server too; an image
+// beyond these bounds is refused (every one read stays cached for the life of the process).
 constexpr int64_t kMaxSolidImageSide = 8192;
+constexpr int64_t kMaxSolidImagePixels = 4 << 20;
 
 // Reads N numbers out of `text` and hands them to `make`; false, without calling it, unless
 // all were there.
@@ -114,8 +116,8 @@ bool DataLoader::ParseInt(const std::string& key, int& out) {
   }
   const char* begin = text.data();
   const char* end = text.data() + text.size();
-  if (*begin == '+') {
-    ++begin;
+  if (*begin == '+' && end - begin > 1 && begin[1] != '-') {
+    ++begin;  // from_chars takes "-" only; one sign in all
   }
   int value = 0;
   const auto result = std::from_chars(begin, end, value);
@@ -351,7 +353,8 @@ bool DataLoader::ParseSolidImage(const std::string& text, int x1, int y1, int x2
       solid.second_spot = QPoint(x1 + 1, y1 + 1);
     }
   }
-  if (width > kMaxSolidImageSide || height > kMaxSolidImageSide) {
+  if (width > kMaxSolidImageSide || height > kMaxSolidImageSide ||
+      width * height > kMaxSolidImagePixels) {
     return false;  // like any text the reader cannot read
   }
   solid.image = QImage(static_cast<int>(width), static_cast<int>(height),

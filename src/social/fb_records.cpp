@@ -120,7 +120,7 @@ bool FBMedia::Read(const Json::Value& value) {
   href = JsonText(value["href"]);
   alt = JsonText(value["alt"]);
   type = JsonText(value["type"]);
-  src = HttpsToHttp(JsonText(value["src"]));
+  src = JsonText(value["src"]);
   if (type == "photo") {
     photo.Read(value["photo"]);
   } else if (type == "video") {
@@ -137,7 +137,7 @@ bool FBAttachment::Read(const Json::Value& value) {
   href = JsonText(value["href"]);
   caption = JsonText(value["caption"]);
   description = JsonText(value["description"]);
-  icon = HttpsToHttp(JsonText(value["icon"]));
+  icon = JsonText(value["icon"]);
   ReadMediaList(media, value["media"]);
   ReadProperties(properties, value["properties"]);
   fb_object_type = JsonText(value["fb_object_type"]);
@@ -213,10 +213,10 @@ void FBUserRecord::Read(const Json::Value& row, FBUserRecord& record, bool is_pa
   record.id = NegatedUserId(record.id);
   record.username = JsonText(row["username"]);
   record.name = JsonText(row["name"]);
-  record.pic_small = HttpsToHttp(JsonText(row["pic_small"]));
-  record.pic_big = HttpsToHttp(JsonText(row["pic_big"]));
-  record.pic_square = HttpsToHttp(JsonText(row["pic_square"]));
-  record.pic = HttpsToHttp(JsonText(row["pic"]));
+  record.pic_small = JsonText(row["pic_small"]);
+  record.pic_big = JsonText(row["pic_big"]);
+  record.pic_square = JsonText(row["pic_square"]);
+  record.pic = JsonText(row["pic"]);
   record.profile = JsonText(is_page ? row["page_url"] : row["profile_url"]);
 }
 
@@ -248,13 +248,6 @@ const FBUserRecord* FindFbUser(const std::vector<FBUserRecord>& users, int64_t i
     }
   }
   return nullptr;
-}
-
-std::string HttpsToHttp(const std::string& url) {
-  if (url.find("https:") == std::string::npos) {
-    return url;
-  }
-  return "http" + url.substr(url.find('s') + 1);
 }
 
 }  // namespace kerv

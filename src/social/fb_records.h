@@ -201,8 +201,4 @@ void AddFriendListMember(std::vector<FBUserRecord>& friends, const Json::Value& 
 // The first record with `id` (in its negated form), by linear search.
 [[nodiscard]] const FBUserRecord* FindFbUser(const std::vector<FBUserRecord>& users, int64_t id);
 
-// Pictures are fetched over plain http: "https:" anywhere in the address turns the scheme into
-// http (everything after the first "s" is kept).
-[[nodiscard]] std::string HttpsToHttp(const std::string& url);
-
 }  // namespace kerv

@@ -4,6 +4,8 @@
 #include "talk/xmpp_names.h"
 
 #include <charconv>
+#include <map>
+#include <set>
 
 namespace jwtalk {
 namespace {
@@ -26,8 +28,30 @@ std::string PrefixedName(const net::QName& name, const std::string& feed_ns) {
   return name.LocalPart();
 }
 
+// Prefixes of the other namespaces that attributes of one printed tree are in: "a1", "a2", ...
+// in the order met. An attribute without a prefix is in no namespace, so each of them must
+// keep one (two attributes of one local name would otherwise clash).
+using AttrPrefixes = std::map<std::string, std::string, std::less<>>;
+
+bool HasOwnPrefix(const std::string& ns, const std::string& feed_ns) {
+  return ns.empty() || ns == feed_ns || ns == net::kNsXml;
+}
+
+std::string AttrName(const net::QName& name, const std::string& feed_ns,
+                     const AttrPrefixes& prefixes) {
+  const std::string& ns = name.Namespace();
+  if (ns == net::kNsXml) {
+    return "xml:" + name.LocalPart();  // bound by XML itself, never declared
+  }
+  if (HasOwnPrefix(ns, feed_ns)) {
+    return PrefixedName(name, feed_ns);
+  }
+  return prefixes.find(ns)->second + ":" + name.LocalPart();
+}
+
 void Print(const net::XmlElement& element, const std::string& feed_ns,
-           const std::string& default_ns, bool outermost, std::string* out) {
+           const std::string& default_ns, bool outermost, AttrPrefixes& prefixes,
+           std::string* out) {
   const std::string name = PrefixedName(element.Name(), feed_ns);
   out->append("<").append(name);
   std::string inner_default = default_ns;
@@ -42,8 +66,20 @@ void Print(const net::XmlElement& element, const std::string& feed_ns,
     net::AppendXmlEscaped(inner_default, /*in_attribute=*/true, out);
     out->append("\"");
   }
+  // Each attribute namespace is declared on the element that uses it.
+  std::set<std::string_view> declared;
   for (const net::XmlAttr& attr : element.Attrs()) {
-    out->append(" ").append(PrefixedName(attr.name, feed_ns)).append("=\"");
+    const std::string& ns = attr.name.Namespace();
+    if (HasOwnPrefix(ns, feed_ns) || !declared.insert(ns).second) {
+      continue;
+    }
+    const auto [it, added] = prefixes.try_emplace(ns, "a" + std::to_string(prefixes.size() + 1));
+    out->append(" xmlns:").append(it->second).append("=\"");
+    net::AppendXmlEscaped(ns, /*in_attribute=*/true, out);
+    out->append("\"");
+  }
+  for (const net::XmlAttr& attr : element.Attrs()) {
+    out->append(" ").append(AttrName(attr.name, feed_ns, prefixes)).append("=\"");
     net::AppendXmlEscaped(attr.value, /*in_attribute=*/true, out);
     out->append("\"");
   }
@@ -56,7 +92,7 @@ void Print(const net::XmlElement& element, const std::string& feed_ns,
     if (child->IsText()) {
       net::AppendXmlEscaped(child->AsText()->Text(), /*in_attribute=*/false, out);
     } else {
-      Print(*child->AsElement(), feed_ns, inner_default, /*outermost=*/false, out);
+      Print(*child->AsElement(), feed_ns, inner_default, /*outermost=*/false, prefixes, out);
     }
   }
   out->append("</").append(name).append(">");
@@ -105,7 +141,8 @@ std::optional<int32_t> ReadInt32(std::string_view text) { return ReadWhole<int32
 
 std::string FeedXmlText(const net::XmlElement& element) {
   std::string out;
-  Print(element, FeedNamespace(), /*default_ns=*/"", /*outermost=*/true, &out);
+  AttrPrefixes prefixes;
+  Print(element, FeedNamespace(), /*default_ns=*/"", /*outermost=*/true, prefixes, &out);
   return out;
 }
 

@@ -17,7 +17,8 @@ class XmlElement;
 namespace jwtalk {
 
 // The feed namespace (the service's namespace prefix + "/xfeed"), printed with the prefix
-// "xfe" in stored content.
+// "xfe" in stored content and written into the story templates' content: the one place that
+// knows where the namespace comes from.
 [[nodiscard]] const std::string& FeedNamespace();
 inline constexpr std::string_view kFeedPrefix = "xfe";
 
@@ -37,7 +38,8 @@ inline constexpr std::string_view kFeedPrefix = "xfe";
 [[nodiscard]] std::optional<int32_t> ReadInt32(std::string_view text);
 
 // The element as stored feed content: elements of the feed namespace carry the prefix "xfe",
-// declared on the outermost one.
+// declared on the outermost one; attributes of other namespaces keep a prefix of their own
+// ("a1", "a2", ...), declared on the element that carries them.
 [[nodiscard]] std::string FeedXmlText(const net::XmlElement& element);
 
 // Parses content text; null when it is not well-formed.

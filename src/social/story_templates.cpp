@@ -2,6 +2,7 @@
 
 #include "social/fb_user_config_info.h"
 #include "social/feed.h"
+#include "social/feed_xml.h"
 #include "social/json_read.h"
 #include "social/service_sites.h"
 #include "ui/utf16.h"
@@ -77,7 +78,7 @@ std::string Thumbnail(const FBMedia& media) {
   if (at == std::string::npos) {
     return media.src;
   }
-  return HttpsToHttp(FormDecode(media.src.substr(at + 4)));
+  return FormDecode(media.src.substr(at + 4));
 }
 
 // The text cut to its first `limit` UTF-16 units, with "..." appended, when it is longer.
@@ -367,6 +368,8 @@ std::string BaseTemplate::MakeContent(const FBUserRecord& user, const FBStreamPo
     return {};
   }
   Dict dict(stype);
+  // The shipped files write their namespace declaration from this variable.
+  Set(dict, "feed_namespace", jwtalk::FeedNamespace());
   FillCommon(user, post, dict);
   Fill(user, post, dict);  // expanded with whatever it set, whether or not it succeeded
   std::string out;

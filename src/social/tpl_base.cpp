@@ -262,13 +262,10 @@ std::string EscapeStrayLt(const std::string& text) {
       out.push_back(text[p]);
       continue;
     }
-    const size_t g_pos = text.find('>', p + 1);
-    const size_t l_pos = text.find('<', p + 1);
-    const long g = g_pos == std::string::npos ? -1 : static_cast<long>(g_pos);
-    const long l = l_pos == std::string::npos ? -1 : static_cast<long>(l_pos);
-    const long pl = static_cast<long>(p);
-    // A "<" opens a tag when a ">" follows (not at once) before any further "<".
-    const bool opens_tag = g > pl + 1 && (l == -1 || g < l);
+    // A "<" opens a tag when the next "<" or ">" after it is a ">", and not at once. The look
+    // ahead stops at the next "<" at the latest, so the whole text is read about twice.
+    const size_t next = text.find_first_of("<>", p + 1);
+    const bool opens_tag = next != std::string::npos && text[next] == '>' && next > p + 1;
     out += opens_tag ? "<" : "&lt;";
   }
   return out;

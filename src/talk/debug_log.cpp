@@ -11,7 +11,8 @@ namespace jwtalk {
 namespace {
 
 constexpr std::string_view kRemoved = "## TEXT REMOVED ##";
-constexpr std::string_view kTicketAttr = " jw:ticket=";
+// The session ticket: a "ticket" attribute under any namespace prefix, as the log-in reads it.
+constexpr std::string_view kTicketAttr = ":ticket=";
 constexpr int kFirstIndent = 3;
 constexpr int kIndentStep = 2;
 
@@ -54,6 +55,11 @@ void WriteLine(int indent, std::string_view text,
 }
 
 }  // namespace
+
+void DebugLog::Reset() {
+  input_ = Direction{};
+  output_ = Direction{};
+}
 
 void DebugLog::OnInput(const char* bytes, int len) {
   if (len > 0) {

@@ -16,6 +16,8 @@ class DebugLog : public sigslot::has_slots<> {
  public:
   void OnInput(const char* bytes, int len);   // the client's received bytes
   void OnOutput(const char* bytes, int len);  // the client's sent bytes
+  // A new connection begins: nothing half-read of the last one, and no text left to mask.
+  void Reset();
 
  private:
   struct Direction {

@@ -24,6 +24,9 @@ class PumpData : public net::MessageData {
   virtual bool Run(net::XmppClient* client);
   // UI thread, when the record came back as message 134.
   virtual void OnResult(TalkPump* pump);
+  // UI thread, right after OnResult: frees the record. A record that its owner keeps (and
+  // frees) overrides it to do nothing.
+  virtual void Release() { delete this; }
 
   void SetReply(net::Thread* reply_thread, net::MessageHandler* reply_handler) {
     reply_thread_ = reply_thread;

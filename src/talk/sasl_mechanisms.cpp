@@ -83,13 +83,18 @@ std::unique_ptr<net::XmlElement> SaslFBPFMechanism::HandleSaslChallenge(
   const auto to = decoded->find('&', from);
   const std::string nonce = decoded->substr(from, to == std::string::npos ? to : to - from);
 
+  constexpr std::string_view kMethod = "method=auth.xmpp_login";
+  constexpr std::string_view kTail = "&call_id=0&v=1.0";
   ScratchBuffer text;
-  text.text() += "method=auth.xmpp_login";
+  // Reserved whole, so that growing never leaves a copy of the token in freed memory.
+  text.text().reserve(kMethod.size() + 7 + nonce.size() + 14 + password_.size() + 9 +
+                      user_.size() + kTail.size());
+  text.text() += kMethod;
   text.text() += "&nonce=" + nonce;
   text.text() += "&access_token=";
   text.text() += password_.Reveal();
   text.text() += "&api_key=" + user_;
-  text.text() += "&call_id=0&v=1.0";
+  text.text() += kTail;
   auto response = std::make_unique<net::XmlElement>(net::kQnSaslResponse);
   response->SetBodyText(net::Base64Encode(text.text()));
   return response;

@@ -30,17 +30,23 @@ enum TalkMessageId : uint32_t {
   MSG_BLOCKED_LIST = 25,         // to: none; back: list of net::Jid
   MSG_SET_BLOCKED = 26,          // to: list of net::Jid
   MSG_MESSAGE = 27,              // both ways: jwtalk::Message
+  MSG_APP_NOTIFY = 28,           // back: AppNotify
   MSG_MUC_USER_PRESENCE = 29,    // back: MucUserPresence
   MSG_MUC_KICK = 30,             // to: MucKickRequest
   MSG_MUC_SET_AFFILIATION = 31,  // to: MucManagerInfo
   MSG_MUC_EXIT = 32,             // to: room JID text
   MSG_MUC_SEND_INVITE = 33,      // to: MucInviteRequest
   MSG_MUC_INVITE = 34,           // back: MucInviteRequest received
-  MSG_REPLY_COUNTS = 38,         // back: list of (story id, count)
-  MSG_FEED_READ = 39,            // back: 64-bit story id
+  MSG_FEED_REPLY = 36,           // to: a feed-reply request (a comment)
+  MSG_FEED_REPLY_LIST = 37,      // to: a feed-reply request (the replies of a story)
+  MSG_REPLY_COUNTS = 38,         // to: list of story ids; back: list of (story id, count)
+  MSG_FEED_READ = 39,            // both ways: 64-bit story id
+  MSG_RESOURCE_READ = 40,        // to: a Feed; back: its FeedResource
   MSG_SHARE_FEED = 41,           // to: FeedShareRequest
   MSG_SESSION_KEY = 42,          // back: the REST session key
   MSG_PING = 43,                 // to the talk thread: own full JID
+  MSG_REMINDER = 44,             // back: Reminder pointer, which the receiver owns
+  MSG_FILE_SHARE = 46,           // to: a FileShareData control record
   MSG_PUMP_RESULT = 134,         // back: a PumpData record through PostBack
 };
 

@@ -5,7 +5,9 @@
 #include "net/logging.h"
 #include "net/thread.h"
 #include "storage/chat_domains.h"
+#include "talk/file_share_data.h"
 #include "talk/pump_data.h"
+#include "talk/talk_extension.h"
 #include "talk/resolve_data.h"
 #include "talk/talk_constants.h"
 #include "talk/talk_thread.h"
@@ -28,11 +30,15 @@ constexpr int kMaxMessagesPerTick = 30;
 constexpr double kMaxTickMs = 50.0;
 constexpr int kKeepAliveMs = 120000;
 
+constexpr const char* kPumpName = "talkpump:";
+
 // Raises `signal` with the message's value when it carries one of the signal's type.
 template <class Arg>
 void Raise(sigslot::signal1<Arg>& signal, const net::Message* msg) {
   if (const auto* value = Payload<std::decay_t<Arg>>(msg)) {
     signal(*value);
+  } else {
+    LogDropped(kPumpName, msg);
   }
 }
 
@@ -68,7 +74,7 @@ TalkPump::TalkPump(HostResolver resolver)
              }),
       tick_timer_(std::make_unique<QTimer>()),
       keep_alive_timer_(std::make_unique<QTimer>()),
-      talk_thread_(std::make_unique<TalkThreadImpl>(this, reply_thread_)) {
+      talk_thread_(std::make_unique<TalkThreadImpl>(this, this, reply_thread_)) {
   talk_thread_->Start();
   QObject::connect(tick_timer_.get(), &QTimer::timeout, [this] { PumpTick(); });
   tick_timer_->start(kTickMs);
@@ -112,6 +118,37 @@ void TalkPump::PostRoster(uint32_t id, const Roster& roster) {
 
 void TalkPump::PostInt64(uint32_t id, int64_t value) {
   Post(id, std::make_unique<net::TypedMessageData<int64_t>>(value));
+}
+
+bool TalkPump::PostFileShare(std::unique_ptr<FileShareData> data) {
+  data->SetReply(reply_thread_, this);
+  Post(MSG_FILE_SHARE, std::move(data));
+  return true;
+}
+
+bool TalkPump::CancelFileShare(FileShareSession* session) {
+  return PostFileShare(std::make_unique<CancelData>(session));
+}
+
+bool TalkPump::AcceptFileShare(FileShareSession* session, bool accept, const std::string& folder) {
+  return PostFileShare(std::make_unique<AcceptData>(session, accept, folder));
+}
+
+bool TalkPump::ModifyFileShare(FileShareSession* session, const std::string& name,
+                               const std::string& folder) {
+  return PostFileShare(std::make_unique<ModityData>(session, name, folder));
+}
+
+bool TalkPump::ShareFiles(const FileKey& key, const net::Jid& peer, const std::string& folder,
+                          FileShareManifest* manifest) {
+  return PostFileShare(std::make_unique<ShareData>(key, peer, folder, manifest));
+}
+
+void TalkPump::AddExtension(std::unique_ptr<TalkExtension> extension) {
+  // Handed over on the talk thread itself, so that its sessions see it whole.
+  TalkExtension* added = extension.get();
+  extensions_.push_back(std::move(extension));
+  talk_thread_->Invoke([this, added] { talk_thread_->AddExtension(added); });
 }
 
 void TalkPump::Login(const net::XmppClientSettings& settings) {
@@ -292,6 +329,9 @@ void TalkPump::OnMessage(net::Message* msg) {
     case MSG_MESSAGE:
       Raise(SignalMessage, msg);
       break;
+    case MSG_APP_NOTIFY:
+      Raise(SignalAppNotify, msg);
+      break;
     case MSG_MUC_USER_PRESENCE:
       Raise(SignalMucUserPresence, msg);
       break;
@@ -304,15 +344,30 @@ void TalkPump::OnMessage(net::Message* msg) {
     case MSG_FEED_READ:
       Raise(SignalFeedRead, msg);
       break;
+    case MSG_RESOURCE_READ:
+      if (const auto* read = Payload<FeedResource>(msg)) {
+        SignalResourceRead(read->stype, read->resource);
+      } else {
+        LogDropped(kPumpName, msg);
+      }
+      break;
     case MSG_SESSION_KEY:
       Raise(SignalSessionKey, msg);
       break;
+    case MSG_REMINDER:
+      Raise(SignalReminder, msg);
+      break;
     case MSG_PUMP_RESULT:
       if (auto* data = dynamic_cast<PumpData*>(msg->pdata.get())) {
+        (void)msg->pdata.release();
         data->OnResult(this);
+        data->Release();
+      } else {
+        LogDropped(kPumpName, msg);
       }
       break;
     default:
+      LogDropped(kPumpName, msg);
       break;
   }
   msg->pdata.reset();  // every payload ends here once handled

@@ -11,6 +11,8 @@
 #include "talk/host_resolver.h"
 #include "talk/login_sequence.h"
 #include "talk/muc_records.h"
+#include "talk/pump_payloads.h"
+#include "talk/pump_signal_group.h"
 #include "talk/roster.h"
 #include "talk/roster_task.h"
 #include "talk/talk_message_id.h"
@@ -29,14 +31,18 @@ class Thread;
 
 namespace jwtalk {
 
+class FileShareData;
 class PumpData;
+class TalkExtension;
 class TalkThreadImpl;
 
 // The UI end of the chat connection. Lives on the UI thread; owns the talk thread and reaches
 // it only by posting numbered messages. Results come back on the UI thread's message queue,
 // which a 50 ms timer drains (PumpTick) into the signals below. Needs a Qt application object
 // (for its timers) and the UI thread's net::Thread::Current() as the queue results go to.
-class TalkPump : public net::MessageHandler, public sigslot::has_slots<> {
+class TalkPump : public net::MessageHandler,
+                 public PumpSignalGroup,
+                 public sigslot::has_slots<> {
  public:
   // `resolver` looks up the log-in's host names on the talk thread (DNS when empty).
   explicit TalkPump(HostResolver resolver = {});
@@ -56,6 +62,26 @@ class TalkPump : public net::MessageHandler, public sigslot::has_slots<> {
   void PostString(uint32_t id, const std::string& text);
   void PostRoster(uint32_t id, const Roster& roster);
   void PostInt64(uint32_t id, int64_t value);
+  // The feed requests carry records of the feed layer: a typed copy of `feed` (a Feed) or of
+  // `request` (a feed-reply request), which the extension that serves the id reads.
+  template <class FeedRecord>
+  void PostFeed(uint32_t id, const FeedRecord& feed) {
+    Post(id, std::make_unique<net::TypedMessageData<FeedRecord>>(feed));
+  }
+  template <class FeedReplyRequest>
+  void PostFeedReplyReq(uint32_t id, const FeedReplyRequest& request) {
+    Post(id, std::make_unique<net::TypedMessageData<FeedReplyRequest>>(request));
+  }
+  // The transfer controls (request 46); each returns true once posted.
+  bool CancelFileShare(FileShareSession* session);
+  bool AcceptFileShare(FileShareSession* session, bool accept, const std::string& folder);
+  bool ModifyFileShare(FileShareSession* session, const std::string& name,
+                       const std::string& folder);
+  bool ShareFiles(const FileKey& key, const net::Jid& peer, const std::string& folder,
+                  FileShareManifest* manifest);
+
+  // Plugs a layer above into the talk thread (UI thread, before the first log-in).
+  void AddExtension(std::unique_ptr<TalkExtension> extension);
 
   // Log-in (UI thread).
   void Login(const net::XmppClientSettings& settings);
@@ -78,7 +104,6 @@ class TalkPump : public net::MessageHandler, public sigslot::has_slots<> {
 
   void OnMessage(net::Message* msg) override;
 
-  sigslot::signal1<const Roster&> SignalVcard;
   sigslot::signal2<std::string&, const std::vector<std::string>&> SignalResolved;
   sigslot::signal1<PumpState> SignalStateChanging;
   sigslot::signal1<PumpState> SignalStateChanged;
@@ -93,14 +118,18 @@ class TalkPump : public net::MessageHandler, public sigslot::has_slots<> {
   sigslot::signal1<const RequestFile&> SignalFileRequest;
   sigslot::signal1<int32_t> SignalApplyCount;
   sigslot::signal1<const Message&> SignalMessage;
+  sigslot::signal1<const AppNotify&> SignalAppNotify;
   sigslot::signal1<const MucUserPresence&> SignalMucUserPresence;
   sigslot::signal1<const MucInviteRequest&> SignalMucInvite;
   sigslot::signal1<const std::vector<std::pair<int64_t, int32_t>>&> SignalReplyCounts;
   sigslot::signal1<int64_t> SignalFeedRead;
+  sigslot::signal2<int32_t, const std::string&> SignalResourceRead;
   sigslot::signal1<const std::string&> SignalSessionKey;
+  sigslot::signal1<Reminder*> SignalReminder;
 
  private:
   void Post(uint32_t id, std::unique_ptr<net::MessageData> data = nullptr);
+  bool PostFileShare(std::unique_ptr<FileShareData> data);
   void GotState(net::XmppEngine::State engine_state);
   void SetTicket(const std::string& ticket);
   void SetState(PumpState state);
@@ -118,6 +147,7 @@ class TalkPump : public net::MessageHandler, public sigslot::has_slots<> {
   bool handling_close_ = false;  // GotState is deciding about a retry after a close
   std::unique_ptr<QTimer> tick_timer_;
   std::unique_ptr<QTimer> keep_alive_timer_;
+  std::vector<std::unique_ptr<TalkExtension>> extensions_;  // outlive the talk thread
   // Declared last: it stops (and its tasks go) before the members above are freed.
   std::unique_ptr<TalkThreadImpl> talk_thread_;
 };

@@ -8,6 +8,7 @@
 #include "talk/plain_auth.h"
 #include "talk/pump_data.h"
 #include "talk/talk_message_id.h"
+#include "talk/typed_payload.h"
 #include "talk/xmpp_socket.h"
 
 #include <cassert>
@@ -16,19 +17,33 @@
 
 namespace jwtalk {
 
-TalkThreadImpl::TalkThreadImpl(net::MessageHandler* pump, net::Thread* reply_thread)
-    : reply_thread_(reply_thread), pump_(pump) {}
+TalkThreadImpl::TalkThreadImpl(net::MessageHandler* pump, PumpSignalGroup* signals,
+                               net::Thread* reply_thread)
+    : reply_thread_(reply_thread), pump_(pump), signals_(signals) {}
 
 TalkThreadImpl::~TalkThreadImpl() {
   if (IsRunning()) {
     // The sockets under the client belong to this thread's loop: free them there.
     Invoke([this] {
+      file_share_client_.reset();
       DeleteTasks();
       client_ = nullptr;
     });
   }
   Stop();
+  file_share_client_.reset();
   DeleteTasks();
+}
+
+void TalkThreadImpl::AddExtension(TalkExtension* extension) {
+  assert(IsCurrent());
+  extensions_.push_back(extension);
+  for (const uint32_t id : extension->RequestIds()) {
+    // The first extension to claim an id keeps it.
+    if (!request_owner_.emplace(id, extension).second) {
+      net::LogLine(net::LogSeverity::kWarning) << "request id served twice, id:" << id;
+    }
+  }
 }
 
 void TalkThreadImpl::WakeTasks() { Post(this, MSG_RUN_TASKS); }
@@ -55,18 +70,25 @@ void TalkThreadImpl::OnMessage(net::Message* msg) {
         if (data->Run(client_)) {
           (void)data.release();  // the record holds itself now
         }
+      } else {
+        LogDropped("talk thread:", msg);
       }
       break;
     case MSG_LOGIN:
       if (auto* settings =
               dynamic_cast<net::TypedMessageData<net::XmppClientSettings>*>(msg->pdata.get())) {
         DoLogin(settings->data());
+      } else {
+        LogDropped("talk thread:", msg);
       }
       break;
     case MSG_DISCONNECT:
       DoDisconnect();
       break;
     case MSG_IGNORED:
+      break;
+    case MSG_FILE_SHARE:
+      RunFileShare(msg);
       break;
     default:
       StartRequest(*msg);
@@ -93,6 +115,7 @@ void TalkThreadImpl::DoLogin(net::XmppClientSettings settings) {
   }
   // Credentials go out only over TLS with a verified certificate, whatever the caller asked.
   settings.set_use_tls(net::TLS_REQUIRED);
+  TheDebugLog().Reset();
   auto socket = std::make_unique<XmppSocket>(/*tls=*/true, settings);
   auto auth = std::make_unique<PlainAuth>(settings.user(), settings.pass(), /*allow_plain=*/true);
   auth->SignalTicket.connect(this, &TalkThreadImpl::OnTicket);
@@ -108,6 +131,7 @@ void TalkThreadImpl::DoLogin(net::XmppClientSettings settings) {
 
 void TalkThreadImpl::DoDisconnect() {
   net::LogLine(net::LogSeverity::kInfo) << "execute Disconnect";
+  file_share_client_.reset();
   reply_thread_->Clear(pump_, MSG_PRESENCE);
   if (client_ != nullptr && !AllChildrenDone()) {
     client_->Disconnect();

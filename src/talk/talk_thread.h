@@ -5,12 +5,17 @@
 #include "net/thread.h"
 #include "net/xmpp_client_settings.h"
 #include "net/xmpp_engine.h"
+#include "talk/file_share_client.h"
 #include "talk/muc_records.h"
+#include "talk/talk_extension.h"
+#include "talk/xmpp_names.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace net {
 class XmppClient;
@@ -23,23 +28,31 @@ namespace jwtalk {
 // pump creates, starts and destroys it on the UI thread; everything else runs on this thread.
 class TalkThreadImpl final : public net::Thread,
                              public net::TaskRunner,
-                             public net::MessageHandler {
+                             public net::MessageHandler,
+                             private TalkSession {
  public:
-  // `pump`: the handler results are posted to, on `reply_thread` (the UI thread).
-  TalkThreadImpl(net::MessageHandler* pump, net::Thread* reply_thread);
+  // `pump`: the handler results are posted to, on `reply_thread` (the UI thread); `signals`:
+  // the pump's signal group, for the file-share client.
+  TalkThreadImpl(net::MessageHandler* pump, PumpSignalGroup* signals, net::Thread* reply_thread);
   ~TalkThreadImpl() override;  // UI thread
 
   void OnMessage(net::Message* msg) override;  // talk thread
+  // Talk thread, before the first log-in: a layer above joins the session (the pump owns it).
+  void AddExtension(TalkExtension* extension);
 
   // net::TaskRunner (talk thread)
   void WakeTasks() override;
   int64_t CurrentTime() override;
 
  private:
-  template <class T>
-  void PostResult(uint32_t id, T value) {
-    reply_thread_->Post(pump_, id, std::make_unique<net::TypedMessageData<T>>(std::move(value)));
+  // TalkSession, for the extensions.
+  net::XmppClient* client() override { return client_; }
+  void PostToPump(uint32_t id, std::unique_ptr<net::MessageData> data) override {
+    reply_thread_->Post(pump_, id, std::move(data));
   }
+  net::Thread* reply_thread() override { return reply_thread_; }
+  PumpSignalGroup* signal_group() override { return signals_; }
+
   // The slot a task's result signal is connected to: posts a copy as message `Id`. `Arg` is
   // the signal's argument type.
   template <uint32_t Id, class Arg>
@@ -57,13 +70,22 @@ class TalkThreadImpl final : public net::Thread,
   void DoDisconnect();
   void OnStateChange(net::XmppEngine::State state);
   void OnEngineOpen();
+  void StartExtensionListeners(EngineOpenSlot slot);
+  void CreateFileShareClient();
+  void RunFileShare(net::Message* msg);
   void OnTicket(const std::string& ticket);
   // Starts the task for a request that needs a session.
   void StartRequest(const net::Message& msg);
+  void RunExtensionRequest(const net::Message& msg);
   void OnManagerResult(const MucManagerResult& result);
 
+  ServiceSettingsReader settings_reader_;  // the service's names stay as they are meanwhile
   net::Thread* reply_thread_;
   net::MessageHandler* pump_;
+  PumpSignalGroup* signals_;
+  std::vector<TalkExtension*> extensions_;           // owned by the pump
+  std::map<uint32_t, TalkExtension*> request_owner_;  // the extension that serves each id
+  std::unique_ptr<FileShareClient> file_share_client_;  // from the first open to a disconnect
   net::XmppClient* client_ = nullptr;  // owned by the runner; null when there is no session
   net::XmppEngine::State last_state_ = net::XmppEngine::STATE_NONE;
   std::string ticket_;  // of the current connection; empty until the success reply

@@ -5,6 +5,7 @@
 #include "net/status.h"
 #include "net/xmpp_client.h"
 #include "storage/message.h"
+#include "talk/file_share_data.h"
 #include "talk/file_share_tasks.h"
 #include "talk/message_out_task.h"
 #include "talk/message_push_task.h"
@@ -37,11 +38,23 @@ std::unique_ptr<T> NewTask(net::XmppClient* client, Args&&... args) {
   return std::make_unique<T>(client, std::forward<Args>(args)...);
 }
 
+constexpr const char* kThreadName = "talk thread:";
+
+// The request's value, or null (and the message logged as dropped) when it carries another type.
+template <class Value>
+const Value* RequestPayload(const net::Message& msg) {
+  const Value* value = Payload<Value>(&msg);
+  if (value == nullptr) {
+    LogDropped(kThreadName, &msg);
+  }
+  return value;
+}
+
 // Starts a send-only task prepared with the request's payload; a payload of the wrong type
 // starts nothing.
 template <class T, class Value>
 void SendWith(net::XmppClient* client, const net::Message& msg) {
-  if (const Value* value = Payload<Value>(&msg)) {
+  if (const Value* value = RequestPayload<Value>(msg)) {
     auto task = NewTask<T>(client);
     task->Send(*value);
     net::StartTask(std::move(task));
@@ -70,13 +83,43 @@ void TalkThreadImpl::OnEngineOpen() {
   PostResult(MSG_ENGINE_STATE, net::XmppEngine::STATE_OPEN);
 
   StartListener<MSG_MESSAGE>(&MessagePushTask::SignalMessage);
+  StartExtensionListeners(EngineOpenSlot::kNotices);  // the notice listener (28)
   StartListener<MSG_PRESENCE>(&PresencePushTask::SignalStatusUpdate);
   StartListener<MSG_ROSTER_PUSH>(&WaitSubscriptionTask::SignalRosterPush);
   StartListener<MSG_APPLY_COUNT>(&WaitBuddyApplyCount::SignalApplyCount);
   StartListener<MSG_SUBSCRIBE>(&WaitSubscribeTask::SignalSubscribe);
   StartListener<MSG_MUC_USER_PRESENCE>(&MucWaitUserPresenceTask::SignalUserPresence);
   StartListener<MSG_MUC_INVITE>(&MucWaitInviteTask::SignalInvite);
+  StartExtensionListeners(EngineOpenSlot::kPeerSessions);  // the session manager's task
   StartListener<MSG_FILE_SHARE_REQUEST>(&WaitRequestFileShared::SignalRequest);
+  CreateFileShareClient();
+}
+
+void TalkThreadImpl::StartExtensionListeners(EngineOpenSlot slot) {
+  for (TalkExtension* extension : extensions_) {
+    extension->StartListeners(slot, *this);
+  }
+}
+
+void TalkThreadImpl::CreateFileShareClient() {
+  file_share_client_.reset();  // the previous session's transfers end with it
+  for (TalkExtension* extension : extensions_) {
+    if ((file_share_client_ = extension->CreateFileShareClient(*this)) != nullptr) {
+      return;
+    }
+  }
+  file_share_client_ = std::make_unique<UnavailableFileShareClient>();
+}
+
+void TalkThreadImpl::RunFileShare(net::Message* msg) {
+  auto* data = dynamic_cast<FileShareData*>(msg->pdata.get());
+  if (data == nullptr) {
+    LogDropped(kThreadName, msg);
+    return;
+  }
+  if (file_share_client_ != nullptr) {
+    data->Run(file_share_client_.get());
+  }
 }
 
 void TalkThreadImpl::StartRequest(const net::Message& msg) {
@@ -97,7 +140,7 @@ void TalkThreadImpl::StartRequest(const net::Message& msg) {
       break;
     }
     case MSG_ROOM_ROSTER:
-      if (const auto* room = Payload<std::string>(&msg)) {
+      if (const auto* room = RequestPayload<std::string>(msg)) {
         for (const char* affiliation : {"member", "owner", "admin"}) {
           auto task = NewTask<MucRosterTask>(client_, *room);
           task->Send(affiliation);
@@ -142,7 +185,7 @@ void TalkThreadImpl::StartRequest(const net::Message& msg) {
       SendWith<MucKickTask, MucKickRequest>(client_, msg);
       break;
     case MSG_MUC_SET_AFFILIATION:
-      if (const auto* change = Payload<MucManagerInfo>(&msg)) {
+      if (const auto* change = RequestPayload<MucManagerInfo>(msg)) {
         auto task = NewTask<MucSetAffilTask>(client_, *change);
         task->Send();
         task->SignalResult.connect(this, &TalkThreadImpl::OnManagerResult);
@@ -162,7 +205,16 @@ void TalkThreadImpl::StartRequest(const net::Message& msg) {
       SendWith<XmppPingTask, std::string>(client_, msg);
       break;
     default:
-      break;  // not a request of the talk thread
+      RunExtensionRequest(msg);
+      break;
+  }
+}
+
+void TalkThreadImpl::RunExtensionRequest(const net::Message& msg) {
+  const auto owner = request_owner_.find(msg.message_id);
+  if (owner == request_owner_.end() ||
+      !owner->second->RunRequest(msg.message_id, msg.pdata.get(), *this)) {
+    LogDropped(kThreadName, &msg);  // an unknown id, or a payload of the wrong type
   }
 }
 

@@ -11,4 +11,8 @@ const T* Payload(const net::Message* msg) {
   return typed != nullptr ? &typed->data() : nullptr;
 }
 
+// Logs a message that its receiver (`where`) drops: an id it does not know or a payload of the
+// wrong type. Names the id and the payload's type, never the payload itself.
+void LogDropped(const char* where, const net::Message* msg);
+
 }  // namespace jwtalk

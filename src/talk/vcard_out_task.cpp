@@ -44,14 +44,16 @@ bool vCardOutTask::HandleStanza(const net::XmlElement* stanza) {
     return false;
   }
   const std::string& type = stanza->Attr(net::kQnType);
-  Roster vcard;
-  if (type == net::kStrResult) {
-    vcard = ParseVcardResult(*stanza);
-  } else if (type == net::kStrError) {
-    vcard = Roster::RosterFor(net::Jid(stanza->Attr(net::kQnFrom)), Roster::kNone);
-  } else {
+  if (type == net::kStrError) {
+    // Reported as nothing at all: a card of the jid alone would blank the contact's name,
+    // photo and status and pass for fresh, so that nobody asked again.
+    Fail();
+    return true;
+  }
+  if (type != net::kStrResult) {
     return false;
   }
+  Roster vcard = ParseVcardResult(*stanza);
   if (!vcard.jid.IsValid()) {
     vcard.jid = queried_;  // the server's answer for the own card names no sender
   }
@@ -59,8 +61,6 @@ bool vCardOutTask::HandleStanza(const net::XmlElement* stanza) {
   Finish();
   return true;
 }
-
-void vCardOutTask::OnTimeout() { SignalVcard(Roster::RosterFor(queried_, Roster::kNone)); }
 
 Roster ParseVcardResult(const net::XmlElement& iq) {
   Roster roster = Roster::RosterFor(net::Jid(iq.Attr(net::kQnFrom)), Roster::kNone);

@@ -24,7 +24,6 @@ class vCardOutTask final : public RequestTask {
   sigslot::signal1<const Roster&> SignalVcard;
 
  protected:
-  void OnTimeout() override;
 
  private:
   [[nodiscard]] bool IsAnswer(const net::XmlElement& stanza);

@@ -5,6 +5,7 @@
 #include "net/xmpp_constants.h"
 #include "storage/chat_domains.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -124,6 +125,40 @@ inline constexpr std::string_view kStrRemove = "remove";
 inline constexpr std::string_view kStrNone = "none";
 inline constexpr std::string_view kStrVoiceFeature = "voice-v1";
 inline constexpr std::string_view kStrShareFeature = "share-v1";
+// The two kinds of notification removal.
+inline constexpr std::string_view kStrRemoveById = "removebyid";
+inline constexpr std::string_view kStrRemoveBySource = "removebysource";
+// The tags that an application notice's markup may use.
+inline constexpr std::array<std::string_view, 14> kNoticeMarkupTags = {
+    "h1", "h2", "h3", "h4", "h5", "h6", "img", "b", "i", "font", "p", "br", "a", "pre"};
+
+// Unqualified attributes of the feed exchanges ("id" and "type" are net::kQnId, net::kQnType).
+inline const net::QName kQnBegin("", "begin");
+inline const net::QName kQnEnd("", "end");
+inline const net::QName kQnStypeAttr("", "stype");
+inline const net::QName kQnActor("", "actor");
+inline const net::QName kQnResourceAttr("", "resource");
+inline const net::QName kQnCount("", "count");
+
+// The local names of a feed item's own elements, all in the feed namespace (FeedItemName()).
+inline constexpr std::array<std::string_view, 82> kFeedItemNames = {
+    "id",           "aid",          "pid",         "owner",        "actor",
+    "time",         "type",         "typen",       "stype",        "stypen",
+    "stypei",       "re",           "resource",    "share_type",   "biz",
+    "from",         "name",         "share",       "album",        "shared_link",
+    "music",        "blog",         "status",      "web",          "raw",
+    "video",        "photo",        "photo1",      "photo2",       "photo3",
+    "photo4",       "photo5",       "photo6",      "photo7",       "photo8",
+    "photo9",       "photo10",      "photo11",     "photo12",      "user",
+    "thread",       "fID",          "count",       "commentcount", "likescount",
+    "fromname",     "url",          "title",       "singer",       "digest",
+    "eurl",         "image",        "bigImage",    "f",            "link",
+    "reply",        "rid",          "ui",          "tpl",          "dID",
+    "blogID",       "src",          "src2",        "icon",         "reply_tpl",
+    "feed2reply_tpl", "likes",      "likes_link",  "played",       "played_link",
+    "updated",      "updated_link", "changed",     "changed_link", "befriend",
+    "befriend_link", "query",       "xfeed",       "resid",        "ownerid",
+    "replyid",      "content"};
 
 // Chat states 1 to 5 by number; ChatStateName(n) for 1..5, ChatStateFromName() -1 when the
 // name is not one of them.
@@ -139,16 +174,34 @@ inline constexpr int32_t kRoleOther = 4;
 [[nodiscard]] int32_t AffiliationFromName(std::string_view name);
 [[nodiscard]] int32_t RoleFromName(std::string_view name);
 
-// Where the service's own names live. A setting: start-up copies the configured values in on
-// the UI thread before the talk thread starts; after that both threads only read them. The
-// feed records print their content in the feed namespace made from this prefix.
+// The prefix of the service's own namespaces and the group-chat domain as the service settings
+// give them; where those leave them empty, an http URI on the chat domain and "conference."
+// followed by the chat domain.
+[[nodiscard]] std::string DefaultServiceNamespacePrefix();
+[[nodiscard]] std::string DefaultGroupChatDomain();
+
+// Where the service's own names live. A setting: start-up publishes the configured values on
+// the UI thread before any talk thread starts, as one snapshot that is never changed again;
+// after that every thread only reads it. The feed records print their content in the feed
+// namespace made from this prefix.
 struct XmppServiceSettings {
-  std::string namespace_prefix = jwbase::GetServiceSettings().namespace_prefix;  // no "/" at end
-  std::string group_chat_domain = jwbase::GetServiceSettings().group_chat_domain;  // the rooms
+  std::string namespace_prefix = DefaultServiceNamespacePrefix();  // no trailing slash
+  std::string group_chat_domain = DefaultGroupChatDomain();       // lists the rooms
 };
-void SetXmppServiceSettings(const XmppServiceSettings& settings);  // before the talk thread runs
+// Publishes a new snapshot; only while no talk thread lives (asserted). Names handed out
+// earlier stay valid.
+void SetXmppServiceSettings(const XmppServiceSettings& settings);
 [[nodiscard]] const std::string& ServiceNamespacePrefix();
 [[nodiscard]] const std::string& GroupChatDomain();
+
+// Held by every talk thread while it lives: the settings must not be replaced under it.
+class ServiceSettingsReader {
+ public:
+  ServiceSettingsReader();
+  ~ServiceSettingsReader();
+  ServiceSettingsReader(const ServiceSettingsReader&) = delete;
+  ServiceSettingsReader& operator=(const ServiceSettingsReader&) = delete;
+};
 
 // The names in the service's own namespaces, built from ServiceNamespacePrefix().
 struct ServiceNames {
@@ -168,8 +221,17 @@ struct ServiceNames {
   net::QName transfer_query, transfer_file;
   net::QName apply_count_query, apply_count;
   net::QName shake;
+  net::QName app_notice, app_notice_id, app_notice_name, app_notice_icon, app_notice_msg;
+  net::QName feed_reply_query, feed_reply;
+  net::QName reply_count_query, reply_count_feedreply, reply_count_feedid;
+  net::QName remove_notify_query, remove_notify_id, remove_notify_stype, remove_notify_resource;
   net::QName session_key_query, session_key;
-  net::QName feed_xfeed, feed_resid, feed_ownerid, feed_sharetype, feed_comment;
+  // The feed exchanges' names in the feed namespace.
+  net::QName feed_xfeed, feed_reply_item, feed_query, feed_resid, feed_ownerid, feed_replyid,
+      feed_content, feed_sharetype, feed_comment;
+
+  // One of kFeedItemNames in the feed namespace.
+  [[nodiscard]] net::QName FeedItemName(std::string_view local) const;
 };
 [[nodiscard]] const ServiceNames& Service();
 

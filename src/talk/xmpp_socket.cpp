@@ -5,25 +5,28 @@
 #include "net/ssl_adapter.h"
 #include "net/thread.h"
 
+#include <cerrno>
+
 namespace jwtalk {
 
 namespace {
 
 constexpr char kProxyUserAgent[] = "jwp";
 
+// The errors with which the system refuses to make a socket at all.
+bool IsCreateError(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM ||
+         error == EACCES || error == EAFNOSUPPORT;
+}
+
 }  // namespace
 
 XmppSocket::XmppSocket(bool tls, const net::XmppClientSettings& settings) {
   net::LogLine(net::LogSeverity::kInfo) << "XmppSocket::XmppSocket CreateAsyncSocket";
-  std::unique_ptr<net::AsyncSocket> tcp = net::Thread::Current()->CreateAsyncSocket();
+  // The system's socket itself is made when the connection is dialled; a refusal comes back
+  // as the close event of that attempt.
+  std::unique_ptr<net::AsyncSocket> stack = net::Thread::Current()->CreateAsyncSocket();
   tls_enabled_ = tls;
-  if (!tcp) {
-    net::LogLine(net::LogSeverity::kInfo) << "XmppSocket::XmppSocket CreateAsyncSocket Failed!";
-    create_failed_ = true;
-    last_error_ = kCreateFailedError;
-    return;
-  }
-  std::unique_ptr<net::AsyncSocket> stack = std::move(tcp);
   if (tls) {
     auto adapter = std::make_unique<net::SSLAdapter>(std::move(stack));
     tls_ = adapter.get();
@@ -45,12 +48,7 @@ XmppSocket::XmppSocket(bool tls, const net::XmppClientSettings& settings) {
   state_ = STATE_CLOSED;
 }
 
-XmppSocket::~XmppSocket() {
-  if (state_ == STATE_OPEN && socket_ && socket_->Close() == 0) {
-    state_ = STATE_CLOSED;
-    SignalClosed();
-  }
-}
+XmppSocket::~XmppSocket() { (void)Close(); }
 
 bool XmppSocket::Connect(const net::SocketAddress& address) {
   if (!socket_) {
@@ -76,18 +74,36 @@ bool XmppSocket::Read(char* data, std::size_t len, std::size_t* len_read) {
 }
 
 bool XmppSocket::Write(const char* data, std::size_t len) {
+  if (write_buffer_.Length() + len > kMaxWriteBuffer) {
+    net::LogLine(net::LogSeverity::kError)
+        << "Send error: the peer takes nothing, " << write_buffer_.Length() << " bytes wait";
+    CloseWithError(ENOBUFS);
+    return false;
+  }
   write_buffer_.WriteBytes(data, len);
   Flush();
   return true;
 }
 
 bool XmppSocket::Close() {
-  if (state_ != STATE_OPEN || !socket_ || socket_->Close() != 0) {
+  // Open in clear, or with TLS negotiating or up: the stack closes all the same.
+  if (state_ == STATE_CLOSED || !socket_ || socket_->Close() != 0) {
     return false;
   }
   state_ = STATE_CLOSED;
+  write_buffer_.Consume(write_buffer_.Length());
   SignalClosed();
   return true;
+}
+
+void XmppSocket::CloseWithError(int error) {
+  last_error_ = error;
+  if (socket_) {
+    (void)socket_->Close();
+  }
+  state_ = STATE_CLOSED;
+  write_buffer_.Consume(write_buffer_.Length());
+  SignalClosed();
 }
 
 bool XmppSocket::StartTls(const std::string& domain) {
@@ -106,10 +122,16 @@ void XmppSocket::Flush() {
     return;
   }
   while (write_buffer_.Length() > 0) {
-    const int sent = socket_->Send(write_buffer_.Data(), write_buffer_.Length());
+    const std::size_t pending = write_buffer_.Length();
+    const int sent = socket_->Send(write_buffer_.Data(), pending);
     if (sent <= 0) {
       const int error = socket_->GetError();
-      if (!net::IsBlockingError(error)) {
+      // A would-block is no failure: the rest simply waits. Of a failure, the bytes
+      // themselves never reach the log.
+      if (!net::IsBlockingError(error) && !send_error_logged_) {
+        send_error_logged_ = true;
+        net::LogLine(net::LogSeverity::kInfo)
+            << "HTTP Send error, send info : [" << pending << "] Error code: " << error;
         net::LogLine(net::LogSeverity::kError) << "Send error: " << error;
       }
       return;  // the rest waits for the next write event
@@ -134,8 +156,13 @@ void XmppSocket::OnConnectEvent(net::AsyncSocket* /*socket*/) {
 }
 
 void XmppSocket::OnCloseEvent(net::AsyncSocket* /*socket*/, int error) {
+  if (state_ == STATE_CLOSED && IsCreateError(error)) {
+    net::LogLine(net::LogSeverity::kInfo) << "talk_base.PhysicalSocket.Create Failed:" << error;
+  }
   net::LogLine(net::LogSeverity::kError) << "XmppSocket closed, err:" << error;
   last_error_ = error;
+  state_ = STATE_CLOSED;
+  write_buffer_.Consume(write_buffer_.Length());
   SignalClosed();
 }
 

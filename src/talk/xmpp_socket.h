@@ -16,8 +16,9 @@ namespace jwtalk {
 
 // The byte stream under the XMPP client: a TCP socket, the TLS adapter around it and, when the
 // settings name one, an HTTPS or SOCKS5 proxy socket outermost (the proxy handshake runs in
-// clear, TLS through the tunnel). Writes never fail here: what the socket does not take waits
-// in a buffer for the next write event. Talk thread (the thread whose loop runs the socket).
+// clear, TLS through the tunnel). What the socket does not take waits in a buffer for the next
+// write event; a peer that stops reading for good fills it up to kMaxWriteBuffer, and then the
+// stream closes with a socket error. Talk thread (the thread whose loop runs the socket).
 class XmppSocket final : public net::XmppAsyncSocket, public sigslot::has_slots<> {
  public:
   XmppSocket(bool tls, const net::XmppClientSettings& settings);
@@ -32,8 +33,7 @@ class XmppSocket final : public net::XmppAsyncSocket, public sigslot::has_slots<
   bool Close() override;
   bool StartTls(const std::string& domain) override;
 
-  // The error a stream whose socket could not be created reports (permission denied).
-  static constexpr int kCreateFailedError = 13;  // EACCES
+  static constexpr std::size_t kMaxWriteBuffer = 4 * 1024 * 1024;
 
  private:
   void Flush();
@@ -41,12 +41,14 @@ class XmppSocket final : public net::XmppAsyncSocket, public sigslot::has_slots<
   void OnWriteEvent(net::AsyncSocket* socket);
   void OnConnectEvent(net::AsyncSocket* socket);
   void OnCloseEvent(net::AsyncSocket* socket, int error);
+  // Closes the socket stack and reports the stream closed.
+  void CloseWithError(int error);
 
   std::unique_ptr<net::AsyncSocket> socket_;  // the outermost socket of the stack
   net::SSLAdapter* tls_ = nullptr;            // inside socket_, kept for StartTls
   State state_ = STATE_CLOSED;
-  bool create_failed_ = false;
   int last_error_ = 0;
+  bool send_error_logged_ = false;  // "Send error" is written once per stream
   net::ByteBuffer write_buffer_;
   bool tls_enabled_ = false;
 };

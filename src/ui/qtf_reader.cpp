@@ -273,7 +273,9 @@ void Reader::BreakParagraph() {
   }
   EndParagraph();
   cursor_.block().setUserState(kContentBlock);  // an explicit paragraph, even when empty
-  cursor_.insertBlock();
+  // The new paragraph starts with this one's empty-line format: most paragraphs share it, and
+  // changing a block's format once it is there costs more than the whole paragraph's text.
+  cursor_.insertBlock(cursor_.blockFormat(), QtFormat(para_format_.chr));
 }
 
 void Reader::CollapseFillers() {

@@ -56,8 +56,12 @@ RichTextView::RichTextView(QWidget* parent) : QTextEdit(parent) {
 RichTextView::~RichTextView() { ReleaseCtrls(); }
 
 void RichTextView::Install(QTextDocument* doc) {
-  connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-          [this] { SyncCtrls(); });
+  connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+    SyncCtrls();
+    if (WhenLayout) {
+      WhenLayout();
+    }
+  });
 }
 
 QtfReadResult RichTextView::SetQtf(std::string_view qtf) {
@@ -83,6 +87,9 @@ void RichTextView::SetDocument(std::unique_ptr<QTextDocument> doc) {
   AttachCtrls();
   SyncCtrls();
   laid_out_height_ = GetHeight();
+  if (WhenLayout) {
+    WhenLayout();  // a text laid out before it was handed over reports no size change
+  }
 }
 
 void RichTextView::Clear() { SetDocument(std::make_unique<QTextDocument>()); }

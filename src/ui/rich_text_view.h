@@ -46,6 +46,8 @@ class RichTextView : public QTextEdit {
 
   std::function<void(const std::string& target)> WhenLink;  // the target exactly as written
   std::function<void()> WhenSizeChange;
+  // After Qt laid the text out anew: the text's height may have changed.
+  std::function<void()> WhenLayout;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -2,13 +2,15 @@
 
 #include "app/app_client.h"
 #include "app/crash_handler.h"
+#include "app_test_support.h"
+#include "appdata/image_list_probe.h"
 #include "config/config_impl.h"
 #include "social/fb_user_config_info.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTimer>
 
 #include <ctemplate/template.h>
@@ -25,21 +27,9 @@ namespace jwtalk {
 namespace {
 
 namespace fs = std::filesystem;
+using appdata_test::DrawsPlaceholder;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
-
-// The one application object of this test program, with the command line of an automation start.
-QCoreApplication& TestApplication() {
-  static int argc = 3;
-  static char program[] = "zarn";
-  static char com[] = "-com";
-  static char id[] = "4711";
-  static char* argv[] = {program, com, id, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance() != nullptr
-                                     ? QCoreApplication::instance()
-                                     : new QCoreApplication(argc, argv);
-  return *app;
-}
 
 std::vector<fs::path> TempFolders(const fs::path& runtime) {
   std::vector<fs::path> found;
@@ -92,7 +82,7 @@ class ReadyUpdate final : public PendingUpdate {
 class AppMainRun : public testing::Test {
  protected:
   AppMainRun() {
-    TestApplication();
+    EnsureTestApplication();
     jwbase::AppConfig().Clear();
     fs::create_directories(runtime_);
     fs::permissions(runtime_, fs::perms::owner_all);
@@ -119,23 +109,56 @@ class AppMainRun : public testing::Test {
   AppMainParts parts_;
 };
 
-std::string ExpandWithAllModifierNames() {
-  static const char* const kNames[] = {"x-xe",   "x-hx", "x-hdu",  "x-lm=2", "x-R=1",   "x-r",
-                                       "x-Rs=1", "x-rs", "x-hR=1", "x-hr",   "x-hRs=1", "x-hrs",
-                                       "x-q",    "x-h",  "x-u",    "x-N=3",  "x-n",     "x-time"};
-  std::string text;
-  for (const char* name : kNames) {
-    text += std::string("{{v:") + name + "}}|";
-  }
+// The expansion of {{v:NAME}} with `value`; "no template" when the engine refuses the name.
+std::string Expand(const std::string& name, const std::string& value) {
+  const std::string text = "{{v:" + name + "}}";
   const std::unique_ptr<ctemplate::Template> tpl(
       ctemplate::Template::StringToTemplate(text, ctemplate::DO_NOT_STRIP));
   if (!tpl) {
     return "no template";
   }
   ctemplate::TemplateDictionary dict("t");
-  dict.SetValue("v", "7");
+  dict.SetValue("v", value);
   std::string out;
   return tpl->Expand(&out, &dict) ? out : "no expansion";
+}
+
+// Every modifier name of start-up answers with its own escaping; an unknown "x-" name would
+// pass the text through unchanged, so markup in the text tells them apart.
+void ExpectEveryModifierRegistered() {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"x-xe", "<a&b>", "&lt;a&amp;b&gt;"},
+      {"x-hx", "&lt;a&amp;b&gt;", "&lt;a&amp;b&gt;"},
+      {"x-hdu", "&lt;a&amp;b&gt;", "<a&b>"},
+      {"x-lm=2", "21", "42"},
+      {"x-R=1", "<a&b>", "\x80\xB1"},
+      {"x-r", "&lt;a&amp;b&gt;", "\x80\xBC\xE1\xA6\xE2\xBE"},
+      {"x-Rs=1", "<a&b>", "\x80\xB1\xA0\xA0\xA0\xA0\xA0\xA0"},
+      {"x-rs", "<a&b>", "\x80\xBC\xE1\xA6\xE2\xBE\xA0\xA0"},
+      {"x-hR=1", "<a&b>", "\x80\xB1"},
+      {"x-hr", "<a&b>", "\x80\xBC\xE1\xA6\xE2\xBE"},
+      {"x-hRs=1", "<a&b>", "\x80\xB1\xA0\xA0\xA0\xA0\xA0\xA0"},
+      {"x-hrs", "<a&b>", "\x80\xBC\xE1\xA6\xE2\xBE\xA0\xA0"},
+      {"x-q", "<a&b>", "<a`&b>"},
+      {"x-h", "a<br>b", "a&b"},
+      {"x-u", "&lt;a&amp;b&gt;", "<a`&b>"},
+      {"x-N=3", "7", "21"},
+      {"x-n", "7", "7"},
+      {"x-time", "a<br>b", "a&b"},
+  };
+  // The rich-object escapers write QTF object data: 7-byte groups, each led by a byte of their
+  // high bits, every byte with its top bit set; a value after "=" stands in for the text.
+  for (const Case& c : cases) {
+    EXPECT_EQ(Expand(c.name, c.value), c.expected) << c.name;
+  }
+  // The rich-object names with and without "h" share their objects.
+  EXPECT_EQ(Expand("x-R=1", "<a&b>"), Expand("x-hR=1", "<a&b>"));
+  EXPECT_EQ(Expand("x-Rs=1", "<a&b>"), Expand("x-hRs=1", "<a&b>"));
 }
 
 TEST_F(AppMainRun, RunsTheWholeSequenceAndLeavesADefaultConfigurationBehind) {
@@ -180,7 +203,10 @@ TEST_F(AppMainRun, RunsTheWholeSequenceAndLeavesADefaultConfigurationBehind) {
 
   EXPECT_EQ(kerv::FBUserConfigInfo::Instance().GetDataPath(), (AppData() / "story").string());
   EXPECT_EQ(ReadFileBytes(AppData() / "story" / "103.xml"), "<story/>");
-  EXPECT_EQ(ExpandWithAllModifierNames().find("no "), std::string::npos);
+  ExpectEveryModifierRegistered();
+  EXPECT_EQ(QApplication::font().pixelSize(), 12);  // the skin's standard font
+  EXPECT_FALSE(DrawsPlaceholder("SkinDefault:book"));
+  EXPECT_TRUE(DrawsPlaceholder("NoSuchList:book"));
 }
 
 TEST_F(AppMainRun, EndsBeforeAnyWindowWhenAnUpdateIsApplied) {

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace jwtalk {
@@ -155,6 +157,51 @@ TEST_P(CrashReport, WritesTheReportAndAnnotationsAndStartsTheReporterUnlessSwitc
 
 INSTANTIATE_TEST_SUITE_P(, CrashReport, testing::Bool(),
                          [](const auto& info) { return info.param ? "NoReport" : "Report"; });
+
+// Runs the crashing child on a thread of `kind`; answers its wait status.
+int OverflowAThreadInAChild(const fs::path& reports, const std::string& kind) {
+  std::vector<std::string> env;
+  std::string sanitizer_options = "use_sigaltstack=0";  // the threads' stacks must be the program's
+  for (char** it = environ; *it != nullptr; ++it) {
+    const std::string entry = *it;
+    if (entry.starts_with("ASAN_OPTIONS=")) {
+      sanitizer_options = entry.substr(13) + ":" + sanitizer_options;
+    } else if (!entry.starts_with("MOZ_CRASHREPORTER_")) {
+      env.push_back(entry);
+    }
+  }
+  env.push_back("ASAN_OPTIONS=" + sanitizer_options);
+  env.push_back("MOZ_CRASHREPORTER_NO_REPORT=1");
+  std::vector<char*> envp;
+  for (std::string& entry : env) {
+    envp.push_back(entry.data());
+  }
+  envp.push_back(nullptr);
+  std::string program = ZARN_CRASH_CHILD;
+  std::string folder = reports.string();
+  std::string thread_kind = kind;
+  char* argv[] = {program.data(), folder.data(), thread_kind.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+    return -1;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(CrashOnAThread, WritesTheReportOfAStackOverflowOnAnyThreadThatTheProcessStarts) {
+  for (const char* kind : {"net-thread", "thread-pool"}) {
+    SCOPED_TRACE(kind);
+    testing_support::TempDir dir;
+    const int status = OverflowAThreadInAChild(dir / "reports", kind);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const auto dumps = FilesWithExtension(dir / "reports", ".dmp");
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_TRUE(ReadFileBytes(dumps[0]).starts_with("Signal=11\nBacktrace:\n"));
+  }
+}
 
 }  // namespace
 }  // namespace jwtalk

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <sstream>
+#include <vector>
 
 namespace jwtalk {
 namespace {
@@ -45,21 +47,35 @@ TEST(LogFile, AppendsUpToTheSizeLimitAndEmptiesALongerFile) {
   }
 }
 
-TEST(LogFile, StampsEveryLineWithElapsedTimeAndThreadId) {
+TEST(LogFile, StampsEveryLineWithElapsedTimeAndThreadIdAndPlacesOnlyWarningsAndErrors) {
   testing_support::TempDir dir;
   LogFile log;
   ASSERT_TRUE(log.Open(dir / "a.log", {}));
   net::LogLine(net::LogSeverity::kInfo) << "[3]";
   net::LogLine(net::LogSeverity::kVerbose) << "dropped";
+  const int warning_line = __LINE__ + 1;
+  net::LogLine(net::LogSeverity::kWarning) << "disk full";
+  const int error_line = __LINE__ + 1;
+  net::LogLine(net::LogSeverity::kError) << "gone";
   log.Close();
-  const std::string text = ReadFileBytes(dir / "a.log");
-  char expected_tid[32];
-  std::snprintf(expected_tid, sizeof(expected_tid), "] [%lx] ",
-                static_cast<unsigned long>(gettid()));
-  EXPECT_TRUE(text.starts_with("[000:")) << text;
-  EXPECT_NE(text.find(expected_tid), std::string::npos) << text;
-  EXPECT_NE(text.find("[3]\n"), std::string::npos);
-  EXPECT_EQ(text.find("dropped"), std::string::npos);
+
+  char stamp[32];
+  std::snprintf(stamp, sizeof(stamp), "] [%lx] ", static_cast<unsigned long>(gettid()));
+  const std::vector<std::string> texts = {
+      "[3]", "WARNING(log_file_test.cpp:" + std::to_string(warning_line) + "): disk full",
+      "ERROR(log_file_test.cpp:" + std::to_string(error_line) + "): gone"};
+  std::istringstream lines(ReadFileBytes(dir / "a.log"));
+  std::string line;
+  for (const std::string& text : texts) {
+    ASSERT_TRUE(std::getline(lines, line));
+    // "[sss:mmm] [tid] " and the text, nothing else.
+    ASSERT_GE(line.size(), 10u) << line;
+    EXPECT_TRUE(line[0] == '[' && line[4] == ':' && line[8] == ']') << line;
+    EXPECT_EQ(line.find_first_not_of("0123456789", 1), 4u) << line;
+    EXPECT_EQ(line.find_first_not_of("0123456789", 5), 8u) << line;
+    EXPECT_EQ(line.substr(8), stamp + text);
+  }
+  EXPECT_FALSE(std::getline(lines, line)) << line;
 }
 
 TEST(LogFile, RemovesLogsOlderThanThreeDaysButNotThoseOfRunningInstances) {

@@ -36,12 +36,14 @@ class StartupConfig : public testing::Test {
 TEST_F(StartupConfig, DropsRetiredNotifyBranchesAndKeepsAnExistingHotKey) {
   WriteMainConfig(
       "main\n{\n  hot-key 0\n  skin blue\n}\nnotify\n{\n  block-status 1\n"
-      "  {\n    x 2\n  }\n  sound 1\n}\n");
+      "  {\n    x 2\n  }\n  block-status2 1\n  sound 1\n  block-club-x 1\n}\n");
   LoadStartupConfig(folders_, /*background=*/true);
   EXPECT_EQ(AppConfig().GetString("main.hot-key"), "0");
   EXPECT_EQ(AppConfig().GetString("main.skin"), "blue");
   EXPECT_FALSE(AppConfig().Contains("notify.block-status"));
   EXPECT_FALSE(AppConfig().Contains("notify.block-status.x"));
+  EXPECT_FALSE(AppConfig().Contains("notify.block-status2"));  // begins with the retired key
+  EXPECT_TRUE(AppConfig().Contains("notify.block-club-x"));    // "notify.block-club" is absent
   EXPECT_TRUE(AppConfig().Contains("notify.sound"));
   EXPECT_FALSE(AppConfig().Contains("main.auto-login"));  // no defaults over a loaded file
   EXPECT_EQ(AppConfig().GetString("run.background"), "1");
@@ -68,6 +70,23 @@ TEST_F(StartupConfig, MergesAForcedOldConfigWithoutItsRunTimeKeysAndDeletesIt) {
     EXPECT_EQ(AppConfig().GetString("main.skin"), c.skin);
     EXPECT_EQ(AppConfig().GetString("run.bin"), folders_.program);
     EXPECT_FALSE(fs::exists(folders_.OldConfigFile()));
+  }
+}
+
+TEST_F(StartupConfig, ReadsTheCacheSizeAsA32BitNumber) {
+  struct Case {
+    const char* text;  // null: no key
+    std::int32_t size;
+  };
+  for (const Case c : {Case{nullptr, 10485760}, Case{"5000", 5000}, Case{"2147483647", 2147483647},
+                       Case{"2147483648", 10485760}, Case{"4294967296", 10485760},
+                       Case{"10 MB", 10485760}, Case{"", 10485760}}) {
+    SCOPED_TRACE(c.text == nullptr ? "none" : c.text);
+    AppConfig().Clear();
+    if (c.text != nullptr) {
+      AppConfig().SetValue("main.cache-size", c.text);
+    }
+    EXPECT_EQ(HttpCacheSize(AppConfig()), c.size);
   }
 }
 

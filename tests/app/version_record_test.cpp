@@ -5,6 +5,8 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -61,6 +63,30 @@ TEST(CheckVersionRecord, KeepsTheHistoryAndRaisesTheFlagOnlyForAnOlderLastVersio
       EXPECT_EQ(config.GetString("main.version"), c.version);
     }
   }
+}
+
+TEST(CheckVersionRecord, KeepsTheOldRecordWhenTheNewOneCannotBeWritten) {
+  testing_support::TempDir dir;
+  const auto user = dir / "info.ini";
+  const std::string old_record = "[Version]\nCurversion=1.120\n";
+  WriteFileBytes(user, old_record);
+  // Files of this process may not grow past 16 bytes while the record is written.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  jwbase::ConfigImpl config;
+  const bool updated = CheckVersionRecord(user.string(), (dir / "none.ini").string(), config);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous_handler);
+
+  EXPECT_TRUE(updated);
+  EXPECT_EQ(ReadFileBytes(user), old_record);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left behind
 }
 
 }  // namespace

@@ -69,6 +69,17 @@ TEST_F(StatToolTest, SignsTheReportTextAndSendsItToTheConfiguredAddress) {
   EXPECT_EQ(got->Header("content-type"), "text/plain");
 }
 
+TEST_F(StatToolTest, SendsEveryParameterUnsigned) {
+  tool_.SetFixedText("productname", "Zarn");
+  tool_.SetText("chat", "1");
+  tool_.Send();
+  ASSERT_TRUE(WaitUntilProcessingEvents([&] { return server_.request_count("/stat") == 1; }, 5s));
+  const auto got = server_.LastRequest("/stat");
+  EXPECT_EQ(got->method, "POST");
+  EXPECT_EQ(got->target, "/stat?productname=Zarn&chat=1&");
+  EXPECT_EQ(got->Header("content-type"), "text/plain");
+}
+
 TEST_F(StatToolTest, KeepsParametersBackFromFixedReportsAndIgnoresEmptyOnes) {
   tool_.SetFixedText("productname", "Zarn");
   tool_.SetText("chat", "");  // empty value: nothing

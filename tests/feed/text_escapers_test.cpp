@@ -1,6 +1,4 @@
-#include "feed/qtf_escape.h"
 #include "feed/template_modifiers.h"
-#include "net/xml_element.h"
 #include "social/encode_7bit.h"
 #include <ctemplate/template.h>
 #include <ctemplate/template_dictionary.h>
@@ -8,7 +6,6 @@
 
 #include <ctime>
 #include <memory>
-#include <sstream>
 
 namespace jwtalk {
 namespace {
@@ -33,63 +30,6 @@ std::string Expand(const std::string& text, const std::string& value) {
     EXPECT_TRUE(tpl->Expand(&out, &dict));
   }
   return out;
-}
-
-std::string HtmlToQtf(const std::string& html, bool* ok = nullptr) {
-  std::ostringstream out;
-  const bool parsed = QtfEscape().HtmlToQtf(html.data(), html.size(), out);
-  if (ok) *ok = parsed;
-  return out.str();
-}
-
-TEST(QtfEscape, EscapesPunctuationButNotTheThirteenPlainCharacters) {
-  const QtfEscape q;
-  EXPECT_EQ(q.Escape("[a]&_`\n"), "`[a`]`&`_```\n");
-  EXPECT_EQ(q.Escape("Az09.,;!?%()/<># "), "Az09.,;!?%()/<># ");
-  EXPECT_EQ(q.Escape("\"@^{}-+*=~:'$|\\\t"), "`\"`@`^`{`}`-`+`*`=`~`:`'`$`|`\\`\t");
-  EXPECT_EQ(q.Escape("\xE4\xB8\xAD\x7F"), "\xE4\xB8\xAD`\x7F");
-}
-
-TEST(HtmlToQtf, ConvertsBreaksLinksEntitiesAndImages) {
-  struct Case {
-    const char* html;
-    std::string qtf;
-  };
-  const Case cases[] = {
-      {"a<br>b", "a&b"},
-      {"a<p>b", "a&b"},
-      {"x &amp; y &lt;3", "x `& y <3"},
-      {"<a href=\"http://u1/\">go [now]</a>", "[^http://u1/^ go `[now`]]_"},
-      {"<a href=\"javascript:x()\">t</a>", "t"},
-      {"<a href=\"http://h/^`x\">t</a>", "[^http://h/`^``x^ t]_"},
-      {"<img src=\"p.jpg\" width=\"30px\" height=\"20\"/>",
-       "@@_aic:30&20" + EncodeQtfObjectData("30 20 0 p.jpg _") + "[1 ]"},
-      {"<img src=\"p.jpg\" width=\"30\" height=\"20\" style=\"WIDTH:40px;height:50%\"/>",
-       "@@_aic:40&20" + EncodeQtfObjectData("40 20 0 p.jpg _") + "[1 ]"},
-      {"<img src=\"p.jpg\" width=\"50%\" alt=\"A&amp;B\"/>",
-       "@@_aic:0&0" + EncodeQtfObjectData("0 0 0 p.jpg _ A&amp;B") + "[1 ]"},  // alt: not decoded
-      {"<a href=\"http://l/\"><img src=\"i.png\"/><b><img src=\"j.png\"/></b></a>",
-       "[^http://l/^ @@_aic:0&0" + EncodeQtfObjectData("0 0 0 i.png http://l/") +
-           "[1 ]@@_aic:0&0" + EncodeQtfObjectData("0 0 0 j.png _") + "[1 ]]_"},
-      {"<img alt=\"x\"/>", ""},
-      {"tail <b", "tail ..."},
-      {"1 > 0", "1 > 0"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.html);
-    bool ok = false;
-    EXPECT_EQ(HtmlToQtf(c.html, &ok), c.qtf);
-    EXPECT_TRUE(ok);
-  }
-}
-
-TEST(HtmlToQtf, FailsWithoutWritingOnWhatDoesNotParse) {
-  for (const char* html : {"<p>a</p>", "a<BR>b", "\xFF\xFE", "<b>open"}) {
-    SCOPED_TRACE(html);
-    bool ok = true;
-    EXPECT_EQ(HtmlToQtf(html, &ok), "");
-    EXPECT_FALSE(ok);
-  }
 }
 
 TEST(TextEscapers, EveryRegisteredNameExpands) {

@@ -30,6 +30,19 @@ TEST(Log, WritesLinesAtOrAboveTheMinimumWithTheirSourceLine) {
       << lines[0];
 }
 
+TEST(Log, HandsRecordSinksTheUnformattedLine) {
+  std::vector<std::string> records;
+  net::Log::SetRecordSink([&](const net::LogRecord& r) {
+    records.push_back(std::string(net::LogSeverityName(r.severity)) + "|" + std::string(r.file) +
+                      "|" + std::to_string(r.line) + "|" + std::string(r.text));
+  });
+  const int line = __LINE__ + 1;
+  net::LogLine(net::LogSeverity::kWarning) << "disk " << 3;
+  net::Log::SetRecordSink({});
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], "WARNING|logging_test.cpp|" + std::to_string(line) + "|disk 3");
+}
+
 TEST(CryptString, NeverPrintsItsSecret) {
   const net::CryptString secret("hunter2");
   std::ostringstream out;

@@ -6,50 +6,18 @@
 #include "support/socks5_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
+#include "support/tinyproxy_server.h"
 #include "test_talk_thread.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 using namespace std::chrono_literals;
 using net::XmppEngine;
-using testing_support::ChildProcess;
 using testing_support::ProsodyServer;
 using testing_support::TempDir;
-
-// Debian's tinyproxy on a free loopback port, with Basic authentication.
-class Tinyproxy {
- public:
-  Tinyproxy(const std::filesystem::path& folder, const std::string& user,
-            const std::string& password)
-      : port_(testing_support::FreeLoopbackPort()), log_(folder / "tinyproxy.log") {
-    const auto config = folder / "tinyproxy.conf";
-    std::ofstream(config) << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 60\n"
-                          << "Allow 127.0.0.1\nMaxClients 10\nLogLevel Info\n"
-                          << "BasicAuth " << user << " " << password << "\n";
-    ChildProcess::Options run;
-    run.argv = {"tinyproxy", "-d", "-c", config.string()};
-    run.log_file = log_;
-    process_ = std::make_unique<ChildProcess>(std::move(run));
-  }
-  [[nodiscard]] bool Ready() const { return testing_support::WaitForLoopbackPort(port_, 10s); }
-  [[nodiscard]] int port() const { return port_; }
-  [[nodiscard]] std::string Log() const {
-    std::ifstream in(log_);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  int port_;
-  std::filesystem::path log_;
-  std::unique_ptr<ChildProcess> process_;
-};
+using testing_support::Tinyproxy;
 
 struct ProxyCase {
   const char* name;

@@ -3,6 +3,7 @@
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -123,6 +124,18 @@ TEST(Thread, SendAndInvokeReturnOnlyAfterTheWorkRanThere) {
   thread.Stop();
   // A stopped thread runs nothing; the call comes back instead of waiting forever.
   EXPECT_EQ(thread.Invoke([] { return 42; }), 0);
+}
+
+TEST(Thread, RunsWithAnAlternateSignalStack) {
+  net::Thread thread;
+  ASSERT_TRUE(thread.Start());
+  const bool has_stack = thread.Invoke([] {
+    stack_t current{};
+    return sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 &&
+           current.ss_size > 0;
+  });
+  thread.Stop();
+  EXPECT_TRUE(has_stack);
 }
 
 TEST(Thread, StopFreesWhatIsStillQueued) {

@@ -15,6 +15,7 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,41 @@ TEST_F(SkinLoading, KeepsThePreviousSkinWhenTheFolderHasNoDescription) {
   WriteZip(temp / "broken.zip", {{"skin.info", "a {\n"}});
   EXPECT_FALSE(skin::LoadSkinInfo((temp / "broken").string()));
   EXPECT_EQ(jwbase::GetDataLoader().GetText("from"), "package");
+}
+
+TEST_F(SkinLoading, TakesAFolderInPlaceOfAFileForAMissingFile) {
+  // A "skin.info" and an image that are folders cannot be read: the package answers for them,
+  // and without a package the skin in force stays.
+  fs::create_directories(fs::path(folder) / "skin.info");
+  fs::create_directories(fs::path(folder) / "over.png");
+  ASSERT_TRUE(skin::LoadSkinInfo(folder));
+  EXPECT_EQ(jwbase::GetDataLoader().GetText("from"), "package");
+  EXPECT_EQ(TopLeft("@over.png"), kRed);
+
+  const fs::path lone = temp / "lone";
+  fs::create_directories(lone / "skin.info");
+  EXPECT_FALSE(skin::LoadSkinInfo(lone.string()));
+  EXPECT_EQ(jwbase::GetDataLoader().GetText("from"), "package");
+  std::ifstream stream(lone / "skin.info");
+  EXPECT_FALSE(jwbase::GetDataLoader().LoadFromStream(stream));
+}
+
+TEST_F(SkinLoading, RefusesPackageEntriesLargerThanTheLimit) {
+  WriteZip(temp / "big.zip", {{"skin.info", "big yes\n"},
+                              {"over.bin", std::string(skin::kMaxPackageEntryBytes + 1, 'a')}});
+  ASSERT_TRUE(skin::LoadSkinInfo((temp / "big").string()));
+  std::string bytes;
+  EXPECT_FALSE(skin::ReadSkinPackageFile("over.bin", bytes));
+  EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(SkinLoading, LooksUpANameWithCharactersOutsideTheCodePageAsQuestionMarks) {
+  WriteZip(temp / "face.zip",
+           {{"skin.info", "face yes\n"},
+            {std::string("\xb0\xb4\xc5\xa5?.png"), skin_test::PngBytes(2, 2, kGreen)}});
+  ASSERT_TRUE(skin::LoadSkinInfo((temp / "face").string()));
+  EXPECT_EQ(TopLeft("@按钮😀.png"), kGreen);
+  EXPECT_EQ(TopLeft("@按钮é.png"), 0u);  // é has its own code in the code page
 }
 
 TEST_F(SkinLoading, ReadsNoFileOutsideTheSkin) {

@@ -49,6 +49,10 @@ TEST(DataLoaderValues, ReadsFlagsNumbersBytesAndDirectionsExactly) {
 
   EXPECT_EQ(ReadText<int>("18"), 18);
   EXPECT_EQ(ReadText<int>("-3"), -3);
+  EXPECT_EQ(ReadText<int>("+5"), 5);
+  EXPECT_EQ(ReadText<int>("+-5"), std::nullopt);  // one sign only
+  EXPECT_EQ(ReadText<int>("-+5"), std::nullopt);
+  EXPECT_EQ(ReadText<int>("+"), std::nullopt);
   EXPECT_EQ(ReadText<int>("\" 18\""), std::nullopt);
   EXPECT_EQ(ReadText<int>("\"18 \""), std::nullopt);
   EXPECT_EQ(ReadText<int>("18px"), std::nullopt);
@@ -195,12 +199,20 @@ TEST(DataLoaderValues, SizesSolidImagesFromTheirNumbers) {
 }
 
 TEST(DataLoaderValues, RefusesMalformedAndHugeSolidImages) {
-  const char* const kRefused[] = {"\"#FF00000\"", "\"#FF0000000\"", "\"#FF000000[100000,1]\"",
-                                  "\"#FF000000[2147483647,2147483647]\""};
+  // Within each side's bound, the pixels are bounded too: 2048 x 2048 is the largest square.
+  const char* const kRefused[] = {"\"#FF00000\"",
+                                  "\"#FF0000000\"",
+                                  "\"#FF000000[100000,1]\"",
+                                  "\"#FF000000[2147483647,2147483647]\"",
+                                  "\"#FF000000[4000,4000]\"",
+                                  "\"#FF000000[1024,1023]\""};
   for (const char* text : kRefused) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ReadText<ui::SpotImage>(text), std::nullopt);
   }
+  const std::optional<ui::SpotImage> largest = ReadText<ui::SpotImage>("\"#FF000000[1023,1023]\"");
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(largest->image.size(), QSize(2048, 2048));
 }
 
 class DataLoaderImages : public testing::Test {

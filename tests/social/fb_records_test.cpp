@@ -119,14 +119,16 @@ TEST(FBStreamPost, PlaceIsAnIdOrAText) {
 TEST(FBStreamPost, MediaFillOnlyThePartOfTheirType) {
   FBStreamPost post;
   post.Read(ParseJson(R"({"attachment":{"icon":"https://i/x.gif","media":[
-      {"type":"link","src":"https://s/a.jpg","photo":{"aid":"x"}},
+      {"type":"link","src":"http://s/?u=https://t/a.jpg","photo":{"aid":"x"}},
       {"type":"photo","photo":{"aid":"1","pid":"2","fbid":77,"owner":5,"width":200,
        "images":[{"src":"s","width":1,"height":2}]}},
       {"type":"video","video":{"source_url":"v","owner":123456789012345,"created_time":9}}]}})"));
   const auto& media = post.attachment.media;
   ASSERT_EQ(media.size(), 3u);
-  EXPECT_EQ(post.attachment.icon, "http://i/x.gif");
-  EXPECT_EQ(media[0].src, "http://s/a.jpg");
+  // Picture addresses are kept as sent: https stays (the HTTP layer checks certificates), and a
+  // later "https:" in the query is no scheme.
+  EXPECT_EQ(post.attachment.icon, "https://i/x.gif");
+  EXPECT_EQ(media[0].src, "http://s/?u=https://t/a.jpg");
   EXPECT_EQ(media[0].photo.aid, "");
   EXPECT_EQ(media[1].photo.fbid, 77);
   EXPECT_EQ(media[1].photo.images.size(), 1u);
@@ -146,7 +148,7 @@ TEST(FBUserRecord, UsersAndPagesTakeTheirOwnIdAndAddress) {
       "pic_small":"https://x/s.jpg","name":"Ann"})"), user, /*is_page=*/false);
   EXPECT_EQ(user.id, -12345);
   EXPECT_EQ(user.profile, "p");
-  EXPECT_EQ(user.pic_small, "http://x/s.jpg");
+  EXPECT_EQ(user.pic_small, "https://x/s.jpg");
 
   FBUserRecord page;
   FBUserRecord::Read(ParseJson(R"({"uid":1,"page_id":100000123456789,"page_url":"q"})"), page,
@@ -172,12 +174,6 @@ TEST(FBUserRecord, FriendListMembershipReachesEveryMatchingFriend) {
   EXPECT_TRUE(friends[1].list_ids.empty());
   EXPECT_EQ(FindFbUser(friends, -5), &friends[0]);
   EXPECT_EQ(FindFbUser(friends, 5), nullptr);
-}
-
-TEST(HttpsToHttp, RewritesOnlySecureAddresses) {
-  EXPECT_EQ(HttpsToHttp("http://a/b"), "http://a/b");
-  EXPECT_EQ(HttpsToHttp("https://a/b"), "http://a/b");
-  EXPECT_EQ(HttpsToHttp(""), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "social/feed.h"
 #include "registered_escapers.h"
 #include "support/fixtures.h"
+#include "talk/xmpp_names.h"
 #include <ctemplate/template.h>
 #include <ctemplate/template_dictionary.h>
 #include "parse_json.h"
@@ -172,12 +173,23 @@ TEST_F(StoryTemplates, SharedLinksShortenTheMessageAndDecodeThumbnails) {
   ctemplate::TemplateDictionary dict("t");
   ASSERT_TRUE(MakeStoryTemplate(post)->Fill(Ann(), post, dict));
   EXPECT_EQ(Expand("{{comment}}|{{thumb_fullurl}}|{{src_userid}}", dict),
-            "12345...|http://img/a b.png|-1001");
+            "12345...|https://img/a b.png|-1001");
 }
 
 // Every shipped story kind: the expanded content parses, and the feed record reads back the
 // actor's name and the story's object.
 TEST_F(StoryTemplates, EveryShippedKindExpandsIntoReadableContent) {
+  // The content is in the feed namespace of the configured service, whatever it is.
+  jwtalk::XmppServiceSettings configured;
+  configured.namespace_prefix = jwtalk::ServiceNamespacePrefix();
+  configured.group_chat_domain = jwtalk::GroupChatDomain();
+  jwtalk::XmppServiceSettings settings = configured;
+  settings.namespace_prefix = "http://feed.test";
+  jwtalk::SetXmppServiceSettings(settings);
+  struct Restore {
+    jwtalk::XmppServiceSettings settings;
+    ~Restore() { jwtalk::SetXmppServiceSettings(settings); }
+  } restore{configured};
   const std::string media =
       R"("media":[{"type":"photo","src":"http://p/a_s.jpg","href":"http://p/1",
           "photo":{"aid":"a1","pid":"p1","width":50,"height":40}},
@@ -209,6 +221,7 @@ TEST_F(StoryTemplates, EveryShippedKindExpandsIntoReadableContent) {
     EXPECT_EQ(feed.stype, c.expected_stype);
     const auto root = net::XmlElement::ForStr(feed.content);
     ASSERT_TRUE(root) << feed.content;
+    EXPECT_EQ(root->Name().Namespace(), "http://feed.test/xfeed");
     feed.ParseFields(*root);
     EXPECT_EQ(feed.fromname, "Ann");
     EXPECT_TRUE(feed.IsStory());

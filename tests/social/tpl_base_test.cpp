@@ -59,6 +59,17 @@ TEST(TplBase, HtmlFormEscapesStrayMarkupAndFailsOnBadInput) {
   EXPECT_EQ(out, "");
 }
 
+TEST(TplBase, StrayLessThanSignsAreEscapedWhereNoTagFollows) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a<b>c", "a<b>c"},         {"a<>b", "a&lt;>b"},     {"a<b", "a&lt;b"},
+      {"a<b<c>d", "a&lt;b<c>d"}, {"<", "&lt;"},           {"x>y<", "x>y&lt;"},
+      {"<<a>", "&lt;<a>"},        {"1 < 2 > 0", "1 < 2 > 0"},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(EscapeStrayLt(in), out) << in;
+  }
+}
+
 TEST(TplBase, RichTextFormMakesOneRecordPerRepeatedChild) {
   EnsureEscapers();
   FeedReply record = WithContent(

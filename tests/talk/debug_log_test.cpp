@@ -108,3 +108,25 @@ TEST(DebugLog, ConsumesTheStreamWhenTheLevelIsOff) {
 }
 
 }  // namespace
+
+TEST(DebugLog, MasksTheTicketUnderAnyPrefixAsTheLogInReadsIt) {
+  LogCapture capture;
+  jwtalk::DebugLog log;
+  Receive(log,
+          "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl' xmlns:t='j' t:ticket='s$9$8$7'/>");
+  EXPECT_FALSE(capture.Contains("s$9$8$7"));
+}
+
+TEST(DebugLog, ANewConnectionStartsWithNothingLeftOfTheLastOne) {
+  LogCapture capture;
+  jwtalk::DebugLog log;
+  // The last connection ended inside a masked exchange, half-way through a tag.
+  Send(log, "<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='PLAIN'>");
+  Receive(log, "<message><bo");
+  log.Reset();
+  Send(log, "<presence>available</presence>");
+  Receive(log, "<iq type='result'/>");
+  EXPECT_TRUE(capture.Contains("available")) << "no mask carried over";
+  EXPECT_FALSE(capture.Contains("<bo<iq")) << "no half tag carried over";
+  EXPECT_TRUE(capture.Contains("<iq type='result'/>"));
+}

@@ -11,7 +11,7 @@ using talk_test::Canonical;
 using talk_test::Collector;
 using talk_test::FakeTaskClient;
 
-constexpr char kTransfer[] = "http://chat.social.example/transfer";
+constexpr char kTransfer[] = "http://chat.zarn.im/transfer";
 
 TEST(WaitRequestFileShared, ReportsTheFileNamesInOrderAsNamesOnly) {
   FakeTaskClient client;

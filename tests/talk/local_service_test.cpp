@@ -95,8 +95,7 @@ class LocalServiceTest : public ::testing::Test, public sigslot::has_slots<> {
     settings.namespace_prefix = service_->Setting("namespace_prefix");
     settings.group_chat_domain = service_->Setting("group_chat_domain");
     jwbase::SetServiceSettings(settings);
-    saved_names_ = XmppServiceSettings{saved_settings_.namespace_prefix,
-                                       saved_settings_.group_chat_domain};
+    saved_names_ = XmppServiceSettings{ServiceNamespacePrefix(), GroupChatDomain()};
     SetXmppServiceSettings(XmppServiceSettings());  // the names of the record just set
     net::SSLAdapter::SetExtraCaFile(service_->ca_cert().string());
   }

@@ -54,7 +54,7 @@ TEST(MessageOutTask, BuildsTheMessageStanza) {
        "<subject>topic</subject></message>"},
       {"shake", shake,
        "<message xmlns='jabber:client' to='bob@chat.example' type='chat'>"
-       "<shake xmlns='http://chat.social.example/shake'/></message>"},
+       "<shake xmlns='http://chat.zarn.im/shake'/></message>"},
       {"other kind and state", odd_kind, "<message xmlns='jabber:client' to='bob@chat.example'/>"},
   };
   for (const Case& c : cases) {

@@ -95,9 +95,9 @@ TEST(MessagePushTask, ReadsShakeBeforeChatStates) {
       {"<gone xmlns='http://jabber.org/protocol/chatstates'/>", 5},
       {"<typing xmlns='http://jabber.org/protocol/chatstates'/>", -1},
       {"<active xmlns='http://jabber.org/protocol/chatstates'/>"
-       "<shake xmlns='http://chat.social.example/shake'/>",
+       "<shake xmlns='http://chat.zarn.im/shake'/>",
        6},
-      {"<other xmlns='http://chat.social.example/shake'/>"
+      {"<other xmlns='http://chat.zarn.im/shake'/>"
        "<paused xmlns='http://jabber.org/protocol/chatstates'/>",
        2},
       {"<shake/>", 0},

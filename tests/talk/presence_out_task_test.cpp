@@ -56,7 +56,7 @@ TEST(PresenceOutTask, BuildsThePresenceOfEachKindOfStatus) {
       {"online with caps", full,
        "<presence xmlns='jabber:client' from='alice@chat.example/pc'><status>hello</status>"
        "<priority>5</priority><c xmlns='http://jabber.org/protocol/caps'"
-       " node='http://chat.social.example/xmpp/client/caps' ver='3.512' ext='share-v1 voice-v1'"
+       " node='http://chat.zarn.im/xmpp/client/caps' ver='3.512' ext='share-v1 voice-v1'"
        " orgver='o1' subver='s2'/><x xmlns='jabber:x:delay' "
        "stamp='20231114T22:13:20'/></presence>"},
       {"caps with a long version are left out", long_version,

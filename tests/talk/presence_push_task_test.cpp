@@ -60,7 +60,7 @@ TEST(PresencePushTask, ReadsEveryFieldOfAnAvailablePresence) {
       "<show>dnd</show><status>in a meeting</status><priority>7</priority>"
       "<richstatus>at &lt;b&gt;work</richstatus><vip>3</vip>"
       "<c xmlns='http://jabber.org/protocol/caps' "
-      "node='http://chat.social.example/xmpp/client/caps'"
+      "node='http://chat.zarn.im/xmpp/client/caps'"
       " ver='3.512' ext='voice-v1 share-v1'/>"
       "<x xmlns='jabber:x:delay' stamp='20250102T03:04:05'/>"
       "<x xmlns='vcard-temp:x:update'><photo><EXTVAL>http://p/1.jpg</EXTVAL></photo></x>"
@@ -101,7 +101,7 @@ TEST(PresencePushTask, ReadsShowVipAndCapabilitiesAsSpecified) {
       {"<show>chat</show>", 6, net::Status::kNoVip, false, false, ""},
       {"<show>invisible</show>", 1, net::Status::kNoVip, false, false, ""},
       {"<c xmlns='http://jabber.org/protocol/caps' "
-       "node='http://chat.social.example/xmpp/client/caps'"
+       "node='http://chat.zarn.im/xmpp/client/caps'"
        " ver='3.4' ext='share-v1voice-v1'/>",
        5, net::Status::kNoVip, false, false, "3.4"},
       {"<c xmlns='http://jabber.org/protocol/caps' node='http://other.example/caps' ver='1.0'"

@@ -13,7 +13,7 @@ using talk_test::FakeTaskClient;
 
 std::string Answer(const std::string& attributes, const std::string& key) {
   return "<iq xmlns='jabber:client' type='result' " + attributes +
-         "><query xmlns='http://chat.social.example/getsessionkey'>" + key + "</query></iq>";
+         "><query xmlns='http://chat.zarn.im/getsessionkey'>" + key + "</query></iq>";
 }
 
 struct Fetching {
@@ -35,7 +35,7 @@ TEST(ReadSessionKeyTask, AsksTheServerAndTakesOnlyItsOwnAnswer) {
   EXPECT_EQ(client.TakeSent(),
             std::vector<std::string>{
                 Canonical("<iq xmlns='jabber:client' type='get' id='1'>"
-                          "<query xmlns='http://chat.social.example/getsessionkey'/></iq>")});
+                          "<query xmlns='http://chat.zarn.im/getsessionkey'/></iq>")});
   EXPECT_FALSE(client.Deliver(Answer("id='2'", "<sessionkey>wrong-id</sessionkey>")));
   EXPECT_FALSE(client.Deliver(
       Answer("id='1' from='mallory@chat.example'", "<sessionkey>spoof</sessionkey>")));

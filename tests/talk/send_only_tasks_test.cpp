@@ -29,7 +29,7 @@ TEST(ShareFeedTask, SendsTheShareAsACommonMessage) {
   task.Send(FeedShareRequest{-1, "r9", "photo", "2", "look <here>"});
   EXPECT_EQ(task.prepared()->Str(),
             Canonical("<message xmlns='jabber:client' type='common'>"
-                      "<xfeed xmlns='http://chat.social.example/xfeed' type='photo'>"
+                      "<xfeed xmlns='http://chat.zarn.im/xfeed' type='photo'>"
                       "<resid>r9</resid><ownerid>-1</ownerid><sharetype>2</sharetype>"
                       "<comment>look &lt;here&gt;</comment></xfeed></message>"));
 }

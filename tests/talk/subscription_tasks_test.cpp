@@ -222,7 +222,7 @@ TEST(WaitBuddyApplyCount, ReadsTheLeadingDigitsOfAServicePush) {
     }
     EXPECT_EQ(
         client.Deliver(std::string("<iq xmlns='jabber:client' type='set' id='n1' from='") + c.from +
-                       "'><query xmlns='http://chat.social.example/buddyapplycount'>" + inner +
+                       "'><query xmlns='http://chat.zarn.im/buddyapplycount'>" + inner +
                        "</query></iq>"),
         c.taken);
     ASSERT_EQ(counts.values.size(), c.taken ? 1u : 0u);

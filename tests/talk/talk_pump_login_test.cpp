@@ -8,6 +8,7 @@
 #include "support/socks5_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
+#include "support/tinyproxy_server.h"
 #include "support/wait_until.h"
 #include "talk/talk_pump.h"
 #include "talk_test_support.h"
@@ -140,21 +141,56 @@ TEST_F(TalkPumpLogin, RetriesALostConnectionThenComesBackOnline) {
   ASSERT_TRUE(WaitForState(jwtalk::PUMP_ONLINE)) << log.all();
 }
 
-TEST_F(TalkPumpLogin, RunsTlsThroughTheUsersSocksProxy) {
+TEST_F(TalkPumpLogin, RunsTlsThroughTheUsersHttpsOrSocksProxy) {
   auto server = StartProsody();
   if (!server) {
     GTEST_SKIP() << "prosody is not available";
   }
-  testing_support::Socks5Server proxy("proxy-user", "proxy-pass");
-  auto settings = Settings("ann", kPassword, server->c2s_port());
-  settings.set_proxy(net::PROXY_SOCKS5);
-  settings.set_proxy_host("127.0.0.1");
-  settings.set_proxy_port(proxy.port());
-  settings.set_proxy_user("proxy-user");
-  settings.set_proxy_pass(net::CryptString("proxy-pass"));
-  pump_->Login(settings);
+  ASSERT_TRUE(testing_support::Tinyproxy::Available()) << "tinyproxy is not installed";
+  testing_support::Tinyproxy https_proxy(dir_.path(), "proxy-user", "proxy-pass");
+  ASSERT_TRUE(https_proxy.Ready());
+  testing_support::Socks5Server socks_proxy("proxy-user", "proxy-pass");
+  for (const net::ProxyType type : {net::PROXY_HTTPS, net::PROXY_SOCKS5}) {
+    SCOPED_TRACE(type);
+    auto settings = Settings("ann", kPassword, server->c2s_port());
+    settings.set_proxy(type);
+    settings.set_proxy_host("127.0.0.1");
+    settings.set_proxy_port(type == net::PROXY_HTTPS ? https_proxy.port() : socks_proxy.port());
+    settings.set_use_proxy_auth(true);
+    settings.set_proxy_user("proxy-user");
+    settings.set_proxy_pass(net::CryptString("proxy-pass"));
+    pump_->Login(settings);
+    ASSERT_TRUE(WaitForState(jwtalk::PUMP_ONLINE));
+    if (type == net::PROXY_HTTPS) {
+      EXPECT_NE(https_proxy.Log().find("CONNECT 127.0.0.1:" + std::to_string(server->c2s_port())),
+                std::string::npos)
+          << https_proxy.Log();
+    } else {
+      EXPECT_EQ(socks_proxy.connections_relayed(), 1);
+    }
+    pump_->AbortLogin();
+    ASSERT_TRUE(WaitForState(jwtalk::PUMP_CLOSED));
+  }
+}
+
+// The talk thread takes a second log-in message while the first is still starting as the
+// same log-in: one connection, one sign-on.
+TEST_F(TalkPumpLogin, ASecondLogInMessageWhileStartingIsTheSameLogIn) {
+  auto server = StartProsody();
+  if (!server) {
+    GTEST_SKIP() << "prosody is not available";
+  }
+  talk_test::LogCapture log;
+  const auto settings = Settings("ann", kPassword, server->c2s_port());
+  pump_->PostSettings(jwtalk::MSG_LOGIN, settings);
+  pump_->PostSettings(jwtalk::MSG_LOGIN, settings);
   ASSERT_TRUE(WaitForState(jwtalk::PUMP_ONLINE));
-  EXPECT_EQ(proxy.connections_relayed(), 1);
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "XmppSocket::XmppSocket CreateAsyncSocket"), 1)
+      << log.all();
+  EXPECT_EQ(std::count_if(recorder_->events.begin(), recorder_->events.end(),
+                          [](const std::string& e) { return e.starts_with("signed on"); }),
+            1);
 }
 
 TEST_F(TalkPumpLogin, RefusesToSendCredentialsWithoutTls) {

@@ -2,20 +2,12 @@
 // own, each request posted as the user interface posts it, each answer taken from the pump's
 // signals on this (the UI) thread.
 
-#include "config/config_impl.h"
 #include "fake_task_client.h"
-#include "net/ssl_adapter.h"
+#include "pump_session.h"
 #include "storage/chat_domains.h"
-#include "support/prosody_server.h"
-#include "support/temp_dir.h"
-#include "support/test_ca.h"
-#include "support/wait_until.h"
 #include "talk/message_push_task.h"
-#include "talk/talk_pump.h"
 #include "talk/vcard_data.h"
 #include "talk/xmpp_names.h"
-#include "talk_test_support.h"
-#include "task_session.h"
 
 #include <gtest/gtest.h>
 
@@ -29,99 +21,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using talk_test::Collector;
-using testing_support::ProsodyServer;
 
 template <class T>
 std::unique_ptr<net::MessageData> Typed(T value) {
   return std::make_unique<net::TypedMessageData<T>>(std::move(value));
 }
 
-// One signed-on user: a pump and everything its signals brought.
-class User : public sigslot::has_slots<> {
- public:
-  User() : pump([](const std::string& host) { return std::vector<std::string>{host}; }) {
-    pump.SignalRoster.connect(this, &User::OnRoster);
-    pump.SignalPresence.connect(this, &User::OnPresence);
-    pump.SignalMessage.connect(this, &User::OnMessage);
-    pump.SignalVcard.connect(this, &User::OnVcard);
-    pump.SignalRoomRoster.connect(this, &User::OnRoomRoster);
-    pump.SignalRoomList.connect(this, &User::OnRoomList);
-  }
-
-  bool SignOn(const std::string& user, int port) {
-    net::XmppClientSettings settings;
-    settings.set_user(user);
-    settings.set_pass(net::CryptString(user + "-secret"));
-    settings.set_host(ChatServerDomain());
-    settings.set_resource("pc");
-    settings.set_server(net::SocketAddress("127.0.0.1", port));
-    pump.Login(settings);
-    return WaitFor([&] { return pump.GetState() == PUMP_ONLINE; });
-  }
-  static bool WaitFor(const std::function<bool()>& done) {
-    return testing_support::WaitUntilProcessingEvents(done, 20s);
-  }
-
-  void OnRoster(const RosterResult& result) { rosters.push_back(result); }
-  void OnPresence(const net::Status& status) { presences.push_back(status); }
-  void OnMessage(const Message& message) { messages.push_back(message); }
-  void OnVcard(const Roster& vcard) { vcards.push_back(vcard); }
-  void OnRoomRoster(const MucRosterResult& result) { room_rosters.push_back(result); }
-  void OnRoomList(const MucRoomListResult& result) { room_lists.push_back(result); }
-
-  TalkPump pump;
-  std::vector<RosterResult> rosters;
-  std::vector<net::Status> presences;
-  std::vector<Message> messages;
-  std::vector<Roster> vcards;
-  std::vector<MucRosterResult> room_rosters;
-  std::vector<MucRoomListResult> room_lists;
-};
-
-class TalkPumpSession : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!ProsodyServer::Available()) {
-      GTEST_SKIP() << "prosody is not installed";
-    }
-    talk_test::EnsureQtApp();
-    jwbase::AppConfig().ClearSettings();
-    net::SSLAdapter::SetExtraCaFile(ca_.ca_cert().string());
-    const auto issued = ca_.IssueServerCert(ChatServerDomain());
-    server_ = std::make_unique<ProsodyServer>(
-        dir_.path() / "prosody",
-        ProsodyServer::Options{ChatServerDomain(), issued.cert, issued.key});
-    for (const char* user : {"ann", "bob"}) {
-      server_->AddUser(user, std::string(user) + "-secret");
-    }
-    server_->AddRosterItem("ann", Bare("bob").Str(), "Bob", "Friends");
-    server_->AddRosterItem("bob", Bare("ann").Str(), "Ann", "Friends");
-    ASSERT_TRUE(server_->Start());
-    ann_ = std::make_unique<User>();
-    ASSERT_TRUE(ann_->SignOn("ann", server_->c2s_port()));
-    // Bob is the far end: a bare client of the test's own (a process has one pump).
-    net::XmppClientSettings bob;
-    bob.set_user("bob");
-    bob.set_pass(net::CryptString("bob-secret"));
-    bob.set_host(ChatServerDomain());
-    bob.set_resource("phone");
-    bob.set_server(net::SocketAddress("127.0.0.1", server_->c2s_port()));
-    bob.set_use_tls(net::TLS_REQUIRED);
-    ASSERT_TRUE(bob_.Login(bob, 20s));
-  }
-  void TearDown() override {
-    ann_.reset();  // the pump signs off and stops before the server goes
-    net::SSLAdapter::SetExtraCaFile({});
-  }
-
-  static net::Jid Bare(const std::string& user) { return net::Jid(user, ChatServerDomain(), ""); }
-
-  testing_support::TempDir dir_;
-  testing_support::TestCa ca_{dir_.path()};
-  std::unique_ptr<ProsodyServer> server_;
-  std::unique_ptr<User> ann_;  // made once the Qt application exists
-  talk_test::TaskSession bob_;
-};
+using User = talk_test::PumpUser;
+using TalkPumpSession = talk_test::PumpSessionTest;
 
 TEST_F(TalkPumpSession, RosterPresenceAndChatMessagesTravelThroughThePump) {
   ann_->pump.PostToTalkThread(MSG_ROSTER);
@@ -176,12 +83,14 @@ TEST_F(TalkPumpSession, AVcardRecordComesBackToThePumpAsItsSignal) {
       "<iq xmlns='jabber:client' type='set' id='v1'><vCard xmlns='vcard-temp'>"
       "<FN>Bob Builder</FN></vCard></iq>");
   bob_.Run([](net::XmppClient*) {});  // the set is on the wire before Ann asks
-  ann_->pump.PostPumpData(std::make_unique<vCardData>(Bare("bob")));
+  // Ann has no card: the server's error answer comes first and is reported as nothing, so
+  // that a later request asks again.
   ann_->pump.PostPumpData(std::make_unique<vCardData>(Bare("ann")));
-  ASSERT_TRUE(User::WaitFor([&] { return ann_->vcards.size() == 2; }));
+  ann_->pump.PostPumpData(std::make_unique<vCardData>(Bare("bob")));
+  ASSERT_TRUE(User::WaitFor([&] { return !ann_->vcards.empty(); }));
+  ASSERT_EQ(ann_->vcards.size(), 1u);
   EXPECT_EQ(ann_->vcards[0].jid, Bare("bob"));
   EXPECT_EQ(ann_->vcards[0].name, "Bob Builder");
-  EXPECT_EQ(ann_->vcards[1].jid, Bare("ann")) << "the own card, which the server answers for";
 }
 
 TEST_F(TalkPumpSession, ARoomRosterRequestAsksForThreeAffiliations) {

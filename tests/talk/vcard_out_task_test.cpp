@@ -71,29 +71,37 @@ TEST(vCardOutTask, TheOwnServerAnswersForTheOwnCard) {
   EXPECT_EQ(q.cards.values[0].jid, net::Jid("alice@chat.example")) << "the card says whose it is";
 }
 
-TEST(vCardOutTask, ReportsTheJidAloneForErrorsEmptyCardsAndSilence) {
+TEST(vCardOutTask, ReportsNothingForAnErrorOrSilenceSoThatTheNextRequestAsksAgain) {
+  for (const char* answer :
+       {"<iq xmlns='jabber:client' type='error' id='1' from='bob@chat.example'/>", ""}) {
+    SCOPED_TRACE(*answer ? answer : "silence");
+    Querying q("bob@chat.example");
+    if (*answer) {
+      EXPECT_TRUE(q.client.Deliver(answer)) << "the answer is the task's own";
+    }
+    q.client.RunFor(100);
+    EXPECT_TRUE(q.cards.values.empty());
+    EXPECT_TRUE(q.task.IsDone()) << "the query ends all the same";
+  }
+}
+
+TEST(vCardOutTask, ReportsTheJidAloneForEmptyCards) {
   struct Case {
-    const char* answer;  // null: none comes
+    const char* answer;
     const char* rich;
   };
   const Case cases[] = {
-      {"<iq xmlns='jabber:client' type='error' id='1' from='bob@chat.example'/>", ""},
       {"<iq xmlns='jabber:client' type='result' id='1' from='bob@chat.example'><vip>3</vip>"
        "<richstatus>x</richstatus></iq>",
        "<a>x</a>"},
       {"<iq xmlns='jabber:client' type='result' id='1' from='bob@chat.example'>"
        "<vCard xmlns='vcard-temp'><PHOTO><BINVAL>AAAA</BINVAL></PHOTO></vCard></iq>",
        ""},
-      {nullptr, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer ? c.answer : "silence");
+    SCOPED_TRACE(c.answer);
     Querying q("bob@chat.example");
-    if (c.answer) {
-      EXPECT_TRUE(q.client.Deliver(c.answer));
-    } else {
-      q.client.RunFor(100);
-    }
+    EXPECT_TRUE(q.client.Deliver(c.answer));
     ASSERT_EQ(q.cards.values.size(), 1u);
     Roster expected = Roster::RosterFor(net::Jid("bob@chat.example"), Roster::kNone);
     expected.rich_status = c.rich;

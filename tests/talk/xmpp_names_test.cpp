@@ -44,17 +44,37 @@ TEST(XmppNames, AffiliationsAndRolesReadOtherTextsAsTheLastNumber) {
 
 TEST(XmppNames, ServiceNamesFollowTheConfiguredPrefix) {
   const XmppServiceSettings before;
+  EXPECT_EQ(before.namespace_prefix, "http://" + ChatServerDomain()) << "the chat domain's";
   EXPECT_EQ(Service().ns_shake, before.namespace_prefix + "/shake");
   EXPECT_EQ(Service().caps_node, before.namespace_prefix + "/xmpp/client/caps");
+  EXPECT_EQ(Service().remove_notify_id,
+            net::QName(before.namespace_prefix + "/removenotify", "notifyid"));
 
+  const ServiceNames& earlier = Service();
   XmppServiceSettings test_settings;
   test_settings.namespace_prefix = "http://test.example";
   test_settings.group_chat_domain = "rooms.test.example";
   SetXmppServiceSettings(test_settings);
   EXPECT_EQ(Service().transfer_query, net::QName("http://test.example/transfer", "query"));
+  EXPECT_EQ(Service().FeedItemName("photo12"), net::QName("http://test.example/xfeed", "photo12"));
   EXPECT_EQ(GroupChatDomain(), "rooms.test.example");
+  EXPECT_EQ(earlier.ns_shake, before.namespace_prefix + "/shake")
+      << "names handed out before stay as they were";
   SetXmppServiceSettings(before);
-  EXPECT_EQ(ServiceNamespacePrefix(), "http://chat.social.example");
+  EXPECT_EQ(ServiceNamespacePrefix(), "http://chat.zarn.im");
+}
+
+TEST(XmppNamesDeathTest, SettingsCannotChangeWhileATalkThreadReadsThem) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check is an assertion";
+#else
+  EXPECT_DEATH(
+      {
+        ServiceSettingsReader reader;
+        SetXmppServiceSettings(XmppServiceSettings{});
+      },
+      "no talk thread runs");
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace appdata {
+
+// One picture of a compiled-in image list: its name, size and the two spots (the hot spot of a
+// cursor and the second spot that fixes the margins of a stretched picture; (0,0) when none).
+struct ImageItem {
+  std::string_view name;
+  int width = 0;
+  int height = 0;
+  QPoint hot_spot;
+  QPoint second_spot;
+};
+
+// A named, ordered list of pictures, reached by name or index. Lists live for the process and
+// are read-only, so any thread may read them. The pictures come with the built-in skin; until
+// then each entry answers a transparent picture of its listed size.
+class ImageList {
+ public:
+  ImageList(std::string_view class_name, std::span<const ImageItem> images);
+
+  [[nodiscard]] std::string_view class_name() const { return class_name_; }
+  [[nodiscard]] int GetCount() const { return static_cast<int>(images_.size()); }
+  // The index of the picture of that name; -1 when there is none.
+  [[nodiscard]] int Find(std::string_view name) const;
+  [[nodiscard]] const ImageItem& Item(int index) const { return images_[index]; }
+  [[nodiscard]] QImage Get(int index) const;
+  // A null image when the list has no picture of that name.
+  [[nodiscard]] QImage Get(std::string_view name) const;
+
+ private:
+  std::string_view class_name_;
+  std::span<const ImageItem> images_;
+};
+
+// The lists, in the order in which the program sets them up. Three class names stand for two
+// lists each; those lists are private to their users and never mix.
+
+// The VipImages list used by the @-mention picker.
+[[nodiscard]] const ImageList& VipImagesOfMentionPicker();
+[[nodiscard]] const ImageList& FeedBgImgs();   // the main panel
+[[nodiscard]] const ImageList& ChatImg();      // the chat window
+[[nodiscard]] const ImageList& SystemImage();  // the chat window
+[[nodiscard]] const ImageList& ClipSrceen();   // screen clipping
+// The FaceImgs list used by the status (signature) control.
+[[nodiscard]] const ImageList& FaceImgsOfStatusCtrl();
+[[nodiscard]] const ImageList& ConfigRes();  // the settings window
+// The main window and panels, the tray, chat, feeds, notifications and skins.
+[[nodiscard]] const ImageList& ApplicationRes();
+[[nodiscard]] const ImageList& NotifyImg();  // the notification session
+// The PicFrameImgs list used by the asynchronous image controls.
+[[nodiscard]] const ImageList& PicFrameImgsOfImageCtrls();
+// The FaceImgs list used by the chat window.
+[[nodiscard]] const ImageList& FaceImgsOfChat();
+[[nodiscard]] const ImageList& WebIcon();         // the status editor
+[[nodiscard]] const ImageList& WebIcon2();        // the status editor
+[[nodiscard]] const ImageList& FaceImg();         // the status editor
+[[nodiscard]] const ImageList& StatusFaceImgs();  // the status publish window
+// The VipImages list used by the user head image and the VIP badges.
+[[nodiscard]] const ImageList& VipImagesOfCtrls();
+[[nodiscard]] const ImageList& FileShareIml();   // file transfer
+[[nodiscard]] const ImageList& FeedImgs();       // the news-feed views and the main panel
+[[nodiscard]] const ImageList& FaceImgnotify();  // the feed list
+[[nodiscard]] const ImageList& FaceImgss();      // the feed comment list
+// The PicFrameImgs list used by the picture controls.
+[[nodiscard]] const ImageList& PicFrameImgsOfPictureCtrls();
+[[nodiscard]] const ImageList& RoundRectImgs();  // the image routines of the base services
+
+// The default pictures of the skin system.
+[[nodiscard]] const ImageList& SkinDefault();
+
+// Every list above, in set-up order, SkinDefault last.
+[[nodiscard]] std::vector<const ImageList*> AllImageLists();
+
+// Makes the lists reachable by class name from rich text ("iml" objects); a class name that
+// stands for two lists is left out, since each of those belongs to one user only. UI start-up.
+void RegisterImageLists();
+
+}  // namespace appdata

@@ -1,0 +1,53 @@
+// app_crash_child REPORT_FOLDER THREAD_KIND: installs the crash handler, then overflows the
+// stack of a thread of THREAD_KIND ("net-thread" or "thread-pool"). It ends by that crash; an
+// exit status of its own means something else went wrong.
+
+#include "app/crash_handler.h"
+#include "base/thread_pool.h"
+#include "net/thread.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Deep enough to overflow any thread's stack; the bound only keeps the compiler from seeing
+// an endless recursion.
+[[gnu::noinline]] int Recurse(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  if (depth > 1000000000) {
+    return 0;
+  }
+  return Recurse(depth + 1) + frame[0];
+}
+
+void Overflow() { std::exit(Recurse(0) == 0 ? 3 : 4); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    return 2;
+  }
+  alarm(30);  // a child that does not crash must not keep its test waiting
+  if (jwtalk::SetExceptionHandler(argv[1], nullptr) != jwtalk::kCrashOk) {
+    return 5;
+  }
+  const std::string kind = argv[2];
+  if (kind == "net-thread") {
+    net::Thread thread;
+    thread.Start();
+    thread.Invoke([] { Overflow(); });
+  } else if (kind == "thread-pool") {
+    jwbase::ThreadPool pool;
+    pool.Start(1);
+    pool.Post([] { Overflow(); });
+    for (;;) {
+      pause();
+    }
+  }
+  return 6;
+}
