@@ -28,6 +28,24 @@ QName SplitName(const XML_Char* raw) {
 // Bytes handed to expat at a time, so that a caller's limits are checked between pieces.
 constexpr std::size_t kFeedChunk = 64 * 1024;
 
+// The element around a document that declares the bound prefixes.
+constexpr std::string_view kWrapperStart = "<_";
+constexpr std::string_view kWrapperEnd = "</_>";
+constexpr std::size_t kMaxDeclaration = 256;
+
+std::string EscapeAttribute(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 struct XmlParser::Impl {
@@ -37,6 +55,15 @@ struct XmlParser::Impl {
   std::string_view pending;  // bytes of the current Parse not yet handed to expat
   bool final_input = false;
   bool failed = false;
+  // An element that declares the bound prefixes, parsed before the document and hidden from
+  // the handler; empty when nothing is bound. Taken from `bindings` when a document starts.
+  std::string bindings;
+  std::string wrapper;
+  bool wrapper_open = false;
+  // The document's first bytes, held until it is known whether they begin with an XML
+  // declaration, which must stay in front of the wrapper.
+  std::string head;
+  int depth = 0;  // open elements, the wrapper included
 
   explicit Impl(XmlParser::Handler* h) : handler(h) { Create(); }
 
@@ -57,7 +84,13 @@ struct XmlParser::Impl {
     error.clear();
     pending = {};
     failed = false;
+    depth = 0;
+    wrapper = bindings;
+    wrapper_open = false;
+    head.clear();
   }
+
+  [[nodiscard]] bool Wrapped() const { return !wrapper.empty(); }
 
   void Abort(std::string reason) {
     if (!failed) {
@@ -69,6 +102,9 @@ struct XmlParser::Impl {
 
   static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
     auto* self = static_cast<Impl*>(data);
+    if (++self->depth == 1 && self->Wrapped()) {
+      return;
+    }
     std::vector<XmlAttr> attrs;
     for (int i = 0; atts[i] != nullptr; i += 2) {
       attrs.push_back(XmlAttr{SplitName(atts[i]), atts[i + 1]});
@@ -76,7 +112,11 @@ struct XmlParser::Impl {
     self->handler->OnStartElement(SplitName(name), std::move(attrs));
   }
   static void XMLCALL OnEnd(void* data, const XML_Char*) {
-    static_cast<Impl*>(data)->handler->OnEndElement();
+    auto* self = static_cast<Impl*>(data);
+    if (self->depth-- == 1 && self->Wrapped()) {
+      return;
+    }
+    self->handler->OnEndElement();
   }
   static void XMLCALL OnChars(void* data, const XML_Char* s, int len) {
     static_cast<Impl*>(data)->handler->OnText(std::string_view(s, static_cast<std::size_t>(len)));
@@ -102,8 +142,38 @@ struct XmlParser::Impl {
     return XmlParser::Result::kOk;
   }
 
+  // Parses the XML declaration the document starts with, if any, then the wrapper, once enough
+  // of the document has come to tell. False while that is not known yet.
+  bool OpenWrapper() {
+    head.append(pending);
+    pending = {};
+    constexpr std::string_view kDeclaration = "<?xml";
+    std::size_t declaration = 0;
+    if (head.size() < kDeclaration.size() && kDeclaration.starts_with(head) && !final_input) {
+      return false;
+    }
+    if (head.starts_with(kDeclaration)) {
+      const auto end = head.find("?>");
+      if (end == std::string::npos && !final_input && head.size() < kMaxDeclaration) {
+        return false;  // a longer one is not a declaration: expat says so once it has it
+      }
+      declaration = end == std::string::npos ? head.size() : end + 2;
+    }
+    XML_Parse(parser.get(), head.data(), static_cast<int>(declaration), XML_FALSE);
+    XML_Parse(parser.get(), wrapper.data(), static_cast<int>(wrapper.size()), XML_FALSE);
+    wrapper_open = true;
+    pending = std::string_view(head).substr(declaration);
+    return true;
+  }
+
   // Hands the bytes to expat one piece at a time.
   XmlParser::Result Feed() {
+    if (Wrapped() && !wrapper_open && !OpenWrapper()) {
+      return XmlParser::Result::kOk;
+    }
+    if (failed || XML_GetErrorCode(parser.get()) != XML_ERROR_NONE) {
+      return Status(XML_STATUS_ERROR);
+    }
     do {
       const std::size_t n = std::min(pending.size(), kFeedChunk);
       void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(n));
@@ -113,13 +183,17 @@ struct XmlParser::Impl {
       }
       std::copy_n(pending.data(), n, static_cast<char*>(buffer));
       pending.remove_prefix(n);
-      const bool last = final_input && pending.empty();
+      const bool last = final_input && pending.empty() && !Wrapped();
       const auto result =
           Status(XML_ParseBuffer(parser.get(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE));
       if (result != XmlParser::Result::kOk) {
         return result;
       }
     } while (!pending.empty());
+    if (final_input && Wrapped()) {
+      return Status(XML_Parse(parser.get(), kWrapperEnd.data(),
+                              static_cast<int>(kWrapperEnd.size()), XML_TRUE));
+    }
     return XmlParser::Result::kOk;
   }
 };
@@ -140,10 +214,22 @@ void XmlParser::Fail(std::string reason) { impl_->Abort(std::move(reason)); }
 
 void XmlParser::Reset() { impl_->Create(); }
 
+void XmlParser::BindPrefix(const std::string& prefix, const std::string& ns) {
+  std::string& wrapper = impl_->bindings;
+  if (wrapper.empty()) {
+    wrapper = kWrapperStart;
+  } else {
+    wrapper.pop_back();  // the closing ">"
+  }
+  wrapper += " xmlns:" + prefix + "=\"" + EscapeAttribute(ns) + "\">";
+}
+
 const std::string& XmlParser::ErrorText() const { return impl_->error; }
 
 int64_t XmlParser::CurrentByteIndex() const {
-  return static_cast<int64_t>(XML_GetCurrentByteIndex(impl_->parser.get()));
+  // The wrapper's bytes are not the caller's.
+  return static_cast<int64_t>(XML_GetCurrentByteIndex(impl_->parser.get())) -
+         (impl_->wrapper_open ? static_cast<int64_t>(impl_->wrapper.size()) : 0);
 }
 
 void XmlElementBuilder::Start(const QName& name, std::vector<XmlAttr> attrs) {

@@ -39,6 +39,10 @@ class XmlParser {
   void Fail(std::string reason);
   // Forgets all state; the next byte starts a new document.
   void Reset();
+  // Binds `prefix` to `ns` for every document from the next Reset() on, as if an element around
+  // the document declared it: a peer that uses the prefix without declaring it is still read.
+  // A declaration in the document itself takes precedence.
+  void BindPrefix(const std::string& prefix, const std::string& ns);
 
   [[nodiscard]] const std::string& ErrorText() const;
   // Bytes consumed so far in the current document, up to the start of the current event.

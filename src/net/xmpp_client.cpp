@@ -36,6 +36,9 @@ XmppReturnStatus XmppClient::Connect(const XmppClientSettings& settings, const s
   engine_->SetTlsServer(settings.host(), settings.host());
   engine_->SetLanguage(lang);
   engine_->SetAllowPlain(settings.allow_plain());
+  for (const auto& [prefix, ns] : settings.stream_prefixes()) {
+    engine_->BindStreamPrefix(prefix, ns);
+  }
   user_jid_ = Jid(settings.user(), settings.host(), "");
   engine_->SetUser(user_jid_);
   settings_ = settings;

@@ -5,6 +5,8 @@
 #include "net/socket_address.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace net {
 
@@ -23,6 +25,10 @@ class XmppClientSettings {
   void set_use_tls(TlsOptions use_tls) { use_tls_ = use_tls; }
   void set_server(const SocketAddress& server) { server_ = server; }
   void set_allow_plain(bool allow) { allow_plain_ = allow; }
+  // A prefix the server uses on the stream without declaring it, and the namespace it reads as.
+  void add_stream_prefix(const std::string& prefix, const std::string& ns) {
+    stream_prefixes_.emplace_back(prefix, ns);
+  }
   void set_proxy(ProxyType proxy) { proxy_ = proxy; }
   void set_proxy_host(const std::string& host) { proxy_host_ = host; }
   void set_proxy_port(int port) { proxy_port_ = port; }
@@ -38,6 +44,9 @@ class XmppClientSettings {
   [[nodiscard]] TlsOptions use_tls() const { return use_tls_; }
   [[nodiscard]] const SocketAddress& server() const { return server_; }  // what is dialled
   [[nodiscard]] bool allow_plain() const { return allow_plain_; }
+  [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& stream_prefixes() const {
+    return stream_prefixes_;
+  }
   [[nodiscard]] ProxyType proxy() const { return proxy_; }
   [[nodiscard]] const std::string& proxy_host() const { return proxy_host_; }
   [[nodiscard]] int proxy_port() const { return proxy_port_; }
@@ -54,6 +63,7 @@ class XmppClientSettings {
   TlsOptions use_tls_ = TLS_REQUIRED;  // credentials never go out over a clear stream
   SocketAddress server_;
   bool allow_plain_ = false;
+  std::vector<std::pair<std::string, std::string>> stream_prefixes_;
   ProxyType proxy_ = PROXY_NONE;
   std::string proxy_host_;
   int proxy_port_ = 0;

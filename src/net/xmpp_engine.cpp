@@ -391,6 +391,10 @@ void XmppEngine::SetTlsServer(const std::string& hostname, const std::string& do
 }
 void XmppEngine::SetSaslHandler(SaslHandler* handler) { impl_->sasl_handler = handler; }
 void XmppEngine::SetAllowPlain(bool allow) { impl_->allow_plain = allow; }
+void XmppEngine::BindStreamPrefix(const std::string& prefix, const std::string& ns) {
+  impl_->parser.BindPrefix(prefix, ns);
+  impl_->parser.Reset();
+}
 
 XmppReturnStatus XmppEngine::Start() {
   if (impl_->state != STATE_NONE) {

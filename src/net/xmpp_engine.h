@@ -102,6 +102,10 @@ class XmppEngine {
   // Lets the PLAIN mechanism run over a stream without TLS (only reachable without
   // TLS_REQUIRED).
   void SetAllowPlain(bool allow);
+  // A prefix the server uses without declaring it (an attribute of its own on a standard
+  // element): bound to `ns` for every stream of this engine, so the stream stays readable.
+  // Before Start().
+  void BindStreamPrefix(const std::string& prefix, const std::string& ns);
 
   // The log-in has begun (STATE_START).
   XmppReturnStatus Start();

@@ -118,6 +118,10 @@ void XmppStreamParser::Reset() {
   events_->Clear();
 }
 
+void XmppStreamParser::BindPrefix(const std::string& prefix, const std::string& ns) {
+  events_->parser.BindPrefix(prefix, ns);
+}
+
 void XmppStreamParser::Fail(const std::string& reason) {
   failed_ = true;
   handler_->OnStreamError(reason);

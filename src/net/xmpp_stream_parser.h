@@ -40,6 +40,9 @@ class XmppStreamParser {
 
   void Parse(std::string_view bytes);
   void Reset();
+  // A prefix the server may use on the stream without declaring it (see XmlParser::BindPrefix);
+  // takes effect from the next Reset() on.
+  void BindPrefix(const std::string& prefix, const std::string& ns);
   void set_max_stanza_bytes(std::size_t bytes) { max_stanza_bytes_ = bytes; }
   [[nodiscard]] bool failed() const { return failed_; }
 

@@ -282,6 +282,23 @@ bool MessageChannel::WaitAndDispatch(std::chrono::milliseconds timeout, const Ha
 
 bool IsWindow(WindowHandle window) { return WindowProcessId(window).has_value(); }
 
+bool WindowGone(WindowHandle window) {
+  sockaddr_un address;
+  if (window == 0 || !FillAddress(window, address)) {
+    return true;
+  }
+  const Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (fd.get() < 0) {
+    return false;  // nothing learnt about the window
+  }
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    // A full queue of senders waiting (EAGAIN) is a live receiver that is busy.
+    return errno != EAGAIN && errno != EINPROGRESS && errno != EINTR;
+  }
+  const auto peer = PeerCredentials(fd.get());
+  return !peer || peer->uid != ::getuid();
+}
+
 std::optional<pid_t> WindowProcessId(WindowHandle window) {
   pid_t owner = 0;
   const Fd fd(Connect(window, 0, Clock::now() + kReadLimit, &owner));

@@ -65,6 +65,10 @@ class MessageChannel {
 // Whether `window` names a live channel of this user.
 [[nodiscard]] bool IsWindow(WindowHandle window);
 
+// Whether `window` names no channel any more: nobody listens on it. Unlike `IsWindow`, a
+// channel whose receiver is too busy to take a new sender now counts as there.
+[[nodiscard]] bool WindowGone(WindowHandle window);
+
 // The process that opened the channel `window`, as the socket reports it; nullopt when no live
 // channel has that handle.
 [[nodiscard]] std::optional<pid_t> WindowProcessId(WindowHandle window);

@@ -9,6 +9,7 @@
 #include "talk/pump_data.h"
 #include "talk/talk_message_id.h"
 #include "talk/typed_payload.h"
+#include "talk/xmpp_names.h"
 #include "talk/xmpp_socket.h"
 
 #include <cassert>
@@ -115,6 +116,9 @@ void TalkThreadImpl::DoLogin(net::XmppClientSettings settings) {
   }
   // Credentials go out only over TLS with a verified certificate, whatever the caller asked.
   settings.set_use_tls(net::TLS_REQUIRED);
+  // The service puts its ticket on the SASL success element under a prefix of its own, which
+  // it need not declare.
+  settings.add_stream_prefix(std::string(kTicketPrefix), ServiceNamespacePrefix());
   TheDebugLog().Reset();
   auto socket = std::make_unique<XmppSocket>(/*tls=*/true, settings);
   auto auth = std::make_unique<PlainAuth>(settings.user(), settings.pass(), /*allow_plain=*/true);

@@ -33,6 +33,9 @@ inline constexpr std::string_view kNsMucAdmin = "http://jabber.org/protocol/muc#
 inline constexpr std::string_view kNsTalkVCard = "jw:talk:vcard";
 inline constexpr std::string_view kNsFormat = "jw:format";
 inline constexpr std::string_view kNsExt = "jw:ext";
+// The prefix of the session ticket on the SASL success element ("jw:ticket"); the server need
+// not declare it.
+inline constexpr std::string_view kTicketPrefix = "jw";
 
 // Client stanzas; "vip" and "richstatus" are this client's additions.
 inline const net::QName kQnBody(net::kNsClient, "body");

@@ -108,4 +108,39 @@ TEST(XmppStreamParser, RefusesHostileInputOnce) {
   }
 }
 
+// A prefix the server uses without declaring it reads as the bound namespace; a declaration of
+// its own wins, however the input is cut.
+TEST(XmppStreamParser, ReadsAnUndeclaredPrefixThatWasBound) {
+  const std::string success =
+      "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl' jw:ticket='t$1'/>";
+  {
+    Recorder recorder;
+    net::XmppStreamParser parser(&recorder);
+    parser.Parse(std::string(kHeader) + success);
+    ASSERT_EQ(recorder.events.size(), 2u);
+    EXPECT_EQ(recorder.events[1].rfind("error ", 0), 0u) << recorder.events[1];
+  }
+  const std::string stream = std::string(kHeader) + success +
+                             "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl' "
+                             "xmlns:jw='urn:own' jw:ticket='t$2'/></stream:stream>";
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, stream.size()}) {
+    SCOPED_TRACE(piece);
+    Recorder recorder;
+    net::XmppStreamParser parser(&recorder);
+    parser.BindPrefix("jw", "urn:bound");
+    parser.Reset();
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+      parser.Parse(std::string_view(stream).substr(at, piece));
+    }
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{
+                  "start s1",
+                  "<success xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" xmlns:ns1=\"urn:bound\" "
+                  "ns1:ticket=\"t$1\"/>",
+                  "<success xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" xmlns:ns1=\"urn:own\" "
+                  "ns1:ticket=\"t$2\"/>",
+                  "end"}));
+  }
+}
+
 }  // namespace

@@ -124,3 +124,38 @@ TEST(MessageChannel, DropsASenderThatConnectsAndSendsNothingUseful) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageChannel, CountsABusyReceiverAsThereAndADestroyedOneAsGone) {
+  auto channel = platform::MessageChannel::Create();
+  ASSERT_NE(channel, nullptr);
+  const platform::WindowHandle window = channel->handle();
+  EXPECT_FALSE(platform::WindowGone(window));
+
+  // Senders queue up while the receiver serves nobody, until its queue is full.
+  const std::string path =
+      (platform::MessageChannelFolder() / (std::to_string(window) + ".sock")).string();
+  std::vector<int> waiting;
+  for (int i = 0; i < 64; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    const bool queued = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    waiting.push_back(fd);
+    if (!queued) {
+      break;
+    }
+  }
+  EXPECT_FALSE(platform::IsWindow(window));    // no sender gets through now
+  EXPECT_FALSE(platform::WindowGone(window));  // but the window is there
+  for (const int fd : waiting) {
+    ::close(fd);
+  }
+  channel.reset();
+  EXPECT_TRUE(platform::WindowGone(window));
+  EXPECT_TRUE(platform::WindowGone(0));
+}
+
+}  // namespace

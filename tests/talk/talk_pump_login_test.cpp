@@ -72,6 +72,7 @@ class TalkPumpLogin : public ::testing::Test {
     settings.set_server(net::SocketAddress("127.0.0.1", port));
     return settings;
   }
+  void ExpectTicketFromSuccess(const std::string& success);
   bool WaitForState(PumpState state) {
     return testing_support::WaitUntilProcessingEvents([&] { return pump_->GetState() == state; },
                                                       20s);
@@ -228,19 +229,14 @@ std::unique_ptr<FakeXmppServer> TokenServer(const testing_support::TestCa& ca,
 }
 
 // The token mechanism against a scripted server: the exact response for the nonce, and the
-// ticket of the success reply in the pump.
-TEST_F(TalkPumpLogin, AnswersTheTokenChallengeAndKeepsTheTicket) {
+// ticket of the success reply in the pump, with the success element given.
+void TalkPumpLogin::ExpectTicketFromSuccess(const std::string& success) {
   const std::string response = net::Base64Encode(
       "method=auth.xmpp_login&nonce=N0nce-77&access_token=tok-EAAB-123&api_key=app-55&"
       "call_id=0&v=1.0");
   auto server = TokenServer(ca_, {"X-FACEBOOK-PLATFORM", "DIGEST-MD5"},
                             "version=1&method=auth.xmpp_login&nonce=N0nce-77");
-  server->ExpectContaining(response)
-      .Inject(
-          "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl' xmlns:jw='urn:jw:sasl' "
-          "jw:ticket='ann$k1$1700000000$sig'/>")
-      .ExpectContaining("<stream:stream")
-      .Close();
+  server->ExpectContaining(response).Inject(success).ExpectContaining("<stream:stream").Close();
   server->Start();
   talk_test::LogCapture log;
   pump_->Login(Settings("app-55", "tok-EAAB-123", server->port()));
@@ -253,6 +249,18 @@ TEST_F(TalkPumpLogin, AnswersTheTokenChallengeAndKeepsTheTicket) {
        {std::string("tok-EAAB-123"), response, std::string("ann$k1$1700000000$sig")}) {
     EXPECT_FALSE(log.Contains(secret)) << secret;
   }
+}
+
+TEST_F(TalkPumpLogin, AnswersTheTokenChallengeAndKeepsTheTicket) {
+  ExpectTicketFromSuccess(
+      "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl' xmlns:jw='urn:jw:sasl' "
+      "jw:ticket='ann$k1$1700000000$sig'/>");
+}
+
+// The service need not declare its ticket's prefix: the stream stays readable.
+TEST_F(TalkPumpLogin, KeepsATicketWhosePrefixTheServerNeverDeclared) {
+  ExpectTicketFromSuccess(
+      "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl' jw:ticket='ann$k1$1700000000$sig'/>");
 }
 
 TEST_F(TalkPumpLogin, AbortsAChallengeWithoutANonce) {

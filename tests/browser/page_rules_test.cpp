@@ -1,0 +1,53 @@
+#include "browser/page_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using browser::UrlParts;
+
+TEST(PageRules, SplitsAUrlIntoItsParts) {
+  struct Case {
+    const char* url;
+    UrlParts parts;
+  };
+  const Case kCases[] = {
+      {"http://h/a/b?q=1#f", {"http", "h", "/a/b", "?q=1", "#f"}},
+      // A "?" anywhere ends the path, also one inside the fragment.
+      {"https://h:8080/p#f?x", {"https", "h:8080", "/p#f", "?x", "#f?x"}},
+      {"http://h", {"http", "h", "", "", ""}},
+      {"http://h/", {"http", "h", "/", "", ""}},
+      {"/img/fav.ico", {}},
+      {"", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(browser::SplitUrl(c.url), c.parts);
+  }
+}
+
+TEST(PageRules, ChoosesTheIconOfThePage) {
+  struct Case {
+    const char* name;
+    const char* current;
+    std::vector<std::string> shortcut;
+    std::vector<std::string> icons;
+    const char* icon;
+  };
+  const Case kCases[] = {
+      {"a relative shortcut icon", "http://h/page?x", {"/img/fav.ico"}, {}, "http://h/img/fav.ico"},
+      {"the last one wins", "http://h/", {"/a.ico", "/b.ico"}, {}, "http://h/b.ico"},
+      {"an absolute one stays", "http://h/", {"http://cdn/i.ico"}, {}, "http://cdn/i.ico"},
+      {"shortcut icon before icon", "http://h/", {"/s.ico"}, {"/i.ico"}, "http://h/s.ico"},
+      {"icon when no shortcut icon", "http://h/", {}, {"/i.ico"}, "http://h/i.ico"},
+      {"none: the site's favicon", "http://h:81/a/b", {}, {}, "http://h:81/favicon.ico"},
+      {"no current URL", "", {"/a.ico"}, {}, "/a.ico"},
+      {"nothing at all", "", {}, {}, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(browser::FavIconUrl(c.current, c.shortcut, c.icons), c.icon);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "x11_probe.h"
+
+#include <QImage>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <set>
+#include <vector>
+
+namespace browser_test {
+
+struct X11Probe::Impl {
+  Display* display = nullptr;
+  std::vector<Window> own;
+  std::set<Window> listened;
+};
+
+X11Probe::X11Probe(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<X11Probe> X11Probe::Open(const std::string& display) {
+  // A window that went between a look-up and a question is an answer, not the end of the test.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  auto impl = std::make_unique<Impl>();
+  impl->display = XOpenDisplay(display.c_str());
+  if (impl->display == nullptr) {
+    return nullptr;
+  }
+  return std::unique_ptr<X11Probe>(new X11Probe(std::move(impl)));
+}
+
+X11Probe::~X11Probe() {
+  for (Window w : impl_->own) {
+    XDestroyWindow(impl_->display, w);
+  }
+  XCloseDisplay(impl_->display);
+}
+
+uint64_t X11Probe::CreateWindow(int x, int y, int width, int height) {
+  Display* d = impl_->display;
+  const Window w =
+      XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, width, height, 0, 0, 0x3060A0);
+  XMapWindow(d, w);
+  XSync(d, False);
+  impl_->own.push_back(w);
+  return w;
+}
+
+std::optional<uint64_t> X11Probe::FindWindow(pid_t pid, const std::string& name) {
+  Display* d = impl_->display;
+  const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+  Window root_return, parent;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::optional<uint64_t> found;
+  if (XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count) == 0) {
+    return found;
+  }
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* window_name = nullptr;
+    if (XFetchName(d, children[i], &window_name) == 0 || window_name == nullptr) {
+      continue;
+    }
+    XWindowAttributes attributes;
+    const bool named = name == window_name &&
+                       XGetWindowAttributes(d, children[i], &attributes) != 0 &&
+                       attributes.map_state == IsViewable;
+    XFree(window_name);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (named &&
+        XGetWindowProperty(d, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data != nullptr) {
+      if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+        found = children[i];
+      }
+      XFree(data);
+    }
+  }
+  if (children != nullptr) {
+    XFree(children);
+  }
+  return found;
+}
+
+X11Probe::WindowState X11Probe::State(uint64_t window) {
+  Display* d = impl_->display;
+  WindowState state;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(d, window, &attributes) == 0) {
+    return state;
+  }
+  state.mapped = attributes.map_state == IsViewable;
+  state.width = attributes.width;
+  state.height = attributes.height;
+  Window child;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &state.x, &state.y, &child);
+  Window transient = 0;
+  if (XGetTransientForHint(d, window, &transient) != 0) {
+    state.transient_for = transient;
+  }
+  return state;
+}
+
+bool X11Probe::WaitForPosition(uint64_t window, int x, int y, std::chrono::milliseconds deadline) {
+  Display* d = impl_->display;
+  if (impl_->listened.insert(window).second) {
+    XSelectInput(d, window, StructureNotifyMask);
+    XSync(d, False);
+  }
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < give_up) {
+    while (XPending(d) > 0) {
+      XEvent event;
+      XNextEvent(d, &event);
+      if (event.type == ConfigureNotify && event.xconfigure.window == window &&
+          event.xconfigure.x == x && event.xconfigure.y == y) {
+        return true;
+      }
+    }
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    ::poll(&p, 1, 5);
+  }
+  return false;
+}
+
+void X11Probe::AskToClose(uint64_t window) {
+  Display* d = impl_->display;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XSync(d, False);
+}
+
+uint32_t X11Probe::PixelAt(int x, int y) {
+  Display* d = impl_->display;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    return 0;
+  }
+  const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+  XDestroyImage(image);
+  return pixel;
+}
+
+void X11Probe::SavePng(const std::string& path) {
+  Display* d = impl_->display;
+  const int width = DisplayWidth(d, DefaultScreen(d));
+  const int height = DisplayHeight(d, DefaultScreen(d));
+  XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, width, height, AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    return;
+  }
+  QImage out(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      out.setPixel(x, y, static_cast<QRgb>(XGetPixel(image, x, y)) | 0xFF000000u);
+    }
+  }
+  XDestroyImage(image);
+  out.save(QString::fromStdString(path));
+}
+
+}  // namespace browser_test
