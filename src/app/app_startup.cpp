@@ -5,6 +5,7 @@
 #include "app/crash_handler.h"
 #include "app/log_file.h"
 #include "app/program_temp_folder.h"
+#include "app/service_settings_config.h"
 #include "app/startup_config.h"
 #include "app/startup_folders.h"
 #include "app/template_registration.h"
@@ -155,6 +156,7 @@ void AppMain(const AppMainParts& parts) {
   const StartupOptions options = ParseCommandLine(parts.arguments.value_or(CommandLineArguments()));
   OpenLog(folders, start_tick);
   LoadStartupConfig(folders, options.background);
+  LoadServiceSettings();
 
   CrashGlue().set_report_folder(JoinPath(folders.app_data, "crashes"));
   jwbase::SetCrashReportGlue(&CrashGlue());

@@ -6,22 +6,22 @@
 namespace appdata {
 namespace {
 
-std::mutex registration_mutex;
-AppRegistration& RegistrationLocked() {
-  static AppRegistration registration;  // guarded by registration_mutex
-  return registration;
-}
+std::mutex registration_mutex;  // one read-modify-write of the service settings at a time
 
 }  // namespace
 
 AppRegistration GetAppRegistration() {
-  std::lock_guard lock(registration_mutex);
-  return RegistrationLocked();
+  const jwbase::ServiceSettings settings = jwbase::GetServiceSettings();
+  return AppRegistration{settings.app_id, settings.app_secret, settings.web_host};
 }
 
 void SetAppRegistration(AppRegistration registration) {
   std::lock_guard lock(registration_mutex);
-  RegistrationLocked() = std::move(registration);
+  jwbase::ServiceSettings settings = jwbase::GetServiceSettings();
+  settings.app_id = std::move(registration.app_id);
+  settings.app_secret = std::move(registration.app_secret);
+  settings.web_host = std::move(registration.web_host);
+  jwbase::SetServiceSettings(std::move(settings));
 }
 
 std::string OAuthDialogUrl() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/secret_string.h"
+#include "base/service_settings.h"
 
 #include <string>
 #include <string_view>
@@ -77,16 +78,16 @@ inline constexpr std::string_view OAuthScope =
     "presence,friends_online_presence,publish_stream,publish_actions,status_update,share_item";
 }  // namespace AppConstants
 
-// The client's registration with the service: settings of the build, kept in this one place
-// with the registered values as defaults. The secret is never logged or shown.
+// The client's registration with the service: a view of the service settings, whose defaults
+// it takes. The secret is never logged or shown.
 struct AppRegistration {
-  std::string app_id = "291735480163920";  // 15 decimal digits
-  jwbase::SecretString app_secret{"7c2b9a06e1d84f35b0a7c6e2d9f41b58"};
-  std::string web_host = "www.social.example";  // the service's web host
+  std::string app_id = jwbase::ServiceSettings().app_id;  // 15 decimal digits
+  jwbase::SecretString app_secret = jwbase::ServiceSettings().app_secret;
+  std::string web_host = jwbase::ServiceSettings().web_host;  // the service's web host
 };
 
-// A copy of the current registration; safe from any thread. Start-up may replace it from its
-// configuration before the first log-in.
+// A copy of the current registration, read from the service settings; safe from any thread.
+// Setting it changes those three service settings.
 [[nodiscard]] AppRegistration GetAppRegistration();
 void SetAppRegistration(AppRegistration registration);
 

@@ -1,5 +1,7 @@
 #include "base/conversions.h"
 
+#include "base/service_settings.h"
+
 #include <iconv.h>
 #include <time.h>
 
@@ -7,11 +9,6 @@ namespace jwbase {
 namespace {
 
 constexpr uint32_t kHighHalf = 0x80000000u;
-
-std::string& ProfileBaseUrl() {
-  static std::string url = "https://social.example.com";
-  return url;
-}
 
 // An iconv conversion descriptor, closed with the object.
 class Iconv {
@@ -102,9 +99,11 @@ bool ScanLeadingInt(std::string& text, int& out) {
   return true;
 }
 
-std::string ProfileUrl(int64_t uid) { return ProfileBaseUrl() + "/" + std::to_string(uid); }
-
-void SetProfileBaseUrl(const std::string& base_url) { ProfileBaseUrl() = base_url; }
+std::string ProfileUrl(int64_t uid) {
+  // Negated as unsigned, so that the lowest id has an absolute value too.
+  const uint64_t magnitude = uid < 0 ? 0 - static_cast<uint64_t>(uid) : static_cast<uint64_t>(uid);
+  return GetServiceSettings().web_root + std::to_string(magnitude);
+}
 
 bool Utf8ToGbk(const std::string& utf8, std::string& gbk) {
   gbk.clear();

@@ -16,10 +16,9 @@ namespace jwbase {
 // none. A lone "-" reads as 0.
 [[nodiscard]] bool ScanLeadingInt(std::string& text, int& out);
 
-// The social network's web address + "/" + the id in decimal. The address is a process-wide
-// setting (SetProfileBaseUrl) with the service's address as default. UI thread.
+// The profile page of a user: the service settings' web root followed by the absolute value of
+// the id in decimal (a negative id names the same user).
 [[nodiscard]] std::string ProfileUrl(int64_t uid);
-void SetProfileBaseUrl(const std::string& base_url);
 
 // UTF-8 to the Chinese code page 936 (GBK). Characters that GBK lacks become "?". Always true.
 bool Utf8ToGbk(const std::string& utf8, std::string& gbk);

@@ -24,7 +24,9 @@ CurlEasy NewCurlEasy() {
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   const std::string ca_bundle = GetServiceSettings().ca_bundle;
   if (!ca_bundle.empty()) {
+    // The extra authorities come beside the system's (its hashed folder), not in their place.
     curl_easy_setopt(h, CURLOPT_CAINFO, ca_bundle.c_str());  // curl copies the text
+    curl_easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
   }
   return easy;
 }

@@ -16,7 +16,56 @@ ServiceSettings& Settings() {
   return settings;
 }
 
+
 }  // namespace
+
+const std::vector<ServiceSettingField>& ServiceSettingFields() {
+  using S = ServiceSettings;
+  static const std::vector<ServiceSettingField> fields = {
+      {"chat_domain", &S::chat_domain},
+      {"xmpp_host", &S::xmpp_host},
+      {"xmpp_port", &S::xmpp_port},
+      {"group_chat_domain", &S::group_chat_domain},
+      {"namespace_prefix", &S::namespace_prefix},
+      {"web_root", &S::web_root},
+      {"web_host", &S::web_host},
+      {"cookie_domain", &S::cookie_domain},
+      {"social_web_domain", &S::social_web_domain},
+      {"app_id", &S::app_id},
+      {"app_secret", &S::app_secret},
+      {"graph_api", &S::graph_api},
+      {"rest_login", &S::rest_login},
+      {"rest_api", &S::rest_api},
+      {"rest_version", &S::rest_version},
+      {"rest_api_key", &S::rest_api_key},
+      {"rest_secret", &S::rest_secret},
+      {"status_host", &S::status_host},
+      {"blog_host", &S::blog_host},
+      {"photo_host", &S::photo_host},
+      {"share_host", &S::share_host},
+      {"hovercard_page", &S::hovercard_page},
+      {"app_list_page", &S::app_list_page},
+      {"directory_page", &S::directory_page},
+      {"product_site", &S::product_site},
+      {"stat_server", &S::stat_server},
+      {"perf_report_server", &S::perf_report_endpoint},
+      {"update_server", &S::update_server},
+      {"skin_sync", &S::skin_sync},
+      {"stat_signing_key", &S::stat_signing_key},
+      {"adapter_id_salt", &S::adapter_id_salt},
+      {"ca_file", &S::ca_bundle},
+  };
+  return fields;
+}
+
+std::ostream& operator<<(std::ostream& out, const ServiceSettings& settings) {
+  for (const ServiceSettingField& field : ServiceSettingFields()) {
+    out << field.key << " = ";
+    std::visit([&](auto member) { out << settings.*member; }, field.member);
+    out << '\n';
+  }
+  return out;
+}
 
 ServiceSettings GetServiceSettings() {
   std::lock_guard guard(SettingsLock());

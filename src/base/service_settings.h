@@ -2,27 +2,75 @@
 
 #include "base/secret_string.h"
 
+#include <ostream>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace jwbase {
 
-// The addresses and keys that the base services use, in one place. The application core sets
-// them from its configuration at start-up; until then the defaults below hold. None of them is
-// ever logged.
+// Every address, host, port, key and identifier of the outside services, in one record. Start-up
+// fills it from the "service." keys of the application configuration (the README lists them);
+// until then, and for every key that is not configured, the defaults below hold. Secrets print
+// as "***" and are never logged.
 struct ServiceSettings {
+  // Chat: JIDs are uid + "@" + chat_domain; the log-in dials xmpp_host:xmpp_port, and the
+  // fall-backs of the log-in resolve the chat domain itself.
+  std::string chat_domain = "chat.zarn.im";
+  std::string xmpp_host = "chat.zarn.im";
+  int xmpp_port = 5222;
+  std::string group_chat_domain;  // lists the rooms; empty: "conference." + chat_domain
+  std::string namespace_prefix;   // the service's own names; empty: "http://" + chat_domain
+  // The social network's web site: profile pages are web_root + the decimal user id.
+  std::string web_root = "http://www.social.example/";  // ends in "/"
+  std::string web_host = "www.social.example";          // host of the OAuth dialog
+  std::string cookie_domain = "social.example";         // cookies removed at log-out
   // Requests to this web domain (or its sub-domains) carry the product site's Referer.
   std::string social_web_domain = "social.example.com";
-  // The product web site; the Referer is its "/uninstall_feedback" page.
-  std::string product_site = "http://www.zarn.example";
-  // Where the performance monitor sends its reports.
+  // The client's registration: the application id (15 decimal digits) and its secret.
+  std::string app_id = "291735480163920";
+  SecretString app_secret{"7c2b9a06e1d84f35b0a7c6e2d9f41b58"};
+  std::string graph_api = "https://graph.social.example/";  // Graph API and FQL, ends in "/"
+  // The REST API: log-in and call addresses, version, key and the secret that signs calls.
+  std::string rest_login = "http://api.social.example/CL.do";
+  std::string rest_api = "http://api.social.example/restserver.do";
+  std::string rest_version = "1.0";
+  std::string rest_api_key = "3d8e6b1c7a2f09e4c5b8d0a6e7f13c92";
+  SecretString rest_secret{"b6f0d2a9c4e81735e9a0c3f6b2d48e71"};
+  // The site's legacy pages that stories link to: status, blog entry, photo and share pages.
+  std::string status_host = "http://status.social.example";
+  std::string blog_host = "http://blog.social.example";
+  std::string photo_host = "http://photo.social.example";
+  std::string share_host = "http://share.social.example";
+  // Pages the client reads.
+  std::string hovercard_page = "http://www.social.example/ajax/hovercard/user.php";
+  std::string app_list_page = "http://www.social.example/apps/list";
+  std::string directory_page = "http://www.social.example/directory";
+  // The product's own servers.
+  std::string product_site = "http://www.zarn.example";  // the Referer is its feedback page
+  std::string stat_server = "https://stat.zarn.example/upload";
   std::string perf_report_endpoint = "https://report.zarn.example/alert";
+  std::string update_server = "https://update.zarn.example/manifest.xml";
+  std::string skin_sync = "https://update.zarn.example/skins";
   // Appended to a usage-statistics report before it is signed; shared with the server.
   SecretString stat_signing_key{"zr7k"};
   // Mixed into the hash of the network adapters' identifiers before it is reported.
   SecretString adapter_id_salt{"zarn-adapter-id-v1"};
-  // PEM bundle of the authorities that HTTPS servers are checked against; empty: the system's.
+  // PEM file of authorities that TLS trusts beside the system store; empty: the system's only.
   std::string ca_bundle;
 };
+
+// The configuration key of each setting (below "service."), with its member.
+struct ServiceSettingField {
+  const char* key;
+  std::variant<std::string ServiceSettings::*, int ServiceSettings::*,
+               SecretString ServiceSettings::*>
+      member;
+};
+[[nodiscard]] const std::vector<ServiceSettingField>& ServiceSettingFields();
+
+// One "key = value" line per setting, secrets as "***".
+std::ostream& operator<<(std::ostream& out, const ServiceSettings& settings);
 
 // A copy of the current settings; safe from any thread.
 [[nodiscard]] ServiceSettings GetServiceSettings();

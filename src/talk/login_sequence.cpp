@@ -83,7 +83,7 @@ bool LoginSequence::DoLogin() {
       ++attempt_count_;
       settings_.set_proxy_port(kChatProxyPort);
       settings_.set_proxy(net::PROXY_HTTPS);
-      settings_.set_server(net::SocketAddress(ChatServerDomain(), kXmppPort));
+      settings_.set_server(net::SocketAddress(ChatServerDomain(), XmppPort()));
       break;
     }
     case RETRY_DOMAIN: {
@@ -153,7 +153,7 @@ void LoginSequence::OnResolved(const std::string& host, const std::vector<std::s
                                bool whole_domain, bool online) {
   if (whole_domain) {
     if (!addresses.empty()) {
-      rotation_ = std::make_unique<AddressRotation>(addresses, resolved_, kXmppPort,
+      rotation_ = std::make_unique<AddressRotation>(addresses, resolved_, XmppPort(),
                                                     kMaxRotationPasses, config_);
     }
     RetryLogin(online);

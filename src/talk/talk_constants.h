@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/service_settings.h"
 #include "storage/chat_domains.h"
 
 #include <string>
@@ -17,7 +18,8 @@ inline constexpr char kLastIpKey[] = "main.lastIP";
 // A dotted IPv4 address tried as the service's proxy when nothing better is known; empty: none.
 inline constexpr char kFallbackProxyAddressKey[] = "main.fallback-proxy-ip";
 
-inline constexpr int kXmppPort = 5222;
+// The chat service's XMPP port (a service setting): the log-in's fall-backs dial it.
+[[nodiscard]] inline int XmppPort() { return jwbase::GetServiceSettings().xmpp_port; }
 inline constexpr int kChatProxyPort = 80;
 
 }  // namespace jwtalk

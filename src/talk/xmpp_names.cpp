@@ -129,7 +129,15 @@ net::QName ServiceNames::FeedItemName(std::string_view local) const {
   return net::QName(ns_feed, local);
 }
 
-std::string DefaultServiceNamespacePrefix() { return "http://" + ChatServerDomain(); }
+std::string DefaultServiceNamespacePrefix() {
+  const std::string configured = jwbase::GetServiceSettings().namespace_prefix;
+  return configured.empty() ? "http://" + ChatServerDomain() : configured;
+}
+
+std::string DefaultGroupChatDomain() {
+  const std::string configured = jwbase::GetServiceSettings().group_chat_domain;
+  return configured.empty() ? "conference." + ChatServerDomain() : configured;
+}
 
 void SetXmppServiceSettings(const XmppServiceSettings& settings) {
   assert(live_readers.load() == 0 && "the service's names change only while no talk thread runs");

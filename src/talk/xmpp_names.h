@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/service_settings.h"
 #include "net/qname.h"
 #include "net/xmpp_constants.h"
 #include "storage/chat_domains.h"
@@ -176,17 +177,19 @@ inline constexpr int32_t kRoleOther = 4;
 [[nodiscard]] int32_t AffiliationFromName(std::string_view name);
 [[nodiscard]] int32_t RoleFromName(std::string_view name);
 
-// The prefix of the service's own namespaces while no setting says otherwise: an http URI on
-// the chat domain.
+// The prefix of the service's own namespaces and the group-chat domain as the service settings
+// give them; where those leave them empty, an http URI on the chat domain and "conference."
+// followed by the chat domain.
 [[nodiscard]] std::string DefaultServiceNamespacePrefix();
+[[nodiscard]] std::string DefaultGroupChatDomain();
 
 // Where the service's own names live. A setting: start-up publishes the configured values on
 // the UI thread before any talk thread starts, as one snapshot that is never changed again;
 // after that every thread only reads it. The feed records print their content in the feed
 // namespace made from this prefix.
 struct XmppServiceSettings {
-  std::string namespace_prefix = DefaultServiceNamespacePrefix();      // no trailing slash
-  std::string group_chat_domain = "conference." + ChatServerDomain();  // lists the rooms
+  std::string namespace_prefix = DefaultServiceNamespacePrefix();  // no trailing slash
+  std::string group_chat_domain = DefaultGroupChatDomain();       // lists the rooms
 };
 // Publishes a new snapshot; only while no talk thread lives (asserted). Names handed out
 // earlier stay valid.

@@ -1,4 +1,5 @@
 #include "base/conversions.h"
+#include "base/service_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +57,15 @@ TEST(ScanLeadingInt, ReadsSignsAndALoneMinusAsZero) {
   EXPECT_EQ(text, ",1");
 }
 
-TEST(ProfileUrl, JoinsTheConfiguredAddressAndTheId) {
-  jwbase::SetProfileBaseUrl("https://social.example.org");
+TEST(ProfileUrl, JoinsTheWebRootAndTheIdsAbsoluteValue) {
+  const jwbase::ServiceSettings saved = jwbase::GetServiceSettings();
+  jwbase::ServiceSettings settings = saved;
+  settings.web_root = "https://social.example.org/";
+  jwbase::SetServiceSettings(settings);
   EXPECT_EQ(jwbase::ProfileUrl(100001234567890), "https://social.example.org/100001234567890");
-  jwbase::SetProfileBaseUrl("https://social.example.com");
+  EXPECT_EQ(jwbase::ProfileUrl(-5), jwbase::ProfileUrl(5));
+  EXPECT_EQ(jwbase::ProfileUrl(INT64_MIN), "https://social.example.org/9223372036854775808");
+  jwbase::SetServiceSettings(saved);
 }
 
 TEST(Utf8ToGbk, EncodesChineseInCodePage936AndMarksWhatItLacks) {

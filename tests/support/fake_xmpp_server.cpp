@@ -7,6 +7,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -244,6 +246,12 @@ struct FakeXmppServer::Impl {
   }
 
   void Serve() {
+    // A client that hangs up mid-handshake makes OpenSSL's writes fail with EPIPE on this
+    // thread instead of ending the whole test process with SIGPIPE.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     const auto accept_until = Clock::now() + std::chrono::seconds(30);
     while (!stopping && Clock::now() < accept_until) {
       pollfd p{listen_fd, POLLIN, 0};

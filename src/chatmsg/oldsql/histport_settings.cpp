@@ -1,6 +1,6 @@
 #include "chatmsg/oldsql/histport_settings.h"
 
-#include "storage/chat_domains.h"
+#include "base/service_settings.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -42,7 +42,8 @@ std::filesystem::path XdgFolder(const char* variable, const char* fallback) {
 
 HistportSettings LoadHistportSettings(const std::filesystem::path& path) {
   HistportSettings settings;
-  settings.chat_domain = jwtalk::ChatServerDomain();
+  // The record's default, read without linking the base services: histport stands alone.
+  settings.chat_domain = jwbase::ServiceSettings().chat_domain;
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {

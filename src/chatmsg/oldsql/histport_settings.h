@@ -9,7 +9,8 @@ namespace oldsql {
 // file may change them (lines starting with "#" are comments; unknown keys are ignored):
 //   code-page = GBK        the old client's 8-bit text encoding, as iconv names it
 //   chat-domain = DOMAIN   the domain of the history jids; by default Zarn's own chat domain
-//                          (storage/chat_domains.h), so that Zarn finds the history of a contact
+//                          (the service settings' default), so that Zarn finds the history of a
+//                          contact
 struct HistportSettings {
   std::string code_page = "GBK";
   std::string chat_domain;  // Zarn's chat domain unless the file names another

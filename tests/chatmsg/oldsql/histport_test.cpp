@@ -1,5 +1,6 @@
 #include "chatmsg/oldsql/histport.h"
 
+#include "base/service_settings.h"
 #include "config/config_impl.h"
 #include "db/database.h"
 #include "storage/account_db.h"
@@ -182,7 +183,7 @@ TEST(Histport, ConvertsEveryAccountIntoStoresThatZarnReadsAtLogIn) {
   EXPECT_EQ(ReadFileBytes(h.data / "UserInfo.bak/20002/userinfo.db"),
             ReadFileBytes(Fixture("history-other.db")));
 
-  const std::string domain = "@" + jwtalk::ChatServerDomain();
+  const std::string domain = "@" + jwbase::ServiceSettings().chat_domain;
   struct Account {
     const char* name;
     const char* expected;
@@ -246,15 +247,15 @@ TEST(Histport, WritesGbkTextAsUtf8AndTheOldTimeAsSecondsOfUtc) {
   ASSERT_EQ(oldsql::ConverterMain(h.data.string()), oldsql::kConverted);
   const std::vector<ConvertedRow> rows = ReadAsZarnDoes(h.Output("10001"));
   ASSERT_EQ(rows.size(), 30u);
-  EXPECT_EQ(rows[0].from, "10001@" + jwtalk::ChatServerDomain());
+  EXPECT_EQ(rows[0].from, "10001@" + jwbase::ServiceSettings().chat_domain);
   EXPECT_EQ(rows[0].when, 1210028889);  // 2008-05-06 07:08:09 at UTC+8
   EXPECT_EQ(rows[1].body, "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C");
   // Row 9 holds two characters whose GBK trail byte is a backslash.
   EXPECT_EQ(rows[8].body.find("\xE8\xAA\xA0"), 0u);
   EXPECT_NE(rows[8].body.find("\xE8\xA1\x86"), std::string::npos);
   EXPECT_EQ(rows[3].body, "");                                // NULL content
-  EXPECT_EQ(rows[20].to, "0@" + jwtalk::ChatServerDomain());  // NULL uinto
-  EXPECT_EQ(rows[22].from, "2147483647@" + jwtalk::ChatServerDomain());
+  EXPECT_EQ(rows[20].to, "0@" + jwbase::ServiceSettings().chat_domain);  // NULL uinto
+  EXPECT_EQ(rows[22].from, "2147483647@" + jwbase::ServiceSettings().chat_domain);
 }
 
 TEST(Histport, TakesTheCodePageAndChatDomainFromItsSettingsFile) {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "base/secret_string.h"
+#include "net/jid.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace jwtalk {
+
+// "@" + chat domain + "/": what a full JID puts around the chat domain.
+[[nodiscard]] std::string ChatDomainSuffix();
+
+// prefix + chat domain + suffix; "@conference." and "" give the group-chat service's domain part.
+[[nodiscard]] std::string JoinWithChatDomain(const std::string& prefix, const std::string& suffix);
+
+// The form encoding of every byte: a space is "+"; letters, digits and "!()*,-./_~" stay; every
+// other byte is "%" and two upper-case hexadecimal digits.
+[[nodiscard]] std::string UrlEncodeForm(std::string_view text);
+
+// Whether a room shows an unread count instead of a notice per message: the application
+// setting "muc.ismsgnumb-" + the room's JID; false when it was never set.
+[[nodiscard]] bool IsRoomCountOnly(const std::string& room_jid);
+
+// Opens the profile page of the signed-in user (the node of `own_jid`) in the system's web
+// browser; false when the page has no web address or no browser takes it.
+bool OpenOwnProfile(const net::Jid& own_jid);
+
+// What the REST client is given before every log-in, in this order: the account name with
+// either the password digest or the password (from which the client computes the digest),
+// then the log-in endpoint, the API endpoint, the version, the API key and the secret; its
+// form posts go through the program's HTTP form POST. The REST client applies it.
+struct RestClientSetup {
+  std::string user;
+  std::string password_digest;  // when the saved account keeps only the digest
+  jwbase::SecretString password;
+  std::string login_endpoint;
+  std::string api_endpoint;
+  std::string api_version;
+  std::string api_key;
+  jwbase::SecretString secret;
+};
+[[nodiscard]] RestClientSetup SetupRestClient(const std::string& user,
+                                              const std::string& password_digest,
+                                              const jwbase::SecretString& password);
+
+}  // namespace jwtalk

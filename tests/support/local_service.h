@@ -1,0 +1,57 @@
+#pragma once
+
+#include "support/child_process.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace testing_support {
+
+// The local service (tools/local-service) run for one test: its state in the folder given, on
+// free loopback ports, stopped when the object goes away.
+class LocalService {
+ public:
+  enum class Half { kBoth, kWebOnly, kChatOnly };
+  struct Options {
+    Half half = Half::kBoth;
+    bool peers = true;  // the demo peers log in (chat half only)
+  };
+
+  LocalService(const std::filesystem::path& state, Options options);
+  ~LocalService();
+  LocalService(const LocalService&) = delete;
+  LocalService& operator=(const LocalService&) = delete;
+
+  // Starts it and waits for its "ready" line; false when it ends or the deadline passes first.
+  [[nodiscard]] bool Start(std::chrono::milliseconds deadline = std::chrono::seconds(60));
+
+  [[nodiscard]] int xmpp_port() const { return xmpp_port_; }              // token log-ins
+  [[nodiscard]] int xmpp_plain_port() const { return xmpp_plain_port_; }  // password log-ins
+  [[nodiscard]] const std::string& web_url() const { return web_url_; }   // ends in "/"
+  [[nodiscard]] const std::filesystem::path& ca_cert() const { return ca_cert_; }
+  [[nodiscard]] const std::filesystem::path& settings_file() const { return settings_file_; }
+  // A value of the zarn settings fragment, by its key below "service." (empty when missing).
+  [[nodiscard]] std::string Setting(const std::string& key) const;
+  [[nodiscard]] const std::filesystem::path& state() const { return state_; }
+  [[nodiscard]] std::string ReadOutput() const;
+
+  // The demo account and its password for PLAIN log-ins.
+  static constexpr int64_t kDemoUid = 100000;
+  static constexpr char kDemoPassword[] = "demo-password";
+
+ private:
+  std::filesystem::path state_;
+  Options options_;
+  std::unique_ptr<ChildProcess> process_;
+  int xmpp_port_ = 0;
+  int xmpp_plain_port_ = 0;
+  std::string web_url_;
+  std::filesystem::path ca_cert_;
+  std::filesystem::path settings_file_;
+  std::map<std::string, std::string> settings_;
+};
+
+}  // namespace testing_support

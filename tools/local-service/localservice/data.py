@@ -1,0 +1,203 @@
+"""The demo data set: people, friends, lists, rooms, stories, comments, likes, photos and
+notifications in one sqlite3 database that every interface reads and writes."""
+import hashlib
+import os
+import random
+import secrets
+import sqlite3
+import time
+
+DEMO_UID = 100000
+DEMO_NAME = "Demo User"
+DEMO_PASSWORD = "demo-password"  # PLAIN log-ins of the demo account; the README names it
+FIRST_FRIEND_UID = 100001
+STRANGER_UID = 190000  # not a friend; sends the demo user a friend request
+
+SCHEMA = """
+CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE users(uid INTEGER PRIMARY KEY, name TEXT, first_name TEXT, last_name TEXT,
+  sex TEXT, locale TEXT, signature TEXT, show TEXT, online INTEGER, password TEXT,
+  birthday TEXT, hometown TEXT, company TEXT, title TEXT, email TEXT);
+CREATE TABLE friends(uid INTEGER, friend_uid INTEGER, PRIMARY KEY(uid, friend_uid));
+CREATE TABLE friendlists(flid INTEGER PRIMARY KEY, owner INTEGER, name TEXT);
+CREATE TABLE friendlist_members(flid INTEGER, uid INTEGER, PRIMARY KEY(flid, uid));
+CREATE TABLE rooms(room TEXT PRIMARY KEY, name TEXT, topic TEXT);
+CREATE TABLE room_members(room TEXT, uid INTEGER, PRIMARY KEY(room, uid));
+CREATE TABLE stories(post_id TEXT PRIMARY KEY, actor INTEGER, target INTEGER, type INTEGER,
+  stype INTEGER, message TEXT, name TEXT, description TEXT, link TEXT, picture TEXT,
+  object_id TEXT, created_time INTEGER, updated_time INTEGER);
+CREATE TABLE comments(comment_id TEXT PRIMARY KEY, post_id TEXT, fromid INTEGER, text TEXT,
+  time INTEGER);
+CREATE TABLE likes(post_id TEXT, uid INTEGER, time INTEGER, PRIMARY KEY(post_id, uid));
+CREATE TABLE albums(aid TEXT PRIMARY KEY, owner INTEGER, name TEXT, description TEXT,
+  created INTEGER, cover_pid TEXT);
+CREATE TABLE photos(pid TEXT PRIMARY KEY, aid TEXT, owner INTEGER, caption TEXT,
+  created INTEGER, width INTEGER, height INTEGER);
+CREATE TABLE notifications(notification_id TEXT PRIMARY KEY, recipient INTEGER,
+  sender INTEGER, title TEXT, link TEXT, object_id TEXT, object_type TEXT,
+  created_time INTEGER, is_unread INTEGER);
+CREATE TABLE statuses(status_id TEXT PRIMARY KEY, uid INTEGER, message TEXT, time INTEGER);
+CREATE TABLE friend_requests(uid_from INTEGER, uid_to INTEGER, time INTEGER, message TEXT,
+  PRIMARY KEY(uid_from, uid_to));
+CREATE TABLE tokens(token TEXT PRIMARY KEY, uid INTEGER, app_id TEXT, issued INTEGER,
+  expires INTEGER);
+CREATE TABLE sessions(session_key TEXT PRIMARY KEY, uid INTEGER, issued INTEGER);
+"""
+
+ENGLISH = ["Alice Walker", "Ben Carter", "Chloe Evans", "Daniel Brooks", "Emma Hughes",
+           "Felix Turner", "Grace Bennett", "Henry Collins", "Isla Morgan", "Jack Reed",
+           "Kate Foster", "Liam Parker", "Mia Sullivan", "Noah Price", "Olivia Ward",
+           "Peter Hayes", "Quinn Russell", "Ruby Griffin", "Sam Fisher", "Tara Kelly",
+           "Umar Shah", "Vera Long", "Will Barnes", "Xenia Ross", "Yusuf Patel"]
+CHINESE = ["王小明", "李静", "张伟", "刘洋", "陈晨", "杨帆", "赵雪", "黄磊", "周婷", "吴昊",
+           "徐丽", "孙涛", "马云飞", "朱琳", "胡斌", "郭晓", "何欣", "高远", "林悦", "罗杰",
+           "梁爽", "宋佳", "郑凯", "谢敏", "韩冰"]
+GROUPS = ["Friends", "Colleagues", "Family", "同学"]
+SIGNATURES = ["At the seaside this week", "忙，勿扰", "Reading: The Name of the Wind",
+              "新年快乐！", "Back on Monday", "Coffee first", "周末去爬山", "Listening to jazz",
+              "", "Working from home today"]
+STATUS_TEXTS = ["Just finished a 10k run!", "今天天气真好。", "Anyone up for board games tonight?",
+                "New job starts Monday — wish me luck.", "周末和家人去了海边。",
+                "Finally fixed that bug.", "推荐一本好书：《三体》", "Rainy day, hot tea."]
+LINKS = [("Ten tips for better sleep", "http://news.example.net/sleep"),
+         ("How to brew pour-over coffee", "http://food.example.net/coffee"),
+         ("城市骑行指南", "http://bike.example.net/guide")]
+COMMENTS = ["Nice!", "哈哈，太好了", "Looks great", "Congrats!", "同意", "Where is this?",
+            "Love it", "👍"]
+ROOMS = [("lunch", "Lunch crew", "Where do we eat today?"),
+         ("project", "项目讨论", "Release planning")]
+
+# Story kinds of the data set: (type, sub-type).
+STATUS, PHOTO, SHARE, BLOG, FRIEND = (5, 502), (7, 701), (1, 103), (6, 601), (2, 201)
+
+
+def _password(uid):
+    return DEMO_PASSWORD if uid == DEMO_UID else secrets.token_hex(12)
+
+
+def create(path, friends=40, stories=50, seed=7):
+    """Writes a fresh data set to `path` (replacing what is there)."""
+    if os.path.exists(path):
+        os.remove(path)
+    rng = random.Random(seed)
+    now = int(time.time())
+    db = sqlite3.connect(path)
+    db.executescript(SCHEMA)
+    db.execute("INSERT INTO meta VALUES('friends', ?), ('stories', ?)", (friends, stories))
+
+    def add_user(uid, name, online):
+        parts = name.split(" ")
+        first, last = (parts[0], parts[-1]) if len(parts) > 1 else (name[1:], name[:1])
+        db.execute("INSERT INTO users VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                   (uid, name, first, last, rng.choice(["male", "female"]),
+                    "zh_CN" if len(parts) == 1 else "en_US", rng.choice(SIGNATURES),
+                    rng.choice(["", "away", "dnd", "chat"]), online, _password(uid),
+                    f"{rng.randint(1, 12):02d}/{rng.randint(1, 28):02d}",
+                    rng.choice(["Beijing", "Shanghai", "London", "Berlin", "Toronto"]),
+                    "Example Co.", rng.choice(["Engineer", "Designer", "Manager", "工程师"]),
+                    f"user{uid}@mail.example.net"))
+
+    add_user(DEMO_UID, DEMO_NAME, 0)
+    friend_uids = []
+    for index in range(friends):
+        pool = ENGLISH if index % 2 == 0 else CHINESE
+        name = pool[(index // 2) % len(pool)]
+        if index >= 2 * len(pool):
+            name += f" {index // (2 * len(pool)) + 1}"
+        uid = FIRST_FRIEND_UID + index
+        add_user(uid, name, 1 if index < 4 else 0)  # the first four are the online peers
+        friend_uids.append(uid)
+        db.execute("INSERT INTO friends VALUES(?,?),(?,?)", (DEMO_UID, uid, uid, DEMO_UID))
+    add_user(STRANGER_UID, "Sophie Lambert", 1)
+    db.execute("INSERT INTO friend_requests VALUES(?,?,?,?)",
+               (STRANGER_UID, DEMO_UID, now - 3600, "We met at the conference"))
+
+    for flid, name in enumerate(GROUPS, start=1):
+        db.execute("INSERT INTO friendlists VALUES(?,?,?)", (flid, DEMO_UID, name))
+    for index, uid in enumerate(friend_uids):
+        db.execute("INSERT INTO friendlist_members VALUES(?,?)", (index % len(GROUPS) + 1, uid))
+
+    for room, name, topic in ROOMS:
+        db.execute("INSERT INTO rooms VALUES(?,?,?)", (room, name, topic))
+        for uid in [DEMO_UID] + friend_uids[:4]:
+            db.execute("INSERT INTO room_members VALUES(?,?)", (room, uid))
+
+    people = [DEMO_UID] + friend_uids
+    for owner in people[:12]:
+        aid = str(owner * 1000 + 1)
+        db.execute("INSERT INTO albums VALUES(?,?,?,?,?,?)",
+                   (aid, owner, rng.choice(["Holiday", "周末", "Hiking", "Family"]),
+                    "Photos of the trip", now - rng.randint(10, 90) * 86400, f"{aid}01"))
+        for n in range(1, 5):
+            db.execute("INSERT INTO photos VALUES(?,?,?,?,?,?,?)",
+                       (f"{aid}{n:02d}", aid, owner, rng.choice(["", "Sunset", "山顶的风景"]),
+                        now - rng.randint(1, 60) * 86400, 320, 240))
+
+    kinds = [STATUS, STATUS, PHOTO, SHARE, BLOG, FRIEND]
+    for n in range(stories):
+        actor = rng.choice(friend_uids)
+        kind = kinds[n % len(kinds)]
+        created = now - n * 1800 - rng.randint(0, 900)
+        post_id = f"{actor}_{n + 1}"
+        message, name, description, link, picture, object_id = "", "", "", "", "", ""
+        if kind == STATUS:
+            message = rng.choice(STATUS_TEXTS)
+            db.execute("INSERT INTO statuses VALUES(?,?,?,?)", (post_id, actor, message, created))
+        elif kind == PHOTO:
+            owner = rng.choice(people[:12])
+            object_id = f"{owner * 1000 + 1}{rng.randint(1, 4):02d}"
+            name, message, picture = "Holiday", "New photos", f"photo/{object_id}.png"
+            actor = owner if owner != DEMO_UID else actor
+        elif kind == SHARE:
+            name, link = rng.choice(LINKS)
+            message = "Worth a read"
+        elif kind == BLOG:
+            name, description = "我的周末", "A short note about a long walk by the river."
+        else:
+            other = rng.choice(friend_uids)
+            name = "are now friends"
+            object_id = str(other)
+        db.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                   (post_id, actor, actor, kind[0], kind[1], message, name, description, link,
+                    picture, object_id, created, created))
+        for c in range(rng.randint(0, 3)):
+            db.execute("INSERT INTO comments VALUES(?,?,?,?,?)",
+                       (f"{post_id}_{c + 1}", post_id, rng.choice(people), rng.choice(COMMENTS),
+                        created + 60 * (c + 1)))
+        for uid in rng.sample(people, rng.randint(0, 5)):
+            db.execute("INSERT INTO likes VALUES(?,?,?)", (post_id, uid, created + 30))
+
+    for n in range(8):
+        sender = rng.choice(friend_uids)
+        db.execute("INSERT INTO notifications VALUES(?,?,?,?,?,?,?,?,?)",
+                   (f"notif_{n + 1}", DEMO_UID, sender,
+                    rng.choice(["commented on your status.", "likes your photo.",
+                                "回复了你的状态。"]),
+                    f"/{DEMO_UID}/posts/{n + 1}", f"{DEMO_UID}_{n + 1}", "stream",
+                    now - n * 5400, 1 if n < 3 else 0))
+    db.commit()
+    db.close()
+
+
+def open_db(path):
+    db = sqlite3.connect(path, check_same_thread=False, isolation_level=None)
+    db.row_factory = sqlite3.Row
+    return db
+
+
+def stored_size(path):
+    """(friends, stories) of the data set at `path`, or None when there is none."""
+    if not os.path.exists(path):
+        return None
+    db = sqlite3.connect(path)
+    try:
+        rows = dict(db.execute("SELECT key, value FROM meta"))
+        return int(rows["friends"]), int(rows["stories"])
+    except (sqlite3.Error, KeyError, ValueError):
+        return None
+    finally:
+        db.close()
+
+
+def avatar_seed(uid):
+    return hashlib.sha1(str(uid).encode()).hexdigest()

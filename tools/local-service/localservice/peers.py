@@ -1,0 +1,78 @@
+"""Demo peers: a few friends online with statuses, who answer a chat message after a moment
+and now and then write on their own; a stranger who asks to be friends; two friends talking
+in a room. Run as its own process: python3 -m localservice.peers STATE_FOLDER."""
+import asyncio
+import json
+import logging
+import random
+import sys
+
+import slixmpp
+
+REPLIES = ["Sounds good!", "哈哈，好的", "Let me check and get back to you.", "没问题 👍",
+           "Really? Tell me more.", "Sure, see you then."]
+CHATTER = ["Anyone free for lunch?", "我在路上了", "The demo went well today.",
+           "Did you see the new photos?", "周末有空吗？"]
+ANSWER_DELAY = 0.4  # seconds: "a moment" that a test still waits for comfortably
+
+
+class Peer(slixmpp.ClientXMPP):
+    def __init__(self, spec, plan):
+        super().__init__(spec["jid"], spec["password"])
+        self.spec, self.plan = spec, plan
+        self.ca_certs = plan["ca"]
+        self.register_plugin("xep_0045")
+        self.add_event_handler("session_start", self.on_start)
+        self.add_event_handler("message", self.on_message)
+        self.rng = random.Random(spec["jid"])
+
+    async def on_start(self, _):
+        self.plan["started"](self)
+        self.send_presence(pshow=self.spec.get("show") or None,
+                           pstatus=self.spec.get("status") or None)
+        await self.get_roster()
+        if self.spec.get("befriend"):
+            self.send_presence(pto=self.plan["demo_jid"], ptype="subscribe")
+        for room in self.spec.get("rooms", []):
+            self.plugin["xep_0045"].join_muc(room, self.spec["nick"])
+        if self.spec.get("chatty"):
+            asyncio.ensure_future(self.chatter())
+
+    def on_message(self, msg):
+        if msg["type"] not in ("chat", "normal") or not msg["body"]:
+            return
+        reply = self.rng.choice(REPLIES)
+        self.loop.call_later(ANSWER_DELAY, lambda: self.send_message(
+            mto=msg["from"], mbody=reply, mtype="chat"))
+
+    async def chatter(self):
+        """Now and then a line to the demo user and one in each room."""
+        while True:
+            await asyncio.sleep(self.rng.uniform(45, 120))
+            for room in self.spec.get("rooms", []):
+                self.send_message(mto=room, mbody=self.rng.choice(CHATTER), mtype="groupchat")
+            if self.rng.random() < 0.3:
+                self.send_message(mto=self.plan["demo_jid"], mbody=self.rng.choice(CHATTER),
+                                  mtype="chat")
+
+
+def main(state):
+    logging.basicConfig(level=logging.WARNING)
+    with open(f"{state}/peers.json", encoding="utf-8") as source:
+        plan = json.load(source)
+    started = set()
+
+    def on_started(peer):
+        started.add(peer.spec["jid"])
+        if len(started) == len(plan["peers"]):
+            print("ready", flush=True)  # the service's own "ready" waits for this line
+
+    plan["started"] = on_started
+    peers = [Peer(spec, plan) for spec in plan["peers"]]
+    for peer in peers:
+        peer.connect(address=("127.0.0.1", plan["port"]))
+    asyncio.get_event_loop().run_forever()
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -1,0 +1,142 @@
+"""The chat half: a Prosody of the service's own, with its configuration, accounts, rosters
+and vCards written into the state folder (no root, no prosodyctl)."""
+import base64
+import os
+import shutil
+import subprocess
+
+from . import images
+
+MODULES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "prosody")
+
+
+def lua(value):
+    """Python value as Lua source: dicts become tables, lists arrays."""
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, (int, float)):
+        return str(value)
+    if isinstance(value, str):
+        return '"' + "".join(f"\\{ord(c):03d}" if c in '"\\' or ord(c) < 32 else c
+                             for c in value) + '"'
+    if isinstance(value, list):
+        return "{ " + " ".join(lua(item) + ";" for item in value) + " }"
+    if isinstance(value, dict):
+        return "{ " + " ".join(f"[{lua(k)}] = {lua(v)};" for k, v in value.items()) + " }"
+    raise TypeError(type(value))
+
+
+def _encode_name(name):
+    """Prosody's data file names: every byte but letters and digits as %xx."""
+    return "".join(chr(b) if chr(b).isalnum() and b < 128 else f"%{b:02x}"
+                   for b in name.encode())
+
+
+def _element(name, *children, **attr):
+    return {"name": name, "attr": attr, **{i + 1: c for i, c in enumerate(children)}}
+
+
+def _write(path, value):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("return " + lua(value) + ";\n")
+
+
+class Prosody:
+    def __init__(self, folder, domain, ports, cert, key, auth_file, app_id, namespace_prefix):
+        """`ports`: (token log-in port, password log-in port)."""
+        self.folder, self.domain = folder, domain
+        self.port, self.plain_port = ports
+        self.cert, self.key = cert, key
+        self.auth_file, self.app_id, self.prefix = auth_file, app_id, namespace_prefix
+        self.process = None
+        self.host_data = os.path.join(folder, "data", _encode_name(domain))
+
+    def write_data(self, db):
+        """Accounts, rosters and vCards of everyone in the data set."""
+        shutil.rmtree(os.path.join(self.folder, "data"), ignore_errors=True)
+        users = {row["uid"]: row for row in db.execute("SELECT * FROM users")}
+        for uid, user in users.items():
+            _write(os.path.join(self.host_data, "accounts", f"{uid}.dat"),
+                   {"password": user["password"]})
+            photo = base64.b64encode(images.avatar(str(uid))).decode()
+            _write(os.path.join(self.host_data, "vcard", f"{uid}.dat"),
+                   _element("vCard", _element("FN", user["name"]),
+                            _element("NICKNAME", user["first_name"]),
+                            _element("DESC", user["signature"]),
+                            _element("PHOTO", _element("TYPE", "image/png"),
+                                     _element("BINVAL", photo)),
+                            xmlns="vcard-temp"))
+        groups = {}
+        for row in db.execute("SELECT m.uid, l.owner, l.name FROM friendlist_members m "
+                              "JOIN friendlists l ON l.flid = m.flid"):
+            groups.setdefault((row["owner"], row["uid"]), []).append(row["name"])
+        rosters = {}
+        for row in db.execute("SELECT uid, friend_uid FROM friends"):
+            contact = users[row["friend_uid"]]
+            item = {"subscription": "both", "name": contact["name"],
+                    "groups": {g: True for g in groups.get((row["uid"], row["friend_uid"]), [])}}
+            rosters.setdefault(row["uid"], {})[f"{row['friend_uid']}@{self.domain}"] = item
+        for owner, items in rosters.items():
+            _write(os.path.join(self.host_data, "roster", f"{owner}.dat"), items)
+
+    def write_config(self):
+        def s(text):
+            return lua(str(text))
+        config = f"""
+pidfile = {s(os.path.join(self.folder, "prosody.pid"))}
+data_path = {s(os.path.join(self.folder, "data"))}
+plugin_paths = {{ {s(MODULES)} }}
+daemonize = false
+run_as_root = true
+log = {{ {{ levels = {{ min = "info" }}, to = "file", filename = {s(os.path.join(self.folder, "prosody.log"))} }} }}
+interfaces = {{ "127.0.0.1" }}
+c2s_ports = {{ {self.port}, {self.plain_port} }}
+c2s_interfaces = {{ "127.0.0.1" }}
+s2s_ports = {{ }}
+c2s_direct_tls_ports = {{ }}
+http_ports = {{ }}
+https_ports = {{ }}
+modules_enabled = {{ "roster"; "saslauth"; "tls"; "disco"; "ping"; "vcard"; "presence";
+  "message"; "iq"; "offline"; "private"; "blocklist"; "zarn_service" }}
+modules_disabled = {{ "s2s" }}
+authentication = "zarn"
+storage = "internal"
+c2s_require_encryption = true
+allow_unencrypted_plain_auth = false
+ssl = {{ certificate = {s(self.cert)}; key = {s(self.key)}; }}
+zarn_auth_file = {s(self.auth_file)}
+zarn_app_id = {s(self.app_id)}
+zarn_plain_port = {self.plain_port}
+zarn_namespace_prefix = {s(self.prefix)}
+VirtualHost {s(self.domain)}
+Component {s("conference." + self.domain)} "muc"
+  muc_room_default_public = true
+  muc_room_default_persistent = true
+  restrict_room_creation = false
+"""
+        path = os.path.join(self.folder, "prosody.cfg.lua")
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(config)
+        return path
+
+    def start(self):
+        config = self.write_config()
+        os.makedirs(os.path.join(self.folder, "certs"), exist_ok=True)  # Prosody looks there
+        log = open(os.path.join(self.folder, "prosody.out"), "wb")
+        self.process = subprocess.Popen(["prosody", "--config", config, "-F"], cwd=self.folder,
+                                        stdin=subprocess.DEVNULL, stdout=log,
+                                        stderr=subprocess.STDOUT)
+        log.close()
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def stop(self):
+        if self.running():
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()

@@ -1,0 +1,1 @@
+"""The HTTPS side of the local service: one module per interface."""

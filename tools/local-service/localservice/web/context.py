@@ -1,0 +1,89 @@
+"""What every web interface shares: the data set, the service's identifiers and the tokens."""
+import hashlib
+import os
+import secrets
+import threading
+import time
+
+from .. import data
+
+TOKEN_LIFETIME = 60 * 24 * 3600
+
+
+class Context:
+    def __init__(self, db_path, settings, auth_file, report_file):
+        self.db = data.open_db(db_path)
+        self.settings = settings  # the identifiers written to the zarn settings fragment
+        self.auth_file = auth_file
+        self.report_file = report_file
+        self.lock = threading.RLock()  # one writer at a time; sqlite3 shared across threads
+        self.base_url = ""  # "https://127.0.0.1:PORT/", set once the server knows its port
+        with self.lock:
+            for row in self.db.execute("SELECT uid FROM users"):
+                if not self.db.execute("SELECT 1 FROM sessions WHERE uid = ?",
+                                       (row["uid"],)).fetchone():
+                    self.db.execute("INSERT INTO sessions VALUES(?,?,?)",
+                                    (secrets.token_hex(16), row["uid"], int(time.time())))
+        self.write_auth_file()
+
+    def query(self, sql, params=()):
+        with self.lock:
+            return [dict(row) for row in self.db.execute(sql, params)]
+
+    def one(self, sql, params=()):
+        rows = self.query(sql, params)
+        return rows[0] if rows else None
+
+    def execute(self, sql, params=()):
+        with self.lock:
+            return self.db.execute(sql, params)
+
+    # -- tokens and sessions ------------------------------------------------------------------
+
+    def issue_token(self, uid):
+        token = "ZL" + secrets.token_urlsafe(40).replace("-", "").replace("_", "")
+        now = int(time.time())
+        self.execute("INSERT INTO tokens VALUES(?,?,?,?,?)",
+                     (token, uid, self.settings["app_id"], now, now + TOKEN_LIFETIME))
+        self.write_auth_file()
+        return token
+
+    def token_owner(self, token):
+        row = self.one("SELECT uid FROM tokens WHERE token = ? AND expires > ?",
+                       (token or "", int(time.time())))
+        return row["uid"] if row else None
+
+    def session_owner(self, key):
+        row = self.one("SELECT uid FROM sessions WHERE session_key = ?", (key or "",))
+        return row["uid"] if row else None
+
+    def session_key(self, uid):
+        return self.one("SELECT session_key FROM sessions WHERE uid = ?", (uid,))["session_key"]
+
+    def check_password_digest(self, uid, digest):
+        row = self.one("SELECT password FROM users WHERE uid = ?", (uid,))
+        return row is not None and secrets.compare_digest(
+            hashlib.md5(row["password"].encode()).hexdigest(), digest or "")
+
+    def write_auth_file(self):
+        """The file that the chat half reads: tokens, session keys, open friend requests."""
+        with self.lock:
+            lines = [f"token {r['token']} {r['uid']}" for r in
+                     self.db.execute("SELECT token, uid FROM tokens WHERE expires > ?",
+                                     (int(time.time()),))]
+            lines += [f"session {r['uid']} {r['session_key']}" for r in
+                      self.db.execute("SELECT uid, session_key FROM sessions")]
+            lines += [f"applycount {r['uid_to']} {r['n']}" for r in
+                      self.db.execute("SELECT uid_to, COUNT(*) AS n FROM friend_requests "
+                                      "GROUP BY uid_to")]
+            temp = self.auth_file + ".new"
+            with open(temp, "w", encoding="ascii") as out:
+                os.chmod(temp, 0o600)
+                out.write("\n".join(lines) + "\n")
+            os.replace(temp, self.auth_file)
+
+    # -- reports ------------------------------------------------------------------------------
+
+    def keep_report(self, line):
+        with self.lock, open(self.report_file, "a", encoding="utf-8") as out:
+            out.write(line + "\n")

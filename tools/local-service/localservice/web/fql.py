@@ -1,0 +1,234 @@
+"""FQL: "SELECT columns FROM table WHERE condition [ORDER BY ...] [LIMIT n]" over the data set.
+
+A query is taken apart into tokens and rebuilt as SQL from known tables and columns only;
+every literal becomes a bound parameter, so no text of the query reaches sqlite3 as SQL."""
+import json
+import re
+
+from .http import json_response
+
+# FQL table -> (SQL source, {FQL column: SQL expression}).
+TABLES = {
+    "user": ("users", {"uid": "uid", "name": "name", "first_name": "first_name",
+                       "last_name": "last_name", "sex": "sex", "locale": "locale",
+                       "status": "signature", "online_presence":
+                       "CASE online WHEN 1 THEN 'active' ELSE 'offline' END",
+                       "pic_square": "'picture/' || uid || '.png'",
+                       "birthday": "birthday", "hometown_location": "hometown",
+                       "work": "company", "email": "email"}),
+    "friend": ("friends", {"uid1": "uid", "uid2": "friend_uid"}),
+    "friendlist": ("friendlists", {"flid": "flid", "owner": "owner", "name": "name"}),
+    "friendlist_member": ("friendlist_members", {"flid": "flid", "uid": "uid"}),
+    "friend_request": ("friend_requests", {"uid_from": "uid_from", "uid_to": "uid_to",
+                                           "time": "time", "message": "message"}),
+    "stream": ("stories", {"post_id": "post_id", "actor_id": "actor", "source_id": "actor",
+                           "target_id": "target", "type": "type", "stype": "stype",
+                           "message": "message", "created_time": "created_time",
+                           "updated_time": "updated_time", "attachment_name": "name",
+                           "permalink": "link",
+                           "comment_count":
+                           "(SELECT COUNT(*) FROM comments c WHERE c.post_id = stories.post_id)",
+                           "like_count":
+                           "(SELECT COUNT(*) FROM likes l WHERE l.post_id = stories.post_id)"}),
+    "comment": ("comments", {"id": "comment_id", "post_id": "post_id", "fromid": "fromid",
+                             "text": "text", "time": "time"}),
+    "like": ("likes", {"post_id": "post_id", "object_id": "post_id", "user_id": "uid",
+                       "time": "time"}),
+    "album": ("albums", {"aid": "aid", "object_id": "aid", "owner": "owner", "name": "name",
+                         "description": "description", "created": "created",
+                         "cover_pid": "cover_pid",
+                         "size": "(SELECT COUNT(*) FROM photos p WHERE p.aid = albums.aid)"}),
+    "photo": ("photos", {"pid": "pid", "object_id": "pid", "aid": "aid", "owner": "owner",
+                         "caption": "caption", "created": "created", "width": "width",
+                         "height": "height", "src": "'photo/' || pid || '.png'",
+                         "src_big": "'photo/' || pid || '.png'"}),
+    "notification": ("notifications", {"notification_id": "notification_id",
+                                       "recipient_id": "recipient", "sender_id": "sender",
+                                       "title_text": "title", "href": "link",
+                                       "object_id": "object_id", "object_type": "object_type",
+                                       "created_time": "created_time",
+                                       "is_unread": "is_unread"}),
+    "status": ("statuses", {"status_id": "status_id", "uid": "uid", "message": "message",
+                            "time": "time"}),
+}
+
+TOKEN = re.compile(r"""\s*(?:(?P<number>\d+)|(?P<string>'(?:[^'\\]|\\.)*'|"(?:[^"\\]|\\.)*")
+                   |(?P<word>[A-Za-z_][A-Za-z_0-9]*)|(?P<op><=|>=|!=|<>|=|<|>|\(|\)|,|\*))""",
+                   re.X)
+KEYWORDS = {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "IN", "ORDER", "BY", "ASC", "DESC",
+            "LIMIT", "OFFSET"}
+
+
+class FqlError(Exception):
+    pass
+
+
+def tokenize(text):
+    tokens, pos = [], 0
+    text = text.strip()
+    while pos < len(text):
+        match = TOKEN.match(text, pos)
+        if not match or match.end() == pos:
+            raise FqlError(f"Parser error: unexpected '{text[pos:pos + 10]}' at position {pos}.")
+        kind = match.lastgroup
+        value = match.group(kind)
+        if kind == "string":
+            value = re.sub(r"\\(.)", r"\1", value[1:-1])
+        elif kind == "word" and value.upper() in KEYWORDS:
+            kind, value = "keyword", value.upper()
+        tokens.append((kind, value))
+        pos = match.end()
+    return tokens
+
+
+class _Parser:
+    def __init__(self, tokens, viewer):
+        self.tokens, self.pos, self.viewer = tokens, 0, viewer
+
+    def peek(self):
+        return self.tokens[self.pos] if self.pos < len(self.tokens) else (None, None)
+
+    def take(self, kind=None, value=None):
+        token = self.peek()
+        if token[0] is None or (kind and token[0] != kind) or (value and token[1] != value):
+            raise FqlError(f"Parser error: expected {value or kind}, got '{token[1]}'.")
+        self.pos += 1
+        return token
+
+    def accept(self, value):
+        if self.peek()[1] == value:
+            self.pos += 1
+            return True
+        return False
+
+    def select(self):
+        """(SQL, parameters, output column names) of one SELECT."""
+        self.take("keyword", "SELECT")
+        names = [self.take("word")[1]]
+        while self.accept(","):
+            names.append(self.take("word")[1])
+        self.take("keyword", "FROM")
+        table = self.take("word")[1]
+        if table not in TABLES:
+            raise FqlError(f"Unknown table: {table}")
+        source, columns = TABLES[table]
+        for name in names:
+            if name not in columns:
+                raise FqlError(f"{name} is not a member of the {table} table.")
+        self.columns = columns
+        params = []
+        sql = "SELECT " + ", ".join(f"{columns[n]} AS {n}" for n in names) + f" FROM {source}"
+        if self.accept("WHERE"):
+            sql += " WHERE " + self.condition(params)
+        else:
+            raise FqlError("Your statement is not indexable. The WHERE clause must contain an "
+                           "indexable column.")
+        if self.accept("ORDER"):
+            self.take("keyword", "BY")
+            column = self.column()
+            sql += f" ORDER BY {column}"
+            if self.peek()[1] in ("ASC", "DESC"):
+                sql += " " + self.take()[1]
+        if self.accept("LIMIT"):
+            sql += " LIMIT ?"
+            params.append(int(self.take("number")[1]))
+            if self.accept(",") or self.accept("OFFSET"):
+                params.append(int(self.take("number")[1]))
+                sql += " OFFSET ?"
+        return sql, params, names
+
+    def column(self):
+        name = self.take("word")[1]
+        if name not in self.columns:
+            raise FqlError(f"Unknown column: {name}")
+        return self.columns[name]
+
+    def condition(self, params):
+        parts = [self.conjunction(params)]
+        while self.accept("OR"):
+            parts.append(self.conjunction(params))
+        return " OR ".join(parts)
+
+    def conjunction(self, params):
+        parts = [self.comparison(params)]
+        while self.accept("AND"):
+            parts.append(self.comparison(params))
+        return " AND ".join(parts)
+
+    def comparison(self, params):
+        if self.accept("NOT"):
+            return "NOT " + self.comparison(params)
+        if self.accept("("):
+            inner = self.condition(params)
+            self.take("op", ")")
+            return f"({inner})"
+        left = self.operand(params)
+        if self.accept("IN"):
+            self.take("op", "(")
+            if self.peek()[1] == "SELECT":
+                outer = self.columns
+                sql, inner_params, names = self.select()
+                self.columns = outer
+                if len(names) != 1:
+                    raise FqlError("A sub-query selects one column.")
+                params.extend(inner_params)
+                self.take("op", ")")
+                return f"{left} IN ({sql})"
+            values = [self.operand(params)]
+            while self.accept(","):
+                values.append(self.operand(params))
+            self.take("op", ")")
+            return f"{left} IN ({', '.join(values)})"
+        op = self.take("op")[1]
+        if op not in ("=", "!=", "<>", "<", ">", "<=", ">="):
+            raise FqlError(f"Unexpected operator {op}")
+        return f"{left} {op} {self.operand(params)}"
+
+    def operand(self, params):
+        kind, value = self.peek()
+        if kind in ("number", "string"):
+            self.pos += 1
+            params.append(int(value) if kind == "number" else value)
+            return "?"
+        if kind == "word" and value == "me":
+            self.pos += 1
+            self.take("op", "(")
+            self.take("op", ")")
+            params.append(self.viewer)
+            return "?"
+        return self.column()
+
+
+def run_query(ctx, query, viewer):
+    tokens = tokenize(query)
+    parser = _Parser(tokens, viewer)
+    sql, params, _ = parser.select()
+    if parser.pos != len(tokens):
+        raise FqlError(f"Parser error: unexpected '{tokens[parser.pos][1]}'.")
+    rows = ctx.query(sql, params)
+    for row in rows:
+        for key, value in row.items():
+            if isinstance(value, str) and value.startswith(("picture/", "photo/")):
+                row[key] = ctx.base_url + value
+    return rows
+
+
+def add_routes(router, ctx):
+    def fql(request, _):
+        viewer = ctx.token_owner(request.access_token())
+        if viewer is None:
+            return json_response({"error": {"message": "Invalid OAuth access token.",
+                                            "type": "OAuthException", "code": 190}}, 400)
+        query = request.param("q")
+        try:
+            if query.lstrip().startswith("{"):  # a multi-query: {"name": "SELECT ...", ...}
+                named = json.loads(query)
+                return json_response({"data": [
+                    {"name": name, "fql_result_set": run_query(ctx, text, viewer)}
+                    for name, text in named.items()]})
+            return json_response({"data": run_query(ctx, query, viewer)})
+        except (FqlError, ValueError) as error:
+            return json_response({"error": {"message": str(error), "type": "OAuthException",
+                                            "code": 601}}, 400)
+
+    router.add("GET POST", r"/fql", fql)

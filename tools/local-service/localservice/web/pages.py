@@ -1,0 +1,61 @@
+"""The web pages that the client reads: a person's hover card, the application list and the
+organization directory, and the web site under "/www/": profile pages ("/www/UID") and posts."""
+import html
+
+from .http import html_response, json_response
+
+APPS = [("photos", "Photos", "Share and browse albums"),
+        ("events", "Events", "Plan get-togethers with friends"),
+        ("notes", "Notes", "Write longer posts"),
+        ("games", "游戏", "Play with your friends")]
+
+
+def add_routes(router, ctx):
+    def hovercard(request, _):
+        uid = request.param("id")
+        row = ctx.one("SELECT * FROM users WHERE CAST(uid AS TEXT) = ?", (uid,))
+        if not row:
+            return html_response("<div class=\"hovercard\">Unknown person</div>", 404)
+        friends = ctx.one("SELECT COUNT(*) AS n FROM friends WHERE uid = ?", (row["uid"],))["n"]
+        e = html.escape
+        return html_response(
+            f"""<div class="hovercard" data-uid="{row['uid']}">
+<img class="pic" src="{ctx.base_url}picture/{row['uid']}.png" alt="">
+<a class="name" href="{ctx.base_url}www/{row['uid']}">{e(row['name'])}</a>
+<div class="signature">{e(row['signature'])}</div>
+<div class="work">{e(row['title'])}, {e(row['company'])}</div>
+<div class="hometown">{e(row['hometown'])}</div>
+<div class="friends">{friends} friends</div></div>""")
+
+    def applications(request, _):
+        items = "".join(
+            f"""<li class="app" data-id="{key}"><a href="{ctx.base_url}apps/{key}">"""
+            f"""{html.escape(name)}</a><span>{html.escape(text)}</span></li>"""
+            for key, name, text in APPS)
+        return html_response(f"<ul class=\"applications\">{items}</ul>")
+
+    def directory(request, _):
+        """The organization directory: everyone with company and title, filtered by "q"."""
+        query = request.param("q")
+        rows = ctx.query("SELECT uid, name, company, title, email FROM users WHERE name LIKE ? "
+                         "ESCAPE '\\' ORDER BY uid",
+                         ("%" + query.replace("\\", "\\\\").replace("%", "\\%")
+                          .replace("_", "\\_") + "%",))
+        return json_response({"data": [{"id": str(r["uid"]), "name": r["name"],
+                                        "department": r["company"], "title": r["title"],
+                                        "email": r["email"]} for r in rows]})
+
+    def profile(request, match):
+        row = ctx.one("SELECT * FROM users WHERE uid = ?", (int(match.group(1)),))
+        if not row:
+            return html_response("<h1>Page not found</h1>", 404)
+        e = html.escape
+        return html_response(f"""<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>{e(row['name'])}</title></head><body style="font-family: sans-serif">
+<img src="/picture/{row['uid']}.png" alt="" style="width:96px"><h1>{e(row['name'])}</h1>
+<p>{e(row['signature'])}</p></body></html>""")
+
+    router.add("GET", r"/ajax/hovercard/user\.php", hovercard)
+    router.add("GET", r"/apps/list", applications)
+    router.add("GET", r"/directory", directory)
+    router.add("GET", r"/www/([0-9]+)(?:/posts/[0-9]+)?", profile)

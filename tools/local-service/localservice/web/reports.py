@@ -1,0 +1,27 @@
+"""The sink for usage statistics and performance reports, kept one JSON line per report in
+the state folder's "reports.jsonl", and the update manifest, which offers nothing."""
+import json
+import time
+
+from .http import Response, xml_response
+
+
+def add_routes(router, ctx):
+    def sink(kind):
+        def keep(request, _):
+            ctx.keep_report(json.dumps({"kind": kind, "time": int(time.time()),
+                                        "path": request.path, "query": request.query,
+                                        "form": request.form,
+                                        "body": request.body.decode("utf-8", "replace")},
+                                       ensure_ascii=False))
+            return Response(200, b"ok\n")
+        return keep
+
+    def manifest(request, _):
+        return xml_response("<update><version>0</version><packages/></update>")
+
+    router.add("GET POST", r"/stat/upload", sink("statistics"))
+    router.add("GET POST", r"/alert", sink("performance"))
+    router.add("GET POST", r"/crash/upload", sink("crash"))
+    router.add("GET", r"/update/manifest\.xml", manifest)
+    router.add("GET", r"/skins/sync", lambda request, _: xml_response("<skins/>"))

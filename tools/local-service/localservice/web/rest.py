@@ -1,0 +1,163 @@
+"""The older REST API: the password log-in ("/CL.do") and signed calls ("/restserver.do").
+
+A call is signed with the MD5 of every "name=value" pair but "sig", in ascending name order,
+followed by the REST secret; a call whose signature does not match is refused."""
+import hashlib
+import secrets
+import time
+from xml.sax.saxutils import escape
+
+from .http import xml_response
+
+INCORRECT_SIGNATURE, UNKNOWN_METHOD, INVALID_API_KEY, SESSION_INVALID = 104, 3, 101, 102
+MISSING_PARAMETER, LOGIN_FAILED = 100, 401
+
+
+def signature(params, secret):
+    base = "".join(f"{name}={params[name]}" for name in sorted(params) if name != "sig")
+    return hashlib.md5((base + secret).encode()).hexdigest()
+
+
+def error(code, message):
+    return xml_response(f"<error_response><error_code>{code}</error_code>"
+                        f"<error_msg>{escape(message)}</error_msg></error_response>")
+
+
+def _element(name, value):
+    if isinstance(value, dict):
+        inner = "".join(_element(k, v) for k, v in value.items())
+    elif isinstance(value, list):
+        inner = "".join(_element(name.rstrip("s") or "item", v) for v in value)
+    else:
+        inner = escape(str(value))
+    return f"<{name}>{inner}</{name}>"
+
+
+def response(method, body):
+    root = method.replace(".", "_") + "_response"
+    return xml_response(_element(root, body))
+
+
+class Methods:
+    """One operation per REST method name; each takes the signed-in uid and the parameters."""
+
+    def __init__(self, ctx):
+        self.ctx = ctx
+
+    def status_set(self, uid, params):
+        text = params.get("status", "")
+        if not text:
+            return error(MISSING_PARAMETER, "status is required")
+        now = int(time.time())
+        status_id = f"{uid}_{now}{secrets.randbelow(1000)}"
+        self.ctx.execute("INSERT INTO statuses VALUES(?,?,?,?)", (status_id, uid, text, now))
+        self.ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                         (status_id, uid, uid, 5, 502, text, "", "", "", "", "", now, now))
+        self.ctx.execute("UPDATE users SET signature = ? WHERE uid = ?", (text, uid))
+        return response("status.set", {"result": 1, "status_id": status_id})
+
+    def share_publish(self, uid, params):
+        url = params.get("url", "")
+        if not url:
+            return error(MISSING_PARAMETER, "url is required")
+        now = int(time.time())
+        share_id = f"{uid}_{now}{secrets.randbelow(1000)}"
+        self.ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                         (share_id, uid, uid, 1, 103, params.get("comment", ""),
+                          params.get("title", ""), "", url, "", "", now, now))
+        return response("share.publish", {"share_id": share_id})
+
+    def photos_get_albums(self, uid, params):
+        owner = params.get("uid") or uid
+        rows = self.ctx.query("SELECT * FROM albums WHERE owner = ?", (owner,))
+        return response("photos.getAlbums", {"albums": [
+            {"aid": r["aid"], "uid": r["owner"], "name": r["name"],
+             "description": r["description"], "create_time": r["created"],
+             "cover_pid": r["cover_pid"]} for r in rows]})
+
+    def photos_get(self, uid, params):
+        aid = params.get("aid", "")
+        rows = self.ctx.query("SELECT * FROM photos WHERE aid = ?", (aid,))
+        root = self.ctx.base_url
+        return response("photos.get", {"photos": [
+            {"pid": r["pid"], "aid": r["aid"], "uid": r["owner"], "caption": r["caption"],
+             "src": f"{root}photo/{r['pid']}.png", "src_big": f"{root}photo/{r['pid']}.png",
+             "time": r["created"]} for r in rows]})
+
+    def blog_get(self, uid, params):
+        row = self.ctx.one("SELECT * FROM stories WHERE post_id = ? AND type = 6",
+                           (params.get("id", ""),))
+        if not row:
+            return error(MISSING_PARAMETER, "no such blog entry")
+        return response("blog.get", {"id": row["post_id"], "uid": row["actor"],
+                                     "title": row["name"], "content": row["description"],
+                                     "time": row["created_time"]})
+
+    def users_get_info(self, uid, params):
+        uids = [u for u in params.get("uids", str(uid)).split(",") if u.strip().isdigit()]
+        rows = [self.ctx.one("SELECT * FROM users WHERE uid = ?", (int(u),)) for u in uids]
+        return response("users.getInfo", {"users": [
+            {"uid": r["uid"], "name": r["name"], "sex": r["sex"], "status": r["signature"],
+             "pic_square": f"{self.ctx.base_url}picture/{r['uid']}.png"} for r in rows if r]})
+
+    def friends_get(self, uid, params):
+        rows = self.ctx.query("SELECT friend_uid FROM friends WHERE uid = ?", (uid,))
+        return response("friends.get", {"uids": [r["friend_uid"] for r in rows]})
+
+    def notifications_get(self, uid, params):
+        unread = self.ctx.one("SELECT COUNT(*) AS n FROM notifications WHERE recipient = ? "
+                              "AND is_unread = 1", (uid,))["n"]
+        requests = self.ctx.one("SELECT COUNT(*) AS n FROM friend_requests WHERE uid_to = ?",
+                                (uid,))["n"]
+        return response("notifications.get", {"notification_counts": {"unread": unread},
+                                              "friend_requests": {"count": requests}})
+
+
+# Methods that need no session key.
+def _validate_ticket(ctx, params):
+    """A chat ticket "uid$nonce$clock$hash" checked only for its form and owner here."""
+    uid, ticket = params.get("uid", ""), params.get("ticket", "")
+    fields = ticket.split("$")
+    if len(fields) < 4 or fields[0] != uid or not uid.isdigit():
+        return error(SESSION_INVALID, "Invalid ticket")
+    return response("auth.validateTicket", {"uid": uid, "session_key": ctx.session_key(int(uid))})
+
+
+def add_routes(router, ctx):
+    settings = ctx.settings
+    methods = Methods(ctx)
+
+    def login(request, _):
+        """Password log-in: api_key, v, user and the password's MD5; no signature."""
+        if request.param("api_key") != settings["api_key"]:
+            return error(INVALID_API_KEY, "Invalid API key")
+        uid = ctx.one("SELECT uid FROM users WHERE CAST(uid AS TEXT) = ? OR email = ?",
+                      (request.param("user"), request.param("user")))
+        if not uid or not ctx.check_password_digest(uid["uid"], request.param("password")):
+            return error(LOGIN_FAILED, "Incorrect user name or password")
+        uid = uid["uid"]
+        return xml_response(f"<auth_login_response><uid>{uid}</uid>"
+                            f"<session_key>{ctx.session_key(uid)}</session_key>"
+                            "</auth_login_response>")
+
+    def call(request, _):
+        params = dict(request.form)
+        if params.get("api_key") != settings["api_key"]:
+            return error(INVALID_API_KEY, "Invalid API key")
+        if not secrets.compare_digest(params.get("sig", ""),
+                                      signature(params, settings["rest_secret"])):
+            return error(INCORRECT_SIGNATURE, "Incorrect signature")
+        method = params.get("method", "")
+        if method == "auth.validateTicket":
+            return _validate_ticket(ctx, params)
+        uid = ctx.session_owner(params.get("session_key"))
+        if uid is None:
+            return error(SESSION_INVALID, "Session key invalid or no longer valid")
+        name = "".join("_" + c.lower() if c.isupper() else c for c in method.replace(".", "_"))
+        handler = getattr(methods, name, None) if not name.startswith("_") else None
+        if handler is None:
+            return error(UNKNOWN_METHOD, f"Unknown method: {method}")
+        return handler(uid, params)
+
+    router.add("POST", r"/CL\.do", login)
+    router.add("POST", r"/restserver\.do", call)
