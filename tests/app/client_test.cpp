@@ -1,0 +1,324 @@
+#include "app/client.h"
+
+#include "app_test_support.h"
+#include "appdata/app_constants.h"
+#include "base/mp_jwtalk.h"
+#include "client_test_support.h"
+#include "config/config_impl.h"
+#include "net/logging.h"
+#include "net/ssl_adapter.h"
+#include "platform/named_mutex.h"
+#include "storage/chat_domains.h"
+#include "storage/data_manager.h"
+#include "storage/user_account_store.h"
+#include "support/prosody_server.h"
+#include "support/temp_dir.h"
+#include "support/test_ca.h"
+#include "support/wait_until.h"
+#include "talk/talk_pump.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+namespace jwtalk {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ProsodyServer;
+
+constexpr char kToken[] = "tok-Secret-0815";
+constexpr char kPassword[] = "pw-Secret-4711";
+
+// Collects the texts of the log lines written while it lives.
+class LogLines {
+ public:
+  LogLines() {
+    net::Log::SetSink([this](net::LogSeverity, std::string_view line) {
+      std::lock_guard lock(mutex_);
+      text_ += std::string(line) + "\n";
+    });
+  }
+  ~LogLines() { net::Log::SetSink({}); }
+  [[nodiscard]] bool Contains(const std::string& part) const {
+    std::lock_guard lock(mutex_);
+    return text_.find(part) != std::string::npos;
+  }
+  [[nodiscard]] std::string all() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string text_;
+};
+
+// A Client in a fresh configuration and runtime folder, with the fake clock and fake windows,
+// against a Prosody of the test's own.
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureTestApplication();
+    std::filesystem::create_directories(dir_ / "run");
+    std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+    jwbase::AppConfig().ClearSettings();
+    jwbase::AppConfig().SetValue("run.config-dir", dir_.path().string());
+    jwbase::AppConfig().SetValue("main.host", ChatServerDomain());
+    jwbase::AppConfig().SetValue("main.server", "127.0.0.1");
+    GetUserAccountStore().CreateTable((dir_ / "data").string());
+    net::SSLAdapter::SetExtraCaFile(ca_.ca_cert().string());
+  }
+  void TearDown() override {
+    client_.reset();
+    net::SSLAdapter::SetExtraCaFile({});
+  }
+
+  Client& MakeClient() {
+    ClientParts parts;
+    parts.resolver = [](const std::string& host) {
+      return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
+    };
+    parts.scheduler = [this](QObject*) {
+      auto scheduler = std::make_unique<FakeScheduler>();
+      clock_ = scheduler.get();
+      return scheduler;
+    };
+    parts.random = [this] { return random_; };
+    parts.network_present = [this] { return network_; };
+    parts.now_seconds = [] { return int64_t{1700000000}; };
+    parts.main_window = [this](Client&) {
+      auto window = std::make_unique<FakeMainWindow>();
+      window_ = window.get();
+      return window;
+    };
+    parts.chat_session = [this](Client&) {
+      auto chat = std::make_unique<FakeChatSession>();
+      chat_ = chat.get();
+      chat_->open_windows = open_windows_;
+      return chat;
+    };
+    parts.prompt_yes_no = [this](QWidget*, const std::string& text) {
+      prompts_.push_back(text);
+      return answer_;
+    };
+    client_ = std::make_unique<Client>(std::move(parts));
+    client_->Start(false, false, "");
+    return *client_;
+  }
+
+  std::unique_ptr<ProsodyServer> StartProsody(const std::string& user, const std::string& password,
+                                              bool required = true) {
+    if (!ProsodyServer::Available()) {
+      ADD_FAILURE() << "prosody is not installed";
+      return nullptr;
+    }
+    const auto issued = ca_.IssueServerCert(ChatServerDomain());
+    auto server = std::make_unique<ProsodyServer>(
+        dir_ / "prosody", ProsodyServer::Options{ChatServerDomain(), issued.cert, issued.key});
+    server->AddUser(user, password);
+    if (!server->Start()) {
+      if (required) {
+        ADD_FAILURE() << "prosody did not start";
+      }
+      return nullptr;
+    }
+    jwbase::AppConfig().SetValue("main.port", server->c2s_port());
+    return server;
+  }
+
+  // Fires the 500 ms log-in delay and waits for the state.
+  bool SignOn() {
+    if (!clock_->Has(Client::kLoginDelayTimer)) {
+      return false;
+    }
+    EXPECT_EQ(clock_->Delay(Client::kLoginDelayTimer), 500);
+    clock_->Fire(Client::kLoginDelayTimer);
+    return WaitForState(PUMP_ONLINE);
+  }
+  bool WaitForState(PumpState state) {
+    return testing_support::WaitUntilProcessingEvents(
+        [&] { return client_->GetPumpState() == state; }, 20s);
+  }
+  std::string MutexName(const std::string& account) const {
+    return jwbase::MPJwtalk("zarnapp").LoginMutexName(account);
+  }
+
+  testing_support::TempDir dir_;
+  testing_support::TestCa ca_{dir_.path()};
+  std::unique_ptr<Client> client_;
+  FakeScheduler* clock_ = nullptr;
+  FakeMainWindow* window_ = nullptr;
+  FakeChatSession* chat_ = nullptr;
+  unsigned random_ = 0;
+  bool network_ = true;
+  bool open_windows_ = false;
+  bool answer_ = true;
+  std::vector<std::string> prompts_;
+};
+
+TEST_F(ClientTest, OAuthLogInSignsOnAndLogsOutWithoutLeakingTheToken) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  auto server = StartProsody(app_id, kToken);
+  ASSERT_TRUE(server);
+  LogLines log;
+  Client& client = MakeClient();
+  EXPECT_TRUE(log.Contains("Client::Start Called ..., auto 0, com 0"));
+  ASSERT_TRUE(window_ != nullptr) << "the main window is shown at start";
+
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  ASSERT_NE(client.GetDataManager(), nullptr);
+  EXPECT_EQ(window_->panels, (std::vector<std::string>{"main 4711"}));
+  EXPECT_EQ(jwbase::AppConfig().GetString("run.call-login"), "1");
+  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return log.Contains("GotSigno Called ..."); }, 10s));
+  EXPECT_EQ(jwbase::AppConfig().GetString("run.login_id"), app_id);
+  EXPECT_EQ(jwbase::AppConfig().GetString("run.login-ok"), "1");
+  EXPECT_EQ(clock_->Delay(Client::kSettledTimer), 60000);
+  EXPECT_EQ(clock_->Delay(Client::kFeedQueryTimer), 60000) << "the roster is asked for first";
+  ASSERT_NE(chat_, nullptr);
+  EXPECT_EQ(chat_->states, (std::vector<bool>{true}));
+
+  ASSERT_TRUE(client.Logout());
+  ASSERT_TRUE(WaitForState(PUMP_CLOSED));
+  EXPECT_EQ(client.GetDataManager(), nullptr);
+  EXPECT_EQ(client.GetChatSession(), nullptr);
+  EXPECT_EQ(jwbase::AppConfig().GetString("stat.logout-num"), "1");
+  EXPECT_EQ(window_->panels.back(), "login");
+  EXPECT_TRUE(log.Contains("call Disconnect"));
+  EXPECT_FALSE(log.Contains(kToken)) << log.all();
+
+  // The account claim went with the closed state: the same account logs in again.
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  EXPECT_TRUE(SignOn());
+}
+
+TEST_F(ClientTest, SavedDigestGoesOutAsMd5Prefix) {
+  const std::string digest = "5f4dcc3b5aa765d61d8327deb882cf99";
+  auto server = StartProsody("ann", "md5_" + digest);
+  ASSERT_TRUE(server);
+  Client& client = MakeClient();
+  LoginInfo login;
+  login.name = "ann";
+  login.pwdmd5 = jwbase::SecretString(digest);
+  ASSERT_TRUE(client.LogIn(login));
+  EXPECT_TRUE(SignOn());
+}
+
+TEST_F(ClientTest, HeldAccountClaimRefusesTheLogInAndChangesNothing) {
+  Client& client = MakeClient();
+  LoginInfo login;
+  login.name = "ann";
+  login.password = jwbase::SecretString(kPassword);
+  platform::NamedMutex other(MutexName("ann"));
+  ASSERT_TRUE(other.Create());
+  jwbase::AppConfig().SetValue("run.call-login", false);
+  EXPECT_FALSE(client.LogIn(login));
+  EXPECT_FALSE(clock_->Has(Client::kLoginDelayTimer));
+  EXPECT_EQ(jwbase::AppConfig().GetString("run.call-login"), "0");
+  EXPECT_TRUE(client.login_info().name.empty());
+}
+
+TEST_F(ClientTest, HeldUidClaimLogsOutWithTheTranslatedNotice) {
+  auto server = StartProsody("ann", kPassword);
+  ASSERT_TRUE(server);
+  LogLines log;
+  Client& client = MakeClient();
+  platform::NamedMutex other(MutexName("ann"));
+  ASSERT_TRUE(other.Create());
+  LoginInfo login;
+  login.name = "Ann";  // differs from the signed-on node, so the uid is claimed at sign-on
+  login.password = jwbase::SecretString(kPassword);
+  ASSERT_TRUE(client.LogIn(login));
+  clock_->Fire(Client::kLoginDelayTimer);
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return log.Contains("got signon, lock mutex " + MutexName("ann") + " failed!"); }, 20s))
+      << log.all();
+  EXPECT_TRUE(log.Contains("got signon, create mutex " + MutexName("ann")));
+  EXPECT_TRUE(WaitForState(PUMP_CLOSED));
+  ASSERT_EQ(window_->messages.size(), 1U);
+  EXPECT_EQ(window_->messages[0],
+            "You have been logged inAnn, can not login while you are already logged in.");
+  EXPECT_FALSE(log.Contains(kPassword));
+}
+
+TEST_F(ClientTest, ReconnectDelaysFollowTheBackOffAndASignOnResetsThem) {
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  std::vector<int> seconds;
+  for (int attempt = 0; attempt < 9; ++attempt) {
+    client.ScheduleReconnect(0);
+    seconds.push_back(clock_->Delay(Client::kReloginTimer) / 1000);
+  }
+  EXPECT_EQ(seconds, (std::vector<int>{21, 22, 23, 24, 25, 50, 110, 230, 230}));
+  client.GotSignon(appdata::GetAppRegistration().app_id + "@" + ChatServerDomain() + "/r");
+  client.ScheduleReconnect(0);
+  EXPECT_EQ(clock_->Delay(Client::kReloginTimer), 21000);
+
+  clock_->Kill(Client::kReloginTimer);
+  network_ = false;
+  client.ScheduleReconnect(0);
+  EXPECT_FALSE(clock_->Has(Client::kReloginTimer)) << "no network, no re-log-in";
+}
+
+TEST_F(ClientTest, ReconnectWithoutAccountSessionNeedsBackgroundAndNoAuthError) {
+  struct Case {
+    bool background;
+    int error;
+    bool armed;
+  };
+  const Case cases[] = {{false, 1, false}, {true, 1, true}, {true, 6, false}};
+  Client& client = MakeClient();
+  LoginInfo login;
+  login.name = "ann";
+  login.password = jwbase::SecretString(kPassword);
+  ASSERT_TRUE(client.LogIn(login));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.background);
+    clock_->Kill(Client::kReloginTimer);
+    jwbase::AppConfig().SetValue("run.background", c.background);
+    client.ScheduleReconnect(c.error);
+    EXPECT_EQ(clock_->Has(Client::kReloginTimer), c.armed);
+  }
+}
+
+TEST_F(ClientTest, DecliningTheLogoutPromptChangesNothing) {
+  open_windows_ = true;
+  answer_ = false;
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  client.GotSignon("4711@" + ChatServerDomain() + "/r");
+  LogLines log;
+  EXPECT_FALSE(client.Logout());
+  ASSERT_EQ(prompts_.size(), 1U);
+  EXPECT_NE(client.GetDataManager(), nullptr);
+  EXPECT_EQ(jwbase::AppConfig().GetString("run.call-login"), "1");
+  EXPECT_TRUE(log.Contains("user manual logout , than cancel logout"));
+  EXPECT_TRUE(clock_->Has(Client::kLoginDelayTimer));
+}
+
+TEST_F(ClientTest, QuitWhileClosedTearsDownAtOnce) {
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  clock_->Kill(Client::kLoginDelayTimer);
+  LogLines log;
+  client.Quit();
+  EXPECT_TRUE(log.Contains("Do Quit"));
+  EXPECT_EQ(client.GetDataManager(), nullptr);
+  EXPECT_FALSE(client.HasMainWindow());
+  EXPECT_EQ(clock_->entries.size(), 0U);
+}
+
+}  // namespace
+}  // namespace jwtalk
