@@ -548,8 +548,8 @@ void Client::OnRoster(const RosterResult& result) {
   if (!data_manager_) {
     return;
   }
-  const auto& [items, ok] = result;
-  if (!ok) {
+  const auto& [items, failed] = result;
+  if (failed) {
     if (roster_retry_ == 0) {
       const bool has_buddies = data_manager_->GetBuddies().size() > 1;
       roster_retry_ = has_buddies ? 1 : 2;

@@ -5,6 +5,7 @@
 #include "base/mp_jwtalk.h"
 #include "client_test_support.h"
 #include "config/config_impl.h"
+#include "config/user_config_manager.h"
 #include "net/logging.h"
 #include "net/ssl_adapter.h"
 #include "platform/named_mutex.h"
@@ -16,6 +17,7 @@
 #include "support/test_ca.h"
 #include "support/wait_until.h"
 #include "talk/talk_pump.h"
+#include "task_session.h"
 
 #include <QDir>
 
@@ -23,6 +25,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 namespace jwtalk {
@@ -112,8 +115,9 @@ class ClientTest : public ::testing::Test {
     return *client_;
   }
 
-  std::unique_ptr<ProsodyServer> StartProsody(const std::string& user, const std::string& password,
-                                              bool required = true) {
+  std::unique_ptr<ProsodyServer> StartProsody(
+      const std::string& user, const std::string& password, bool required = true,
+      const std::function<void(ProsodyServer&)>& prepare = {}) {
     if (!ProsodyServer::Available()) {
       ADD_FAILURE() << "prosody is not installed";
       return nullptr;
@@ -122,6 +126,9 @@ class ClientTest : public ::testing::Test {
     auto server = std::make_unique<ProsodyServer>(
         dir_ / "prosody", ProsodyServer::Options{ChatServerDomain(), issued.cert, issued.key});
     server->AddUser(user, password);
+    if (prepare) {
+      prepare(*server);
+    }
     if (!server->Start()) {
       if (required) {
         ADD_FAILURE() << "prosody did not start";
@@ -318,6 +325,176 @@ TEST_F(ClientTest, QuitWhileClosedTearsDownAtOnce) {
   EXPECT_EQ(client.GetDataManager(), nullptr);
   EXPECT_FALSE(client.HasMainWindow());
   EXPECT_EQ(clock_->entries.size(), 0U);
+}
+
+}  // namespace
+}  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+// What the far end's stream brought in (its talk thread writes, the test reads).
+class StreamInput : public sigslot::has_slots<> {
+ public:
+  void OnInput(const char* data, int length) {
+    std::lock_guard lock(mutex_);
+    text_.append(data, length);
+  }
+  [[nodiscard]] bool HasPresenceFrom(const std::string& jid) const {
+    std::lock_guard lock(mutex_);
+    for (const char* quote : {"'", "\""}) {
+      const std::string from = std::string("from=") + quote + jid + quote;
+      for (auto at = text_.find("<presence"); at != std::string::npos;
+           at = text_.find("<presence", at + 1)) {
+        const auto end = text_.find('>', at);
+        if (text_.substr(at, end - at).find(from) != std::string::npos) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string text_;
+};
+
+// The friend list and presences of a real server merged into the real contact model: listed
+// friends land in their groups, an unlisted friend becomes a stranger, a friend's presence
+// reaches its buddy, and the friend sees the own presence.
+TEST_F(ClientTest, RosterAndPresenceReachTheContactModel) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  const auto bare = [](const std::string& user) { return user + "@" + ChatServerDomain(); };
+  auto server = StartProsody(app_id, kToken, true, [&](ProsodyServer& s) {
+    s.AddUser("bob", kPassword);
+    s.AddRosterItem(app_id, bare("bob"), "Bob", "Friends");
+    s.AddRosterItem("bob", bare(app_id), "Me", "Friends");
+  });
+  ASSERT_TRUE(server);
+  Client& client = MakeClient();
+  int loaded = 0;
+  struct Counter : sigslot::has_slots<> {
+    int* count;
+    void On() { ++*count; }
+  } counter;
+  counter.count = &loaded;
+  client.SignalRosterLoaded.connect(&counter, &Counter::On);
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  DataManager& data = *client.GetDataManager();
+  ASSERT_NE(data.AddBuddyInGroup(net::Jid(bare("carol")), "Old"), nullptr);
+  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return loaded == 1; }, 20s));
+
+  Buddy* bob = data.GetBuddy(bare("bob"));
+  ASSERT_NE(bob, nullptr);
+  EXPECT_EQ(bob->name, "Bob");
+  ASSERT_NE(data.FindGroup("Friends"), nullptr);
+  EXPECT_EQ(data.GetGroupsOfBuddy(bob).size(), 1U);
+  EXPECT_FALSE(data.IsStranger(bob));
+  EXPECT_TRUE(data.IsStranger(data.GetBuddy(bare("carol"))));
+  EXPECT_FALSE(data.IsStranger(data.GetSelf()));
+  EXPECT_FALSE(clock_->Has(Client::kFeedQueryTimer) &&
+               clock_->Delay(Client::kFeedQueryTimer) != 60000);
+  EXPECT_EQ(clock_->Delay(Client::kSettledTimer), 60000) << "re-armed by the roster";
+
+  talk_test::TaskSession bob_session;
+  net::XmppClientSettings settings;
+  settings.set_user("bob");
+  settings.set_pass(net::CryptString(kPassword));
+  settings.set_host(ChatServerDomain());
+  settings.set_resource("pc");
+  settings.set_server(net::SocketAddress("127.0.0.1", server->c2s_port()));
+  ASSERT_TRUE(bob_session.Login(settings, 20s));
+  StreamInput bob_input;
+  bob_session.Run([&](net::XmppClient* xmpp) {
+    xmpp->SignalLogInput.connect(&bob_input, &StreamInput::OnInput);
+  });
+  bob_session.SendXml("<presence xmlns='jabber:client'><status>on the road</status></presence>");
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return data.GetBuddy(bare("bob"))->HasResources(); }, 20s));
+  EXPECT_EQ(data.GetBuddy(bare("bob"))->status, "on the road");
+  // The own presence went out at sign-on; the friend sees it once its own presence is up.
+  client.SetPresence(net::Status::kShowOnline, 1);
+  EXPECT_TRUE(bob_session.WaitFor(
+      [&] { return bob_input.HasPresenceFrom(bare(app_id) + "/zarn-app_1.127"); }, 20s));
+}
+
+}  // namespace
+}  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+Message ChatFrom(const std::string& from, const std::string& to, const std::string& body) {
+  Message message(Message::kChat);
+  message.from = net::Jid(from);
+  message.to = net::Jid(to);
+  message.body = body;
+  message.time = 1700000000;
+  return message;
+}
+
+// Queued messages go to the real history at quit: with strangers blocked, a stranger's message
+// is kept only under "chat.save-block-message"; an empty body is never written.
+TEST_F(ClientTest, QuitWritesQueuedMessagesToTheHistoryByTheBlockingRules) {
+  struct Case {
+    bool block_stranger;
+    bool save_blocked;
+    int stranger_rows;
+  };
+  const Case cases[] = {{false, false, 1}, {true, false, 0}, {true, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block_stranger * 2 + c.save_blocked);
+    client_.reset();
+    Client& client = MakeClient();
+    client.SetAccessToken(jwbase::SecretString(kToken));
+    ASSERT_TRUE(client.CheckStart("4711"));
+    const std::string self = "4711@" + ChatServerDomain();
+    const std::string friend_jid = "bob@" + ChatServerDomain();
+    const std::string stranger = "eve@" + ChatServerDomain();
+    DataManager& data = *client.GetDataManager();
+    data.RemoveHistory(friend_jid);
+    data.RemoveHistory(stranger);
+    ASSERT_NE(data.EnsureBuddyInGroup(net::Jid(friend_jid), "Friends"), nullptr);
+    ASSERT_NE(data.GetOrAddStranger(stranger), nullptr);
+    client.GetUserConfig().SetUserValue("chat.block-stranger", c.block_stranger);
+    client.GetUserConfig().SetUserValue("chat.save-block-message", c.save_blocked);
+    client.QueuePendingMessage(friend_jid, ChatFrom(friend_jid, self, "hello"));
+    client.QueuePendingMessage(friend_jid, ChatFrom(friend_jid, self, ""));
+    client.QueuePendingMessage(stranger, ChatFrom(stranger, self, "buy now"));
+    clock_->Kill(Client::kLoginDelayTimer);
+    client.Quit();
+    EXPECT_FALSE(client.HasPendingMessages(friend_jid));
+    ASSERT_EQ(client.GetDataManager(), nullptr);
+
+    DataManager reread(self);
+    reread.Load();
+    std::vector<Message> rows;
+    ASSERT_TRUE(reread.LoadHistory(friend_jid, rows, Message::kChat, 0, 0));
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].body, "hello");
+    rows.clear();
+    reread.LoadHistory(stranger, rows, Message::kChat, 0, 0);
+    EXPECT_EQ(static_cast<int>(rows.size()), c.stranger_rows);
+  }
+}
+
+TEST_F(ClientTest, FailedRosterRetriesOnceAfter30sWithBuddiesElse300s) {
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  client.OnRoster({{}, true});
+  EXPECT_EQ(clock_->Delay(Client::kRosterRetryTimer), 300000) << "an empty contact model";
+  ASSERT_NE(client.GetDataManager()->AddBuddyInGroup(net::Jid("bob@" + ChatServerDomain()), "F"),
+            nullptr);
+  client.OnRoster({{}, true});
+  EXPECT_EQ(clock_->Delay(Client::kRosterRetryTimer), 300000) << "one retry at a time";
+  client.OnPumpStateChange(PUMP_CONNECTING);
+  EXPECT_FALSE(clock_->Has(Client::kRosterRetryTimer));
+  client.OnRoster({{}, true});
+  EXPECT_EQ(clock_->Delay(Client::kRosterRetryTimer), 30000);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-#include "app/reconnect_backoff.h"
-
 #include "app/logout_statistics.h"
+#include "app/reconnect_backoff.h"
 #include "config/config_impl.h"
 
 #include <gtest/gtest.h>
