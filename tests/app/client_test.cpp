@@ -17,6 +17,7 @@
 #include "support/test_ca.h"
 #include "support/wait_until.h"
 #include "talk/talk_pump.h"
+#include "talk_test_support.h"
 #include "task_session.h"
 
 #include <QDir>
@@ -37,29 +38,7 @@ using testing_support::ProsodyServer;
 constexpr char kToken[] = "tok-Secret-0815";
 constexpr char kPassword[] = "pw-Secret-4711";
 
-// Collects the texts of the log lines written while it lives.
-class LogLines {
- public:
-  LogLines() {
-    net::Log::SetSink([this](net::LogSeverity, std::string_view line) {
-      std::lock_guard lock(mutex_);
-      text_ += std::string(line) + "\n";
-    });
-  }
-  ~LogLines() { net::Log::SetSink({}); }
-  [[nodiscard]] bool Contains(const std::string& part) const {
-    std::lock_guard lock(mutex_);
-    return text_.find(part) != std::string::npos;
-  }
-  [[nodiscard]] std::string all() const {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::string text_;
-};
+using LogLines = talk_test::LogCapture;
 
 // A Client in a fresh configuration and runtime folder, with the fake clock and fake windows,
 // against a Prosody of the test's own.
