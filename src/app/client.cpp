@@ -1,5 +1,6 @@
 #include "app/client.h"
 
+#include "app/api_error.h"
 #include "app/chat_endpoint.h"
 #include "app/logout_statistics.h"
 #include "app/reconnect_backoff.h"
@@ -7,6 +8,7 @@
 #include "appdata/translation_catalogue.h"
 #include "base/mp_jwtalk.h"
 #include "base/network_notify.h"
+#include "base/stat_tool.h"
 #include "base/system_routines.h"
 #include "base/thread_pool.h"
 #include "config/config_impl.h"
@@ -19,6 +21,7 @@
 #include "storage/message.h"
 #include "storage/user_account_store.h"
 #include "talk/talk_pump.h"
+#include "talk/vcard_data.h"
 #include "ui/utf16.h"
 
 #include <QCoreApplication>
@@ -34,6 +37,7 @@ namespace {
 constexpr char kLogoutPromptKey[] =
     "[G1 [+75 \1All current session window will be closed when log out.\1]";
 constexpr int kStatusTextLimit = 140;  // UTF-16 units
+constexpr int64_t kVCardFreshSeconds = 43200;
 
 net::LogLine Info() { return net::LogLine(net::LogSeverity::kInfo); }
 
@@ -126,6 +130,7 @@ void Client::Start(bool auto_login, bool com_start, const std::string& /*com_arg
   pump.SignalStateChanging.connect(this, &Client::OnPumpStateChange);
   pump.SignalStateChanged.connect(this, &Client::OnPumpStateChanged);
   pump.SignalBlockedList.connect(this, &Client::OnBlockList);
+  pump.SignalVcard.connect(this, &Client::OnVCard);
   if (network_) {
     network_->SignalNetworkChange.connect(this, &Client::OnNetworkChanged);
     (void)network_->Start();
@@ -297,6 +302,9 @@ void Client::GotSignon(const std::string& jid_text) {
     chat_session_->SetConnected(true);
   }
   config.SetValue("run.login_id", node);
+  if (data_manager_) {
+    RequestVCard(data_manager_->GetSelf());
+  }
   const Buddy* self = data_manager_ ? data_manager_->GetSelf() : nullptr;
   const int show = self != nullptr && self->GetShow() != 0 ? self->GetShow() : login_.show;
   SetPresence(show, 1);
@@ -596,6 +604,54 @@ void Client::OnBlockList(const std::vector<net::Jid>& jids) {
       data_manager_->EnsureBuddyInGroup(jid.BareJid(), kBlacklistGroup);
     }
   }
+}
+
+void Client::OnVCard(const Roster& card) {
+  if (!data_manager_) {
+    return;
+  }
+  Buddy* buddy = data_manager_->FindBuddy(card.jid.BareJid());
+  if (buddy == nullptr) {
+    return;
+  }
+  Buddy copy;
+  static_cast<BuddyValues&>(copy) = *buddy;
+  copy.UpdateName(card.name);
+  copy.SetStatusText(card.status);
+  copy.photo = card.photo;
+  copy.vip = card.vip;
+  copy.richstatus = card.rich_status;
+  copy.version = NowSeconds();
+  copy.StampQuery(false);
+  data_manager_->UpdateBuddy(copy);
+}
+
+void Client::RequestVCard(Buddy* buddy) {
+  if (buddy == nullptr || buddy->IsQueryPending()) {
+    return;
+  }
+  buddy->StampQuery(true);
+  talk_pump_->PostPumpData(std::make_unique<vCardData>(buddy->jid.BareJid()));
+}
+
+bool Client::RefreshVCardIfStale(Buddy* buddy) {
+  if (buddy == nullptr) {
+    return false;
+  }
+  const int64_t now = NowSeconds();
+  if (buddy->version >= now - kVCardFreshSeconds && buddy->version <= now) {
+    return true;
+  }
+  RequestVCard(buddy);
+  return false;
+}
+
+bool Client::CheckApiError(const std::string& reply) {
+  return jwtalk::CheckApiError(reply, [](int code) {
+    jwbase::StatToolWithTimeEx& stat = jwbase::GetStatTool();
+    stat.SetParam("apierrorcode", code);
+    stat.Report();
+  });
 }
 
 void Client::RequestRoster() { talk_pump_->PostToTalkThread(MSG_ROSTER); }

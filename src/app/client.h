@@ -33,7 +33,9 @@ class NamedMutex;
 
 namespace jwtalk {
 
+class Buddy;
 class DataManager;
+struct Roster;
 class TalkPump;
 class UserConfigManager;
 struct Message;
@@ -88,6 +90,14 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void OnRoster(const RosterResult& result);
   void OnBlockList(const std::vector<net::Jid>& jids);
   void OnBuddyApplyCount(int32_t count) { buddy_apply_count_ = count; }
+
+  void OnVCard(const Roster& card);
+  // A vCard request for the buddy, unless one went out within the last 10 s.
+  void RequestVCard(Buddy* buddy);
+  // True while the buddy's card is at most 12 hours old; otherwise asks for it.
+  bool RefreshVCardIfStale(Buddy* buddy);
+  // An error reply of the service's JSON interfaces, counted in the usage statistics.
+  bool CheckApiError(const std::string& reply);
 
   void QueryFeed();
   void RequestRoster();

@@ -73,7 +73,7 @@ class ClientTest : public ::testing::Test {
     };
     parts.random = [this] { return random_; };
     parts.network_present = [this] { return network_; };
-    parts.now_seconds = [] { return int64_t{1700000000}; };
+    parts.now_seconds = [this] { return now_; };
     parts.main_window = [this](Client&) {
       auto window = std::make_unique<FakeMainWindow>();
       window_ = window.get();
@@ -142,6 +142,7 @@ class ClientTest : public ::testing::Test {
   FakeMainWindow* window_ = nullptr;
   FakeChatSession* chat_ = nullptr;
   unsigned random_ = 0;
+  int64_t now_ = 1700000000;
   bool network_ = true;
   bool open_windows_ = false;
   bool answer_ = true;
@@ -474,6 +475,66 @@ TEST_F(ClientTest, FailedRosterRetriesOnceAfter30sWithBuddiesElse300s) {
   EXPECT_FALSE(clock_->Has(Client::kRosterRetryTimer));
   client.OnRoster({{}, true});
   EXPECT_EQ(clock_->Delay(Client::kRosterRetryTimer), 30000);
+}
+
+}  // namespace
+}  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+// A friend's card from the server's vCard store reaches its buddy, with the status cut on a
+// character edge; a card is fresh for 12 hours and asked for again after that.
+TEST_F(ClientTest, VCardOfAFriendUpdatesItsBuddyAndStaysFreshFor12Hours) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  const auto bare = [](const std::string& user) { return user + "@" + ChatServerDomain(); };
+  auto server = StartProsody(app_id, kToken, true, [&](ProsodyServer& s) {
+    s.AddUser("bob", kPassword);
+    s.AddRosterItem(app_id, bare("bob"), "Bob", "Friends");
+    s.AddRosterItem("bob", bare(app_id), "Me", "Friends");
+  });
+  ASSERT_TRUE(server);
+  talk_test::TaskSession bob_session;
+  net::XmppClientSettings settings;
+  settings.set_user("bob");
+  settings.set_pass(net::CryptString(kPassword));
+  settings.set_host(ChatServerDomain());
+  settings.set_resource("pc");
+  settings.set_server(net::SocketAddress("127.0.0.1", server->c2s_port()));
+  ASSERT_TRUE(bob_session.Login(settings, 20s));
+  const std::string status = std::string(418, 'a') + "\xe4\xb8\xad";  // 421 bytes
+  bob_session.SendXml(
+      "<iq xmlns='jabber:client' type='set' id='v1'><vCard xmlns='vcard-temp'>"
+      "<FN>Bobby</FN><STATUS xmlns='jw:talk:vcard'>" +
+      status + "</STATUS></vCard></iq>");
+
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  ASSERT_TRUE(SignOn());
+  DataManager& data = *client.GetDataManager();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return data.GetBuddy(bare("bob")) != nullptr; }, 20s));
+  Buddy* bob = data.GetBuddy(bare("bob"));
+  ASSERT_FALSE(client.RefreshVCardIfStale(bob)) << "never received";
+  EXPECT_TRUE(bob->IsQueryPending());
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return data.GetBuddy(bare("bob"))->version != 0; }, 20s));
+  bob = data.GetBuddy(bare("bob"));
+  EXPECT_EQ(bob->name, "Bobby");
+  EXPECT_EQ(bob->status, std::string(418, 'a'));
+  EXPECT_EQ(bob->version, now_);
+  EXPECT_FALSE(bob->IsQueryPending());
+
+  now_ += 43200;
+  EXPECT_TRUE(client.RefreshVCardIfStale(bob));
+  EXPECT_FALSE(bob->IsQueryPending());
+  now_ += 1;
+  EXPECT_FALSE(client.RefreshVCardIfStale(bob));
+  EXPECT_TRUE(bob->IsQueryPending()) << "asked again";
+  const uint32_t stamp = bob->query_stamp;
+  client.RequestVCard(bob);
+  EXPECT_EQ(bob->query_stamp, stamp) << "a second request within 10 s is not sent";
 }
 
 }  // namespace
