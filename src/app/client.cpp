@@ -67,12 +67,16 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
   large_pool_ = std::make_shared<jwbase::ThreadPool>();
   companion_ = std::make_unique<jwbase::MPJwtalk>("zarnapp");
   logout_timer_.start();
+  if (parts_.notify_session) {
+    notify_session_ = parts_.notify_session(*this);
+  }
   talk_pump_->SignalApplyCount.connect(this, &Client::OnBuddyApplyCount);
   small_pool_->Start(10);
   large_pool_->Start(15);
 }
 
 Client::~Client() {
+  notify_session_.reset();
   scheduler_->KillAll();
   if (network_) {
     network_->Stop();
@@ -374,6 +378,9 @@ void Client::OnPumpStateChanged(PumpState state) {
 void Client::EndAccountSession() {
   scheduler_->KillAll();
   chat_session_.reset();
+  if (notify_session_) {
+    notify_session_->ClearAccountState();
+  }
   feed_session_.reset();
   if (data_manager_) {
     data_manager_->FlushIfDirty();
@@ -545,10 +552,26 @@ void Client::OnPresence(const net::Status& presence) {
     copy.photo = presence.photo;
   }
   if (buddy != data_manager_->GetSelf()) {
+    if (ShouldNotifyOnline(*buddy, presence) && notify_session_) {
+      notify_session_->AddFriendOnline(copy.jid.Str());
+    }
     copy.UpdateResource(presence);
     copy.jid = presence.jid.BareJid();
   }
   data_manager_->UpdateBuddy(copy);
+}
+
+// A friend-online toast: only once the sign-on has settled (the first presences of a session
+// are no news), only for a friend's first available resource, and not while the user blocks
+// these toasts or is in quiet mode.
+bool Client::ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence) {
+  if (!presence.available || presence.show <= net::Status::kShowInvisible || buddy.HasResources() ||
+      !signon_settled_) {
+    return false;
+  }
+  UserConfigManager& config = GetUserConfig();
+  return !config.GetBool("notify.block-im-friend-online") && !config.GetBool("quiet.enable") &&
+         data_manager_->IsFriend(&buddy);
 }
 
 void Client::OnRoster(const RosterResult& result) {

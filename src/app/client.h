@@ -116,6 +116,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] DataManager* GetDataManager() const { return data_manager_.get(); }
   [[nodiscard]] ChatSessionPort* GetChatSession() const { return chat_session_.get(); }
   [[nodiscard]] FeedSessionPort* GetFeedSession() const { return feed_session_.get(); }
+  [[nodiscard]] NotifySessionPort* GetNotifySession() const { return notify_session_.get(); }
   [[nodiscard]] MainWindowPort* GetMainWindow() const { return main_window_.get(); }
   [[nodiscard]] int GetBuddyApplyCount() const { return buddy_apply_count_; }
   [[nodiscard]] bool HasMainWindow() const { return main_window_ != nullptr; }
@@ -141,6 +142,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] int64_t NowSeconds() const;
   [[nodiscard]] std::string MutexName(const std::string& account) const;
   void MarkSignOnSettled() { signon_settled_ = true; }
+  [[nodiscard]] bool ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence);
   void SaveConfigs();
   void EndAccountSession();
   void CloseDialogs();
@@ -163,6 +165,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::unique_ptr<FeedSessionPort> feed_session_;
   std::unique_ptr<ChatSessionPort> chat_session_;
   std::unique_ptr<UserConfigManager> user_config_;
+  std::unique_ptr<NotifySessionPort> notify_session_;
   std::unique_ptr<platform::NamedMutex> account_mutex_;
   std::unique_ptr<platform::NamedMutex> uid_mutex_;
   std::map<std::string, std::vector<Message>> pending_messages_;

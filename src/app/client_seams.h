@@ -57,6 +57,16 @@ class FeedSessionPort {
   virtual void ClearNewItemCount() = 0;
 };
 
+// The toasts: the Client hands it the records it builds from contact events.
+class NotifySessionPort {
+ public:
+  virtual ~NotifySessionPort() = default;
+  // A friend came online (the session shows it once the friend's card is there).
+  virtual void AddFriendOnline(const std::string& jid) = 0;
+  // Log-out: the toasts of the account go.
+  virtual void ClearAccountState() = 0;
+};
+
 class InstanceWindowPort {
  public:
   virtual ~InstanceWindowPort() = default;
@@ -75,6 +85,7 @@ struct ClientParts {
   std::function<std::unique_ptr<MainWindowPort>(Client&)> main_window;
   std::function<std::unique_ptr<ChatSessionPort>(Client&)> chat_session;
   std::function<std::unique_ptr<FeedSessionPort>(Client&)> feed_session;
+  std::function<std::unique_ptr<NotifySessionPort>(Client&)> notify_session;
   std::function<std::unique_ptr<InstanceWindowPort>(Client&)> instance_window;
   // The yes/no prompt over `parent` with a QTF text; true for yes.
   std::function<bool(QWidget* parent, const std::string& qtf)> prompt_yes_no;

@@ -85,6 +85,11 @@ class ClientTest : public ::testing::Test {
       chat_->open_windows = open_windows_;
       return chat;
     };
+    parts.notify_session = [this](Client&) {
+      auto notify = std::make_unique<FakeNotifySession>();
+      notify_ = notify.get();
+      return notify;
+    };
     parts.prompt_yes_no = [this](QWidget*, const std::string& text) {
       prompts_.push_back(text);
       return answer_;
@@ -141,6 +146,7 @@ class ClientTest : public ::testing::Test {
   FakeScheduler* clock_ = nullptr;
   FakeMainWindow* window_ = nullptr;
   FakeChatSession* chat_ = nullptr;
+  FakeNotifySession* notify_ = nullptr;
   unsigned random_ = 0;
   int64_t now_ = 1700000000;
   bool network_ = true;
@@ -535,6 +541,77 @@ TEST_F(ClientTest, VCardOfAFriendUpdatesItsBuddyAndStaysFreshFor12Hours) {
   const uint32_t stamp = bob->query_stamp;
   client.RequestVCard(bob);
   EXPECT_EQ(bob->query_stamp, stamp) << "a second request within 10 s is not sent";
+}
+
+}  // namespace
+}  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+net::XmppClientSettings SessionSettings(const std::string& user, const std::string& password,
+                                        const std::string& resource, int port) {
+  net::XmppClientSettings settings;
+  settings.set_user(user);
+  settings.set_pass(net::CryptString(password));
+  settings.set_host(ChatServerDomain());
+  settings.set_resource(resource);
+  settings.set_server(net::SocketAddress("127.0.0.1", port));
+  return settings;
+}
+
+// Friend-online toasts: none before the sign-on has settled, one for a friend who comes online
+// after it, none in quiet mode or while they are blocked, and never for the own account.
+TEST_F(ClientTest, FriendOnlineRecordsOnlyAfterTheSettledMinute) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  const auto bare = [](const std::string& user) { return user + "@" + ChatServerDomain(); };
+  auto server = StartProsody(app_id, kToken, true, [&](ProsodyServer& s) {
+    s.AddUser("bob", kPassword);
+    s.AddRosterItem(app_id, bare("bob"), "Bob", "Friends");
+    s.AddRosterItem("bob", bare(app_id), "Me", "Friends");
+  });
+  ASSERT_TRUE(server);
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  ASSERT_TRUE(SignOn());
+  DataManager& data = *client.GetDataManager();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return data.GetBuddy(bare("bob")) != nullptr; }, 20s));
+
+  talk_test::TaskSession bob;
+  ASSERT_TRUE(bob.Login(SessionSettings("bob", kPassword, "pc", server->c2s_port()), 20s));
+  const auto bob_cycles = [&] {
+    bob.SendXml("<presence xmlns='jabber:client' type='unavailable'/>");
+    EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(
+        [&] { return !data.GetBuddy(bare("bob"))->HasResources(); }, 20s));
+    bob.SendXml("<presence xmlns='jabber:client'/>");
+    EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(
+        [&] { return data.GetBuddy(bare("bob"))->HasResources(); }, 20s));
+  };
+  bob.SendXml("<presence xmlns='jabber:client'/>");
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return data.GetBuddy(bare("bob"))->HasResources(); }, 20s));
+  EXPECT_TRUE(notify_->online.empty()) << "the first minute after sign-on";
+
+  ASSERT_EQ(clock_->Delay(Client::kSettledTimer), 60000);
+  clock_->Fire(Client::kSettledTimer);
+  ASSERT_TRUE(client.signon_settled());
+  bob_cycles();
+  EXPECT_EQ(notify_->online, (std::vector<std::string>{bare("bob")}));
+
+  client.GetUserConfig().SetUserValue("quiet.enable", true);
+  bob_cycles();
+  client.GetUserConfig().SetUserValue("quiet.enable", false);
+  client.GetUserConfig().SetUserValue("notify.block-im-friend-online", true);
+  bob_cycles();
+  client.GetUserConfig().SetUserValue("notify.block-im-friend-online", false);
+
+  talk_test::TaskSession own;
+  ASSERT_TRUE(own.Login(SessionSettings(app_id, kToken, "phone", server->c2s_port()), 20s));
+  own.SendXml("<presence xmlns='jabber:client'/>");
+  bob_cycles();  // bob's presence after the own one: the own one has been handled by then
+  EXPECT_EQ(notify_->online, (std::vector<std::string>{bare("bob"), bare("bob")}));
 }
 
 }  // namespace

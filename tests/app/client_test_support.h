@@ -66,4 +66,13 @@ class FakeChatSession : public ChatSessionPort {
   std::vector<bool> states;
 };
 
+class FakeNotifySession : public NotifySessionPort {
+ public:
+  void AddFriendOnline(const std::string& jid) override { online.push_back(jid); }
+  void ClearAccountState() override { ++cleared; }
+
+  std::vector<std::string> online;
+  int cleared = 0;
+};
+
 }  // namespace jwtalk
