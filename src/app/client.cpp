@@ -135,6 +135,7 @@ void Client::Start(bool auto_login, bool com_start, const std::string& /*com_arg
   pump.SignalStateChanged.connect(this, &Client::OnPumpStateChanged);
   pump.SignalBlockedList.connect(this, &Client::OnBlockList);
   pump.SignalVcard.connect(this, &Client::OnVCard);
+  pump.SignalRosterPush.connect(this, &Client::OnSubscriptionList);
   if (network_) {
     network_->SignalNetworkChange.connect(this, &Client::OnNetworkChanged);
     (void)network_->Start();
@@ -675,6 +676,45 @@ bool Client::CheckApiError(const std::string& reply) {
     stat.SetParam("apierrorcode", code);
     stat.Report();
   });
+}
+
+void Client::OnSubscriptionList(const std::vector<Roster>& items) {
+  if (!data_manager_) {
+    return;
+  }
+  for (const Roster& item : items) {
+    Buddy* buddy = data_manager_->FindBuddy(item.jid.BareJid());
+    if (buddy == nullptr) {
+      continue;
+    }
+    if (item.operation == Roster::kPresent) {
+      data_manager_->SetBuddyGroups(buddy, item.groups);
+    } else if (item.operation == Roster::kRemoved) {
+      data_manager_->MoveToStrangers(buddy);
+    }
+  }
+}
+
+void Client::RenameGroup(const std::string& group, const std::string& new_name) {
+  if (!data_manager_ || IsSystemGroup(group)) {
+    return;
+  }
+  const Group* found = data_manager_->FindGroup(group);
+  if (found == nullptr) {
+    return;
+  }
+  if (found->members.empty()) {
+    data_manager_->RenameGroup(group, new_name);
+    return;
+  }
+  for (const Buddy* member : found->GetMembers()) {
+    Roster item = Roster::RosterFor(member->jid, Roster::kPresent);
+    item.name = member->GetDisplayName();
+    for (const Group* of : data_manager_->GetGroupsOfBuddy(member)) {
+      item.groups.push_back(of->name == group ? new_name : of->name);
+    }
+    talk_pump_->PostRoster(MSG_SEND_SUBSCRIPTION, item);
+  }
 }
 
 void Client::RequestRoster() { talk_pump_->PostToTalkThread(MSG_ROSTER); }

@@ -377,6 +377,9 @@ TEST_F(ClientTest, RosterAndPresenceReachTheContactModel) {
   ASSERT_NE(bob, nullptr);
   EXPECT_EQ(bob->name, "Bob");
   ASSERT_NE(data.FindGroup("Friends"), nullptr);
+  ASSERT_TRUE(data.AddGroup("Empty") != nullptr);
+  client.RenameGroup("Empty", "Unused");
+  EXPECT_NE(data.FindGroup("Unused"), nullptr) << "no members: renamed locally at once";
   EXPECT_EQ(data.GetGroupsOfBuddy(bob).size(), 1U);
   EXPECT_FALSE(data.IsStranger(bob));
   EXPECT_TRUE(data.IsStranger(data.GetBuddy(bare("carol"))));
@@ -401,6 +404,15 @@ TEST_F(ClientTest, RosterAndPresenceReachTheContactModel) {
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] { return data.GetBuddy(bare("bob"))->HasResources(); }, 20s));
   EXPECT_EQ(data.GetBuddy(bare("bob"))->status, "on the road");
+  // A group with members is renamed by the server's roster push, not before.
+  client.RenameGroup("Friends", "Close friends");
+  EXPECT_NE(data.FindGroup("Friends"), nullptr);
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] {
+        const auto groups = data.GetGroupsOfBuddy(data.GetBuddy(bare("bob")));
+        return groups.size() == 1 && groups[0]->name == "Close friends";
+      },
+      20s));
   // The own presence went out at sign-on; the friend sees it once its own presence is up.
   client.SetPresence(net::Status::kShowOnline, 1);
   EXPECT_TRUE(bob_session.WaitFor(
