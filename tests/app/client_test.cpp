@@ -9,6 +9,7 @@
 #include "net/logging.h"
 #include "net/ssl_adapter.h"
 #include "platform/named_mutex.h"
+#include "resetting_relay.h"
 #include "storage/chat_domains.h"
 #include "storage/data_manager.h"
 #include "storage/user_account_store.h"
@@ -624,6 +625,45 @@ TEST_F(ClientTest, FriendOnlineRecordsOnlyAfterTheSettledMinute) {
   own.SendXml("<presence xmlns='jabber:client'/>");
   bob_cycles();  // bob's presence after the own one: the own one has been handled by then
   EXPECT_EQ(notify_->online, (std::vector<std::string>{bare("bob"), bare("bob")}));
+}
+
+}  // namespace
+}  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+// A lost connection end to end: the server's host vanishes, the pump gives up, the Client arms
+// the re-log-in on its clock, and when it fires the real pump signs on again.
+TEST_F(ClientTest, LostConnectionLogsInAgainWhenTheReloginTimerFires) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  auto server = StartProsody(app_id, kToken);
+  ASSERT_TRUE(server);
+  talk_test::ResettingRelay relay(server->c2s_port());
+  jwbase::AppConfig().SetValue("main.port", relay.port());
+  LogLines log;
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return log.Contains("GotSigno Called ..."); }, 10s));
+
+  relay.Reset();
+  ASSERT_TRUE(WaitForState(PUMP_CLOSED));
+  EXPECT_NE(client.GetDataManager(), nullptr) << "a lost connection keeps the account session";
+  ASSERT_EQ(clock_->Delay(Client::kReloginTimer), 21000);
+  EXPECT_EQ(client.backoff_count(), 31);
+  ASSERT_NE(chat_, nullptr);
+  EXPECT_FALSE(chat_->states.back()) << "conversations know the connection is down";
+
+  relay.Listen();
+  clock_->Fire(Client::kReloginTimer);
+  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return client.backoff_count() == 30; }, 10s));
+  EXPECT_TRUE(chat_->states.back());
+  EXPECT_FALSE(log.Contains(kToken));
 }
 
 }  // namespace
