@@ -16,6 +16,7 @@
 #include "support/prosody_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
+#include "support/tinyproxy_server.h"
 #include "support/wait_until.h"
 #include "talk/talk_pump.h"
 #include "talk_test_support.h"
@@ -664,6 +665,39 @@ TEST_F(ClientTest, LostConnectionLogsInAgainWhenTheReloginTimerFires) {
       [&] { return client.backoff_count() == 30; }, 10s));
   EXPECT_TRUE(chat_->states.back());
   EXPECT_FALSE(log.Contains(kToken));
+}
+
+}  // namespace
+}  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+// The proxy settings of the application configuration carry a log-in through an HTTPS proxy
+// with Basic authentication; its password never reaches the log.
+TEST_F(ClientTest, LogsInThroughTheConfiguredHttpsProxy) {
+  auto server = StartProsody("ann", kPassword);
+  ASSERT_TRUE(server);
+  ASSERT_TRUE(testing_support::Tinyproxy::Available()) << "tinyproxy is not installed";
+  testing_support::Tinyproxy proxy(dir_.path(), "proxy-user", "proxy-Secret-77");
+  ASSERT_TRUE(proxy.Ready());
+  jwbase::ConfigImpl& config = jwbase::AppConfig();
+  config.SetValue("proxy.type", 1);
+  config.SetValue("proxy.host", "127.0.0.1");
+  config.SetValue("proxy.port", proxy.port());
+  config.SetValue("proxy.auth", true);
+  config.SetValue("proxy.username", "proxy-user");
+  config.SetValue("proxy.passwd", "proxy-Secret-77");
+  LogLines log;
+  Client& client = MakeClient();
+  LoginInfo login;
+  login.name = "ann";
+  login.password = jwbase::SecretString(kPassword);
+  ASSERT_TRUE(client.LogIn(login));
+  ASSERT_TRUE(SignOn());
+  EXPECT_NE(proxy.Log().find("CONNECT"), std::string::npos) << proxy.Log();
+  EXPECT_FALSE(log.Contains("proxy-Secret-77"));
+  EXPECT_FALSE(log.Contains(kPassword));
 }
 
 }  // namespace
