@@ -16,6 +16,7 @@
 #include "net/logging.h"
 #include "net/status.h"
 #include "platform/named_mutex.h"
+#include "platform/registry.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
 #include "storage/message.h"
@@ -38,6 +39,8 @@ constexpr char kLogoutPromptKey[] =
     "[G1 [+75 \1All current session window will be closed when log out.\1]";
 constexpr int kStatusTextLimit = 140;  // UTF-16 units
 constexpr int64_t kVCardFreshSeconds = 43200;
+constexpr char kComLoginKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\zarnappservice\\zarnapp\\weblogin\\";
 
 net::LogLine Info() { return net::LogLine(net::LogSeverity::kInfo); }
 
@@ -191,6 +194,7 @@ std::string Client::GetSelfUid() const {
 UserConfigManager& Client::GetUserConfig() {
   if (!user_config_) {
     user_config_ = std::make_unique<UserConfigManager>();
+    jwbase::UserConfig().changed.connect(this, &Client::OnUserConfigChanged);
   }
   return *user_config_;
 }
@@ -231,6 +235,9 @@ bool Client::CheckStart(const std::string& uid) {
   UserConfigManager& user_config = GetUserConfig();
   if (user_config.Uid() == -1) {
     (void)user_config.SetUser(uid);
+    if (!user_config.GetBool("main.com-login-update")) {
+      SetComLogin(user_config.GetBool("main.com-login"), net::Jid(login.jid).node());
+    }
   }
   if (IsComplete(login)) {
     if (IsLoggedInElsewhere(login)) {
@@ -766,6 +773,23 @@ void Client::SetStatusText(const std::string& text) {
 }
 
 void Client::OnSaveTimer() { SaveConfigs(); }
+
+void Client::SetComLogin(bool value, const std::string& uid) {
+  GetUserConfig().SetUserValue("main.com-login-update", true);
+  platform::Registry registry(platform::Registry::DefaultPath());
+  const std::string key = kComLoginKey + uid;
+  if (value ? !registry.Remove(key) : !registry.Set(key, "1")) {
+    net::LogLine(net::LogSeverity::kWarning) << "log-in marker not written for " << uid;
+  }
+}
+
+void Client::OnUserConfigChanged(const std::string& key, const std::string& value) {
+  // The marker belongs to the user whose settings changed, which is not yet the log-in's
+  // account while CheckStart selects the user.
+  if (user_config_ && user_config_->Uid() != -1 && key == user_config_->MakeKey("main.com-login")) {
+    SetComLogin(value == "1" || value == "true", std::to_string(user_config_->Uid()));
+  }
+}
 
 // --- Pending messages ---
 

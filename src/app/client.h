@@ -107,6 +107,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void SetPresence(int show, int priority);
   void SetStatusText(const std::string& text);
   void OnSaveTimer();
+  // The log-in marker of a uid: absent while "main.com-login" is on, "1" while it is off.
+  void SetComLogin(bool value, const std::string& uid);
+  void OnUserConfigChanged(const std::string& key, const std::string& value);
 
   // Queued messages of conversations that are not open.
   void QueuePendingMessage(const std::string& jid, const Message& message);

@@ -9,6 +9,7 @@
 #include "net/logging.h"
 #include "net/ssl_adapter.h"
 #include "platform/named_mutex.h"
+#include "platform/registry.h"
 #include "resetting_relay.h"
 #include "storage/chat_domains.h"
 #include "storage/data_manager.h"
@@ -698,6 +699,32 @@ TEST_F(ClientTest, LogsInThroughTheConfiguredHttpsProxy) {
   EXPECT_NE(proxy.Log().find("CONNECT"), std::string::npos) << proxy.Log();
   EXPECT_FALSE(log.Contains("proxy-Secret-77"));
   EXPECT_FALSE(log.Contains(kPassword));
+}
+
+}  // namespace
+}  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+// The log-in marker follows "main.com-login": written once at the first log-in of the user,
+// then on every change of the setting.
+TEST_F(ClientTest, LoginMarkerFollowsTheComLoginSetting) {
+  ::setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
+  const std::string key =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\zarnappservice\\zarnapp\\weblogin\\4711";
+  platform::Registry registry(platform::Registry::DefaultPath());
+  ASSERT_TRUE(registry.Set(key, "1"));
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  EXPECT_FALSE(registry.Get(key)) << "on by default: no marker";
+  EXPECT_TRUE(client.GetUserConfig().GetBool("main.com-login-update"));
+  client.GetUserConfig().SetUserValue("main.com-login", false);
+  EXPECT_EQ(registry.Get(key), "1");
+  client.GetUserConfig().SetUserValue("main.com-login", true);
+  EXPECT_FALSE(registry.Get(key));
+  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
