@@ -139,6 +139,7 @@ void Client::Start(bool auto_login, bool com_start, const std::string& /*com_arg
   pump.SignalBlockedList.connect(this, &Client::OnBlockList);
   pump.SignalVcard.connect(this, &Client::OnVCard);
   pump.SignalRosterPush.connect(this, &Client::OnSubscriptionList);
+  pump.SignalSubscribe.connect(this, &Client::OnSubscriptionRequest);
   if (network_) {
     network_->SignalNetworkChange.connect(this, &Client::OnNetworkChanged);
     (void)network_->Start();
@@ -699,6 +700,27 @@ void Client::OnSubscriptionList(const std::vector<Roster>& items) {
     } else if (item.operation == Roster::kRemoved) {
       data_manager_->MoveToStrangers(buddy);
     }
+  }
+}
+
+void Client::OnSubscriptionRequest(const Roster& item) {
+  if (!data_manager_) {
+    return;
+  }
+  Buddy* buddy = data_manager_->GetOrCreateBuddy(item.jid.BareJid());
+  if (buddy == nullptr) {
+    return;
+  }
+  Buddy copy;
+  static_cast<BuddyValues&>(copy) = *buddy;
+  copy.UpdateName(item.name);
+  if (!item.photo.empty()) {
+    copy.photo = item.photo;
+  }
+  data_manager_->UpdateBuddy(copy);
+  if (item.operation == Roster::kSubscribe &&
+      !GetUserConfig().GetBool("notify.block-im-friend-request") && notify_session_) {
+    notify_session_->AddFriendRequest(item.jid.BareJid().Str());
   }
 }
 

@@ -90,6 +90,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void OnRoster(const RosterResult& result);
   void OnBlockList(const std::vector<net::Jid>& jids);
   void OnSubscriptionList(const std::vector<Roster>& items);
+  void OnSubscriptionRequest(const Roster& item);
   // Renames a group of friends on the server; the contact model follows the server's push.
   void RenameGroup(const std::string& group, const std::string& new_name);
   void OnBuddyApplyCount(int32_t count) { buddy_apply_count_ = count; }

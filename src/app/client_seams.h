@@ -63,6 +63,8 @@ class NotifySessionPort {
   virtual ~NotifySessionPort() = default;
   // A friend came online (the session shows it once the friend's card is there).
   virtual void AddFriendOnline(const std::string& jid) = 0;
+  // Someone asks to become a friend.
+  virtual void AddFriendRequest(const std::string& jid) = 0;
   // Log-out: the toasts of the account go.
   virtual void ClearAccountState() = 0;
 };

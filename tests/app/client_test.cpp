@@ -729,3 +729,51 @@ TEST_F(ClientTest, LoginMarkerFollowsTheComLoginSetting) {
 
 }  // namespace
 }  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+// A friend request as the service sends it: nick, photo and a greeting.
+std::string FriendRequest(const std::string& to, const std::string& nick) {
+  return "<presence xmlns='jabber:client' type='subscribe' to='" + to + "'>" +
+         "<nick xmlns='http://jabber.org/protocol/nick'>" + nick + "</nick>" +
+         "<x xmlns='vcard-temp:x:update'><photo><EXTVAL>http://p/c.jpg</EXTVAL></photo></x>" +
+         "<status>let me in</status></presence>";
+}
+
+// A stranger's friend request creates its buddy and a request record, unless such records are
+// blocked.
+TEST_F(ClientTest, FriendRequestCreatesTheBuddyAndARecordUnlessBlocked) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  const auto bare = [](const std::string& user) { return user + "@" + ChatServerDomain(); };
+  auto server = StartProsody(app_id, kToken, true, [&](ProsodyServer& s) {
+    s.AddUser("carol", kPassword);
+    s.AddUser("dave", kPassword);
+  });
+  ASSERT_TRUE(server);
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  ASSERT_TRUE(SignOn());
+  DataManager& data = *client.GetDataManager();
+
+  talk_test::TaskSession carol;
+  ASSERT_TRUE(carol.Login(SessionSettings("carol", kPassword, "pc", server->c2s_port()), 20s));
+  carol.SendXml(FriendRequest(bare(app_id), "Carol"));
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return !notify_->requests.empty(); }, 20s));
+  EXPECT_EQ(notify_->requests, (std::vector<std::string>{bare("carol")}));
+  ASSERT_NE(data.GetBuddy(bare("carol")), nullptr);
+  EXPECT_EQ(data.GetBuddy(bare("carol"))->name, "Carol");
+
+  client.GetUserConfig().SetUserValue("notify.block-im-friend-request", true);
+  talk_test::TaskSession dave;
+  ASSERT_TRUE(dave.Login(SessionSettings("dave", kPassword, "pc", server->c2s_port()), 20s));
+  dave.SendXml(FriendRequest(bare(app_id), "Dave"));
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return data.GetBuddy(bare("dave")) != nullptr; }, 20s));
+  EXPECT_EQ(notify_->requests.size(), 1U);
+}
+
+}  // namespace
+}  // namespace jwtalk

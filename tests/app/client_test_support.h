@@ -69,9 +69,11 @@ class FakeChatSession : public ChatSessionPort {
 class FakeNotifySession : public NotifySessionPort {
  public:
   void AddFriendOnline(const std::string& jid) override { online.push_back(jid); }
+  void AddFriendRequest(const std::string& jid) override { requests.push_back(jid); }
   void ClearAccountState() override { ++cleared; }
 
   std::vector<std::string> online;
+  std::vector<std::string> requests;
   int cleared = 0;
 };
 
