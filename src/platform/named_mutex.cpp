@@ -83,13 +83,18 @@ bool NamedMutex::Create() {
     const int error = errno;
     net::LogLine(net::LogSeverity::kWarning)
         << "NamedMutex " << path << " cannot be opened: " << std::strerror(error);
-    return true;
+    return false;
   }
   int rc;
   do {
     rc = ::flock(handle_, LOCK_EX | LOCK_NB);
   } while (rc == -1 && errno == EINTR);
-  return rc == 0 || errno != EWOULDBLOCK;
+  if (rc == -1 && errno != EWOULDBLOCK) {
+    const int error = errno;
+    net::LogLine(net::LogSeverity::kWarning)
+        << "NamedMutex " << path << " cannot be locked: " << std::strerror(error);
+  }
+  return rc == 0;
 }
 
 bool NamedMutex::CreateWait(int64_t timeout_ms) {

@@ -18,8 +18,8 @@ class NamedMutex {
   NamedMutex& operator=(const NamedMutex&) = delete;
 
   // One attempt: true when the name was free and is now held by this object. A lock file that
-  // cannot be opened at all counts as a free name, so that a broken runtime folder never stops
-  // the program.
+  // cannot be opened or locked is a failure (logged with its path and error): a claim that holds
+  // nothing would let two processes write one account's files.
   [[nodiscard]] bool Create();
 
   // Attempts until the name is free or `timeout_ms` is used up (-1: no limit), sleeping the

@@ -26,6 +26,12 @@ QTimer* FindTimer(const QObject* owner, int id) {
   return nullptr;
 }
 
+void Unkey(QTimer* timer) {
+  timer->stop();
+  timer->setProperty(kTimerIdProperty, QVariant());
+  timer->deleteLater();
+}
+
 }  // namespace
 
 void SetTimeCallback(QObject* owner, int delay_ms, std::function<void()> callback, int id) {
@@ -61,9 +67,18 @@ void SetTimeCallback(QObject* owner, int delay_ms, std::function<void()> callbac
 
 void KillTimeCallback(QObject* owner, int id) {
   if (QTimer* timer = FindTimer(owner, id)) {
-    timer->stop();
-    timer->setProperty(kTimerIdProperty, QVariant());
-    timer->deleteLater();
+    Unkey(timer);
+  }
+}
+
+void KillAllTimeCallbacks(QObject* owner) {
+  if (owner == nullptr) {
+    return;
+  }
+  for (QTimer* timer : owner->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (timer->property(kTimerIdProperty).isValid()) {
+      Unkey(timer);
+    }
   }
 }
 

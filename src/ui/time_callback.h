@@ -12,6 +12,8 @@ namespace ui {
 // the pending one. A negative delay repeats every |delay| milliseconds until killed.
 void SetTimeCallback(QObject* owner, int delay_ms, std::function<void()> callback, int id = 0);
 void KillTimeCallback(QObject* owner, int id = 0);
+// Every pending callback of the owner, whatever its id.
+void KillAllTimeCallbacks(QObject* owner);
 [[nodiscard]] bool ExistsTimeCallback(const QObject* owner, int id = 0);
 
 }  // namespace ui

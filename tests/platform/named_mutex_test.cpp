@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,19 @@ TEST_F(NamedMutex, KeepsNamesFromOutsideDistinctAndInsideTheLockFolder) {
       EXPECT_EQ(entry.path().parent_path(), runtime_.path() / "zarn-mutex");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A lock folder that cannot hold files (a file stands in its place): no claim can be made, and
+// none is reported as made, so two processes never share one account's files.
+TEST_F(NamedMutex, AnUnusableLockFolderIsAFailure) {
+  std::ofstream(runtime_ / "zarn-mutex") << "a file where the folder should be";
+  Mutex mutex(kName);
+  EXPECT_FALSE(mutex.Create());
+  EXPECT_FALSE(mutex.CreateWait(0));
 }
 
 }  // namespace

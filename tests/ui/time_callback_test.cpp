@@ -67,3 +67,23 @@ TEST(TimeCallback, DiesWithItsOwner) {
 }
 
 }  // namespace
+
+TEST(TimeCallback, KillAllEndsEveryCallbackOfTheOwnerOnly) {
+  ui_test::EnsureApp();
+  QObject owner;
+  QObject other;
+  int owned = 0;
+  int others = 0;
+  ui::SetTimeCallback(
+      &owner, 1, [&] { ++owned; }, 1);
+  ui::SetTimeCallback(
+      &owner, -1, [&] { ++owned; }, 7);
+  ui::SetTimeCallback(
+      &other, 1, [&] { ++others; }, 1);
+  ui::KillAllTimeCallbacks(&owner);
+  EXPECT_FALSE(ui::ExistsTimeCallback(&owner, 1));
+  EXPECT_FALSE(ui::ExistsTimeCallback(&owner, 7));
+  EXPECT_TRUE(WaitUntilProcessingEvents([&] { return others == 1; }, 5s));
+  WaitUntilProcessingEvents([] { return false; }, 30ms);
+  EXPECT_EQ(owned, 0);
+}

@@ -1,0 +1,845 @@
+#include "app/client.h"
+
+#include "app/api_error.h"
+#include "app/chat_endpoint.h"
+#include "app/logout_statistics.h"
+#include "app/reconnect_backoff.h"
+#include "app/xmpp_login_settings.h"
+#include "appdata/translation_catalogue.h"
+#include "base/mp_jwtalk.h"
+#include "base/network_notify.h"
+#include "base/stat_tool.h"
+#include "base/system_routines.h"
+#include "base/thread_pool.h"
+#include "config/config_impl.h"
+#include "config/user_config_manager.h"
+#include "net/logging.h"
+#include "net/status.h"
+#include "platform/named_mutex.h"
+#include "platform/registry.h"
+#include "storage/data_manager.h"
+#include "storage/jid_convert.h"
+#include "storage/message.h"
+#include "storage/user_account_store.h"
+#include "talk/talk_pump.h"
+#include "talk/vcard_data.h"
+#include "ui/utf16.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMetaObject>
+
+#include <random>
+#include <set>
+
+namespace jwtalk {
+namespace {
+
+constexpr char kLogoutPromptKey[] =
+    "[G1 [+75 \1All current session window will be closed when log out.\1]";
+constexpr int kStatusTextLimit = 140;  // UTF-16 units
+constexpr int64_t kVCardFreshSeconds = 43200;
+constexpr char kComLoginKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\zarnappservice\\zarnapp\\weblogin\\";
+
+net::LogLine Info() { return net::LogLine(net::LogSeverity::kInfo); }
+
+bool IsComplete(const LoginInfo& login) {
+  return !login.name.empty() && (!login.password.empty() || !login.pwdmd5.empty());
+}
+
+LoginInfo EmptyLoginInfo() {
+  LoginInfo login;
+  login.show = net::Status::kShowOnline;
+  return login;
+}
+
+}  // namespace
+
+Client::Client(ClientParts parts) : parts_(std::move(parts)) {
+  scheduler_ =
+      parts_.scheduler ? parts_.scheduler(&timer_owner_) : MakeTimeCallbackScheduler(&timer_owner_);
+  if (!parts_.random) {
+    parts_.random = [engine = std::make_shared<std::minstd_rand>(std::random_device{}())] {
+      return static_cast<unsigned>((*engine)());
+    };
+  }
+  login_ = EmptyLoginInfo();
+  talk_pump_ = std::make_unique<TalkPump>(parts_.resolver);
+  small_pool_ = std::make_shared<jwbase::ThreadPool>();
+  large_pool_ = std::make_shared<jwbase::ThreadPool>();
+  companion_ = std::make_unique<jwbase::MPJwtalk>("zarnapp");
+  logout_timer_.start();
+  if (parts_.notify_session) {
+    notify_session_ = parts_.notify_session(*this);
+  }
+  talk_pump_->SignalApplyCount.connect(this, &Client::OnBuddyApplyCount);
+  small_pool_->Start(10);
+  large_pool_->Start(15);
+}
+
+Client::~Client() {
+  notify_session_.reset();
+  scheduler_->KillAll();
+  if (network_) {
+    network_->Stop();
+  }
+  account_mutex_.reset();
+  uid_mutex_.reset();
+  // Sessions and windows that a quit did not tear down go before the pump that feeds them.
+  chat_session_.reset();
+  feed_session_.reset();
+  if (data_manager_) {
+    data_manager_->FlushIfDirty();
+    data_manager_.reset();
+  }
+  main_window_.reset();
+  instance_window_.reset();
+  talk_pump_.reset();
+}
+
+bool Client::MayAutoLogIn() { return companion_ && companion_->CreateInstanceMutex(); }
+
+bool Client::IsLoggedInElsewhere(const LoginInfo& login) const {
+  return companion_ && companion_->IsUserLoggedInElsewhere(login.name);
+}
+
+std::string Client::MutexName(const std::string& account) const {
+  return companion_->LoginMutexName(account);
+}
+
+void Client::Run(bool /*program_updated*/, bool may_auto_login, bool com_start,
+                 const std::string& com_argument) {
+  if (parts_.instance_window) {
+    instance_window_ = parts_.instance_window(*this);
+  }
+  if (jwbase::MPClient::RegisterWindowClass()) {
+    (void)companion_->CreateClientWindow();
+  }
+  companion_->SignalServerCmd.connect(this, &Client::OnGotMPServerQuitCmd);
+  if (!parts_.network_present) {
+    network_ = std::make_unique<jwbase::NetworkNotify>();
+  }
+  // No old feed database needs converting in this build, so an updated program starts at once.
+  Start(may_auto_login, com_start, com_argument);
+}
+
+void Client::Start(bool auto_login, bool com_start, const std::string& /*com_argument*/) {
+  Info() << "Client::Start Called ..., auto " << (auto_login ? 1 : 0) << ", com "
+         << (com_start ? 1 : 0);
+  auto_login_ = auto_login;
+  com_start_ = com_start;
+  MigrateCommonAccounts(GetUserAccountStore());
+  TalkPump& pump = *talk_pump_;
+  pump.SignalSignedOn.connect(this, &Client::GotSignon);
+  pump.SignalPresence.connect(this, &Client::OnPresence);
+  pump.SignalRoster.connect(this, &Client::OnRoster);
+  pump.SignalStateChanging.connect(this, &Client::OnPumpStateChange);
+  pump.SignalStateChanged.connect(this, &Client::OnPumpStateChanged);
+  pump.SignalBlockedList.connect(this, &Client::OnBlockList);
+  pump.SignalVcard.connect(this, &Client::OnVCard);
+  pump.SignalRosterPush.connect(this, &Client::OnSubscriptionList);
+  pump.SignalSubscribe.connect(this, &Client::OnSubscriptionRequest);
+  if (network_) {
+    network_->SignalNetworkChange.connect(this, &Client::OnNetworkChanged);
+    (void)network_->Start();
+  }
+  if (instance_window_) {
+    instance_window_->ShowTrayIcon();
+  }
+  if (!jwbase::AppConfig().GetBool("main.startup-hide-main")) {
+    Info() << "[ShowMainWindow]";
+    ShowMainWindow();
+  }
+  scheduler_->Set(kSaveTimer, -300000, [this] { OnSaveTimer(); });
+}
+
+void Client::ShowMainWindow() {
+  Info() << "ShowMainWindow, 0, 0";
+  if (!main_window_ && parts_.main_window) {
+    main_window_ = parts_.main_window(*this);
+  }
+  if (main_window_) {
+    main_window_->Show();
+  }
+  if (feed_session_) {
+    feed_session_->ClearNewItemCount();
+  }
+}
+
+void Client::HideMainWindow() {
+  if (main_window_) {
+    main_window_->Hide();
+  }
+  if (feed_session_) {
+    feed_session_->ClearNewItemCount();
+  }
+}
+
+QWidget* Client::GetTopWindow() const {
+  if (main_window_) {
+    return main_window_->Widget();
+  }
+  return instance_window_ ? instance_window_->Widget() : nullptr;
+}
+
+PumpState Client::GetPumpState() const { return talk_pump_->GetState(); }
+
+std::string Client::GetSelfUid() const {
+  if (GetPumpState() != PUMP_ONLINE || !data_manager_ || data_manager_->GetSelf() == nullptr) {
+    return {};
+  }
+  return data_manager_->GetSelf()->jid.node();
+}
+
+UserConfigManager& Client::GetUserConfig() {
+  if (!user_config_) {
+    user_config_ = std::make_unique<UserConfigManager>();
+    jwbase::UserConfig().changed.connect(this, &Client::OnUserConfigChanged);
+  }
+  return *user_config_;
+}
+
+bool Client::NetworkPresent() const {
+  return parts_.network_present ? parts_.network_present() : jwbase::NetworkNotify::HasNetwork();
+}
+
+int64_t Client::NowSeconds() const {
+  return parts_.now_seconds ? parts_.now_seconds() : QDateTime::currentSecsSinceEpoch();
+}
+
+// --- Log-in ---
+
+bool Client::CheckStart(const std::string& uid) {
+  LoginInfo login = EmptyLoginInfo();
+  if (!com_start_) {
+    UserAccountInfo saved;
+    if (GetUserAccountStore().LoadAutoLogin("jwtalk", saved)) {
+      login = ToLoginInfo(saved);
+    }
+  }
+  if (!data_manager_) {
+    data_manager_ = std::make_unique<DataManager>(UidToJidText(uid));
+    data_manager_->Load();
+  }
+  if (!feed_session_ && parts_.feed_session) {
+    feed_session_ = parts_.feed_session(*this);
+  }
+  if (main_window_) {
+    main_window_->ShowMainPanel(uid);
+  }
+  login.name = ReadApplicationId();
+  login.jid = UidToJidText(uid);
+  login.password = access_token_;
+  login.pwdmd5 = {};
+  login.head_image = GetUserAccountStore().LoadHeadImage(uid, false);
+  UserConfigManager& user_config = GetUserConfig();
+  if (user_config.Uid() == -1) {
+    (void)user_config.SetUser(uid);
+    if (!user_config.GetBool("main.com-login-update")) {
+      SetComLogin(user_config.GetBool("main.com-login"), net::Jid(login.jid).node());
+    }
+  }
+  if (IsComplete(login)) {
+    if (IsLoggedInElsewhere(login)) {
+      if (com_start_) {
+        Info() << "Account has already login, quit process!";
+      } else if (instance_window_) {
+        instance_window_->ShowTrayIcon();
+      }
+      QMetaObject::invokeMethod(
+          &timer_owner_, [this] { Quit(); }, Qt::QueuedConnection);
+      return false;
+    }
+    (void)LogIn(login);
+  }
+  return true;
+}
+
+bool Client::LogIn(const LoginInfo& login) {
+  if (!account_mutex_) {
+    auto mutex = std::make_unique<platform::NamedMutex>(MutexName(login.name));
+    if (!mutex->Create()) {
+      return false;
+    }
+    account_mutex_ = std::move(mutex);
+  }
+  login_ = login;
+  jwbase::AppConfig().SetValue("run.call-login", true);
+  jwbase::AppConfig().SetValue("run.quit-manual", false);
+  companion_->SendUserInfoData(jwbase::MP_LOGGING_IN, login_.name, "");
+  const net::XmppClientSettings settings = BuildXmppLoginSettings(login_, jwbase::AppConfig());
+  scheduler_->Kill(kReloginTimer);
+  scheduler_->Set(kLoginDelayTimer, 500, [this, settings] { talk_pump_->Login(settings); });
+  return true;
+}
+
+void Client::GotSignon(const std::string& jid_text) {
+  Info() << "GotSigno Called ...";
+  SignalSignedOn();
+  jwbase::ConfigImpl& config = jwbase::AppConfig();
+  config.SetValue("main.has-login", true);
+  config.SetValue("main.login-time", QDateTime::currentMSecsSinceEpoch());
+  const net::Jid jid(jid_text);
+  const std::string node = jid.node();
+  if (login_.name != node) {
+    const std::string name = MutexName(node);
+    if (!uid_mutex_) {
+      uid_mutex_ = std::make_unique<platform::NamedMutex>(name);
+      Info() << "got signon, create mutex " << name;
+    }
+    if (!uid_mutex_->Create()) {
+      Info() << "got signon, lock mutex " << name << " failed!";
+      uid_mutex_.reset();
+      OnGotMPServerQuitCmd(jwbase::WM_USER_LOGINSUSS);
+      return;
+    }
+  }
+  login_.jid = jid.BareJid().Str();
+  if (data_manager_ && data_manager_->GetSelf() != nullptr) {
+    data_manager_->GetSelf()->jid = jid.BareJid();
+  }
+  companion_->SendUserInfoData(jwbase::WM_USER_LOGINSUSS, login_.name, node);
+  UserAccountStore& store = GetUserAccountStore();
+  UserAccountInfo record = ToUserAccountInfo(login_, "jwtalk");
+  std::vector<UserAccountInfo> found;
+  if (login_.autologin && store.Find("jwtalk", node, found) && !found.empty()) {
+    store.SetLoginTime("jwtalk", node, QDateTime::currentDateTime());
+  } else if (record.IsValid()) {
+    store.Save(record);
+  }
+  if (!chat_session_ && parts_.chat_session) {
+    chat_session_ = parts_.chat_session(*this);
+  }
+  if (chat_session_) {
+    chat_session_->SetConnected(true);
+  }
+  config.SetValue("run.login_id", node);
+  if (data_manager_) {
+    RequestVCard(data_manager_->GetSelf());
+  }
+  const Buddy* self = data_manager_ ? data_manager_->GetSelf() : nullptr;
+  const int show = self != nullptr && self->GetShow() != 0 ? self->GetShow() : login_.show;
+  SetPresence(show, 1);
+  flags_ |= kFeedQueryDue;
+  if ((flags_ & kRosterDue) != 0) {
+    talk_pump_->PostToTalkThread(MSG_ROSTER);
+    scheduler_->Set(kFeedQueryTimer, 60000, [this] { QueryFeed(); });
+  } else {
+    QueryFeed();
+  }
+  scheduler_->Set(kSettledTimer, 60000, [this] { MarkSignOnSettled(); });
+  backoff_ = kInitialBackoff;
+}
+
+void Client::OnPumpStateChange(PumpState state) {
+  Info() << "[pumpstate] change " << state << ",last state " << GetPumpState() << ",logout "
+         << logging_out_;
+  scheduler_->Kill(kRosterRetryTimer);
+  roster_retry_ = 0;
+  if (state != PUMP_ONLINE && state != PUMP_RECONNECTING) {
+    flags_ |= kRosterDue;
+  }
+  if (state == PUMP_CLOSED) {
+    signon_settled_ = false;
+    scheduler_->Kill(kSettledTimer);
+    const std::string node = net::Jid(login_.jid).node();
+    companion_->SendUserInfoData(jwbase::MP_LOGGED_OUT, login_.name, node);
+    companion_->PostToServer(jwbase::MP_LOGGED_OUT);
+    account_mutex_.reset();
+    uid_mutex_.reset();
+    Info() << "pumpstate changing " << state << ", close mutex";
+  } else if (state == PUMP_RECONNECTING) {
+    uid_mutex_.reset();
+    Info() << "pumpstate changing " << state << ", close mutex id";
+  } else if (state == PUMP_ONLINE) {
+    jwbase::AppConfig().SetValue("run.login-ok", true);
+  }
+  SignalStateChanging(state);
+  if (state == PUMP_CLOSED) {
+    RecordLogoutTime(jwbase::AppConfig(), static_cast<int>(logout_timer_.elapsed()));
+  } else if (state == PUMP_RECONNECTING && chat_session_) {
+    chat_session_->SetConnected(false);
+  }
+}
+
+void Client::OnPumpStateChanged(PumpState state) {
+  Info() << "pumpstate changed " << state << ",logout " << logging_out_;
+  SignalStateChanged(state);
+  if (state != PUMP_CLOSED) {
+    return;
+  }
+  if (logging_out_) {
+    EndAccountSession();
+    logging_out_ = false;
+  } else {
+    ScheduleReconnect(talk_pump_->GetLastError().first);
+  }
+  if (quit_pending_) {
+    talk_pump_->StopTalkThread();
+    main_window_.reset();
+    instance_window_.reset();
+    quit_pending_ = false;
+    QCoreApplication::quit();
+  }
+}
+
+void Client::EndAccountSession() {
+  scheduler_->KillAll();
+  chat_session_.reset();
+  if (notify_session_) {
+    notify_session_->ClearAccountState();
+  }
+  feed_session_.reset();
+  if (data_manager_) {
+    data_manager_->FlushIfDirty();
+    data_manager_.reset();
+  }
+}
+
+bool Client::MayRelogin(int last_error) const {
+  return data_manager_ || (jwbase::AppConfig().GetBool("run.background") &&
+                           last_error != net::XmppEngine::ERROR_AUTH);
+}
+
+void Client::ScheduleReconnect(int last_error) {
+  if (!NetworkPresent() || !MayRelogin(last_error)) {
+    return;
+  }
+  backoff_ = NextBackoff(backoff_);
+  const int delay = ReconnectDelayMs(backoff_, parts_.random());
+  if (IsComplete(login_)) {
+    Info() << "relogin after " << delay << " ms";
+    scheduler_->Set(kReloginTimer, delay, [this, login = login_] { (void)LogIn(login); });
+  }
+  if (chat_session_) {
+    chat_session_->SetConnected(false);
+  }
+}
+
+void Client::OnNetworkChanged(bool present) {
+  Info() << "[Network] network card is " << (present ? 1 : 0);
+  if (present && !quit_pending_ && !logging_out_ && GetPumpState() == PUMP_CLOSED &&
+      MayRelogin(talk_pump_->GetLastError().first) && IsComplete(login_)) {
+    (void)LogIn(login_);
+  }
+}
+
+// --- Log-out and quit ---
+
+bool Client::ConfirmCloseWindows() {
+  if (chat_session_ && chat_session_->HasOpenWindows()) {
+    if (confirm_guard_) {
+      return false;
+    }
+    confirm_guard_ = true;
+    const bool yes = !parts_.prompt_yes_no ||
+                     parts_.prompt_yes_no(GetTopWindow(), appdata::Translate(kLogoutPromptKey));
+    confirm_guard_ = false;
+    if (!yes) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Client::SaveConfigs() {
+  GetUserConfig().Save();
+  jwbase::AppConfig().Save();
+}
+
+bool Client::Logout() {
+  if (!ConfirmCloseWindows()) {
+    Info() << "user manual logout , than cancel logout";
+    return false;
+  }
+  logout_timer_.restart();
+  logging_out_ = true;
+  jwbase::ConfigImpl& config = jwbase::AppConfig();
+  if (main_window_) {
+    const QRect rect = main_window_->Geometry();
+    config.SetValue("main.pos-top", rect.top());
+    config.SetValue("main.pos-bottom", rect.bottom() + 1);
+    config.SetValue("main.pos-left", rect.left());
+    config.SetValue("main.pos-right", rect.right() + 1);
+  }
+  SaveConfigs();
+  GetUserConfig().Reset(false);
+  FlushPendingMessages();
+  int64_t login_time = 0;
+  if (config.GetInt64("main.login-time", login_time) && login_time != 0) {
+    config.SetValue("main.login-time", 0);
+  }
+  quit_pending_ = false;
+  config.SetValue("run.call-login", false);
+  Info() << "call Disconnect";
+  talk_pump_->AbortLogin();
+  CloseDialogs();
+  if (main_window_) {
+    main_window_->ShowLoginPanel();
+  }
+  return true;
+}
+
+void Client::Quit() {
+  if (!ConfirmCloseWindows()) {
+    return;
+  }
+  SaveConfigs();
+  FlushPendingMessages();
+  Info() << "Do Quit";
+  quit_pending_ = true;
+  logging_out_ = true;
+  SignalQuitting();
+  if (network_) {
+    network_->Stop();
+  }
+  const PumpState state = GetPumpState();
+  if (state != PUMP_CLOSED && state != PUMP_NONE) {
+    talk_pump_->AbortLogin();
+  } else {
+    OnPumpStateChanged(PUMP_CLOSED);
+  }
+  if (UpdateDiagnosisFlags(jwbase::AppConfig(), NowSeconds())) {
+    net::LogLine(net::LogSeverity::kVerbose) << "clear log after report diagnose";
+  }
+  CloseDialogs();
+}
+
+void Client::SaveForShutdown() {
+  SaveConfigs();
+  FlushPendingMessages();
+  if (data_manager_) {
+    data_manager_->FlushIfDirty();
+  }
+}
+
+void Client::CloseDialogs() {
+  if (QCoreApplication::instance() != nullptr &&
+      QCoreApplication::instance()->inherits("QApplication")) {
+    jwbase::CloseThreadDialogs();
+  }
+}
+
+void Client::OnGotMPServerQuitCmd(int code) {
+  const PumpState state = GetPumpState();
+  Info() << "In OnGotMPServerQuitCmd msg: " << code << ", pump state: " << state;
+  if (state == PUMP_CLOSED || state == PUMP_NONE || state == PUMP_RECONNECTING) {
+    (void)Logout();
+    return;
+  }
+  ShowMainWindow();
+  const std::string text =
+      appdata::Translate(code == jwbase::MP_LOGGING_IN ? "You are logging in"
+                                                       : "You have been logged in") +
+      login_.name + appdata::Translate(", can not login while you are already logged in.");
+  if (main_window_) {
+    main_window_->ShowLoginMessage(text);
+  }
+  Info() << "login refused: " << text;
+  (void)Logout();
+}
+
+// --- Routing ---
+
+void Client::OnPresence(const net::Status& presence) {
+  if (!data_manager_) {
+    return;
+  }
+  Buddy* buddy = data_manager_->FindBuddy(presence.jid.BareJid());
+  if (buddy == nullptr) {
+    return;
+  }
+  Buddy copy;
+  static_cast<BuddyValues&>(copy) = *buddy;
+  copy.jid = presence.jid.BareJid();
+  if (presence.status_present) {
+    copy.SetStatusText(presence.status);
+    copy.richstatus = presence.rich_status;
+  }
+  if (!presence.photo.empty()) {
+    copy.photo = presence.photo;
+  }
+  if (buddy != data_manager_->GetSelf()) {
+    if (ShouldNotifyOnline(*buddy, presence) && notify_session_) {
+      notify_session_->AddFriendOnline(copy.jid.Str());
+    }
+    copy.UpdateResource(presence);
+    copy.jid = presence.jid.BareJid();
+  }
+  data_manager_->UpdateBuddy(copy);
+}
+
+// A friend-online toast: only once the sign-on has settled (the first presences of a session
+// are no news), only for a friend's first available resource, and not while the user blocks
+// these toasts or is in quiet mode.
+bool Client::ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence) {
+  if (!presence.available || presence.show <= net::Status::kShowInvisible || buddy.HasResources() ||
+      !signon_settled_) {
+    return false;
+  }
+  UserConfigManager& config = GetUserConfig();
+  return !config.GetBool("notify.block-im-friend-online") && !config.GetBool("quiet.enable") &&
+         data_manager_->IsFriend(&buddy);
+}
+
+void Client::OnRoster(const RosterResult& result) {
+  flags_ &= ~kRosterDue;
+  if (!data_manager_) {
+    return;
+  }
+  const auto& [items, failed] = result;
+  if (failed) {
+    if (roster_retry_ == 0) {
+      const bool has_buddies = data_manager_->GetBuddies().size() > 1;
+      roster_retry_ = has_buddies ? 1 : 2;
+      scheduler_->Set(kRosterRetryTimer, has_buddies ? 30000 : 300000, [this] { RequestRoster(); });
+    }
+    return;
+  }
+  talk_pump_->PostToTalkThread(MSG_BLOCKED_LIST);
+  std::set<const Buddy*> touched;
+  for (const Roster& item : items) {
+    Buddy record(item.jid.BareJid());
+    record.name = item.name;
+    record.photo = item.photo;
+    record.vip = item.vip;
+    Buddy* buddy = data_manager_->FindBuddy(item.jid.BareJid());
+    if (buddy != nullptr) {
+      buddy->UpdateName(item.name);
+      data_manager_->SetBuddyGroups(buddy, item.groups);
+    } else {
+      buddy = data_manager_->AddBuddy(record, item.groups);
+    }
+    touched.insert(buddy);
+  }
+  for (Buddy* buddy : data_manager_->GetBuddies()) {
+    if (touched.count(buddy) == 0 && buddy != data_manager_->GetSelf() &&
+        !data_manager_->IsStranger(buddy)) {
+      data_manager_->MoveToStrangers(buddy);
+    }
+  }
+  SignalRosterLoaded();
+  talk_pump_->PostToTalkThread(MSG_APPLY_COUNT);
+  roster_retry_ = 0;
+  QueryFeed();
+  scheduler_->Set(kSettledTimer, 60000, [this] { MarkSignOnSettled(); });
+}
+
+void Client::OnBlockList(const std::vector<net::Jid>& jids) {
+  if (!data_manager_) {
+    return;
+  }
+  const std::string self = GetSelfUid();
+  for (const net::Jid& jid : jids) {
+    if (jid.node() != self) {
+      data_manager_->EnsureBuddyInGroup(jid.BareJid(), kBlacklistGroup);
+    }
+  }
+}
+
+void Client::OnVCard(const Roster& card) {
+  if (!data_manager_) {
+    return;
+  }
+  Buddy* buddy = data_manager_->FindBuddy(card.jid.BareJid());
+  if (buddy == nullptr) {
+    return;
+  }
+  Buddy copy;
+  static_cast<BuddyValues&>(copy) = *buddy;
+  copy.UpdateName(card.name);
+  copy.SetStatusText(card.status);
+  copy.photo = card.photo;
+  copy.vip = card.vip;
+  copy.richstatus = card.rich_status;
+  copy.version = NowSeconds();
+  copy.StampQuery(false);
+  data_manager_->UpdateBuddy(copy);
+}
+
+void Client::RequestVCard(Buddy* buddy) {
+  if (buddy == nullptr || buddy->IsQueryPending()) {
+    return;
+  }
+  buddy->StampQuery(true);
+  talk_pump_->PostPumpData(std::make_unique<vCardData>(buddy->jid.BareJid()));
+}
+
+bool Client::RefreshVCardIfStale(Buddy* buddy) {
+  if (buddy == nullptr) {
+    return false;
+  }
+  const int64_t now = NowSeconds();
+  if (buddy->version >= now - kVCardFreshSeconds && buddy->version <= now) {
+    return true;
+  }
+  RequestVCard(buddy);
+  return false;
+}
+
+bool Client::CheckApiError(const std::string& reply) {
+  return jwtalk::CheckApiError(reply, [](int code) {
+    jwbase::StatToolWithTimeEx& stat = jwbase::GetStatTool();
+    stat.SetParam("apierrorcode", code);
+    stat.Report();
+  });
+}
+
+void Client::OnSubscriptionList(const std::vector<Roster>& items) {
+  if (!data_manager_) {
+    return;
+  }
+  for (const Roster& item : items) {
+    Buddy* buddy = data_manager_->FindBuddy(item.jid.BareJid());
+    if (buddy == nullptr) {
+      continue;
+    }
+    if (item.operation == Roster::kPresent) {
+      data_manager_->SetBuddyGroups(buddy, item.groups);
+    } else if (item.operation == Roster::kRemoved) {
+      data_manager_->MoveToStrangers(buddy);
+    }
+  }
+}
+
+void Client::OnSubscriptionRequest(const Roster& item) {
+  if (!data_manager_) {
+    return;
+  }
+  Buddy* buddy = data_manager_->GetOrCreateBuddy(item.jid.BareJid());
+  if (buddy == nullptr) {
+    return;
+  }
+  Buddy copy;
+  static_cast<BuddyValues&>(copy) = *buddy;
+  copy.UpdateName(item.name);
+  if (!item.photo.empty()) {
+    copy.photo = item.photo;
+  }
+  data_manager_->UpdateBuddy(copy);
+  if (item.operation == Roster::kSubscribe &&
+      !GetUserConfig().GetBool("notify.block-im-friend-request") && notify_session_) {
+    notify_session_->AddFriendRequest(item.jid.BareJid().Str());
+  }
+}
+
+void Client::RenameGroup(const std::string& group, const std::string& new_name) {
+  if (!data_manager_ || IsSystemGroup(group)) {
+    return;
+  }
+  const Group* found = data_manager_->FindGroup(group);
+  if (found == nullptr) {
+    return;
+  }
+  if (found->members.empty()) {
+    data_manager_->RenameGroup(group, new_name);
+    return;
+  }
+  for (const Buddy* member : found->GetMembers()) {
+    Roster item = Roster::RosterFor(member->jid, Roster::kPresent);
+    item.name = member->GetDisplayName();
+    for (const Group* of : data_manager_->GetGroupsOfBuddy(member)) {
+      item.groups.push_back(of->name == group ? new_name : of->name);
+    }
+    talk_pump_->PostRoster(MSG_SEND_SUBSCRIPTION, item);
+  }
+}
+
+void Client::RequestRoster() { talk_pump_->PostToTalkThread(MSG_ROSTER); }
+
+void Client::QueryFeed() {
+  Info() << "QueryFeed Called s...";
+  if ((flags_ & kFeedQueryDue) == 0) {
+    return;
+  }
+  flags_ &= ~kFeedQueryDue;
+  // The feed request itself goes out once the feed session can answer it.
+  Info() << "QueryFeed Called d...";
+}
+
+void Client::SetPresence(int show, int priority) {
+  if (!data_manager_ || data_manager_->GetSelf() == nullptr) {
+    return;
+  }
+  net::Status status;
+  status.jid = data_manager_->GetSelf()->jid.BareJid();
+  status.show = show;
+  status.priority = priority;
+  status.available = show > 0;
+  status.client_version = "1.127";
+  status.orgver = jwbase::AppConfig().GetString("main.version");
+  status.subver = jwbase::AppConfig().GetString("main.subver");
+  status.capabilities_present = true;
+  talk_pump_->PostToTalkThread(MSG_PRESENCE_OUT,
+                               std::make_unique<net::TypedMessageData<net::Status>>(status));
+  Buddy copy;
+  static_cast<BuddyValues&>(copy) = *data_manager_->GetSelf();
+  copy.UpdateResource(status);
+  data_manager_->UpdateBuddy(copy);
+}
+
+void Client::SetStatusText(const std::string& text) {
+  if (!data_manager_ || data_manager_->GetSelf() == nullptr) {
+    return;
+  }
+  const Buddy* self = data_manager_->GetSelf();
+  net::Status status;
+  status.jid = self->jid.BareJid();
+  status.show = self->GetShow();
+  status.available = status.show > 0;
+  status.status_present = true;
+  status.status = ui::WideToUtf8(ui::Utf16Left(ui::Utf8ToWide(text), kStatusTextLimit));
+  talk_pump_->PostToTalkThread(MSG_PRESENCE_OUT,
+                               std::make_unique<net::TypedMessageData<net::Status>>(status));
+}
+
+void Client::OnSaveTimer() { SaveConfigs(); }
+
+void Client::SetComLogin(bool value, const std::string& uid) {
+  GetUserConfig().SetUserValue("main.com-login-update", true);
+  platform::Registry registry(platform::Registry::DefaultPath());
+  const std::string key = kComLoginKey + uid;
+  if (value ? !registry.Remove(key) : !registry.Set(key, "1")) {
+    net::LogLine(net::LogSeverity::kWarning) << "log-in marker not written for " << uid;
+  }
+}
+
+void Client::OnUserConfigChanged(const std::string& key, const std::string& value) {
+  // The marker belongs to the user whose settings changed, which is not yet the log-in's
+  // account while CheckStart selects the user.
+  if (user_config_ && user_config_->Uid() != -1 && key == user_config_->MakeKey("main.com-login")) {
+    SetComLogin(value == "1" || value == "true", std::to_string(user_config_->Uid()));
+  }
+}
+
+// --- Pending messages ---
+
+void Client::QueuePendingMessage(const std::string& jid, const Message& message) {
+  pending_messages_[jid].push_back(message);
+}
+
+bool Client::HasPendingMessages(const std::string& jid) const {
+  return pending_messages_.count(jid) != 0;
+}
+
+void Client::FlushPendingMessages() {
+  if (data_manager_) {
+    UserConfigManager& config = GetUserConfig();
+    const bool no_history = config.GetBool("chat.no-save-history");
+    const bool block_stranger = config.GetBool("chat.block-stranger");
+    const bool save_blocked = config.GetBool("chat.save-block-message");
+    for (const auto& [jid, messages] : pending_messages_) {
+      for (const Message& message : messages) {
+        const bool blocked = message.type == Message::kChat && block_stranger &&
+                             !message.body.empty() && data_manager_->IsStrangerJid(message.from);
+        if (blocked ? (!no_history && save_blocked) : (!message.body.empty() && !no_history)) {
+          data_manager_->AddHistory(message);
+        }
+      }
+    }
+  }
+  pending_messages_.clear();
+}
+
+}  // namespace jwtalk

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "app/app_client.h"
+#include "app/client_seams.h"
+#include "net/sigslot.h"
+#include "storage/common_accounts.h"
+#include "talk/roster_task.h"
+#include "talk/talk_message_id.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace net {
+struct Status;
+class XmppClientSettings;
+}  // namespace net
+
+namespace jwbase {
+class MPJwtalk;
+class NetworkNotify;
+class ThreadPool;
+}  // namespace jwbase
+
+namespace platform {
+class NamedMutex;
+}
+
+namespace jwtalk {
+
+class Buddy;
+class DataManager;
+struct Roster;
+class TalkPump;
+class UserConfigManager;
+struct Message;
+
+// The one object of a running client session: it owns the talk pump and, for the account being
+// logged in, the contact model and the sessions, and it receives what the talk thread reports.
+// Log-out ends the account's objects, never the Client. UI thread only.
+class Client : public AppClient, public sigslot::has_slots<> {
+ public:
+  // Ids of the Client's timers.
+  enum TimerId : int {
+    kSaveTimer = 1,
+    kRosterRetryTimer = 2,
+    kSettledTimer = 3,
+    kReloginTimer = 4,
+    kLoginDelayTimer = 5,
+    kFeedQueryTimer = 6,
+  };
+
+  explicit Client(ClientParts parts = {});
+  ~Client() override;
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Start-up.
+  [[nodiscard]] bool CanAutoLogin() override { return MayAutoLogIn(); }
+  void Run(bool program_updated, bool may_auto_login, bool com_start,
+           const std::string& com_argument) override;
+  void Start(bool auto_login, bool com_start, const std::string& com_argument);
+  [[nodiscard]] bool MayAutoLogIn();
+  [[nodiscard]] bool IsLoggedInElsewhere(const LoginInfo& login) const;
+
+  // Log-in, log-out and quit.
+  // The token the OAuth dialog gave; CheckStart logs in with it.
+  void SetAccessToken(const jwbase::SecretString& token) { access_token_ = token; }
+  bool CheckStart(const std::string& uid);
+  bool LogIn(const LoginInfo& login);
+  bool Logout();
+  void Quit();
+  bool ConfirmCloseWindows();
+  void OnGotMPServerQuitCmd(int code);
+  void ScheduleReconnect(int last_error);
+  void OnNetworkChanged(bool present);
+  // SIGTERM or the end of the desktop session: what quitting saves, without asking.
+  void SaveForShutdown();
+
+  // Talk pump slots.
+  void GotSignon(const std::string& jid);
+  void OnPumpStateChange(PumpState state);
+  void OnPumpStateChanged(PumpState state);
+  void OnPresence(const net::Status& presence);
+  void OnRoster(const RosterResult& result);
+  void OnBlockList(const std::vector<net::Jid>& jids);
+  void OnSubscriptionList(const std::vector<Roster>& items);
+  void OnSubscriptionRequest(const Roster& item);
+  // Renames a group of friends on the server; the contact model follows the server's push.
+  void RenameGroup(const std::string& group, const std::string& new_name);
+  void OnBuddyApplyCount(int32_t count) { buddy_apply_count_ = count; }
+
+  void OnVCard(const Roster& card);
+  // A vCard request for the buddy, unless one went out within the last 10 s.
+  void RequestVCard(Buddy* buddy);
+  // True while the buddy's card is at most 12 hours old; otherwise asks for it.
+  bool RefreshVCardIfStale(Buddy* buddy);
+  // An error reply of the service's JSON interfaces, counted in the usage statistics.
+  bool CheckApiError(const std::string& reply);
+
+  void QueryFeed();
+  void RequestRoster();
+  void SetPresence(int show, int priority);
+  void SetStatusText(const std::string& text);
+  void OnSaveTimer();
+  // The log-in marker of a uid: absent while "main.com-login" is on, "1" while it is off.
+  void SetComLogin(bool value, const std::string& uid);
+  void OnUserConfigChanged(const std::string& key, const std::string& value);
+
+  // Queued messages of conversations that are not open.
+  void QueuePendingMessage(const std::string& jid, const Message& message);
+  [[nodiscard]] bool HasPendingMessages(const std::string& jid) const;
+  void FlushPendingMessages();
+
+  // Accessors.
+  [[nodiscard]] TalkPump* GetTalkPump() const { return talk_pump_.get(); }
+  [[nodiscard]] PumpState GetPumpState() const;
+  [[nodiscard]] DataManager* GetDataManager() const { return data_manager_.get(); }
+  [[nodiscard]] ChatSessionPort* GetChatSession() const { return chat_session_.get(); }
+  [[nodiscard]] FeedSessionPort* GetFeedSession() const { return feed_session_.get(); }
+  [[nodiscard]] NotifySessionPort* GetNotifySession() const { return notify_session_.get(); }
+  [[nodiscard]] MainWindowPort* GetMainWindow() const { return main_window_.get(); }
+  [[nodiscard]] int GetBuddyApplyCount() const { return buddy_apply_count_; }
+  [[nodiscard]] bool HasMainWindow() const { return main_window_ != nullptr; }
+  [[nodiscard]] QWidget* GetTopWindow() const;
+  [[nodiscard]] std::string GetSelfUid() const;
+  [[nodiscard]] const LoginInfo& login_info() const { return login_; }
+  [[nodiscard]] bool signon_settled() const { return signon_settled_; }
+  [[nodiscard]] int backoff_count() const { return backoff_; }
+  [[nodiscard]] UserConfigManager& GetUserConfig();
+
+  void ShowMainWindow();
+  void HideMainWindow();
+
+  sigslot::signal0<> SignalSignedOn;
+  sigslot::signal1<PumpState> SignalStateChanging;
+  sigslot::signal1<PumpState> SignalStateChanged;
+  sigslot::signal0<> SignalRosterLoaded;
+  sigslot::signal0<> SignalQuitting;
+
+ private:
+  [[nodiscard]] bool NetworkPresent() const;
+  [[nodiscard]] bool MayRelogin(int last_error) const;
+  [[nodiscard]] int64_t NowSeconds() const;
+  [[nodiscard]] std::string MutexName(const std::string& account) const;
+  void MarkSignOnSettled() { signon_settled_ = true; }
+  [[nodiscard]] bool ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence);
+  void SaveConfigs();
+  void EndAccountSession();
+  void CloseDialogs();
+
+  enum : uint8_t { kRosterDue = 1, kFeedQueryDue = 2 };
+
+  ClientParts parts_;
+  QObject timer_owner_;  // the Client's time callbacks die with it
+  std::unique_ptr<ClientScheduler> scheduler_;
+  LoginInfo login_;
+  jwbase::SecretString access_token_;
+  std::unique_ptr<TalkPump> talk_pump_;
+  std::shared_ptr<jwbase::ThreadPool> small_pool_;
+  std::shared_ptr<jwbase::ThreadPool> large_pool_;
+  std::unique_ptr<jwbase::MPJwtalk> companion_;
+  std::unique_ptr<jwbase::NetworkNotify> network_;
+  std::unique_ptr<InstanceWindowPort> instance_window_;
+  std::unique_ptr<MainWindowPort> main_window_;
+  std::unique_ptr<DataManager> data_manager_;
+  std::unique_ptr<FeedSessionPort> feed_session_;
+  std::unique_ptr<ChatSessionPort> chat_session_;
+  std::unique_ptr<UserConfigManager> user_config_;
+  std::unique_ptr<NotifySessionPort> notify_session_;
+  std::unique_ptr<platform::NamedMutex> account_mutex_;
+  std::unique_ptr<platform::NamedMutex> uid_mutex_;
+  std::map<std::string, std::vector<Message>> pending_messages_;
+  QElapsedTimer logout_timer_;
+  int buddy_apply_count_ = 0;
+  uint8_t flags_ = kRosterDue | kFeedQueryDue;
+  bool confirm_guard_ = false;
+  bool auto_login_ = false;
+  bool com_start_ = false;
+  bool quit_pending_ = false;
+  bool logging_out_ = false;
+  bool signon_settled_ = false;
+  int backoff_ = 30;
+  int roster_retry_ = 0;  // 0 none, 1 after 30 s, 2 after 300 s
+};
+
+}  // namespace jwtalk

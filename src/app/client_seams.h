@@ -1,0 +1,99 @@
+#pragma once
+
+#include "talk/host_resolver.h"
+
+#include <QRect>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QObject;
+class QWidget;
+
+namespace jwtalk {
+
+class Client;
+
+// The Client's timers. Every callback belongs to the Client: KillAll cancels all of them, and
+// none runs once the Client is gone. Setting an id again replaces its pending callback; a
+// negative delay repeats.
+class ClientScheduler {
+ public:
+  virtual ~ClientScheduler() = default;
+  virtual void Set(int id, int delay_ms, std::function<void()> callback) = 0;
+  virtual void Kill(int id) = 0;
+  virtual void KillAll() = 0;
+};
+
+// The windows and sessions of other subsystems, as far as the Client drives them. A factory
+// that answers null leaves the step out.
+class MainWindowPort {
+ public:
+  virtual ~MainWindowPort() = default;
+  virtual void Show() = 0;  // shows, restores and activates
+  virtual void Hide() = 0;
+  [[nodiscard]] virtual bool IsShown() const = 0;
+  virtual void ShowLoginPanel() = 0;
+  virtual void ShowMainPanel(const std::string& uid) = 0;
+  // A message for the log-in panel, such as the account being in use elsewhere.
+  virtual void ShowLoginMessage(const std::string& text) = 0;
+  [[nodiscard]] virtual QRect Geometry() const = 0;
+  [[nodiscard]] virtual QWidget* Widget() = 0;
+};
+
+class ChatSessionPort {
+ public:
+  virtual ~ChatSessionPort() = default;
+  virtual void SetConnected(bool connected) = 0;
+  // True while a conversation window is open (log-out asks first).
+  [[nodiscard]] virtual bool HasOpenWindows() const = 0;
+};
+
+class FeedSessionPort {
+ public:
+  virtual ~FeedSessionPort() = default;
+  virtual void ClearNewItemCount() = 0;
+};
+
+// The toasts: the Client hands it the records it builds from contact events.
+class NotifySessionPort {
+ public:
+  virtual ~NotifySessionPort() = default;
+  // A friend came online (the session shows it once the friend's card is there).
+  virtual void AddFriendOnline(const std::string& jid) = 0;
+  // Someone asks to become a friend.
+  virtual void AddFriendRequest(const std::string& jid) = 0;
+  // Log-out: the toasts of the account go.
+  virtual void ClearAccountState() = 0;
+};
+
+class InstanceWindowPort {
+ public:
+  virtual ~InstanceWindowPort() = default;
+  virtual void ShowTrayIcon() = 0;
+  [[nodiscard]] virtual QWidget* Widget() = 0;
+};
+
+// What the Client is built from. Every member may stay empty: the defaults are the real
+// timers, a real random source and no window or session of the subsystems above.
+struct ClientParts {
+  HostResolver resolver;  // host look-ups of the talk thread; empty: DNS
+  std::function<std::unique_ptr<ClientScheduler>(QObject* owner)> scheduler;
+  std::function<unsigned()> random;
+  std::function<bool()> network_present;  // empty: the network monitor's answer
+  std::function<int64_t()> now_seconds;   // seconds since 1970; empty: the system clock
+  std::function<std::unique_ptr<MainWindowPort>(Client&)> main_window;
+  std::function<std::unique_ptr<ChatSessionPort>(Client&)> chat_session;
+  std::function<std::unique_ptr<FeedSessionPort>(Client&)> feed_session;
+  std::function<std::unique_ptr<NotifySessionPort>(Client&)> notify_session;
+  std::function<std::unique_ptr<InstanceWindowPort>(Client&)> instance_window;
+  // The yes/no prompt over `parent` with a QTF text; true for yes.
+  std::function<bool(QWidget* parent, const std::string& qtf)> prompt_yes_no;
+};
+
+// Timers on the framework's time callbacks of `owner`.
+[[nodiscard]] std::unique_ptr<ClientScheduler> MakeTimeCallbackScheduler(QObject* owner);
+
+}  // namespace jwtalk

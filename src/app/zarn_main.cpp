@@ -1,0 +1,57 @@
+#include "app/app_startup.h"
+#include "app/client.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+int g_term_pipe[2] = {-1, -1};
+
+void OnTerminate(int /*signal*/) {
+  const char byte = 1;
+  (void)!::write(g_term_pipe[1], &byte, 1);
+}
+
+}  // namespace
+
+// The client program: start-up, the Client, the event loop, shutdown. SIGTERM and the end of
+// the desktop session save what quitting saves, without asking, before the loop ends.
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  jwtalk::Client* client = nullptr;
+  auto save_for_shutdown = [&client] {
+    if (client != nullptr) {
+      client->SaveForShutdown();
+    }
+  };
+  std::unique_ptr<QSocketNotifier> term_notifier;
+  if (::pipe(g_term_pipe) == 0) {
+    term_notifier = std::make_unique<QSocketNotifier>(g_term_pipe[0], QSocketNotifier::Read);
+    QObject::connect(term_notifier.get(), &QSocketNotifier::activated, [&] {
+      char byte;
+      (void)!::read(g_term_pipe[0], &byte, 1);
+      save_for_shutdown();
+      QCoreApplication::quit();
+    });
+    std::signal(SIGTERM, OnTerminate);
+  }
+  QObject::connect(&app, &QGuiApplication::commitDataRequest,
+                   [&](QSessionManager&) { save_for_shutdown(); });
+
+  jwtalk::AppMainParts parts;
+  parts.make_client = [&client]() -> std::unique_ptr<jwtalk::AppClient> {
+    auto made = std::make_unique<jwtalk::Client>();
+    client = made.get();
+    return made;
+  };
+  jwtalk::AppMain(parts);
+  client = nullptr;
+  return 0;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/client.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jwtalk {
+
+// The Client's timers on a clock the test turns by hand.
+class FakeScheduler : public ClientScheduler {
+ public:
+  struct Entry {
+    int delay_ms;
+    std::function<void()> callback;
+  };
+  void Set(int id, int delay_ms, std::function<void()> callback) override {
+    entries[id] = {delay_ms, std::move(callback)};
+  }
+  void Kill(int id) override { entries.erase(id); }
+  void KillAll() override {
+    entries.clear();
+    ++kill_all_count;
+  }
+  [[nodiscard]] bool Has(int id) const { return entries.count(id) != 0; }
+  [[nodiscard]] int Delay(int id) const { return Has(id) ? entries.at(id).delay_ms : -1; }
+  // Runs the callback as its timer would: a one-shot one is gone first.
+  void Fire(int id) {
+    Entry entry = entries.at(id);
+    if (entry.delay_ms >= 0) {
+      entries.erase(id);
+    }
+    entry.callback();
+  }
+
+  std::map<int, Entry> entries;
+  int kill_all_count = 0;
+};
+
+// A main window that records what the Client asked of it.
+class FakeMainWindow : public MainWindowPort {
+ public:
+  void Show() override { ++shown; }
+  void Hide() override {}
+  [[nodiscard]] bool IsShown() const override { return shown > 0; }
+  void ShowLoginPanel() override { panels.push_back("login"); }
+  void ShowMainPanel(const std::string& uid) override { panels.push_back("main " + uid); }
+  void ShowLoginMessage(const std::string& text) override { messages.push_back(text); }
+  [[nodiscard]] QRect Geometry() const override { return {10, 20, 300, 600}; }
+  [[nodiscard]] QWidget* Widget() override { return nullptr; }
+
+  int shown = 0;
+  std::vector<std::string> panels;
+  std::vector<std::string> messages;
+};
+
+class FakeChatSession : public ChatSessionPort {
+ public:
+  void SetConnected(bool connected) override { states.push_back(connected); }
+  [[nodiscard]] bool HasOpenWindows() const override { return open_windows; }
+
+  bool open_windows = false;
+  std::vector<bool> states;
+};
+
+class FakeNotifySession : public NotifySessionPort {
+ public:
+  void AddFriendOnline(const std::string& jid) override { online.push_back(jid); }
+  void AddFriendRequest(const std::string& jid) override { requests.push_back(jid); }
+  void ClearAccountState() override { ++cleared; }
+
+  std::vector<std::string> online;
+  std::vector<std::string> requests;
+  int cleared = 0;
+};
+
+}  // namespace jwtalk
