@@ -1,5 +1,6 @@
 #include "app/xmpp_login_settings.h"
 
+#include "base/service_settings.h"
 #include "config/config_impl.h"
 #include "storage/common_accounts.h"
 
@@ -66,6 +67,24 @@ TEST_F(XmppLoginSettings, PortDefaultsTo5222) {
   LoginInfo login;
   login.name = "ann";
   EXPECT_EQ(BuildXmppLoginSettings(login, config_).server().port(), 5222);
+}
+
+// Without the "main." keys the log-in goes where the service settings say the service is.
+TEST_F(XmppLoginSettings, AddressesNotConfiguredComeFromTheServiceSettings) {
+  const jwbase::ServiceSettings saved = jwbase::GetServiceSettings();
+  jwbase::ServiceSettings service = saved;
+  service.chat_domain = "chat.local.test";
+  service.xmpp_host = "127.0.0.2";
+  service.xmpp_port = 5301;
+  jwbase::SetServiceSettings(service);
+  jwbase::ConfigImpl empty;
+  LoginInfo login;
+  login.name = "ann";
+  const net::XmppClientSettings s = BuildXmppLoginSettings(login, empty);
+  jwbase::SetServiceSettings(saved);
+  EXPECT_EQ(s.host(), "chat.local.test");
+  EXPECT_EQ(s.server().ip(), 0x7f000002U);
+  EXPECT_EQ(s.server().port(), 5301);
 }
 
 TEST_F(XmppLoginSettings, ProxyOnlyForTypeOneWithHostAndPort) {
