@@ -25,6 +25,7 @@ const std::vector<ServiceSettingField>& ServiceSettingFields() {
       {"chat_domain", &S::chat_domain},
       {"xmpp_host", &S::xmpp_host},
       {"xmpp_port", &S::xmpp_port},
+      {"chat_proxy_port", &S::chat_proxy_port},
       {"group_chat_domain", &S::group_chat_domain},
       {"namespace_prefix", &S::namespace_prefix},
       {"web_root", &S::web_root},

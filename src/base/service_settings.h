@@ -19,6 +19,8 @@ struct ServiceSettings {
   std::string chat_domain = "chat.zarn.im";
   std::string xmpp_host = "chat.zarn.im";
   int xmpp_port = 5222;
+  // The port of the service's own HTTP proxy ("proxy." + chat_domain), the log-in's last resort.
+  int chat_proxy_port = 80;
   std::string group_chat_domain;  // lists the rooms; empty: "conference." + chat_domain
   std::string namespace_prefix;   // the service's own names; empty: "http://" + chat_domain
   // The social network's web site: profile pages are web_root + the decimal user id.

@@ -81,7 +81,7 @@ bool LoginSequence::DoLogin() {
       }
       settings_.set_proxy_host(resolved_[AddressIndex()]);
       ++attempt_count_;
-      settings_.set_proxy_port(kChatProxyPort);
+      settings_.set_proxy_port(ChatProxyPort());
       settings_.set_proxy(net::PROXY_HTTPS);
       settings_.set_server(net::SocketAddress(ChatServerDomain(), XmppPort()));
       break;

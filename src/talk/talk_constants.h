@@ -20,6 +20,7 @@ inline constexpr char kFallbackProxyAddressKey[] = "main.fallback-proxy-ip";
 
 // The chat service's XMPP port (a service setting): the log-in's fall-backs dial it.
 [[nodiscard]] inline int XmppPort() { return jwbase::GetServiceSettings().xmpp_port; }
-inline constexpr int kChatProxyPort = 80;
+// The port of the service's own HTTP proxy (a service setting).
+[[nodiscard]] inline int ChatProxyPort() { return jwbase::GetServiceSettings().chat_proxy_port; }
 
 }  // namespace jwtalk

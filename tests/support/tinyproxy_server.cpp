@@ -13,8 +13,10 @@ Tinyproxy::Tinyproxy(const std::filesystem::path& folder, const std::string& use
     : port_(FreeLoopbackPort()), log_(folder / "tinyproxy.log") {
   const auto config = folder / "tinyproxy.conf";
   std::ofstream(config) << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 60\n"
-                        << "Allow 127.0.0.1\nMaxClients 10\nLogLevel Info\n"
-                        << "BasicAuth " << user << " " << password << "\n";
+                        << "Allow 127.0.0.1\nMaxClients 10\nLogLevel Info\n";
+  if (!user.empty()) {
+    std::ofstream(config, std::ios::app) << "BasicAuth " << user << " " << password << "\n";
+  }
   ChildProcess::Options run;
   run.argv = {"tinyproxy", "-d", "-c", config.string()};
   run.log_file = log_;

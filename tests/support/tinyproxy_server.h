@@ -8,8 +8,8 @@
 
 namespace testing_support {
 
-// Debian's tinyproxy on a free loopback port, with Basic authentication: an HTTPS (CONNECT)
-// proxy far end. Its log tells what it relayed.
+// Debian's tinyproxy on a free loopback port, with Basic authentication unless `user` is empty:
+// an HTTPS (CONNECT) proxy far end. Its log tells what it relayed.
 class Tinyproxy {
  public:
   Tinyproxy(const std::filesystem::path& folder, const std::string& user,

@@ -1,3 +1,4 @@
+#include "base/service_settings.h"
 #include "config/config_impl.h"
 #include "net/base64.h"
 #include "net/ssl_adapter.h"
@@ -10,6 +11,7 @@
 #include "support/test_ca.h"
 #include "support/tinyproxy_server.h"
 #include "support/wait_until.h"
+#include "talk/talk_constants.h"
 #include "talk/talk_pump.h"
 #include "talk_test_support.h"
 
@@ -172,6 +174,47 @@ TEST_F(TalkPumpLogin, RunsTlsThroughTheUsersHttpsOrSocksProxy) {
     pump_->AbortLogin();
     ASSERT_TRUE(WaitForState(jwtalk::PUMP_CLOSED));
   }
+}
+
+// When neither the settings' server nor the chat domain answers, the last resort is the
+// service's own HTTP proxy, which reaches the chat domain by name.
+TEST_F(TalkPumpLogin, LogsInThroughTheServicesProxyAsTheLastResort) {
+  ASSERT_TRUE(ProsodyServer::Available()) << "prosody is installed by ./x setup";
+  ASSERT_TRUE(testing_support::Tinyproxy::Available()) << "tinyproxy is installed by ./x setup";
+  testing_support::Tinyproxy service_proxy(dir_.path(), "", "");
+  ASSERT_TRUE(service_proxy.Ready());
+  // The proxy resolves the chat domain itself: here it is this machine.
+  const jwbase::ServiceSettings saved = jwbase::GetServiceSettings();
+  jwbase::ServiceSettings service = saved;
+  service.chat_domain = "localhost";
+  service.chat_proxy_port = service_proxy.port();
+  jwbase::SetServiceSettings(service);
+  struct Restore {
+    jwbase::ServiceSettings settings;
+    ~Restore() { jwbase::SetServiceSettings(settings); }
+  } restore{saved};
+  auto server = StartProsody();
+  ASSERT_TRUE(server) << "prosody is installed but did not start";
+  service.xmpp_port = server->c2s_port();
+  jwbase::SetServiceSettings(service);
+
+  // Only the proxy's name resolves; the settings' server refuses connections.
+  recorder_.reset();
+  pump_.reset();
+  pump_ = std::make_unique<TalkPump>([](const std::string& host) {
+    return host == "127.0.0.1" || host == jwtalk::ChatProxyHost() ? std::vector<std::string>{"127.0.0.1"}
+                                                          : std::vector<std::string>{};
+  });
+  recorder_ = std::make_unique<StateRecorder>(*pump_);
+  talk_test::LogCapture log;
+  pump_->Login(Settings("ann", kPassword, testing_support::FreeLoopbackPort()));
+  ASSERT_TRUE(WaitForState(jwtalk::PUMP_ONLINE)) << log.all();
+  EXPECT_NE(service_proxy.Log().find("CONNECT localhost:" + std::to_string(server->c2s_port())),
+            std::string::npos)
+      << service_proxy.Log();
+  EXPECT_TRUE(log.Contains("retry:3")) << log.all();
+  pump_->AbortLogin();
+  ASSERT_TRUE(WaitForState(jwtalk::PUMP_CLOSED));
 }
 
 // The talk thread takes a second log-in message while the first is still starting as the
