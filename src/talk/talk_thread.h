@@ -6,6 +6,7 @@
 #include "net/xmpp_client_settings.h"
 #include "net/xmpp_engine.h"
 #include "talk/file_share_client.h"
+#include "talk/muc_listener_tasks.h"
 #include "talk/muc_records.h"
 #include "talk/talk_extension.h"
 #include "talk/xmpp_names.h"
@@ -83,12 +84,13 @@ class TalkThreadImpl final : public net::Thread,
   net::Thread* reply_thread_;
   net::MessageHandler* pump_;
   PumpSignalGroup* signals_;
-  std::vector<TalkExtension*> extensions_;           // owned by the pump
-  std::map<uint32_t, TalkExtension*> request_owner_;  // the extension that serves each id
+  std::vector<TalkExtension*> extensions_;              // owned by the pump
+  std::map<uint32_t, TalkExtension*> request_owner_;    // the extension that serves each id
   std::unique_ptr<FileShareClient> file_share_client_;  // from the first open to a disconnect
   net::XmppClient* client_ = nullptr;  // owned by the runner; null when there is no session
   net::XmppEngine::State last_state_ = net::XmppEngine::STATE_NONE;
-  std::string ticket_;  // of the current connection; empty until the success reply
+  std::string ticket_;     // of the current connection; empty until the success reply
+  MucOwnRooms own_rooms_;  // of the current session; its room listener reads it
 };
 
 }  // namespace jwtalk
