@@ -5,6 +5,7 @@
 #include "net/thread.h"
 #include "net/xmpp_client_settings.h"
 #include "net/xmpp_engine.h"
+#include "talk/debug_log.h"
 #include "talk/file_share_client.h"
 #include "talk/muc_listener_tasks.h"
 #include "talk/muc_records.h"
@@ -81,6 +82,7 @@ class TalkThreadImpl final : public net::Thread,
   void OnManagerResult(const MucManagerResult& result);
 
   ServiceSettingsReader settings_reader_;  // the service's names stay as they are meanwhile
+  DebugLog debug_log_;  // this thread's stream log: a pump's stream never mixes with another's
   net::Thread* reply_thread_;
   net::MessageHandler* pump_;
   PumpSignalGroup* signals_;
