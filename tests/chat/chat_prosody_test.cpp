@@ -53,7 +53,7 @@ struct Collector : sigslot::has_slots<> {
   std::vector<T> values;
 };
 
-// The user: the client side, the process's one talk pump and a chat session on it.
+// The user: the client side, a talk pump and a chat session on it.
 struct User : sigslot::has_slots<> {
   User()
       : client("1001"),
