@@ -290,12 +290,7 @@ Conversation* ChatSession::RouteMessage(const Message& message, bool live, bool&
   return conversation;
 }
 
-void ChatSession::OnMessage(const Message& incoming) {
-  // The message task reads "usrdata" into user_data; the text form calls it the param.
-  Message message = incoming;
-  if (message.param.empty()) {
-    message.param = message.user_data;
-  }
+void ChatSession::OnMessage(const Message& message) {
   const bool one_to_one = message.type == Message::kChat;
   if (!one_to_one) {
     net::LogLine(net::LogSeverity::kVerbose) << "groupchat message : " << message.body;
@@ -365,7 +360,6 @@ bool ChatSession::SendMessage(Conversation& conversation, Message message) {
   if (client_.GetPumpState() != PUMP_ONLINE) {
     return false;
   }
-  message.user_data = message.param;  // what the message task sends as "usrdata"
   Post(MSG_MESSAGE, NewMessageData(message));
   if (counted) {
     ring_.Record();

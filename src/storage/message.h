@@ -23,7 +23,6 @@ struct Message {
                       // 5 gone, 6 shake, -1 a name that is not known
   int64_t time = 0;   // seconds since 1970, UTC
   std::string stamp;  // the delay stamp as received
-  std::string user_data;
   std::string subject;
   std::string face;
   int32_t ink = 0;  // 0x00BBGGRR: red in the low byte
@@ -32,7 +31,7 @@ struct Message {
   bool bold = false;
   bool has_format = false;
   bool delayed = false;
-  std::string param;  // kept with the message in the history
+  std::string param;  // the text's pictures and faces; sent as "usrdata", kept in the history
 };
 
 }  // namespace jwtalk

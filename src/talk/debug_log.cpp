@@ -115,9 +115,4 @@ void DebugLog::Print(Direction& direction, const char* header) {
   direction.buffer.erase(0, start);
 }
 
-DebugLog& TheDebugLog() {
-  static DebugLog log;
-  return log;
-}
-
 }  // namespace jwtalk

@@ -10,8 +10,8 @@ namespace jwtalk {
 // Writes every byte of the XMPP stream to the log as indented XML, one line per tag or text,
 // under a time-stamped header per chunk. Secrets never reach the log: the text of SASL
 // exchanges, passwords and the REST session key is replaced, and so is a tag carrying the
-// session ticket; chat bodies are written only at the verbose level. Talk thread: its slots
-// are connected to the clients of the talk thread only, and it has no lock.
+// session ticket; chat bodies are written only at the verbose level. Each talk thread owns
+// one for its client, so it has no lock: its slots run on that thread only.
 class DebugLog : public sigslot::has_slots<> {
  public:
   void OnInput(const char* bytes, int len);   // the client's received bytes
@@ -30,8 +30,5 @@ class DebugLog : public sigslot::has_slots<> {
   Direction input_;
   Direction output_;
 };
-
-// The one stream logger of the process.
-[[nodiscard]] DebugLog& TheDebugLog();
 
 }  // namespace jwtalk

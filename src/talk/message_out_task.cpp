@@ -16,9 +16,8 @@ std::unique_ptr<net::XmlElement> MakeMessageStanza(const Message& message) {
   }
   if (!message.body.empty()) {
     stanza->AddElement(std::make_unique<net::XmlElement>(kQnBody))->SetBodyText(message.body);
-    if (!message.user_data.empty()) {
-      stanza->AddElement(std::make_unique<net::XmlElement>(kQnUsrData))
-          ->SetBodyText(message.user_data);
+    if (!message.param.empty()) {
+      stanza->AddElement(std::make_unique<net::XmlElement>(kQnUsrData))->SetBodyText(message.param);
     }
     if (message.has_format) {
       net::XmlElement* format = stanza->AddElement(std::make_unique<net::XmlElement>(kQnFormat));

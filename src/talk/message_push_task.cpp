@@ -76,7 +76,7 @@ std::optional<Message> ParseChatMessage(const net::XmlElement& stanza, int64_t n
     message.subject = subject->BodyText();
   }
   if (const net::XmlElement* usrdata = stanza.FirstNamed(kQnUsrData)) {
-    message.user_data = usrdata->BodyText();
+    message.param = usrdata->BodyText();
   }
   if (const net::XmlElement* format = stanza.FirstNamed(kQnFormat)) {
     ReadFormat(*format, message);

@@ -2,6 +2,8 @@
 
 #include "talk/xmpp_names.h"
 
+#include <algorithm>
+
 namespace jwtalk {
 namespace {
 
@@ -62,9 +64,6 @@ std::optional<MucUserPresence> ParseMucUserPresence(const net::XmlElement& stanz
   presence.from = net::Jid(stanza.Attr(net::kQnFrom));
   const std::string& type = stanza.Attr(net::kQnType);
   if (type == net::kStrError) {
-    if (stanza.FirstNamed(kQnMucX) == nullptr) {
-      return std::nullopt;
-    }
     presence.code = ErrorCode(stanza);
     return presence;
   }
@@ -95,10 +94,67 @@ std::optional<MucUserPresence> ParseMucUserPresence(const net::XmlElement& stanz
   return presence;
 }
 
+bool MucOwnRooms::OnOwnPresence(const net::Status& status) {
+  const net::Jid to(status.to);
+  if (status.to.empty() || !to.IsValid()) {
+    return false;  // the presence to every contact
+  }
+  const std::string room = to.BareJid().Str();
+  if (!status.available) {
+    rooms_.erase(room);
+    return false;
+  }
+  Room& entry = rooms_[room];
+  entry.occupant = to;
+  return !entry.joined;
+}
+
+void MucOwnRooms::OnExit(const std::string& room) { rooms_.erase(net::Jid(room).BareJid().Str()); }
+
+void MucOwnRooms::OnRoomPresence(const MucUserPresence& presence) {
+  const auto room = rooms_.find(presence.from.BareJid().Str());
+  if (room == rooms_.end()) {
+    return;
+  }
+  if (presence.code != MucUserPresence::kPresence) {
+    if (!room->second.joined) {
+      rooms_.erase(room);  // the join failed; the next presence there is a join again
+    }
+    return;
+  }
+  // The room marks the user's own presence with 110; it may also have changed the nick.
+  const bool own = presence.from == room->second.occupant ||
+                   std::find(presence.status_codes.begin(), presence.status_codes.end(), 110) !=
+                       presence.status_codes.end();
+  if (!own) {
+    return;
+  }
+  if (presence.unavailable) {
+    rooms_.erase(room);
+  } else {
+    room->second.joined = true;
+    room->second.occupant = presence.from;
+  }
+}
+
+bool MucOwnRooms::IsOwnOccupant(const net::Jid& from) const {
+  const auto room = rooms_.find(from.BareJid().Str());
+  return room != rooms_.end() && room->second.occupant == from;
+}
+
 bool MucWaitUserPresenceTask::HandleStanza(const net::XmlElement* stanza) {
   const auto presence = ParseMucUserPresence(*stanza);
   if (!presence) {
     return false;
+  }
+  // An error is the user's only when it comes from where the user's presence went; anyone
+  // else's "conflict" would make the user re-join under another nick.
+  if (presence->code != MucUserPresence::kPresence &&
+      (rooms_ == nullptr || !rooms_->IsOwnOccupant(presence->from))) {
+    return false;
+  }
+  if (rooms_ != nullptr) {
+    rooms_->OnRoomPresence(*presence);
   }
   SignalUserPresence(*presence);
   return true;

@@ -35,8 +35,8 @@ std::unique_ptr<net::XmlElement> TextElement(const net::QName& name, const std::
 
 }  // namespace
 
-void PresenceOutTask::Send(const net::Status& status) {
-  Prepare(MakePresenceStanza(status, std::time(nullptr)));
+void PresenceOutTask::Send(const net::Status& status, bool join) {
+  Prepare(MakePresenceStanza(status, std::time(nullptr), join));
 }
 
 std::string LegacyDelayStamp(int64_t seconds) {
@@ -48,7 +48,8 @@ std::string LegacyDelayStamp(int64_t seconds) {
   return text;
 }
 
-std::unique_ptr<net::XmlElement> MakePresenceStanza(const net::Status& status, int64_t now) {
+std::unique_ptr<net::XmlElement> MakePresenceStanza(const net::Status& status, int64_t now,
+                                                    bool join) {
   auto presence = std::make_unique<net::XmlElement>(net::kQnPresence);
   presence->SetAttr(net::kQnFrom, status.jid.Str());
   if (!status.to.empty()) {
@@ -84,6 +85,9 @@ std::unique_ptr<net::XmlElement> MakePresenceStanza(const net::Status& status, i
   auto delay = std::make_unique<net::XmlElement>(kQnLegacyDelayX);
   delay->SetAttr(kQnStamp, LegacyDelayStamp(now));
   presence->AddElement(std::move(delay));
+  if (join) {
+    presence->AddElement(std::make_unique<net::XmlElement>(kQnMucX));
+  }
   return presence;
 }
 

@@ -105,8 +105,8 @@ void TalkThreadImpl::DoLogin(net::XmppClientSettings settings) {
   PostResult(MSG_ENGINE_STATE, last_state_);
   if (client_ == nullptr) {
     auto client = std::make_unique<net::XmppClient>(this);
-    client->SignalLogInput.connect(&TheDebugLog(), &DebugLog::OnInput);
-    client->SignalLogOutput.connect(&TheDebugLog(), &DebugLog::OnOutput);
+    client->SignalLogInput.connect(&debug_log_, &DebugLog::OnInput);
+    client->SignalLogOutput.connect(&debug_log_, &DebugLog::OnOutput);
     client->SignalStateChange.connect(this, &TalkThreadImpl::OnStateChange);
     client_ = client.get();
     Adopt(std::move(client));
@@ -119,7 +119,7 @@ void TalkThreadImpl::DoLogin(net::XmppClientSettings settings) {
   // The service puts its ticket on the SASL success element under a prefix of its own, which
   // it need not declare.
   settings.add_stream_prefix(std::string(kTicketPrefix), ServiceNamespacePrefix());
-  TheDebugLog().Reset();
+  debug_log_.Reset();
   auto socket = std::make_unique<XmppSocket>(/*tls=*/true, settings);
   auto auth = std::make_unique<PlainAuth>(settings.user(), settings.pass(), /*allow_plain=*/true);
   auth->SignalTicket.connect(this, &TalkThreadImpl::OnTicket);

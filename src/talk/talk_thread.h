@@ -5,7 +5,9 @@
 #include "net/thread.h"
 #include "net/xmpp_client_settings.h"
 #include "net/xmpp_engine.h"
+#include "talk/debug_log.h"
 #include "talk/file_share_client.h"
+#include "talk/muc_listener_tasks.h"
 #include "talk/muc_records.h"
 #include "talk/talk_extension.h"
 #include "talk/xmpp_names.h"
@@ -80,15 +82,17 @@ class TalkThreadImpl final : public net::Thread,
   void OnManagerResult(const MucManagerResult& result);
 
   ServiceSettingsReader settings_reader_;  // the service's names stay as they are meanwhile
+  DebugLog debug_log_;  // this thread's stream log: a pump's stream never mixes with another's
   net::Thread* reply_thread_;
   net::MessageHandler* pump_;
   PumpSignalGroup* signals_;
-  std::vector<TalkExtension*> extensions_;           // owned by the pump
-  std::map<uint32_t, TalkExtension*> request_owner_;  // the extension that serves each id
+  std::vector<TalkExtension*> extensions_;              // owned by the pump
+  std::map<uint32_t, TalkExtension*> request_owner_;    // the extension that serves each id
   std::unique_ptr<FileShareClient> file_share_client_;  // from the first open to a disconnect
   net::XmppClient* client_ = nullptr;  // owned by the runner; null when there is no session
   net::XmppEngine::State last_state_ = net::XmppEngine::STATE_NONE;
-  std::string ticket_;  // of the current connection; empty until the success reply
+  std::string ticket_;     // of the current connection; empty until the success reply
+  MucOwnRooms own_rooms_;  // of the current session; its room listener reads it
 };
 
 }  // namespace jwtalk

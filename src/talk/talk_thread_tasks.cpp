@@ -88,7 +88,9 @@ void TalkThreadImpl::OnEngineOpen() {
   StartListener<MSG_ROSTER_PUSH>(&WaitSubscriptionTask::SignalRosterPush);
   StartListener<MSG_APPLY_COUNT>(&WaitBuddyApplyCount::SignalApplyCount);
   StartListener<MSG_SUBSCRIBE>(&WaitSubscribeTask::SignalSubscribe);
-  StartListener<MSG_MUC_USER_PRESENCE>(&MucWaitUserPresenceTask::SignalUserPresence);
+  own_rooms_.Clear();  // a new session is in no room yet
+  StartForwarding<MSG_MUC_USER_PRESENCE>(NewTask<MucWaitUserPresenceTask>(client_, &own_rooms_),
+                                         &MucWaitUserPresenceTask::SignalUserPresence);
   StartListener<MSG_MUC_INVITE>(&MucWaitInviteTask::SignalInvite);
   StartExtensionListeners(EngineOpenSlot::kPeerSessions);  // the session manager's task
   StartListener<MSG_FILE_SHARE_REQUEST>(&WaitRequestFileShared::SignalRequest);
@@ -125,7 +127,11 @@ void TalkThreadImpl::RunFileShare(net::Message* msg) {
 void TalkThreadImpl::StartRequest(const net::Message& msg) {
   switch (msg.message_id) {
     case MSG_PRESENCE_OUT:
-      SendWith<PresenceOutTask, net::Status>(client_, msg);
+      if (const auto* status = RequestPayload<net::Status>(msg)) {
+        auto task = NewTask<PresenceOutTask>(client_);
+        task->Send(*status, own_rooms_.OnOwnPresence(*status));
+        net::StartTask(std::move(task));
+      }
       break;
     case MSG_ROSTER: {
       auto task = NewTask<RosterTask>(client_);
@@ -193,7 +199,12 @@ void TalkThreadImpl::StartRequest(const net::Message& msg) {
       }
       break;
     case MSG_MUC_EXIT:
-      SendWith<MucSendExitRoomTask, std::string>(client_, msg);
+      if (const auto* room = RequestPayload<std::string>(msg)) {
+        own_rooms_.OnExit(*room);
+        auto task = NewTask<MucSendExitRoomTask>(client_);
+        task->Send(*room);
+        net::StartTask(std::move(task));
+      }
       break;
     case MSG_MUC_SEND_INVITE:
       SendWith<MucSendInviteTask, MucInviteRequest>(client_, msg);

@@ -13,6 +13,7 @@
 #include "support/test_ca.h"
 #include "support/wait_until.h"
 #include "talk/file_share_tasks.h"
+#include "talk/muc_listener_tasks.h"
 #include "talk/talk_pump.h"
 #include "task_session.h"
 
@@ -52,7 +53,7 @@ struct Collector : sigslot::has_slots<> {
   std::vector<T> values;
 };
 
-// The user: the client side, the process's one talk pump and a chat session on it.
+// The user: the client side, a talk pump and a chat session on it.
 struct User : sigslot::has_slots<> {
   User()
       : client("1001"),
@@ -221,10 +222,7 @@ TEST_F(ChatProsodyTest, AClipRequestIsAnsweredTrueOnlyForPresentPictures) {
   EXPECT_EQ(user_->client.shares[0].peer.Str(), Bare("1002") + "/phone");
 }
 
-// The group-chat cases below pass once the talk thread's presence to a room carries the
-// group-chat element <x xmlns='http://jabber.org/protocol/muc'/>: without it a room server
-// refuses the join ("Attempted join without <x>"), so they are disabled until then.
-TEST_F(ChatProsodyTest, DISABLED_AOneToOneChatBecomesARoomAndMembersComeAndGo) {
+TEST_F(ChatProsodyTest, AOneToOneChatBecomesARoomAndMembersComeAndGo) {
   Conversation* chat = Session().OpenChatWith(*user_->client.data->GetBuddy(Bare("1002")));
   ASSERT_NE(chat, nullptr);
   chat_test::FakeWindow* window = user_->Window(Bare("1002"));
@@ -274,7 +272,7 @@ TEST_F(ChatProsodyTest, DISABLED_AOneToOneChatBecomesARoomAndMembersComeAndGo) {
   EXPECT_TRUE(chat->disabled);
 }
 
-TEST_F(ChatProsodyTest, DISABLED_LeavingAGroupRoomLeavesTheMemberOfflineWithoutANotice) {
+TEST_F(ChatProsodyTest, LeavingAGroupRoomLeavesTheMemberOfflineWithoutANotice) {
   const std::string room = "team@group." + ChatServerDomain();
   Session().OnMucInvite({room, Bare("1001"), Bare("1002"), ""});
   ASSERT_TRUE(WaitFor([&] { return Session().FindConversation(net::Jid(room)) != nullptr; }));
@@ -292,6 +290,43 @@ TEST_F(ChatProsodyTest, DISABLED_LeavingAGroupRoomLeavesTheMemberOfflineWithoutA
   EXPECT_EQ(Session().FindConversation(net::Jid(room))->member_states.at(Bare("1002")),
             kMemberOffline);
   EXPECT_TRUE(window->Calls("info U1002 left").empty());
+}
+
+// The room refuses a nick someone else holds with an error that names no group chat at all;
+// the user's join comes back under the next free number.
+TEST_F(ChatProsodyTest, ATakenNickIsRetriedWithOneThenTwo) {
+  const std::string room = "nicks@conference." + ChatServerDomain();
+  talk_test::TaskSession third;
+  net::XmppClientSettings settings;
+  settings.set_user("1003");
+  settings.set_pass(net::CryptString("1003-secret"));
+  settings.set_host(ChatServerDomain());
+  settings.set_resource("phone");
+  settings.set_server(net::SocketAddress("127.0.0.1", server_->c2s_port()));
+  settings.set_use_tls(net::TLS_REQUIRED);
+  ASSERT_TRUE(third.Login(settings, 20s));
+  Collector<MucUserPresence> third_sees;
+  third.Run([&](net::XmppClient* client) {
+    auto listener = std::make_unique<MucWaitUserPresenceTask>(client);
+    listener->SignalUserPresence.connect(&third_sees, &Collector<MucUserPresence>::On);
+    net::StartTask(std::move(listener));
+  });
+  // The two nicks the user would take first are held by others.
+  PeerJoins(room + "/U1001:1001");
+  third.SendXml("<presence xmlns='jabber:client' to='" + room +
+                "/U1001:1001(1)'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+  ASSERT_TRUE(third.WaitFor(
+      [&] {
+        const auto seen = third_sees.Values();
+        return std::any_of(seen.begin(), seen.end(), [](const MucUserPresence& p) {
+          return std::count(p.status_codes.begin(), p.status_codes.end(), 110) == 1;
+        });
+      },
+      20s));
+
+  Session().OnMucInvite({room, Bare("1001"), Bare("1002"), ""});
+  ASSERT_TRUE(WaitFor([&] { return Session().FindConversation(net::Jid(room)) != nullptr; }));
+  EXPECT_EQ(Session().FindConversation(net::Jid(room))->jid.resource(), "U1001:1001(2)");
 }
 
 }  // namespace

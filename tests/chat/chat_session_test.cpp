@@ -387,7 +387,7 @@ TEST_F(ChatSessionTest, TheFontFormatGoesOutInPoints) {
   EXPECT_EQ(sent.height, 9);
   EXPECT_EQ(sent.ink, 255);
   EXPECT_TRUE(sent.bold);
-  EXPECT_EQ(sent.user_data, m.param);  // the param travels as "usrdata"
+  EXPECT_EQ(sent.param, m.param);
 
   // Changing a key during the session changes nothing until the next one.
   client.config.SetUserValue("chat.format-font-size", 20);

@@ -23,7 +23,7 @@ TEST(MessageOutTask, BuildsTheMessageStanza) {
   };
   Message full = Chat(Message::kChat);
   full.body = "hi <you>";
-  full.user_data = "u";
+  full.param = "u";
   full.has_format = true;
   full.ink = 0xFF0000;
   full.height = 12;
@@ -33,7 +33,7 @@ TEST(MessageOutTask, BuildsTheMessageStanza) {
 
   Message subject = Chat(Message::kGroupChat);
   subject.subject = "topic";
-  subject.user_data = "u";
+  subject.param = "u";
   subject.has_format = true;
   subject.face = "Sans";
 

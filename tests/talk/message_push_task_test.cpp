@@ -82,7 +82,7 @@ TEST(MessagePushTask, AcceptsAFormatOnlyWhenEveryAttributeIsInRange) {
   EXPECT_TRUE(first->bold);
   EXPECT_TRUE(first->italic);
   EXPECT_EQ(first->face, "Sans");
-  EXPECT_EQ(first->user_data, "u1");
+  EXPECT_EQ(first->param, "u1");
 }
 
 TEST(MessagePushTask, ReadsShakeBeforeChatStates) {

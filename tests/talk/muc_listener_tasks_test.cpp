@@ -92,6 +92,109 @@ TEST(MucWaitUserPresenceTask, LeavesPresencesThatAreNotOfARoom) {
   }
 }
 
+net::Status PresenceTo(const std::string& to, bool available = true) {
+  net::Status status;
+  status.jid = net::Jid("alice@chat.example/pc");
+  status.available = available;
+  status.to = to;
+  return status;
+}
+
+std::string ErrorFrom(const std::string& from) {
+  return "<presence xmlns='jabber:client' type='error' from='" + from +
+         "'><error type='cancel'><conflict xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+         "</error></presence>";
+}
+
+std::string OwnPresenceFrom(const std::string& from, const char* type = "") {
+  return "<presence xmlns='jabber:client' from='" + from + "'" +
+         (*type != 0 ? std::string(" type='") + type + "'" : "") +
+         "><x xmlns='http://jabber.org/protocol/muc#user'><item affiliation='member' "
+         "role='participant'/><status code='110'/></x></presence>";
+}
+
+// The talk thread's record of the user's rooms, fed by the user's presences (request 14), the
+// exits (request 32) and what the room listener takes.
+struct OwnRoomsFixture {
+  OwnRoomsFixture() {
+    auto task = std::make_unique<MucWaitUserPresenceTask>(&client, &rooms);
+    task->SignalUserPresence.connect(&presences, &Collector<const MucUserPresence&>::On);
+    net::StartTask(std::move(task));
+  }
+  FakeTaskClient client;
+  MucOwnRooms rooms;
+  Collector<const MucUserPresence&> presences;
+};
+
+TEST(MucOwnRooms, OnlyThePresenceToARoomTheUserIsNotInIsAJoin) {
+  OwnRoomsFixture f;
+  EXPECT_FALSE(f.rooms.OnOwnPresence(PresenceTo("")));  // to every contact
+  EXPECT_TRUE(f.rooms.OnOwnPresence(PresenceTo("r@rooms/me")));
+  EXPECT_TRUE(f.rooms.OnOwnPresence(PresenceTo("r@rooms/me"))) << "not in the room yet";
+  // Another member's presence joins nobody; the room's word on the user's own does.
+  EXPECT_TRUE(f.client.Deliver(
+      "<presence xmlns='jabber:client' from='r@rooms/bob'><x "
+      "xmlns='http://jabber.org/protocol/muc#user'><item affiliation='member'/></x></presence>"));
+  EXPECT_TRUE(f.rooms.OnOwnPresence(PresenceTo("r@rooms/me")));
+  EXPECT_TRUE(f.client.Deliver(OwnPresenceFrom("r@rooms/me")));
+  EXPECT_FALSE(f.rooms.OnOwnPresence(PresenceTo("r@rooms/me"))) << "a change of show";
+  EXPECT_TRUE(f.rooms.OnOwnPresence(PresenceTo("other@rooms/me")));
+
+  // Leaving, by either request or by the room's unavailable presence: the next one is a join.
+  EXPECT_FALSE(f.rooms.OnOwnPresence(PresenceTo("r@rooms/me", /*available=*/false)));
+  EXPECT_TRUE(f.rooms.OnOwnPresence(PresenceTo("r@rooms/me")));
+  EXPECT_TRUE(f.client.Deliver(OwnPresenceFrom("r@rooms/me")));
+  f.rooms.OnExit("r@rooms/me");
+  EXPECT_TRUE(f.rooms.OnOwnPresence(PresenceTo("r@rooms/me")));
+  EXPECT_TRUE(f.client.Deliver(OwnPresenceFrom("r@rooms/me")));
+  EXPECT_TRUE(f.client.Deliver(OwnPresenceFrom("r@rooms/me", "unavailable")));
+  EXPECT_TRUE(f.rooms.OnOwnPresence(PresenceTo("r@rooms/me")));
+
+  // A new session starts in no room.
+  EXPECT_TRUE(f.client.Deliver(OwnPresenceFrom("r@rooms/me")));
+  f.rooms.Clear();
+  EXPECT_TRUE(f.rooms.OnOwnPresence(PresenceTo("r@rooms/me")));
+}
+
+TEST(MucOwnRooms, AnErrorIsTakenOnlyFromWhereTheUsersPresenceWent) {
+  OwnRoomsFixture f;
+  // Nothing sent yet: a "conflict" from anywhere is nobody's.
+  EXPECT_FALSE(f.client.Deliver(ErrorFrom("r@rooms/me")));
+  EXPECT_TRUE(f.rooms.OnOwnPresence(PresenceTo("r@rooms/me")));
+  for (const char* stranger :
+       {"r@rooms/bob", "r@rooms", "other@rooms/me", "mallory@chat.example/me"}) {
+    SCOPED_TRACE(stranger);
+    EXPECT_FALSE(f.client.Deliver(ErrorFrom(stranger)));
+  }
+  EXPECT_TRUE(f.presences.values.empty());
+
+  // The room's refusal, which echoes nothing of the join: taken, and the join is over.
+  EXPECT_TRUE(f.client.Deliver(ErrorFrom("r@rooms/me")));
+  ASSERT_EQ(f.presences.values.size(), 1u);
+  EXPECT_EQ(f.presences.values[0].code, MucUserPresence::kConflict);
+  EXPECT_EQ(f.presences.values[0].from, net::Jid("r@rooms/me"));
+  EXPECT_FALSE(f.client.Deliver(ErrorFrom("r@rooms/me")));
+
+  // The retry under the next nick; an error of the room the user is in is taken as well and
+  // leaves the user in it.
+  EXPECT_TRUE(f.rooms.OnOwnPresence(PresenceTo("r@rooms/me(1)")));
+  EXPECT_FALSE(f.client.Deliver(ErrorFrom("r@rooms/me")));
+  EXPECT_TRUE(f.client.Deliver(OwnPresenceFrom("r@rooms/me(1)")));
+  EXPECT_TRUE(f.client.Deliver(ErrorFrom("r@rooms/me(1)")));
+  EXPECT_FALSE(f.rooms.OnOwnPresence(PresenceTo("r@rooms/me(1)")));
+  EXPECT_EQ(f.presences.values.size(), 3u);
+
+  // The listener of a session without a record takes no error, even one with the element.
+  FakeTaskClient client;
+  Collector<const MucUserPresence&> presences;
+  auto bare = std::make_unique<MucWaitUserPresenceTask>(&client);
+  bare->SignalUserPresence.connect(&presences, &Collector<const MucUserPresence&>::On);
+  net::StartTask(std::move(bare));
+  EXPECT_FALSE(client.Deliver(
+      "<presence xmlns='jabber:client' type='error' from='r@rooms/me'>"
+      "<x xmlns='http://jabber.org/protocol/muc'/><error type='cancel'/></presence>"));
+}
+
 TEST(MucWaitInviteTask, TakesInvitationsWithOrWithoutAReason) {
   struct Case {
     const char* invite;

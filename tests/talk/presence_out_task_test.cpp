@@ -1,6 +1,7 @@
 #include "talk/presence_out_task.h"
 
 #include "fake_task_client.h"
+#include "talk/xmpp_names.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,17 @@ TEST(PresenceOutTask, BuildsThePresenceOfEachKindOfStatus) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(MakePresenceStanza(c.status, kNow)->Str(), Canonical(c.expected));
   }
+}
+
+TEST(PresenceOutTask, AJoinCarriesTheGroupChatElement) {
+  net::Status to_room = Available(net::Status::kShowOnline);
+  to_room.to = "room@conference.chat.example/alice";
+  EXPECT_EQ(MakePresenceStanza(to_room, kNow, /*join=*/true)->Str(),
+            Canonical("<presence xmlns='jabber:client' from='alice@chat.example/pc'"
+                      " to='room@conference.chat.example/alice'><priority>5</priority>"
+                      "<x xmlns='jabber:x:delay' stamp='20231114T22:13:20'/>"
+                      "<x xmlns='http://jabber.org/protocol/muc'/></presence>"));
+  EXPECT_EQ(MakePresenceStanza(to_room, kNow)->FirstNamed(kQnMucX), nullptr);
 }
 
 TEST(PresenceOutTask, SendsOnceAndEndsOrFailsWhenRefused) {

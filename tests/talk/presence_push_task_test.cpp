@@ -192,7 +192,14 @@ TEST(PresencePushTask, LeavesRoomAndSubscriptionPresencesToTheirOwnListeners) {
     auto subscribe_task = std::make_unique<WaitSubscribeTask>(&client);
     subscribe_task->SignalSubscribe.connect(&requests, &decltype(requests)::On);
     net::StartTask(std::move(subscribe_task));
-    auto room_task = std::make_unique<MucWaitUserPresenceTask>(&client);
+    MucOwnRooms own_rooms;  // the user is joining the room of the error row
+    (void)own_rooms.OnOwnPresence([] {
+      net::Status join;
+      join.available = true;
+      join.to = "r@rooms/me";
+      return join;
+    }());
+    auto room_task = std::make_unique<MucWaitUserPresenceTask>(&client, &own_rooms);
     room_task->SignalUserPresence.connect(&rooms, &decltype(rooms)::On);
     net::StartTask(std::move(room_task));
 

@@ -2,7 +2,7 @@
 
 // A Prosody of the test's own with two accounts, Ann and Bob, friends of each other. Ann signs
 // on through a real talk pump on this (the UI) thread; Bob is the far end, a bare client on a
-// talk thread of the test's own (a process has one pump).
+// talk thread of the test's own.
 
 #include "net/status.h"
 #include "storage/message.h"

@@ -8,6 +8,7 @@
 #include "talk/message_push_task.h"
 #include "talk/vcard_data.h"
 #include "talk/xmpp_names.h"
+#include "talk_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,47 @@ TEST_F(TalkPumpSession, ARoomRosterRequestAsksForThreeAffiliations) {
   for (const MucRosterResult& result : ann_->room_rosters) {
     EXPECT_EQ(result.room, "lobby@" + GroupChatDomain());
     EXPECT_TRUE(result.error);
+  }
+}
+
+// Two pumps in one process talk at once: each talk thread writes its own stream log, so every
+// body is logged whole, once by the sender's log and once by the receiver's.
+TEST_F(TalkPumpSession, TwoPumpsInOneProcessEachLogTheirOwnStream) {
+  talk_test::LogCapture capture(net::LogSeverity::kVerbose);
+  User bob;
+  ASSERT_TRUE(bob.SignOn("bob", server_->c2s_port()));
+  net::Status available;
+  available.available = true;
+  available.show = net::Status::kShowOnline;
+  for (User* user : {ann_.get(), &bob}) {
+    user->pump.PostToTalkThread(MSG_PRESENCE_OUT, Typed(available));
+  }
+  ASSERT_TRUE(User::WaitFor([&] {
+    return std::any_of(ann_->presences.begin(), ann_->presences.end(),
+                       [&](const net::Status& s) { return s.jid.BareJid() == Bare("bob"); });
+  }));
+  constexpr int kEach = 20;
+  std::vector<std::string> bodies;
+  for (int i = 0; i < kEach; ++i) {
+    for (const auto& [from, to] : {std::pair{ann_.get(), "bob"}, std::pair{&bob, "ann"}}) {
+      Message message;
+      message.to = Bare(to);
+      message.body = std::string("to ") + to + " number " + std::to_string(i);
+      bodies.push_back(message.body);
+      from->pump.PostToTalkThread(MSG_MESSAGE, Typed(message));
+    }
+  }
+  ASSERT_TRUE(User::WaitFor(
+      [&] { return ann_->messages.size() == kEach && bob.messages.size() == kEach; }));
+  const std::vector<std::string> lines = capture.lines();
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                              const std::size_t text = line.find_first_not_of(' ');
+                              return text != std::string::npos && line.substr(text) == body;
+                            }),
+              2);
   }
 }
 
