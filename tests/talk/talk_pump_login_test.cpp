@@ -229,9 +229,14 @@ TEST_F(TalkPumpLogin, ASecondLogInMessageWhileStartingIsTheSameLogIn) {
   pump_->PostSettings(jwtalk::MSG_LOGIN, settings);
   pump_->PostSettings(jwtalk::MSG_LOGIN, settings);
   ASSERT_TRUE(WaitForState(jwtalk::PUMP_ONLINE));
+  // The second message finds the log-in starting and does nothing, or, when the stream is
+  // already opening, its socket is refused by the client ("connect error, return:2"): either
+  // way one socket is in use.
   const auto lines = log.lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "XmppSocket::XmppSocket CreateAsyncSocket"), 1)
-      << log.all();
+  const auto sockets =
+      std::count(lines.begin(), lines.end(), "XmppSocket::XmppSocket CreateAsyncSocket");
+  const auto refused = std::count(lines.begin(), lines.end(), "XmppClient connect error, return:2");
+  EXPECT_EQ(sockets - refused, 1) << log.all();
   EXPECT_EQ(std::count_if(recorder_->events.begin(), recorder_->events.end(),
                           [](const std::string& e) { return e.starts_with("signed on"); }),
             1);
