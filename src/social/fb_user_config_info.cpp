@@ -7,4 +7,22 @@ FBUserConfigInfo& FBUserConfigInfo::Instance() {
   return info;
 }
 
+void FBUserConfigInfo::SetAccessToken(const std::string& token) {
+  if (token.empty()) {
+    return;
+  }
+  const std::lock_guard guard(token_lock_);
+  accessToken = token;
+}
+
+std::string FBUserConfigInfo::GetAccessToken() const {
+  const std::lock_guard guard(token_lock_);
+  return accessToken;
+}
+
+void FBUserConfigInfo::ClearAccessToken() {
+  const std::lock_guard guard(token_lock_);
+  accessToken.clear();
+}
+
 }  // namespace kerv
