@@ -14,6 +14,7 @@ struct GraphSettings {
   std::string rest_api = "https://api.social.example";     // REST endpoint (links.post)
   std::string web_site = "http://www.social.example";      // profile pages: web_site + "/" + id
   std::string chat_domain = "chat.social.example";         // the chat service's XMPP domain
+  std::string feed_domain = "feed.chat.social.example";    // where feed messages come from
   std::string app_id;                                      // the application's registered id
   jwbase::SecretString graph_secret;                       // the application's Graph secret
 };
