@@ -17,11 +17,6 @@ const Json::Value& ResultRows(const Json::Value& result) {
   return result.isObject() ? result["fql_result_set"] : Json::Value::nullSingleton();
 }
 
-std::string ResultName(const Json::Value& result) {
-  const Json::Value& name = result.isObject() ? result["name"] : Json::Value::nullSingleton();
-  return name.isString() ? name.asString() : std::string();
-}
-
 // Each row on its own: one that does not convert is left out, not the load.
 template <class F>
 void ForEachRow(const Json::Value& result, F read) {
@@ -68,7 +63,7 @@ void ReadFriendsReply(const Json::Value& results, FBFriendData& data) {
     return;
   }
   for (const Json::Value& result : results) {
-    const std::string name = ResultName(result);
+    const std::string name = MultiqueryResultName(result);
     if (name == "MyInfo") {
       ForEachRow(result, [&](const Json::Value& row) {
         FBUserRecord me;
@@ -90,7 +85,7 @@ void ReadFriendsReply(const Json::Value& results, FBFriendData& data) {
     }
   }
   for (const Json::Value& result : results) {
-    if (ResultName(result) == "Flists") {
+    if (MultiqueryResultName(result) == "Flists") {
       ForEachRow(result, [&](const Json::Value& row) {
         AddFriendListMember(data.friends, row, data.lists);
       });

@@ -15,12 +15,6 @@
 namespace kerv {
 namespace {
 
-// The "name" of one result of a multiquery; "" when it is not text.
-std::string ResultName(const Json::Value& result) {
-  const Json::Value& name = result.isObject() ? result["name"] : Json::Value::nullSingleton();
-  return name.isString() ? name.asString() : std::string();
-}
-
 std::string Twice(const std::string& text) { return EscapeHtmlText(EscapeHtmlText(text)); }
 
 void AppendReply(const Json::Value& row, const jwtalk::Feed& feed,
@@ -100,7 +94,7 @@ void BuildFeedReplies(const std::string& reply, const jwtalk::Feed& feed,
   }
   std::vector<FBUserRecord> authors;
   for (const Json::Value& result : data) {
-    const std::string name = ResultName(result);
+    const std::string name = MultiqueryResultName(result);
     if (name != "actors" && name != "pages") {
       continue;
     }
@@ -119,7 +113,7 @@ void BuildFeedReplies(const std::string& reply, const jwtalk::Feed& feed,
   }
   const std::string row_template = CommentRowTemplate(/*with_reply_link=*/true);
   for (const Json::Value& result : data) {
-    if (ResultName(result) != "comments") {
+    if (MultiqueryResultName(result) != "comments") {
       continue;
     }
     for (const Json::Value& row : result["fql_result_set"]) {

@@ -1,6 +1,5 @@
 #include "social/feed_page_parse.h"
 
-#include "base/jwapi/json_text.h"
 #include "social/fb_data_manager.h"
 #include "social/feed.h"
 #include "social/graph_request.h"
@@ -13,18 +12,6 @@
 
 namespace kerv {
 namespace {
-
-// The "data" rows of a reply; null after a service error or for an unreadable reply.
-Json::Value ReplyRows(const std::string& reply) {
-  if (CheckGraphError(reply)) {
-    return Json::Value();
-  }
-  Json::Value value;
-  if (!jwapi::ParseJsonText(reply, value) || !value.isObject()) {
-    return Json::Value();
-  }
-  return value["data"];
-}
 
 void AppendFeed(const FBUserRecord& user, const FBStreamPost& post,
                 const FeedTemplateSet* templates, std::vector<jwtalk::Feed>& feeds) {
@@ -56,7 +43,7 @@ std::vector<jwtalk::Feed> ParseStreamPosts(const std::string& reply, const FBFri
                                            const FeedTemplateSet* templates,
                                            bool own_posts_too) {
   std::vector<jwtalk::Feed> feeds;
-  const Json::Value rows = ReplyRows(reply);
+  const Json::Value rows = GraphReplyData(reply);
   if (!rows.isArray()) {
     return feeds;
   }
@@ -83,7 +70,7 @@ std::vector<jwtalk::Feed> ParseStreamPosts(const std::string& reply, const FBFri
 std::vector<jwtalk::Feed> ParseOwnStatuses(const std::string& reply, const FBFriendData& users,
                                            const FeedTemplateSet* templates) {
   std::vector<jwtalk::Feed> feeds;
-  const Json::Value rows = ReplyRows(reply);
+  const Json::Value rows = GraphReplyData(reply);
   if (!rows.isArray()) {
     return feeds;
   }

@@ -1,29 +1,17 @@
 #include "social/feed_tasks.h"
 
+#include "base/jwapi/decimal_text.h"
 #include "net/xmpp_constants.h"
 #include "social/feed_element.h"
 #include "social/graph_settings.h"
 #include "talk/xmpp_names.h"
 
-#include <charconv>
 #include <string_view>
 
 namespace jwtalk {
 namespace {
 
 int64_t g_reply_sequence = 0;  // talk thread only
-
-template <class T>
-bool ReadNumber(std::string_view text, T& value) {
-  T parsed{};
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, parsed);
-  if (text.empty() || error != std::errc() || stop != end) {
-    return false;
-  }
-  value = parsed;
-  return true;
-}
 
 std::string JoinIds(const std::vector<int64_t>& ids) {
   std::string text;
@@ -47,6 +35,17 @@ bool IsFromFeedDomain(const net::XmlElement& stanza) {
 // Pushes about the own account's notices: from the own server or account, or the feed domain.
 bool IsTrustedPush(const net::XmlElement& stanza, const net::Jid& own) {
   return IsFromOwnAccount(stanza, own) || IsFromFeedDomain(stanza);
+}
+
+// The remove-notify query of a read-mark push of `kind` from a trusted sender; null otherwise.
+const net::XmlElement* ReadMarkQuery(const net::XmlElement* stanza, std::string_view kind,
+                                     const net::Jid& own) {
+  if (stanza->Name() != net::kQnIq || stanza->Attr(net::kQnType) != net::kStrSet ||
+      !IsTrustedPush(*stanza, own)) {
+    return nullptr;
+  }
+  const net::XmlElement* query = stanza->FirstNamed(Service().remove_notify_query);
+  return query != nullptr && query->Attr(net::kQnType) == kind ? query : nullptr;
 }
 
 }  // namespace
@@ -107,13 +106,13 @@ bool FeedTask::HandleStanza(const net::XmlElement* stanza) {
     const net::XmlElement* query = stanza->FirstNamed(names.feed_query);
     const net::XmlElement* xfeed = query ? query->FirstNamed(names.feed_xfeed) : nullptr;
     int64_t item_end = 0;
-    if (xfeed == nullptr || !ReadNumber(xfeed->Attr(kQnEnd), item_end)) {
+    if (xfeed == nullptr || !jwapi::ParseDecimal(xfeed->Attr(kQnEnd), item_end)) {
       return false;
     }
     SignalItemRangeEnd(item_end);
     const net::XmlElement* reply = query->FirstNamed(names.feed_reply_item);
     int64_t notice_end = 0;
-    if (reply == nullptr || !ReadNumber(reply->Attr(kQnEnd), notice_end)) {
+    if (reply == nullptr || !jwapi::ParseDecimal(reply->Attr(kQnEnd), notice_end)) {
       return false;
     }
     SignalNoticeRangeEnd(notice_end);
@@ -191,7 +190,7 @@ bool ReqFeedReplyCountTask::HandleStanza(const net::XmlElement* stanza) {
        item = item->NextNamed(names.reply_count_feedreply)) {
     int64_t id = 0;
     int32_t count = 0;
-    if (ReadNumber(item->Attr(net::kQnId), id) && ReadNumber(item->Attr(kQnCount), count) &&
+    if (jwapi::ParseDecimal(item->Attr(net::kQnId), id) && jwapi::ParseDecimal(item->Attr(kQnCount), count) &&
         count >= 0) {
       counts.emplace_back(id, count);
     }
@@ -211,18 +210,13 @@ void FeedReplyReadTask::Send(int64_t notice_id) {
 }
 
 bool FeedReplyReadTask::HandleStanza(const net::XmlElement* stanza) {
-  const ServiceNames& names = Service();
-  if (stanza->Name() != net::kQnIq || stanza->Attr(net::kQnType) != net::kStrSet ||
-      !IsTrustedPush(*stanza, GetClient()->jid())) {
+  const net::XmlElement* query = ReadMarkQuery(stanza, kStrRemoveById, GetClient()->jid());
+  if (query == nullptr) {
     return false;
   }
-  const net::XmlElement* query = stanza->FirstNamed(names.remove_notify_query);
-  if (query == nullptr || query->Attr(net::kQnType) != kStrRemoveById) {
-    return false;
-  }
-  const net::XmlElement* id_element = query->FirstNamed(names.remove_notify_id);
+  const net::XmlElement* id_element = query->FirstNamed(Service().remove_notify_id);
   int64_t id = 0;
-  if (id_element == nullptr || !ReadNumber(id_element->BodyText(), id)) {
+  if (id_element == nullptr || !jwapi::ParseDecimal(id_element->BodyText(), id)) {
     return false;
   }
   AcknowledgeIq(GetClient(), *stanza);
@@ -242,17 +236,13 @@ void FeedResourceReadTask::Send(const Feed& feed) {
 
 bool FeedResourceReadTask::HandleStanza(const net::XmlElement* stanza) {
   const ServiceNames& names = Service();
-  if (stanza->Name() != net::kQnIq || stanza->Attr(net::kQnType) != net::kStrSet ||
-      !IsTrustedPush(*stanza, GetClient()->jid())) {
-    return false;
-  }
-  const net::XmlElement* query = stanza->FirstNamed(names.remove_notify_query);
-  if (query == nullptr || query->Attr(net::kQnType) != kStrRemoveBySource) {
+  const net::XmlElement* query = ReadMarkQuery(stanza, kStrRemoveBySource, GetClient()->jid());
+  if (query == nullptr) {
     return false;
   }
   const net::XmlElement* stype_element = query->FirstNamed(names.remove_notify_stype);
   int32_t stype = 0;
-  if (stype_element == nullptr || !ReadNumber(stype_element->BodyText(), stype)) {
+  if (stype_element == nullptr || !jwapi::ParseDecimal(stype_element->BodyText(), stype)) {
     return false;
   }
   const net::XmlElement* resource = stype_element->NextNamed(names.remove_notify_resource);

@@ -76,7 +76,15 @@ std::string HttpGetBody(const std::string& url) {
 }
 
 Json::Value FqlQueryBlocking(const std::string& fql_url) {
-  const std::string reply = HttpGetBody(fql_url);
+  return GraphReplyData(HttpGetBody(fql_url));
+}
+
+std::string MultiqueryResultName(const Json::Value& result) {
+  const Json::Value& name = result.isObject() ? result["name"] : Json::Value::nullSingleton();
+  return name.isString() ? name.asString() : std::string();
+}
+
+Json::Value GraphReplyData(const std::string& reply) {
   if (CheckGraphError(reply)) {
     return Json::Value();
   }

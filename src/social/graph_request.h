@@ -19,6 +19,13 @@ bool CheckGraphError(const std::string& reply);
 // A GET of `url` on the calling thread (never the UI thread); the body for status 200, else "".
 [[nodiscard]] std::string HttpGetBody(const std::string& url);
 
+// The "data" member of a Graph reply; null after a service error, for a reply that does not
+// parse, or when there is none.
+[[nodiscard]] Json::Value GraphReplyData(const std::string& reply);
+
+// The "name" of one result of a multiquery; "" when it is not text.
+[[nodiscard]] std::string MultiqueryResultName(const Json::Value& result);
+
 // The "data" member of the reply to an FQL address; null after a service error, for a reply
 // that does not parse, or when there is no "data".
 [[nodiscard]] Json::Value FqlQueryBlocking(const std::string& fql_url);

@@ -2,6 +2,7 @@
 
 #include "social/fb_user_config_info.h"
 #include "social/graph_settings.h"
+#include "support/form_text.h"
 #include "support/http_test_server.h"
 
 #include <QCoreApplication>
@@ -22,22 +23,6 @@ inline void EnsureQtApp() {
   }
 }
 
-// Form decoding, as the service reads a query.
-inline std::string FormDecode(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The decoded query parameters of a request target ("/path?a=1&b=2").
 inline std::map<std::string, std::string> QueryOf(const std::string& target) {
   std::map<std::string, std::string> params;
@@ -48,7 +33,8 @@ inline std::map<std::string, std::string> QueryOf(const std::string& target) {
   std::istringstream in(target.substr(question + 1));
   for (std::string pair; std::getline(in, pair, '&');) {
     const auto eq = pair.find('=');
-    params[pair.substr(0, eq)] = eq == std::string::npos ? "" : FormDecode(pair.substr(eq + 1));
+    params[pair.substr(0, eq)] =
+        eq == std::string::npos ? "" : testing_support::FormDecode(pair.substr(eq + 1));
   }
   return params;
 }

@@ -1,8 +1,7 @@
 #include "base/jwapi/rest_xml.h"
 
+#include "base/jwapi/decimal_text.h"
 #include "net/xml_element.h"
-
-#include <charconv>
 
 namespace jwapi {
 
@@ -21,15 +20,7 @@ const net::XmlElement* FindXmlElementDeep(const net::XmlElement& root,
 }
 
 bool ParseXmlBodyInt32(const net::XmlElement& element, int32_t& value) {
-  const std::string text = element.BodyText();
-  int32_t parsed = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, parsed);
-  if (text.empty() || error != std::errc() || stop != end) {
-    return false;
-  }
-  value = parsed;
-  return true;
+  return ParseDecimal(element.BodyText(), value);
 }
 
 bool ParseRestError(const net::XmlElement& reply, RestError& error) {

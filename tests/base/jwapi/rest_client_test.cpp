@@ -6,6 +6,7 @@
 #include "config/stat_config.h"
 #include "net/logging.h"
 #include "net/xml_element.h"
+#include "support/form_text.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -48,28 +49,13 @@ void EnsureApp() {
   }
 }
 
-std::string Decode(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The form body as the service reads it.
 RestParams Form(const std::string& body) {
   RestParams params;
   std::istringstream in(body);
   for (std::string pair; std::getline(in, pair, '&');) {
     const auto eq = pair.find('=');
-    params[pair.substr(0, eq)] = Decode(pair.substr(eq + 1));
+    params[pair.substr(0, eq)] = testing_support::FormDecode(pair.substr(eq + 1));
   }
   return params;
 }
