@@ -21,9 +21,9 @@ std::string PageReply(int posts) {
   for (int i = 0; i < posts; ++i) {
     const std::string uid = std::to_string(1000 + i % kFriends);
     text += i == 0 ? "" : ",";
-    text += std::string(R"({"post_id":")") + uid + "_" +
-            std::to_string(i + 1) + R"(","actor_id":)" + uid + R"(,"source_id":)" + uid +
-            R"(,"created_time":)" + std::to_string(1300000000 + i) + R"(,"updated_time":)" +
+    text += std::string(R"({"post_id":")") + uid + "_" + std::to_string(i + 1) +
+            R"(","actor_id":)" + uid + R"(,"source_id":)" + uid + R"(,"created_time":)" +
+            std::to_string(1300000000 + i) + R"(,"updated_time":)" +
             std::to_string(1300000000 + i) +
             R"(,"type":46,"message":"A status update with some words in it, number )" +
             std::to_string(i) + R"(","comments":{"count":3},"likes":{"count":7}})";
@@ -48,8 +48,8 @@ std::string FriendsReply() {
   std::string friends;
   for (int l = 0; l < 20; ++l) {
     lists += l == 0 ? "" : ",";
-    lists += std::string(R"({"flid":"L)") + std::to_string(l) +
-             R"(","owner":1,"name":"List )" + std::to_string(l) + R"(","type":"user_created"})";
+    lists += std::string(R"({"flid":"L)") + std::to_string(l) + R"(","owner":1,"name":"List )" +
+             std::to_string(l) + R"(","type":"user_created"})";
   }
   for (int i = 0; i < 5000; ++i) {
     members += i == 0 ? "" : ",";
@@ -58,9 +58,9 @@ std::string FriendsReply() {
   }
   for (int i = 0; i < kFriends; ++i) {
     friends += i == 0 ? "" : ",";
-    friends += std::string(R"({"uid":)") + std::to_string(1000 + i) +
-               R"(,"username":"u)" + std::to_string(i) + R"(","name":"Friend )" +
-               std::to_string(i) + R"(","pic_small":"https://img.test/)" + std::to_string(i) +
+    friends += std::string(R"({"uid":)") + std::to_string(1000 + i) + R"(,"username":"u)" +
+               std::to_string(i) + R"(","name":"Friend )" + std::to_string(i) +
+               R"(","pic_small":"https://img.test/)" + std::to_string(i) +
                R"(_s.jpg","pic_square":"https://img.test/)" + std::to_string(i) + R"(_q.jpg"})";
   }
   return R"({"data":[{"name":"Flist","fql_result_set":[)" + lists +

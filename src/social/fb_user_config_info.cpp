@@ -42,11 +42,10 @@ void FBUserConfigInfo::RequestLongLivedToken(const std::string& short_token) {
   auto* request = new jwbase::AsyncWininetHttpReq(/*auto_delete=*/true);
   pending_.push_back(request);
   request->WhenDone = [this](jwbase::AsyncWininetHttpReq* done) { OnLongLivedToken(done); };
-  const std::string url = settings.graph_api + "/oauth/access_token?client_id=" +
-                          settings.app_id + "&client_secret=" +
-                          settings.graph_secret.Reveal() +
-                          "&grant_type=fb_exchange_token&fb_exchange_token=" +
-                          jwapi::UrlEncodeQueryValue(short_token);
+  const std::string url =
+      settings.graph_api + "/oauth/access_token?client_id=" + settings.app_id +
+      "&client_secret=" + settings.graph_secret.Reveal() +
+      "&grant_type=fb_exchange_token&fb_exchange_token=" + jwapi::UrlEncodeQueryValue(short_token);
   request->request().SetVerb("GET");
   request->request().SetUrl(url.c_str());
   request->Start();

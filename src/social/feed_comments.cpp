@@ -35,8 +35,7 @@ void AppendReply(const Json::Value& row, const jwtalk::Feed& feed,
   entry.biz = feed.biz;
   entry.content = "<reply><ui>" + std::to_string(-from) + "</ui><qcon>" + Twice(entry.text) +
                   "</qcon><tu>" + Twice(author->pic_square) + "</tu><rt>" +
-                  std::to_string(time * 1000) + "</rt><un>" + Twice(author->name) +
-                  "</un></reply>";
+                  std::to_string(time * 1000) + "</rt><un>" + Twice(author->name) + "</un></reply>";
   entry.SetHtmlTemplate(row_template);
   replies.push_back(std::move(entry));
 }

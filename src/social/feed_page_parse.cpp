@@ -40,8 +40,7 @@ std::string StatusIdText(const Json::Value& id) {
 }  // namespace
 
 std::vector<jwtalk::Feed> ParseStreamPosts(const std::string& reply, const FBFriendData& users,
-                                           const FeedTemplateSet* templates,
-                                           bool own_posts_too) {
+                                           const FeedTemplateSet* templates, bool own_posts_too) {
   std::vector<jwtalk::Feed> feeds;
   const Json::Value rows = GraphReplyData(reply);
   if (!rows.isArray()) {

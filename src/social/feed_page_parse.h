@@ -20,7 +20,8 @@ class FeedTemplateSet {
  public:
   virtual ~FeedTemplateSet() = default;
   // Any thread.
-  virtual void ApplyTemplates(jwtalk::Feed& feed, std::vector<jwtalk::FeedReply>& replies) const = 0;
+  virtual void ApplyTemplates(jwtalk::Feed& feed,
+                              std::vector<jwtalk::FeedReply>& replies) const = 0;
 };
 
 // The posts of a stream reply ("data" rows), each converted on its own: a post that does not

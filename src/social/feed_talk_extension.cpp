@@ -30,12 +30,10 @@ bool SendWith(net::MessageData* payload, TalkSession& session) {
 }  // namespace
 
 std::vector<uint32_t> FeedTalkExtension::RequestIds() const {
-  return {MSG_FEED_REPLY, MSG_FEED_REPLY_LIST, MSG_REPLY_COUNTS, MSG_FEED_READ,
-          MSG_RESOURCE_READ};
+  return {MSG_FEED_REPLY, MSG_FEED_REPLY_LIST, MSG_REPLY_COUNTS, MSG_FEED_READ, MSG_RESOURCE_READ};
 }
 
-bool FeedTalkExtension::RunRequest(uint32_t id, net::MessageData* payload,
-                                   TalkSession& session) {
+bool FeedTalkExtension::RunRequest(uint32_t id, net::MessageData* payload, TalkSession& session) {
   switch (id) {
     case MSG_FEED_REPLY:
       return SendWith<FeedReplyTask, FeedReplyRequest>(payload, session);

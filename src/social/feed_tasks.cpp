@@ -58,7 +58,14 @@ std::string ReplyKind(const Feed& feed) {
     return "reply_blog";
   }
   switch (feed.stype) {
-    case 101: case 102: case 103: case 104: case 106: case 107: case 110: case 111:
+    case 101:
+    case 102:
+    case 103:
+    case 104:
+    case 106:
+    case 107:
+    case 110:
+    case 111:
       return "reply_share";
     case 201:
       return "reply_like";
@@ -68,9 +75,13 @@ std::string ReplyKind(const Feed& feed) {
       return "reply_update";
     case 204:
       return "reply_change";
-    case 205: case 206:
+    case 205:
+    case 206:
       return "reply_friend";
-    case 701: case 702: case 703: case 704:
+    case 701:
+    case 702:
+    case 703:
+    case 704:
       return "reply_photo";
     default:
       return {};
@@ -91,9 +102,7 @@ void FeedTask::Send() {
   Prepare(std::move(iq));
 }
 
-int FeedTask::ProcessStart() {
-  return SendPrepared() ? STATE_RESPONSE : STATE_ERROR;
-}
+int FeedTask::ProcessStart() { return SendPrepared() ? STATE_RESPONSE : STATE_ERROR; }
 
 bool FeedTask::HandleStanza(const net::XmlElement* stanza) {
   const ServiceNames& names = Service();
@@ -157,7 +166,8 @@ void FeedReplyTask::ResetSequenceForTesting() { g_reply_sequence = 0; }
 void ReqFeedReplyTask::Send(const FeedReplyListRequest& request) {
   const ServiceNames& names = Service();
   auto iq = MakeIq(std::string(net::kStrGet), net::Jid(), task_id());
-  net::XmlElement* item = AppendChild(AppendChild(iq.get(), names.feed_reply_query), names.feed_reply);
+  net::XmlElement* item =
+      AppendChild(AppendChild(iq.get(), names.feed_reply_query), names.feed_reply);
   item->SetAttr(kQnStypeAttr, std::to_string(request.feed.stype));
   item->SetAttr(kQnActor, std::to_string(request.feed.actor));
   item->SetAttr(kQnResourceAttr, request.feed.resource);
@@ -190,8 +200,8 @@ bool ReqFeedReplyCountTask::HandleStanza(const net::XmlElement* stanza) {
        item = item->NextNamed(names.reply_count_feedreply)) {
     int64_t id = 0;
     int32_t count = 0;
-    if (jwapi::ParseDecimal(item->Attr(net::kQnId), id) && jwapi::ParseDecimal(item->Attr(kQnCount), count) &&
-        count >= 0) {
+    if (jwapi::ParseDecimal(item->Attr(net::kQnId), id) &&
+        jwapi::ParseDecimal(item->Attr(kQnCount), count) && count >= 0) {
       counts.emplace_back(id, count);
     }
   }

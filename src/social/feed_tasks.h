@@ -33,7 +33,7 @@ struct FeedReplyListRequest {  // request 37
 
 // Asks for items and notices from the two start ids and takes, for the whole session, the
 // answer and every feed message of the feed domain.
-class FeedTask final : public ClientTask, public sigslot::has_slots<> {
+class FeedTask final : public ClientTask {
  public:
   FeedTask(net::XmppTaskParentInterface* parent, int64_t item_start, int64_t notice_start);
   void Send();

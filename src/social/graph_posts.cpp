@@ -44,10 +44,10 @@ bool PostComment(const jwtalk::Feed& feed, const std::string& access_token,
 bool PostLinkShare(const std::string& user_id, const std::string& access_token,
                    const std::string& link, const std::string& comment) {
   // The comment is encoded like the link, so that it cannot add or override parameters.
-  const std::string reply =
-      HttpGetBody(GetGraphSettings().rest_api + "/method/links.post?url=" +
-                  jwapi::UrlEncodeString(link) + "&comment=" + jwapi::UrlEncodeString(comment) +
-                  "&uid=" + user_id + "&access_token=" + access_token + "&format=json");
+  const std::string reply = HttpGetBody(
+      GetGraphSettings().rest_api + "/method/links.post?url=" + jwapi::UrlEncodeString(link) +
+      "&comment=" + jwapi::UrlEncodeString(comment) + "&uid=" + user_id +
+      "&access_token=" + access_token + "&format=json");
   if (reply.empty() || CheckGraphError(reply)) {
     return false;
   }

@@ -59,8 +59,8 @@ TEST_F(FBDataManagerTest, TheServiceSeesTheSixQueriesInNameOrder) {
   Load();
   const std::string query = QueryOf(server_.LastRequest("/fql")->target)["q"];
   EXPECT_EQ(query, FBDataManager::FriendsQuery());
-  const char* names[] = {"\"Flist\"", "\"Flists\"", "\"Friends\"", "\"MyInfo\"", "\"Page\"",
-                         "\"Sub\""};
+  const char* names[] = {"\"Flist\"",  "\"Flists\"", "\"Friends\"",
+                         "\"MyInfo\"", "\"Page\"",   "\"Sub\""};
   std::size_t at = 0;
   for (const char* name : names) {
     const std::size_t found = query.find(name, at);

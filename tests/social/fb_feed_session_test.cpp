@@ -170,8 +170,8 @@ TEST_F(FBFeedSessionTest, LatestPostsAndOwnStatusesReachTheirSignals) {
     settings.graph_api = friends.Url("");
     SetGraphSettings(settings);
     FBDataManager::Instance().LoadFriends();
-    ASSERT_TRUE(WaitUntilProcessingEvents(
-        [&] { return !FBDataManager::Instance().IsLoading(); }, 10s));
+    ASSERT_TRUE(
+        WaitUntilProcessingEvents([&] { return !FBDataManager::Instance().IsLoading(); }, 10s));
     settings.graph_api = saved;
     SetGraphSettings(settings);
   }

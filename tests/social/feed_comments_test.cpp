@@ -103,8 +103,7 @@ TEST(ReadFriendsStatus, StatusTextAndShowFollowTheRow) {
                                    rows));
   const std::vector<net::Status> statuses = ReadFriendsStatus(rows);
   ASSERT_EQ(statuses.size(), 4u);
-  const std::pair<const char*, int> expected[] = {
-      {"busy day", 5}, {"hi", 3}, {"", 0}, {"", 0}};
+  const std::pair<const char*, int> expected[] = {{"busy day", 5}, {"hi", 3}, {"", 0}, {"", 0}};
   for (std::size_t i = 0; i < statuses.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(statuses[i].status, expected[i].first);
@@ -122,9 +121,7 @@ TEST(ReadFriendsStatus, StatusTextAndShowFollowTheRow) {
 // The query texts as the service receives them.
 class GraphQueryTest : public ::testing::Test {
  protected:
-  GraphQueryTest() : service_(server_) {
-    server_.Serve("/fql", {.body = R"({"data":[]})"});
-  }
+  GraphQueryTest() : service_(server_) { server_.Serve("/fql", {.body = R"({"data":[]})"}); }
   [[nodiscard]] std::string LastQuery() const {
     const auto request = server_.LastRequest("/fql");
     return request ? QueryOf(request->target)["q"] : std::string();
@@ -193,8 +190,8 @@ TEST_F(GraphQueryTest, ALinkShareCommentCannotOverrideTheOtherParameters) {
   EXPECT_EQ(params.at("url"), "http://x.test/?a=1&b=2");
   EXPECT_EQ(params.at("format"), "json");
 
-  for (const char* refused : {R"({"error_code":100,"error_msg":"bad"})",
-                              R"({"error":{"code":190}})", ""}) {
+  for (const char* refused :
+       {R"({"error_code":100,"error_msg":"bad"})", R"({"error":{"code":190}})", ""}) {
     SCOPED_TRACE(refused);
     server_.Serve("/method/links.post", {.body = refused});
     EXPECT_FALSE(OffUiThread([] { return PostLinkShare("77", "TOKEN1", "http://x.test/", ""); }));

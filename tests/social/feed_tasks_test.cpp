@@ -40,10 +40,10 @@ class FeedTasksTest : public ::testing::Test {
 TEST_F(FeedTasksTest, TheFeedIqCarriesBothStartIdsAsPositiveNumbers) {
   FeedTask task(&client_, 120, -35);
   task.Send();
-  EXPECT_EQ(task.prepared()->Str(),
-            Canonical("<iq xmlns='jabber:client' type='get' id='" + task.task_id() +
-                      "'><query xmlns='" + kFeedNs + "'><xfeed begin='120'/><reply begin='35'/>"
-                      "</query></iq>"));
+  EXPECT_EQ(task.prepared()->Str(), Canonical("<iq xmlns='jabber:client' type='get' id='" +
+                                              task.task_id() + "'><query xmlns='" + kFeedNs +
+                                              "'><xfeed begin='120'/><reply begin='35'/>"
+                                              "</query></iq>"));
 }
 
 TEST_F(FeedTasksTest, CommentsCarryTheirKindAndASequenceFromOne) {
@@ -65,8 +65,9 @@ TEST_F(FeedTasksTest, CommentsCarryTheirKindAndASequenceFromOne) {
     FeedReplyTask task(&client_);
     task.Send(FeedReplyRequest{c.feed, "-7", 55, "lead", "the <text>"});
     EXPECT_EQ(task.prepared()->Str(),
-              Canonical("<message xmlns='jabber:client' type='common'>" + c.xfeed_open +
-                        "<resid>" + c.resid + "</resid><ownerid>-42</ownerid>"
+              Canonical("<message xmlns='jabber:client' type='common'>" + c.xfeed_open + "<resid>" +
+                        c.resid +
+                        "</resid><ownerid>-42</ownerid>"
                         "<replyid>55</replyid><content>the &lt;text&gt;</content></xfeed>"
                         "</message>"));
   }
@@ -120,7 +121,8 @@ TEST_F(FeedTasksTest, CountsLeaveOutOnlyTheUnreadablePairs) {
   const std::string ns = "http://chat.zarn.im/xfeed/replycount";
   // Another id, and a first feedreply without a count: not taken.
   EXPECT_FALSE(client_.Deliver("<iq xmlns='jabber:client' type='result' id='x" + id +
-                               "'><query xmlns='" + ns + "'><feedreply id='1' count='2'/>"
+                               "'><query xmlns='" + ns +
+                               "'><feedreply id='1' count='2'/>"
                                "</query></iq>"));
   EXPECT_FALSE(client_.Deliver("<iq xmlns='jabber:client' type='result' id='" + id +
                                "'><query xmlns='" + ns + "'><feedreply id='1'/></query></iq>"));
@@ -137,8 +139,8 @@ TEST_F(FeedTasksTest, TheFeedTaskTakesOnlyItsAnswerAndTheFeedDomainsMessages) {
   struct Sink : sigslot::has_slots<> {
     void Items(const std::string& from, Feed* feed, std::vector<FeedReply>* replies) {
       senders.push_back(from);
-      delete feed;
-      delete replies;
+      const std::unique_ptr<Feed> owned_feed(feed);  // the receiver owns both
+      const std::unique_ptr<std::vector<FeedReply>> owned_replies(replies);
     }
     void ItemEnd(int64_t end) { item_ends.push_back(end); }
     void NoticeEnd(int64_t end) { notice_ends.push_back(end); }
@@ -156,9 +158,12 @@ TEST_F(FeedTasksTest, TheFeedTaskTakesOnlyItsAnswerAndTheFeedDomainsMessages) {
   const std::string q = std::string("<query xmlns='") + kFeedNs + "'>";
 
   // A spoofed result (another sender) and one for another id are not taken.
-  EXPECT_FALSE(client_.Deliver("<iq xmlns='jabber:client' type='result' from='evil@x.example' "
-                               "id='" + id + "'>" + q + "<xfeed end='5'/><reply end='6'/>"
-                               "</query></iq>"));
+  EXPECT_FALSE(
+      client_.Deliver("<iq xmlns='jabber:client' type='result' from='evil@x.example' "
+                      "id='" +
+                      id + "'>" + q +
+                      "<xfeed end='5'/><reply end='6'/>"
+                      "</query></iq>"));
   EXPECT_FALSE(client_.Deliver("<iq xmlns='jabber:client' type='result' id='other'>" + q +
                                "<xfeed end='5'/><reply end='6'/></query></iq>"));
   EXPECT_TRUE(sink.item_ends.empty());
@@ -170,12 +175,17 @@ TEST_F(FeedTasksTest, TheFeedTaskTakesOnlyItsAnswerAndTheFeedDomainsMessages) {
   // A message from another domain is not taken; one from the feed domain without a usable item
   // is taken and dropped.
   const std::string empty_item = std::string("<xfeed xmlns='") + kFeedNs + "'/>";
-  EXPECT_FALSE(client_.Deliver("<message xmlns='jabber:client' type='common' "
-                               "from='feed.other.example'>" + empty_item + "</message>"));
-  EXPECT_TRUE(client_.Deliver("<message xmlns='jabber:client' type='common' "
-                              "from='feed.chat.example'>" + empty_item + "</message>"));
-  EXPECT_FALSE(client_.Deliver("<message xmlns='jabber:client' type='common' "
-                               "from='feed.chat.example'><body>hi</body></message>"));
+  EXPECT_FALSE(
+      client_.Deliver("<message xmlns='jabber:client' type='common' "
+                      "from='feed.other.example'>" +
+                      empty_item + "</message>"));
+  EXPECT_TRUE(
+      client_.Deliver("<message xmlns='jabber:client' type='common' "
+                      "from='feed.chat.example'>" +
+                      empty_item + "</message>"));
+  EXPECT_FALSE(
+      client_.Deliver("<message xmlns='jabber:client' type='common' "
+                      "from='feed.chat.example'><body>hi</body></message>"));
   EXPECT_TRUE(sink.senders.empty());
 }
 
@@ -198,17 +208,19 @@ TEST_F(FeedTasksTest, ReadMarkPushesOnlyFromTheServiceAndEachAnswered) {
   client_.Run();
   (void)client_.TakeSent();
   const std::string ns = "http://chat.zarn.im/removenotify";
-  EXPECT_FALSE(client_.Deliver("<iq xmlns='jabber:client' type='set' id='p1' "
-                               "from='mallory@evil.example/x'><query xmlns='" + ns +
-                               "' type='removebyid'><notifyid>8</notifyid></query></iq>"));
-  EXPECT_TRUE(client_.Deliver("<iq xmlns='jabber:client' type='set' id='p2' "
-                              "from='feed.chat.example'><query xmlns='" + ns +
-                              "' type='removebyid'><notifyid>8</notifyid></query></iq>"));
-  EXPECT_TRUE(client_.Deliver("<iq xmlns='jabber:client' type='set' id='p3'><query xmlns='" +
-                              ns + "' type='removebysource'><stype>206</stype>"
+  EXPECT_FALSE(
+      client_.Deliver("<iq xmlns='jabber:client' type='set' id='p1' "
+                      "from='mallory@evil.example/x'><query xmlns='" +
+                      ns + "' type='removebyid'><notifyid>8</notifyid></query></iq>"));
+  EXPECT_TRUE(
+      client_.Deliver("<iq xmlns='jabber:client' type='set' id='p2' "
+                      "from='feed.chat.example'><query xmlns='" +
+                      ns + "' type='removebyid'><notifyid>8</notifyid></query></iq>"));
+  EXPECT_TRUE(client_.Deliver("<iq xmlns='jabber:client' type='set' id='p3'><query xmlns='" + ns +
+                              "' type='removebysource'><stype>206</stype>"
                               "<resource>r9</resource></query></iq>"));
-  EXPECT_FALSE(client_.Deliver("<iq xmlns='jabber:client' type='set' id='p4'><query xmlns='" +
-                               ns + "' type='removebysource'><stype>x</stype>"
+  EXPECT_FALSE(client_.Deliver("<iq xmlns='jabber:client' type='set' id='p4'><query xmlns='" + ns +
+                               "' type='removebysource'><stype>x</stype>"
                                "<resource>r9</resource></query></iq>"));
   EXPECT_EQ(sink.ids, std::vector<int64_t>{8});
   ASSERT_EQ(sink.sources.size(), 1u);

@@ -66,9 +66,9 @@ TEST(FqlQueryBlocking, AnswersDataOrNullAfterAnyFailure) {
   };
   for (const Case& c : cases) {
     server.Serve("/fql", c.answer);
-    const Json::Value data =
-        std::async(std::launch::async, [&] { return FqlQueryBlocking(server.Url("/fql?q=x")); })
-            .get();
+    const Json::Value data = std::async(std::launch::async, [&] {
+                               return FqlQueryBlocking(server.Url("/fql?q=x"));
+                             }).get();
     EXPECT_EQ(data.isArray(), c.has_data);
   }
 }

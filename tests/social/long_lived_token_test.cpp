@@ -1,6 +1,5 @@
-#include "social/fb_user_config_info.h"
-
 #include "graph_test_support.h"
+#include "social/fb_user_config_info.h"
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>

@@ -1,21 +1,21 @@
 #include "base/jwapi/rest_client.h"
 
 #include "base/hex_digest.h"
+#include "base/http_req.h"
 #include "base/jwapi/json_text.h"
 #include "base/jwapi/rest_xml.h"
 #include "base/jwapi/secret_redaction.h"
 #include "base/jwapi/url_codec.h"
-#include "base/http_req.h"
 #include "base/perf_monitor.h"
+#include "base/thread_mailbox.h"  // after sigslot users: Qt's keywords
 #include "base/tick_clock.h"
 #include "config/config_impl.h"
 #include "config/stat_config.h"
 #include "net/logging.h"
 #include "net/xml_element.h"
 
-#include "base/thread_mailbox.h"  // after sigslot users: Qt's keywords
-
 #include <QThread>
+
 #include <curl/curl.h>
 
 #include <utility>
@@ -101,9 +101,17 @@ RestClient::~RestClient() = default;
 
 RestClient::Snapshot RestClient::Take() const {
   const std::lock_guard guard(lock_);
-  return Snapshot{endpoints_,           version_,         api_key_.Reveal(), secret_.Reveal(),
-                  session_key_.Reveal(), user_,            password_.Reveal(),
-                  password_digest_.Reveal(), post_,        relogin_,          oauth_};
+  return Snapshot{endpoints_,
+                  version_,
+                  api_key_.Reveal(),
+                  secret_.Reveal(),
+                  session_key_.Reveal(),
+                  user_,
+                  password_.Reveal(),
+                  password_digest_.Reveal(),
+                  post_,
+                  relogin_,
+                  oauth_};
 }
 
 void RestClient::StoreSessionKey(const std::string& key) {
@@ -320,8 +328,7 @@ RestClient::RestResult RestClient::LoginOAuth() {
   if (!token.isString() || token.asString().empty()) {
     return RestResult{3, 0, "token reply without a token"};
   }
-  const std::string exchange = state.endpoints.graph_url +
-                               "/molvat_api/session_key?oauth_token=" +
+  const std::string exchange = state.endpoints.graph_url + "/molvat_api/session_key?oauth_token=" +
                                UrlEncodeQueryValue(token.asString());
   try {
     reply = HttpPost(exchange, std::string());

@@ -14,7 +14,7 @@ namespace jwapi {
 // first: each child before the child's own children, children in document order. Null when
 // there is none.
 [[nodiscard]] const net::XmlElement* FindXmlElementDeep(const net::XmlElement& root,
-                                                       std::string_view local_name);
+                                                        std::string_view local_name);
 
 // The element's text as a decimal 32-bit integer; false, with `value` untouched, when the text
 // is not one (or does not fit).

@@ -12,6 +12,7 @@
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,7 +31,8 @@ using namespace std::chrono_literals;
 
 constexpr char kApiKey[] = "0123456789abcdef0123456789abcdef";
 constexpr char kSecret[] = "fedcba9876543210fedcba9876543210";
-constexpr char kOk[] = "<status_set_response xmlns='http://api.example/1.0/'>1</status_set_response>";
+constexpr char kOk[] =
+    "<status_set_response xmlns='http://api.example/1.0/'>1</status_set_response>";
 constexpr char kError102[] =
     "<error_response xmlns='http://api.example/1.0/'><error_code>102</error_code>"
     "<error_msg>Session key invalid</error_msg></error_response>";
@@ -88,16 +90,15 @@ int64_t RestCount(const std::string& key) {
 void DrainUiCalls() {
   const int64_t drains = Stat("test-drain");
   jwbase::StatConfig().PostAdd("test-drain", 1);
-  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
-      [&] { return Stat("test-drain") > drains; }, 5s));
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return Stat("test-drain") > drains; }, 5s));
 }
 
 class RestClientTest : public ::testing::Test {
  protected:
   RestClientTest() : client_([this] { return now_.load(); }) {
     EnsureApp();
-    client_.SetEndpoints(
-        {server_.Url("/CL.do"), server_.Url("/restserver.do"), server_.Url("")});
+    client_.SetEndpoints({server_.Url("/CL.do"), server_.Url("/restserver.do"), server_.Url("")});
     client_.SetApiKey(SecretString(kApiKey));
     client_.SetRestSecret(SecretString(kSecret));
     client_.SetPostFunction([this](const std::string& url, const std::string& body) {
@@ -135,8 +136,8 @@ TEST_F(RestClientTest, LogsInWithFourFieldsAndSignsTheCallWithTheNewKey) {
 
   const auto login = server_.LastRequest("/CL.do");
   ASSERT_TRUE(login.has_value());
-  EXPECT_EQ(login->body, std::string("api_key=") + kApiKey + "&password=" +
-                             jwbase::HexDigest(jwbase::DigestKind::kMd5, "pa ss") +
+  EXPECT_EQ(login->body, std::string("api_key=") + kApiKey +
+                             "&password=" + jwbase::HexDigest(jwbase::DigestKind::kMd5, "pa ss") +
                              "&user=alice&v=1.0");
   EXPECT_EQ(login->Header("content-type"), "application/x-www-form-urlencoded");
 
@@ -445,10 +446,10 @@ TEST_F(RestClientTest, TheLogHoldsNoKeyTokenPasswordOrSecret) {
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(log.find("restclient request err:"), std::string::npos);
   EXPECT_NE(log.find("Set Sessionkey! size: 8"), std::string::npos);
-  for (const std::string& secret : {std::string("Pw0rd"), std::string("SessKey1"),
-                                   std::string("SessKey2"), std::string(kSecret),
-                                   std::string(kApiKey),
-                                   jwbase::HexDigest(jwbase::DigestKind::kMd5, "Pw0rd")}) {
+  for (const std::string& secret :
+       {std::string("Pw0rd"), std::string("SessKey1"), std::string("SessKey2"),
+        std::string(kSecret), std::string(kApiKey),
+        jwbase::HexDigest(jwbase::DigestKind::kMd5, "Pw0rd")}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;
   }
 }

@@ -14,8 +14,8 @@ std::unique_ptr<net::XmlElement> Parse(const char* text) {
 }
 
 TEST(FindXmlElementDeep, TakesEachChildBeforeItsChildrenAndTheLaterSiblings) {
-  const auto tree = Parse(
-      "<r xmlns='urn:x'><a><uid>1</uid></a><uid>2</uid><b><c><uid>3</uid></c></b></r>");
+  const auto tree =
+      Parse("<r xmlns='urn:x'><a><uid>1</uid></a><uid>2</uid><b><c><uid>3</uid></c></b></r>");
   const net::XmlElement* found = FindXmlElementDeep(*tree, "uid");
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->BodyText(), "1");
@@ -31,9 +31,9 @@ TEST(ParseXmlBodyInt32, AcceptsOnlyDecimalTextThatFits) {
     int32_t value;
   };
   const Case cases[] = {
-      {"<n>102</n>", true, 102},          {"<n>-2147483648</n>", true, INT32_MIN},
-      {"<n>2147483648</n>", false, 7},    {"<n>4294967296</n>", false, 7},
-      {"<n>12a</n>", false, 7},           {"<n></n>", false, 7},
+      {"<n>102</n>", true, 102},       {"<n>-2147483648</n>", true, INT32_MIN},
+      {"<n>2147483648</n>", false, 7}, {"<n>4294967296</n>", false, 7},
+      {"<n>12a</n>", false, 7},        {"<n></n>", false, 7},
       {"<n>abc</n>", false, 7},
   };
   for (const Case& c : cases) {
