@@ -220,6 +220,13 @@ void FBUserRecord::Read(const Json::Value& row, FBUserRecord& record, bool is_pa
   record.profile = JsonText(is_page ? row["page_url"] : row["profile_url"]);
 }
 
+void FBFriendList::Read(const Json::Value& row, FBFriendList& list) {
+  list.owner = NegatedUserId(JsonId(row["owner"]));
+  list.flid = JsonText(row["flid"]);
+  list.name = JsonText(row["name"]);
+  list.type = JsonText(row["type"]);
+}
+
 void AddFriendListMember(std::vector<FBUserRecord>& friends, const Json::Value& row,
                          const std::vector<FBFriendList>& lists) {
   const int64_t uid = NegatedUserId(JsonId(row["uid"]));

@@ -21,10 +21,15 @@ namespace kerv {
 // The stored form of a user or page id of the service: positive ids are negated.
 [[nodiscard]] constexpr int64_t NegatedUserId(int64_t id) { return id > 0 ? -id : id; }
 
-// A friend list of the signed-in user, as far as the membership reader needs it.
+// A friend list of the signed-in user (one row of the friend-list query).
 struct FBFriendList {
   std::string flid;
   std::string name;
+  int64_t owner = 0;  // negated
+  std::string type;
+
+  // Fills the record from one row ("flid", "name", "owner", "type").
+  static void Read(const Json::Value& row, FBFriendList& list);
 };
 
 struct FBUserRecord {

@@ -1,0 +1,128 @@
+#include "social/feed_comments.h"
+
+#include "base/jwapi/json_text.h"
+#include "social/escape_html_text.h"
+#include "social/fb_records.h"
+#include "social/feed.h"
+#include "social/graph_request.h"
+#include "social/graph_settings.h"
+#include "social/json_read.h"
+
+#include <json/value.h>
+
+#include <exception>
+
+namespace kerv {
+namespace {
+
+std::string Twice(const std::string& text) { return EscapeHtmlText(EscapeHtmlText(text)); }
+
+void AppendReply(const Json::Value& row, const jwtalk::Feed& feed,
+                 const std::vector<FBUserRecord>& authors, const std::string& row_template,
+                 std::vector<jwtalk::FeedReply>& replies) {
+  const int64_t from = NegatedUserId(JsonId(row["fromid"]));
+  const FBUserRecord* author = FindFbUser(authors, from);
+  if (author == nullptr) {
+    return;
+  }
+  const int64_t time = JsonId(row["time"]);
+  jwtalk::FeedReply entry;
+  entry.fid = feed.id;
+  entry.rid = 0;
+  entry.ruid = static_cast<int32_t>(from);
+  entry.timestamp = static_cast<int32_t>(time);
+  entry.text = JsonText(row["text"]);
+  entry.biz = feed.biz;
+  entry.content = "<reply><ui>" + std::to_string(-from) + "</ui><qcon>" + Twice(entry.text) +
+                  "</qcon><tu>" + Twice(author->pic_square) + "</tu><rt>" +
+                  std::to_string(time * 1000) + "</rt><un>" + Twice(author->name) + "</un></reply>";
+  entry.SetHtmlTemplate(row_template);
+  replies.push_back(std::move(entry));
+}
+
+}  // namespace
+
+std::string GraphPostId(const jwtalk::Feed& feed) {
+  const int64_t actor = feed.actor < 0 ? -feed.actor : feed.actor;
+  return std::to_string(actor) + "_" + std::to_string(feed.id);
+}
+
+void RequestComments(const jwtalk::Feed& feed, const std::string& limit, std::string& url) {
+  Json::Value queries(Json::objectValue);
+  queries["comments"] =
+      "SELECT post_id,fromid,time,text,id,username from comment where post_id = '" +
+      GraphPostId(feed) + "' limit " + limit;
+  queries["actors"] =
+      "SELECT uid,username,name,pic_small,pic_big,pic_square,pic,profile_url from user where uid "
+      "IN (SELECT fromid FROM #comments)";
+  queries["pages"] =
+      "SELECT page_id,username,name,pic_small,pic_big,pic_square,pic,page_url from page where "
+      "page_id IN (SELECT fromid FROM #comments)";
+  std::string query = jwapi::CompactJson(queries);
+  url = FqlUrlForQuery(query);
+}
+
+std::string CommentRowTemplate(bool with_reply_link) {
+  const std::string profile = GetGraphSettings().web_site + "/{{ui}}";
+  std::string row =
+      "<table><tr><td width=\"40px\"><img width=\"30px\" margin=\"-2\" src=\"{{tu}}\" href=\"" +
+      profile +
+      "\"/></td><td line-height=\"7px\" right-margin=\"17px\"><font height=\"12px\"><a href=\"" +
+      profile +
+      "\">{{un}}</a> </font><font height=\"12px\" color=\"#A0A0A0\">{{rt:x-time}}<br/></font>"
+      "<font height=\"12px\">{{qcon}}";
+  if (with_reply_link) {
+    row += "{{#NOT_SELF}} <a href=\"jw://replytofeed/{{ui}}|{{un}}\"> </a> {{/NOT_SELF}}";
+  }
+  return row + "</font></td></tr></table>";
+}
+
+void BuildFeedReplies(const std::string& reply, const jwtalk::Feed& feed,
+                      std::vector<jwtalk::FeedReply>& replies) {
+  if (CheckGraphError(reply)) {
+    return;
+  }
+  replies.clear();
+  Json::Value value;
+  if (!jwapi::ParseJsonText(reply, value) || !value.isObject()) {
+    return;
+  }
+  const Json::Value& data = value["data"];
+  if (!data.isArray()) {
+    return;
+  }
+  std::vector<FBUserRecord> authors;
+  for (const Json::Value& result : data) {
+    const std::string name = MultiqueryResultName(result);
+    if (name != "actors" && name != "pages") {
+      continue;
+    }
+    for (const Json::Value& row : result["fql_result_set"]) {
+      try {
+        FBUserRecord author;
+        FBUserRecord::Read(row, author, /*is_page=*/name == "pages");
+        authors.push_back(std::move(author));
+      } catch (const std::exception&) {
+        // an unreadable author row is left out
+      }
+    }
+  }
+  if (authors.empty()) {
+    return;
+  }
+  const std::string row_template = CommentRowTemplate(/*with_reply_link=*/true);
+  for (const Json::Value& result : data) {
+    if (MultiqueryResultName(result) != "comments") {
+      continue;
+    }
+    for (const Json::Value& row : result["fql_result_set"]) {
+      try {
+        AppendReply(row, feed, authors, row_template, replies);
+      } catch (const std::exception&) {
+        // a row whose members do not convert is dropped, not the list
+      }
+    }
+  }
+}
+
+}  // namespace kerv

@@ -1,0 +1,33 @@
+#pragma once
+
+// Building FQL addresses and running blocking Graph requests (off the UI thread).
+
+#include <json/value.h>
+
+#include <string>
+
+namespace kerv {
+
+// The FQL address of `query` with the current access token; `query` is replaced by its
+// form-encoded text.
+[[nodiscard]] std::string FqlUrlForQuery(std::string& query);
+
+// True when `reply` is a service error: JSON with an "error" object whose "code" is a non-zero
+// integer. The code is reported once as the usage event "apierrorcode". Any thread.
+bool CheckGraphError(const std::string& reply);
+
+// A GET of `url` on the calling thread (never the UI thread); the body for status 200, else "".
+[[nodiscard]] std::string HttpGetBody(const std::string& url);
+
+// The "data" member of a Graph reply; null after a service error, for a reply that does not
+// parse, or when there is none.
+[[nodiscard]] Json::Value GraphReplyData(const std::string& reply);
+
+// The "name" of one result of a multiquery; "" when it is not text.
+[[nodiscard]] std::string MultiqueryResultName(const Json::Value& result);
+
+// The "data" member of the reply to an FQL address; null after a service error, for a reply
+// that does not parse, or when there is no "data".
+[[nodiscard]] Json::Value FqlQueryBlocking(const std::string& fql_url);
+
+}  // namespace kerv

@@ -1,0 +1,478 @@
+#include "base/jwapi/rest_client.h"
+
+#include "base/hex_digest.h"
+#include "base/http_req.h"
+#include "config/config_impl.h"
+#include "config/stat_config.h"
+#include "net/logging.h"
+#include "net/xml_element.h"
+#include "support/form_text.h"
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace jwapi {
+namespace {
+
+using jwbase::SecretString;
+using testing_support::HttpTestRequest;
+using testing_support::HttpTestResponse;
+using testing_support::HttpTestServer;
+using namespace std::chrono_literals;
+
+constexpr char kApiKey[] = "0123456789abcdef0123456789abcdef";
+constexpr char kSecret[] = "fedcba9876543210fedcba9876543210";
+constexpr char kOk[] =
+    "<status_set_response xmlns='http://api.example/1.0/'>1</status_set_response>";
+constexpr char kError102[] =
+    "<error_response xmlns='http://api.example/1.0/'><error_code>102</error_code>"
+    "<error_msg>Session key invalid</error_msg></error_response>";
+
+std::string LoginReplyText(const std::string& key, const std::string& uid) {
+  return "<auth_login_response xmlns='http://api.example/1.0/'><session_key>" + key +
+         "</session_key><uid>" + uid + "</uid></auth_login_response>";
+}
+
+void EnsureApp() {
+  if (QCoreApplication::instance() == nullptr) {
+    static int argc = 1;
+    static char name[] = "base_jwapi_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+  }
+}
+
+// The form body as the service reads it.
+RestParams Form(const std::string& body) {
+  RestParams params;
+  std::istringstream in(body);
+  for (std::string pair; std::getline(in, pair, '&');) {
+    const auto eq = pair.find('=');
+    params[pair.substr(0, eq)] = testing_support::FormDecode(pair.substr(eq + 1));
+  }
+  return params;
+}
+
+// Whether "sig" is the digest of the other fields and the secret, as the service checks it.
+bool SignedCorrectly(RestParams params) {
+  const std::string sig = params["sig"];
+  params.erase("sig");
+  std::string base;
+  for (const auto& [name, value] : params) {
+    base += name + "=" + value;
+  }
+  return sig == jwbase::HexDigest(jwbase::DigestKind::kMd5, base + kSecret);
+}
+
+int64_t Stat(const std::string& id) {
+  int64_t value = 0;
+  (void)jwbase::StatConfig().GetInt64("stat." + id, value);
+  return value;
+}
+
+int64_t RestCount(const std::string& key) {
+  int64_t value = 0;
+  (void)jwbase::RestCounterConfig().GetInt64(key, value);
+  return value;
+}
+
+// Lets the counters that the calls posted reach their stores.
+// Posted calls run in order, so a marker posted last has run after them.
+void DrainUiCalls() {
+  const int64_t drains = Stat("test-drain");
+  jwbase::StatConfig().PostAdd("test-drain", 1);
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return Stat("test-drain") > drains; }, 5s));
+}
+
+class RestClientTest : public ::testing::Test {
+ protected:
+  RestClientTest() : client_([this] { return now_.load(); }) {
+    EnsureApp();
+    client_.SetEndpoints({server_.Url("/CL.do"), server_.Url("/restserver.do"), server_.Url("")});
+    client_.SetApiKey(SecretString(kApiKey));
+    client_.SetRestSecret(SecretString(kSecret));
+    client_.SetPostFunction([this](const std::string& url, const std::string& body) {
+      now_ += reply_delay_ms_.load();
+      return jwbase::PostForm(url, body);
+    });
+  }
+
+  void ServeLogin(const std::string& text) { server_.Serve("/CL.do", {.body = text}); }
+  [[nodiscard]] std::vector<HttpTestRequest> Requests(const std::string& path) const {
+    std::vector<HttpTestRequest> found;
+    for (const HttpTestRequest& request : server_.requests()) {
+      if (request.path == path) {
+        found.push_back(request);
+      }
+    }
+    return found;
+  }
+
+  HttpTestServer server_;
+  std::atomic<uint32_t> now_{100000};
+  std::atomic<uint32_t> reply_delay_ms_{5};
+  RestClient client_;
+};
+
+TEST_F(RestClientTest, LogsInWithFourFieldsAndSignsTheCallWithTheNewKey) {
+  client_.SetUserToken("alice", SecretString("pa ss"));
+  ServeLogin(LoginReplyText("SK1", "77"));
+  server_.Serve("/restserver.do", {.body = kOk});
+
+  const auto reply = client_.Call({{"method", "status.set"}, {"status", "a b"}});
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reply->BodyText(), "1");
+  EXPECT_EQ(client_.uid(), 77);
+
+  const auto login = server_.LastRequest("/CL.do");
+  ASSERT_TRUE(login.has_value());
+  EXPECT_EQ(login->body, std::string("api_key=") + kApiKey +
+                             "&password=" + jwbase::HexDigest(jwbase::DigestKind::kMd5, "pa ss") +
+                             "&user=alice&v=1.0");
+  EXPECT_EQ(login->Header("content-type"), "application/x-www-form-urlencoded");
+
+  const auto call = server_.LastRequest("/restserver.do");
+  ASSERT_TRUE(call.has_value());
+  EXPECT_NE(call->body.find("&status=a+b"), std::string::npos) << call->body;
+  const RestParams form = Form(call->body);
+  EXPECT_EQ(form.at("session_key"), "SK1");
+  EXPECT_EQ(form.at("api_key"), kApiKey);
+  EXPECT_EQ(form.at("v"), "1.0");
+  EXPECT_EQ(form.at("status"), "a b");
+  EXPECT_TRUE(SignedCorrectly(form));
+}
+
+TEST_F(RestClientTest, KeepsTheCallersOwnValuesAndSignsThem) {
+  client_.SetSessionKey(SecretString("SK"));
+  server_.Serve("/restserver.do", {.body = kOk});
+  ASSERT_NE(client_.Call({{"method", "m"},
+                          {"v", "2.0"},
+                          {"api_key", "mine"},
+                          {"call_id", "42"},
+                          {"session_key", "other"}}),
+            nullptr);
+  const RestParams form = Form(server_.LastRequest("/restserver.do")->body);
+  EXPECT_EQ(form.at("v"), "2.0");
+  EXPECT_EQ(form.at("api_key"), "mine");
+  EXPECT_EQ(form.at("call_id"), "42");
+  EXPECT_EQ(form.at("session_key"), "other");
+  EXPECT_TRUE(SignedCorrectly(form));
+}
+
+TEST_F(RestClientTest, AFailedLogInReturnsNullAndSendsNothing) {
+  struct Case {
+    const char* name;
+    HttpTestResponse login;
+  };
+  const Case cases[] = {
+      {"status 500", {.status = 500, .body = "down"}},
+      {"not XML", {.body = "<<<"}},
+      {"REST error", {.body = kError102}},
+      {"uid but no key", {.body = "<r><uid>5</uid></r>"}},
+      {"nothing of interest", {.body = "<r><x>5</x></r>"}},
+  };
+  client_.SetUserToken("alice", SecretString("pw"));
+  server_.Serve("/restserver.do", {.body = kOk});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.Serve("/CL.do", c.login);
+    EXPECT_EQ(client_.Call({{"method", "m"}}), nullptr);
+    EXPECT_FALSE(client_.HasSessionKey());
+  }
+  EXPECT_EQ(server_.request_count("/CL.do"), 5);
+  EXPECT_EQ(server_.request_count("/restserver.do"), 0);
+}
+
+TEST_F(RestClientTest, LogInResultsCarryTheirCodes) {
+  client_.SetUserToken("alice", SecretString("pw"));
+  server_.Serve("/CL.do", {.status = 403, .body = "no"});
+  RestClient::RestResult result = client_.Login();
+  EXPECT_EQ(result.code, 2);
+  EXPECT_EQ(result.value, 403);
+  EXPECT_EQ(result.message, "no");
+
+  ServeLogin(kError102);
+  result = client_.Login();
+  EXPECT_EQ(result.code, 4);
+  EXPECT_EQ(result.value, 102);
+  EXPECT_EQ(result.message, "Session key invalid");
+
+  ServeLogin("plain text");
+  result = client_.Login();
+  EXPECT_EQ(result.code, 3);
+  EXPECT_EQ(result.message, "plain text");
+
+  // A uid beyond 32 bits reads as absent; the key is still taken.
+  ServeLogin(LoginReplyText("SK9", "4294967296"));
+  result = client_.Login();
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(client_.uid(), 0);
+  EXPECT_TRUE(client_.HasSessionKey());
+}
+
+TEST_F(RestClientTest, ARestErrorLogsInOnceAndRePostsSignedWithTheNewKey) {
+  client_.EnableRelogin();
+  client_.SetUserToken("alice", SecretString("pw"));
+  client_.SetSessionKey(SecretString("OLD"));
+  ServeLogin(LoginReplyText("NEW", "77"));
+  std::atomic<int> calls{0};
+  server_.Handle("/restserver.do", [&](const HttpTestRequest&) {
+    return HttpTestResponse{.body = ++calls == 1 ? kError102 : kOk};
+  });
+
+  const auto reply = client_.Call({{"method", "status.set"}, {"status", "x"}});
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reply->BodyText(), "1");
+  EXPECT_EQ(server_.request_count("/CL.do"), 1);
+  const auto posts = Requests("/restserver.do");
+  ASSERT_EQ(posts.size(), 2u);
+  const RestParams first = Form(posts[0].body);
+  const RestParams second = Form(posts[1].body);
+  EXPECT_EQ(first.at("session_key"), "OLD");
+  EXPECT_EQ(second.at("session_key"), "NEW");
+  EXPECT_EQ(second.at("call_id"), first.at("call_id"));
+  EXPECT_TRUE(SignedCorrectly(first));
+  EXPECT_TRUE(SignedCorrectly(second));
+}
+
+TEST_F(RestClientTest, ARePostThatFailsAgainIsReturnedAfterOneLogInOnly) {
+  client_.EnableRelogin();
+  client_.SetUserToken("alice", SecretString("pw"));
+  client_.SetSessionKey(SecretString("OLD"));
+  ServeLogin(LoginReplyText("NEW", "77"));
+  server_.Serve("/restserver.do", {.body = kError102});
+  const auto reply = client_.Call({{"method", "m"}});
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reply->Name().LocalPart(), "error_response");
+  EXPECT_EQ(server_.request_count("/CL.do"), 1);
+  EXPECT_EQ(server_.request_count("/restserver.do"), 2);
+}
+
+TEST_F(RestClientTest, CountsRestErrorsAndTreatsANonNumericCodeAsNoError) {
+  client_.EnableRelogin();
+  client_.SetUserToken("alice", SecretString("pw"));
+  client_.SetSessionKey(SecretString("SK"));
+  DrainUiCalls();
+  const int64_t errors = Stat("100157");
+  const int64_t code102 = Stat("100156_102");
+
+  server_.Serve("/restserver.do", {.body = "<r><error_code>x</error_code></r>"});
+  ASSERT_NE(client_.Call({{"method", "m"}}), nullptr);
+  EXPECT_EQ(server_.request_count("/CL.do"), 0);
+  EXPECT_EQ(server_.request_count("/restserver.do"), 1);
+  DrainUiCalls();
+  EXPECT_EQ(Stat("100157"), errors);
+
+  RestClient plain;  // re-log-in off: the error tree comes back as it is
+  plain.SetEndpoints({server_.Url("/CL.do"), server_.Url("/restserver.do"), server_.Url("")});
+  plain.SetSessionKey(SecretString("SK"));
+  server_.Serve("/restserver.do", {.body = kError102});
+  const auto reply = plain.Call({{"method", "m"}});
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reply->Name().LocalPart(), "error_response");
+  DrainUiCalls();
+  EXPECT_EQ(Stat("100157"), errors + 1);
+  EXPECT_EQ(Stat("100156_102"), code102 + 1);
+  EXPECT_EQ(server_.request_count("/CL.do"), 0);
+}
+
+TEST_F(RestClientTest, AReplyCountsAsSlowOnlyPastTwoSeconds) {
+  client_.SetSessionKey(SecretString("SK"));
+  server_.Serve("/restserver.do", {.body = kOk});
+  for (const uint32_t delay : {2000u, 2001u}) {
+    SCOPED_TRACE(delay);
+    DrainUiCalls();
+    const int64_t replies = Stat("100154");
+    const int64_t slow = Stat("100155");
+    reply_delay_ms_ = delay;
+    ASSERT_NE(client_.Call({{"method", "m"}}), nullptr);
+    DrainUiCalls();
+    EXPECT_EQ(Stat("100154"), replies + 1);
+    EXPECT_EQ(Stat("100155"), slow + (delay > 2000 ? 1 : 0));
+  }
+}
+
+TEST_F(RestClientTest, NullForAnEmptyOrUnreadableReply) {
+  client_.SetSessionKey(SecretString("SK"));
+  client_.SetPostFunction([](const std::string&, const std::string&) { return std::string(); });
+  EXPECT_EQ(client_.Call({{"method", "m"}}), nullptr);
+  client_.SetPostFunction(
+      [](const std::string&, const std::string&) { return std::string("<unclosed>"); });
+  EXPECT_EQ(client_.Call({{"method", "m"}}), nullptr);
+}
+
+TEST_F(RestClientTest, TicketLogInValidatesWithoutASessionKey) {
+  DrainUiCalls();
+  const int64_t sent = RestCount("stat.rest-req");
+  const int64_t errors = RestCount("restreq-err");
+  server_.Serve("/restserver.do", {.body = kError102});
+  RestClient::RestResult result = client_.Login();  // no user: the ticket log-in
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.value, 102);
+  EXPECT_EQ(result.message, "Session key invalid");
+  const RestParams form = Form(server_.LastRequest("/restserver.do")->body);
+  EXPECT_EQ(form.at("method"), "auth.validateTicket");
+  EXPECT_EQ(form.at("uid"), "0");
+  EXPECT_EQ(form.count("session_key"), 0u);
+  EXPECT_TRUE(SignedCorrectly(form));
+
+  server_.Serve("/restserver.do", {.body = "<r><session_key>TK</session_key></r>"});
+  EXPECT_EQ(client_.LoginByTicket().code, 0);
+  EXPECT_TRUE(client_.HasSessionKey());
+
+  client_.SetPostFunction([](const std::string&, const std::string&) { return std::string(); });
+  EXPECT_EQ(client_.LoginByTicket().code, 1);
+  DrainUiCalls();
+  EXPECT_EQ(RestCount("stat.rest-req"), sent + 3);
+  EXPECT_EQ(RestCount("restreq-err"), errors + 1);
+}
+
+TEST_F(RestClientTest, CredentialSettersClearTheKeyOnlyWithReLogInOn) {
+  client_.SetSessionKey(SecretString("SK"));
+  client_.SetUserToken("alice", SecretString("pw"));
+  EXPECT_TRUE(client_.HasSessionKey());
+  client_.EnableRelogin();
+  client_.SetUserPassword("alice", SecretString("digest"));
+  EXPECT_FALSE(client_.HasSessionKey());
+  client_.SetSessionKey(SecretString("SK"));
+  client_.Reset();
+  EXPECT_FALSE(client_.HasSessionKey());
+}
+
+TEST_F(RestClientTest, OAuthExchangesTheTokenForASessionKey) {
+  client_.SetUserToken("alice", SecretString("p&w"));
+  server_.Serve("/oauth/token", {.body = R"({"access_token":"a b|c","expires":60})"});
+  server_.Serve("/molvat_api/session_key",
+                {.body = R"({"molvat_token":{"session_key":"OK1"},"user":{"id":4242}})"});
+  const RestClient::RestResult result = client_.LoginOAuth();
+  EXPECT_EQ(result.code, 0);
+  EXPECT_TRUE(client_.HasSessionKey());
+  EXPECT_EQ(client_.uid(), 4242);
+
+  const RestParams grant = Form(server_.LastRequest("/oauth/token")->body);
+  EXPECT_EQ(grant, (RestParams{{"client_id", kApiKey},
+                               {"client_secret", kSecret},
+                               {"grant_type", "password"},
+                               {"password", "p&w"},
+                               {"username", "alice"}}));
+  EXPECT_EQ(server_.LastRequest("/molvat_api/session_key")->target,
+            "/molvat_api/session_key?oauth_token=a%20b%7cc");
+}
+
+TEST_F(RestClientTest, OAuthFailuresAreCodesAndTheCallSendsNothing) {
+  struct Case {
+    const char* name;
+    HttpTestResponse token;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"refused", {.status = 401, .body = "{}"}, 4, "用户名或密码不正确"},
+      {"server fault", {.status = 502, .body = "bad gateway"}, 2, "bad gateway"},
+      {"error member", {.body = R"({"error":"invalid_grant"})"}, 4, "invalid_grant"},
+      {"not JSON", {.body = "<html>"}, 3, "unreadable token reply"},
+      {"no token", {.body = R"({"expires":60})"}, 3, "token reply without a token"},
+  };
+  client_.SetUseOAuth(true);
+  client_.SetUserToken("alice", SecretString("pw"));
+  server_.Serve("/restserver.do", {.body = kOk});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.Serve("/oauth/token", c.token);
+    const RestClient::RestResult result = client_.LoginOAuth();
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(client_.Call({{"method", "m"}}), nullptr);
+  }
+  server_.Serve("/oauth/token", {.body = R"({"access_token":"T"})"});
+  server_.Serve("/molvat_api/session_key", {.body = R"({"molvat_token":{}})"});
+  EXPECT_EQ(client_.LoginOAuth().code, 3);
+  EXPECT_EQ(server_.request_count("/restserver.do"), 0);
+  EXPECT_FALSE(client_.HasSessionKey());
+}
+
+TEST_F(RestClientTest, TransportFailuresCarryTheCurlCodeAndText) {
+  auto closed = std::make_unique<HttpTestServer>();
+  const std::string url = closed->Url("/CL.do");
+  closed.reset();  // nothing listens there any more
+  try {
+    (void)client_.HttpPost(url, "x=1");
+    FAIL() << "no exception";
+  } catch (const RestClient::RestResult& result) {
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.value, 0);
+    EXPECT_EQ(result.message, TransportErrorText(result.value));
+    EXPECT_FALSE(result.message.empty());
+  }
+  EXPECT_EQ(TransportErrorText(0), "");
+  EXPECT_EQ(TransportErrorText(99999), "");
+}
+
+TEST_F(RestClientTest, TheLogHoldsNoKeyTokenPasswordOrSecret) {
+  testing_support::TempDir dir;
+  const auto log_path = dir / "client.log";
+  ASSERT_TRUE(net::Log::OpenFile(log_path));
+  net::Log::SetMinSeverity(net::LogSeverity::kVerbose);
+
+  client_.EnableRelogin();
+  client_.SetUserToken("alice", SecretString("Pw0rd"));
+  client_.SetSessionKey(SecretString("SessKey1"));
+  ServeLogin(LoginReplyText("SessKey2", "77"));
+  // The service echoes what it got into its error replies.
+  server_.Handle("/restserver.do", [](const HttpTestRequest& request) {
+    std::string reply = "<error_response><error_code>102</error_code><error_msg>";
+    net::AppendXmlEscaped(request.body, /*in_attribute=*/false, &reply);
+    return HttpTestResponse{.body = reply + "</error_msg></error_response>"};
+  });
+  (void)client_.Call({{"method", "m"}});
+  server_.Handle("/oauth/token", [](const HttpTestRequest& request) {
+    return HttpTestResponse{.status = 500, .body = request.body};
+  });
+  (void)client_.LoginOAuth();
+
+  net::Log::SetMinSeverity(net::LogSeverity::kInfo);
+  net::Log::CloseFile();
+  std::ifstream in(log_path);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("restclient request err:"), std::string::npos);
+  EXPECT_NE(log.find("Set Sessionkey! size: 8"), std::string::npos);
+  for (const std::string& secret :
+       {std::string("Pw0rd"), std::string("SessKey1"), std::string("SessKey2"),
+        std::string(kSecret), std::string(kApiKey),
+        jwbase::HexDigest(jwbase::DigestKind::kMd5, "Pw0rd")}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;
+  }
+}
+
+TEST_F(RestClientTest, CallsFromSeveralWorkersAtOnce) {
+  client_.SetUserToken("alice", SecretString("pw"));
+  ServeLogin(LoginReplyText("SK", "7"));
+  server_.Serve("/restserver.do", {.body = kOk});
+  std::atomic<int> answered{0};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 4; ++i) {
+    workers.emplace_back([&] {
+      if (client_.Call({{"method", "m"}}) != nullptr) {
+        ++answered;
+      }
+    });
+  }
+  client_.SetSessionKey(SecretString("SK"));  // the UI thread meanwhile
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  EXPECT_EQ(answered.load(), 4);
+}
+
+}  // namespace
+}  // namespace jwapi
