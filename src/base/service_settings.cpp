@@ -27,6 +27,7 @@ const std::vector<ServiceSettingField>& ServiceSettingFields() {
       {"xmpp_port", &S::xmpp_port},
       {"chat_proxy_port", &S::chat_proxy_port},
       {"group_chat_domain", &S::group_chat_domain},
+      {"feed_domain", &S::feed_domain},
       {"namespace_prefix", &S::namespace_prefix},
       {"web_root", &S::web_root},
       {"web_host", &S::web_host},

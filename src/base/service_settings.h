@@ -22,6 +22,7 @@ struct ServiceSettings {
   // The port of the service's own HTTP proxy ("proxy." + chat_domain), the log-in's last resort.
   int chat_proxy_port = 80;
   std::string group_chat_domain;  // lists the rooms; empty: "conference." + chat_domain
+  std::string feed_domain;        // sends the feed's messages; empty: "feed." + chat_domain
   std::string namespace_prefix;   // the service's own names; empty: "http://" + chat_domain
   // The social network's web site: profile pages are web_root + the decimal user id.
   std::string web_root = "http://www.social.example/";  // ends in "/"
@@ -34,8 +35,8 @@ struct ServiceSettings {
   SecretString app_secret{"7c2b9a06e1d84f35b0a7c6e2d9f41b58"};
   std::string graph_api = "https://graph.social.example/";  // Graph API and FQL, ends in "/"
   // The REST API: log-in and call addresses, version, key and the secret that signs calls.
-  std::string rest_login = "http://api.social.example/CL.do";
-  std::string rest_api = "http://api.social.example/restserver.do";
+  std::string rest_login = "https://api.social.example/CL.do";  // https: digests and keys
+  std::string rest_api = "https://api.social.example/restserver.do";
   std::string rest_version = "1.0";
   std::string rest_api_key = "3d8e6b1c7a2f09e4c5b8d0a6e7f13c92";
   SecretString rest_secret{"b6f0d2a9c4e81735e9a0c3f6b2d48e71"};

@@ -6,21 +6,22 @@
 
 namespace kerv {
 
-// The service endpoints and keys that the Graph layer reads, in one place. The application core
-// sets them from its configuration at log-in; until then these defaults hold. Every endpoint is
-// https, so that tokens never travel in the clear.
+// The service endpoints and keys that the Graph layer reads, taken from the service settings
+// (jwbase::ServiceSettings) in the form this layer uses them.
 struct GraphSettings {
-  std::string graph_api = "https://graph.social.example";  // Graph and FQL endpoint
-  std::string rest_api = "https://api.social.example";     // REST endpoint (links.post)
-  std::string web_site = "http://www.social.example";      // profile pages: web_site + "/" + id
-  std::string chat_domain = "chat.social.example";         // the chat service's XMPP domain
-  std::string feed_domain = "feed.chat.social.example";    // where feed messages come from
-  std::string app_id;                                      // the application's registered id
-  jwbase::SecretString graph_secret;                       // the application's Graph secret
+  std::string graph_api;    // Graph and FQL endpoint, no trailing "/"
+  std::string rest_api;     // the REST site (scheme and host) that takes "/method/..." calls
+  std::string web_site;     // profile pages: web_site + "/" + id
+  std::string chat_domain;  // the chat service's XMPP domain
+  std::string feed_domain;  // where feed messages come from
+  std::string app_id;       // the application's registered id
+  jwbase::SecretString graph_secret;  // the application's Graph secret
 };
 
-// A copy of the current settings; any thread.
+// The current settings, from the service settings unless SetGraphSettings overrode them; any
+// thread.
 [[nodiscard]] GraphSettings GetGraphSettings();
+// Overrides the service settings for this layer (tests point it at their own far end).
 void SetGraphSettings(GraphSettings settings);
 
 }  // namespace kerv
