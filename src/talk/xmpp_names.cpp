@@ -143,6 +143,7 @@ ServiceSettingsReader::~ServiceSettingsReader() { live_readers.fetch_sub(1); }
 
 const std::string& ServiceNamespacePrefix() { return Snapshot().settings.namespace_prefix; }
 const std::string& GroupChatDomain() { return Snapshot().settings.group_chat_domain; }
+const std::string& AppNoticeDomain() { return Snapshot().settings.app_notice_domain; }
 const ServiceNames& Service() { return Snapshot().names; }
 
 }  // namespace jwtalk

@@ -187,12 +187,14 @@ inline constexpr int32_t kRoleOther = 4;
 struct XmppServiceSettings {
   std::string namespace_prefix = DefaultServiceNamespacePrefix();      // no trailing slash
   std::string group_chat_domain = "conference." + ChatServerDomain();  // lists the rooms
+  std::string app_notice_domain = "appnotice." + ChatServerDomain();  // sends app notices
 };
 // Publishes a new snapshot; only while no talk thread lives (asserted). Names handed out
 // earlier stay valid.
 void SetXmppServiceSettings(const XmppServiceSettings& settings);
 [[nodiscard]] const std::string& ServiceNamespacePrefix();
 [[nodiscard]] const std::string& GroupChatDomain();
+[[nodiscard]] const std::string& AppNoticeDomain();
 
 // Held by every talk thread while it lives: the settings must not be replaced under it.
 class ServiceSettingsReader {
