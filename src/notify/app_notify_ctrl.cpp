@@ -35,9 +35,7 @@ AppNotifyCtrl::AppNotifyCtrl(NotifyClient* client, const std::string& qtf, const
   WhenLink = [this](const std::string& target) { OnLink(target); };
 }
 
-QSize AppNotifyCtrl::sizeHint() const {
-  return geometry().isEmpty() ? QSize(kWidth, 100) : size();
-}
+QSize AppNotifyCtrl::sizeHint() const { return geometry().isEmpty() ? QSize(kWidth, 100) : size(); }
 
 void AppNotifyCtrl::OnLink(const std::string& target) {
   // A notice comes from the service, but its links are third-party text: only web addresses

@@ -65,13 +65,6 @@ void BuddyAddingAskCtrl::OnReply(bool allow) {
   record->Dismiss();
 }
 
-QWidget* BuddyAddingAskData::CreateCtrl() {
-  auto* ctrl = new BuddyAddingAskCtrl(this);
-  if (!ctrl->ok()) {
-    delete ctrl;
-    return nullptr;
-  }
-  return ctrl;
-}
+QWidget* BuddyAddingAskData::CreateCtrl() { return MakeFriendCtrl<BuddyAddingAskCtrl>(this); }
 
 }  // namespace jwtalk

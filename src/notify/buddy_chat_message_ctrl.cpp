@@ -48,13 +48,6 @@ void BuddyChatMessageCtrl::OnOverlayClick() {
   }
 }
 
-QWidget* BuddyChatMessageData::CreateCtrl() {
-  auto* ctrl = new BuddyChatMessageCtrl(this);
-  if (!ctrl->ok()) {
-    delete ctrl;
-    return nullptr;
-  }
-  return ctrl;
-}
+QWidget* BuddyChatMessageData::CreateCtrl() { return MakeFriendCtrl<BuddyChatMessageCtrl>(this); }
 
 }  // namespace jwtalk

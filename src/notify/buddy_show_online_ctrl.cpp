@@ -39,13 +39,6 @@ void BuddyShowOnlineCtrl::OnOpenChat(const std::string& /*link*/) {
   }
 }
 
-QWidget* BuddyShowOnlineData::CreateCtrl() {
-  auto* ctrl = new BuddyShowOnlineCtrl(this);
-  if (!ctrl->ok()) {
-    delete ctrl;
-    return nullptr;
-  }
-  return ctrl;
-}
+QWidget* BuddyShowOnlineData::CreateCtrl() { return MakeFriendCtrl<BuddyShowOnlineCtrl>(this); }
 
 }  // namespace jwtalk

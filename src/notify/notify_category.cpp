@@ -13,8 +13,8 @@ namespace {
 
 struct CategoryRow {
   const char* key;
-  const char* name;               // English catalogue key
-  std::optional<int32_t> kind;    // the feed kind code that maps to the key
+  const char* name;             // English catalogue key
+  std::optional<int32_t> kind;  // the feed kind code that maps to the key
 };
 
 constexpr std::array<CategoryRow, 25> kCategories{{

@@ -32,9 +32,9 @@ int64_t NowSeconds() {
 }  // namespace
 
 NotifySession::NotifySession(NotifyClient* client, HostFactory hosts)
-    : client_(client), make_host_(std::move(hosts)), screen_saver_([] {
-        return jwbase::IsScreenSaverRunning();
-      }),
+    : client_(client),
+      make_host_(std::move(hosts)),
+      screen_saver_([] { return jwbase::IsScreenSaverRunning(); }),
       play_([](const std::string& name) { jwbase::PlaySoundFile(name); }) {}
 
 NotifySession::~NotifySession() {
@@ -213,34 +213,29 @@ void NotifySession::ReleaseFeedNotifyCtrl(const Feed& feed) {
   }
 }
 
+FeedToastCtrl* NotifySession::CachedFeedCtrl(const std::string& biz) {
+  const auto found = feed_ctrls_.find(biz);
+  return found != feed_ctrls_.end() ? found->second.ctrl.get() : nullptr;
+}
+
 void NotifySession::OnReplyCountChanged(const std::string& biz, int count) {
-  if (auto found = feed_ctrls_.find(biz); found != feed_ctrls_.end() && found->second.ctrl) {
-    found->second.ctrl->SetReplyCount(count);
-  }
+  if (FeedToastCtrl* ctrl = CachedFeedCtrl(biz)) ctrl->SetReplyCount(count);
 }
 
 void NotifySession::OnLikesCountChanged(const std::string& biz, int count) {
-  if (auto found = feed_ctrls_.find(biz); found != feed_ctrls_.end() && found->second.ctrl) {
-    found->second.ctrl->SetLikeCount(count);
-  }
+  if (FeedToastCtrl* ctrl = CachedFeedCtrl(biz)) ctrl->SetLikeCount(count);
 }
 
 void NotifySession::OnShareCountChanged(const std::string& biz, int count) {
-  if (auto found = feed_ctrls_.find(biz); found != feed_ctrls_.end() && found->second.ctrl) {
-    found->second.ctrl->SetShareCount(count);
-  }
+  if (FeedToastCtrl* ctrl = CachedFeedCtrl(biz)) ctrl->SetShareCount(count);
 }
 
 void NotifySession::OnStarredChanged(const std::string& biz, bool starred) {
-  if (auto found = feed_ctrls_.find(biz); found != feed_ctrls_.end() && found->second.ctrl) {
-    found->second.ctrl->SetStarred(starred);
-  }
+  if (FeedToastCtrl* ctrl = CachedFeedCtrl(biz)) ctrl->SetStarred(starred);
 }
 
 void NotifySession::OnLikedChanged(const std::string& biz, bool liked) {
-  if (auto found = feed_ctrls_.find(biz); found != feed_ctrls_.end() && found->second.ctrl) {
-    found->second.ctrl->SetLiked(liked);
-  }
+  if (FeedToastCtrl* ctrl = CachedFeedCtrl(biz)) ctrl->SetLiked(liked);
 }
 
 int NotifySession::QuietSummaryPeriodMs() {
@@ -263,9 +258,7 @@ void NotifySession::ArmQuietSummary() {
   ui::SetTimeCallback(&timer_owner_, -QuietSummaryPeriodMs(), [this] { ShowQuietSummary(); });
 }
 
-bool NotifySession::IsQuietSummaryArmed() const {
-  return ui::ExistsTimeCallback(&timer_owner_);
-}
+bool NotifySession::IsQuietSummaryArmed() const { return ui::ExistsTimeCallback(&timer_owner_); }
 
 void NotifySession::ShowQuietSummary() {
   if ((client_->HasMainWindow() && client_->IsMainWindowShown()) || !client_->IsOnline()) {
@@ -277,8 +270,8 @@ void NotifySession::ShowQuietSummary() {
   std::string text;
   int page = 0;
   if (stories > 0 && notices > 0) {
-    text = head + std::to_string(stories) + "条新鲜事和" + std::to_string(notices) +
-           "条新留言及回复";
+    text =
+        head + std::to_string(stories) + "条新鲜事和" + std::to_string(notices) + "条新留言及回复";
   } else if (stories > 0) {
     text = head + std::to_string(stories) + "条新鲜事";
   } else if (notices > 0) {
@@ -297,8 +290,7 @@ void NotifySession::OnQuietSummaryClick(int page) {
   }
 }
 
-Feed2Notify::Feed2Notify(const Feed& feed, NotifySession* session)
-    : session(session), feed(feed) {
+Feed2Notify::Feed2Notify(const Feed& feed, NotifySession* session) : session(session), feed(feed) {
   session->HoldFeedNotifyCtrl(feed);
 }
 

@@ -32,8 +32,8 @@ class NotifySession : public sigslot::has_slots<> {
  public:
   // Makes a host that reads the queue of its kind (`chat` or not) and calls `on_closed` from
   // its close. Null when it cannot be made.
-  using HostFactory = std::function<std::unique_ptr<NotifyHost>(
-      NotifySession& session, bool chat, std::function<void()> on_closed)>;
+  using HostFactory = std::function<std::unique_ptr<NotifyHost>(NotifySession& session, bool chat,
+                                                                std::function<void()> on_closed)>;
 
   NotifySession(NotifyClient* client, HostFactory hosts);
   ~NotifySession() override;
@@ -103,6 +103,7 @@ class NotifySession : public sigslot::has_slots<> {
   void DeleteRecord(Lane& lane, NotifyData* record);
   void OnDataReady(NotifyData* record);
   void OnChatDataReady(NotifyData* record);
+  [[nodiscard]] FeedToastCtrl* CachedFeedCtrl(const std::string& biz);
 
   NotifyClient* client_;  // not owned
   HostFactory make_host_;

@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include <functional>
-
 #include <string>
 
 class QLabel;
@@ -14,6 +13,18 @@ class RichTextView;
 }
 
 namespace jwtalk {
+
+// A friend control for the record, or null when the friend is not in the contact list (the
+// host then drops the record).
+template <class Ctrl, class Record>
+QWidget* MakeFriendCtrl(Record* record) {
+  auto* ctrl = new Ctrl(record);
+  if (!ctrl->ok()) {
+    delete ctrl;
+    return nullptr;
+  }
+  return ctrl;
+}
 
 // A transparent area that takes the clicks over it.
 class ClickArea : public QWidget {

@@ -8,16 +8,16 @@
 #include "notify/buddy_show_online_ctrl.h"
 #include "notify/notify_host.h"
 #include "notify/notify_session.h"
+#include "notify_test_env.h"
 #include "storage/buddy.h"
 #include "support/screenshot.h"
 #include "ui/rich_text_view.h"
 #include "ui/ui_clock.h"
 
-#include "notify_test_env.h"
-
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -102,7 +102,8 @@ TEST_F(FriendRecords, NamesWithMarkupShowLiterally) {
   jwtalk::BuddyShowOnlineData online(&client, kFriend);
   jwtalk::BuddyAddingAskData ask(&client, &session, kFriend);
   std::unique_ptr<QWidget> a(online.CreateCtrl()), c(ask.CreateCtrl());
-  const QString shown = static_cast<jwtalk::BuddyShowOnlineCtrl*>(a.get())->name_line()->toPlainText();
+  const QString shown =
+      static_cast<jwtalk::BuddyShowOnlineCtrl*>(a.get())->name_line()->toPlainText();
   EXPECT_TRUE(shown.startsWith(QString::fromStdString(name))) << shown.toStdString();
   const QString link = static_cast<jwtalk::BuddyAddingAskCtrl*>(c.get())->name_link()->text();
   EXPECT_TRUE(link.startsWith(QString::fromStdString(name))) << link.toStdString();
@@ -122,8 +123,8 @@ TEST_F(FriendRecords, AllowAndDeclineAnswerAndDismissOnce) {
     EXPECT_TRUE(session.queue().empty()) << "the record is dismissed";
     QTest::mouseClick(button, Qt::LeftButton);  // the record is gone: nothing more
   }
-  EXPECT_EQ(client.answers, (std::vector<std::string>{"2002@chat.zarn.im:allow",
-                                                      "2002@chat.zarn.im:decline"}));
+  EXPECT_EQ(client.answers,
+            (std::vector<std::string>{"2002@chat.zarn.im:allow", "2002@chat.zarn.im:decline"}));
 }
 
 TEST_F(FriendRecords, ClickOnTheOnlineNameOpensTheChatAndClosesTheToast) {

@@ -1,6 +1,7 @@
 // The notification records, their categories and the content controls of application notices
 // and chat messages.
 
+#include "appdata/translation_catalogue.h"
 #include "config/stat_config.h"
 #include "notify/app_notice_qtf.h"
 #include "notify/app_notify.h"
@@ -8,14 +9,13 @@
 #include "notify/buddy_chat_message_ctrl.h"
 #include "notify/buddy_records.h"
 #include "notify/notify_category.h"
-#include "appdata/translation_catalogue.h"
+#include "notify_test_env.h"
 #include "social/feed.h"
 #include "ui/rich_text_view.h"
 
-#include "notify_test_env.h"
-
 #include <QLabel>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,9 +52,9 @@ TEST(NotifyCategories, FeedKindTakesStypeThenType) {
     const char* key;
   };
   const Case cases[] = {
-      {5, 502, "info"},   {0, 501, "headphoto"},       {4, 999, ""},
-      {7, 0, "reply"},    {0, -5, "im-friend-status"}, {0, -4, "im-friend-chat"},
-      {24, 77, "app"},    {-1, 12345, "others"},       {0, -3, "im-friend-request"},
+      {5, 502, "info"}, {0, 501, "headphoto"},       {4, 999, ""},
+      {7, 0, "reply"},  {0, -5, "im-friend-status"}, {0, -4, "im-friend-chat"},
+      {24, 77, "app"},  {-1, 12345, "others"},       {0, -3, "im-friend-request"},
   };
   for (const Case& c : cases) {
     jwtalk::Feed feed;
@@ -192,8 +192,8 @@ TEST_F(ChatRecord, NameWithQtfCodesShowsLiterally) {
   std::unique_ptr<QWidget> widget(record.CreateCtrl());
   auto* ctrl = dynamic_cast<jwtalk::BuddyChatMessageCtrl*>(widget.get());
   ASSERT_NE(ctrl, nullptr);
-  EXPECT_TRUE(ctrl->text_line()->toPlainText().startsWith("[a]^b@c`d ")) <<
-      ctrl->text_line()->toPlainText().toStdString();
+  EXPECT_TRUE(ctrl->text_line()->toPlainText().startsWith("[a]^b@c`d "))
+      << ctrl->text_line()->toPlainText().toStdString();
   EXPECT_FALSE(ctrl->head_image()->pixmap().isNull());
 }
 

@@ -1,16 +1,17 @@
 // The notification session: blocking, quiet mode, parking, the two queues and their hosts,
 // feed items, the feed-control cache and the quiet-mode summary.
 
+#include "notify/notify_session.h"
+
 #include "config/config_impl.h"
 #include "notify/buddy_records.h"
 #include "notify/notify_feed_source.h"
 #include "notify/notify_host.h"
-#include "notify/notify_session.h"
+#include "notify_test_env.h"
 #include "ui/ui_clock.h"
 
-#include "notify_test_env.h"
-
 #include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,9 +34,8 @@ struct TestRecord : NotifyData {
       : probe(probe), category(std::move(category)), client(client) {}
   ~TestRecord() override {
     ++probe->deleted;
-    if (client != nullptr &&
-        std::find(client->forgotten.begin(), client->forgotten.end(), this) ==
-            client->forgotten.end()) {
+    if (client != nullptr && std::find(client->forgotten.begin(), client->forgotten.end(), this) ==
+                                 client->forgotten.end()) {
       ++probe->deleted_unforgotten;
     }
   }
@@ -129,9 +129,10 @@ class Session : public testing::Test, public sigslot::has_slots<> {
     feed.biz = biz;
     feed.type = type;
     feed.stype = type;
-    feed.time = static_cast<int32_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(
-            std::chrono::system_clock::now().time_since_epoch()).count() - age_seconds);
+    feed.time = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count() -
+                                     age_seconds);
     return feed;
   }
 
@@ -241,8 +242,8 @@ TEST_F(Session, RemoveTellsTheHostTheIndexAndIgnoresStrangers) {
   auto* a = new TestRecord(&probe, "a");
   auto* b = new TestRecord(&probe, "b");
   auto* c = new TestRecord(&probe, "c");
-  for (NotifyData* r : {static_cast<NotifyData*>(a), static_cast<NotifyData*>(b),
-                        static_cast<NotifyData*>(c)}) {
+  for (NotifyData* r :
+       {static_cast<NotifyData*>(a), static_cast<NotifyData*>(b), static_cast<NotifyData*>(c)}) {
     session.AddNotify(r);
   }
   TestRecord stranger(&probe, "x");
@@ -300,7 +301,7 @@ TEST_F(Session, FeedItemsByAgeWindowAndState) {
     bool shown;
   };
   const Case cases[] = {
-      {"300 s old", 300, false, false, true},  {"301 s old", 301, false, false, false},
+      {"300 s old", 300, false, false, true},       {"301 s old", 301, false, false, false},
       {"from the future", -60, false, false, true}, {"offline", 0, true, false, false},
       {"in a feed window", 0, false, true, false},
   };
@@ -372,8 +373,8 @@ TEST_F(Session, QuietSummaryPeriod) {
     const char* stored;
     int period_ms;
   };
-  for (const Case& c : {Case{"15", 900000}, Case{"5", 300000}, Case{"0", 300000},
-                        Case{"-1", 300000}}) {
+  for (const Case& c :
+       {Case{"15", 900000}, Case{"5", 300000}, Case{"0", 300000}, Case{"-1", 300000}}) {
     ASSERT_TRUE(client.config.SetUserValue("quiet.interval", std::string(c.stored)));
     EXPECT_EQ(session.QuietSummaryPeriodMs(), c.period_ms) << c.stored;
   }

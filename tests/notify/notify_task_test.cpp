@@ -1,16 +1,16 @@
 // The application-notice listener: which stanzas it claims, and a notice pushed through a real
 // Prosody reaching the pump's signal on this thread and the toast's content control.
 
+#include "notify/notify_task.h"
+
+#include "fake_task_client.h"
 #include "net/xml_element.h"
 #include "notify/app_notify.h"
-#include "notify/notify_task.h"
+#include "pump_session.h"
 #include "storage/chat_domains.h"
 #include "support/qt_widget_app.h"
 #include "talk/xmpp_names.h"
 #include "ui/rich_text_view.h"
-
-#include "fake_task_client.h"
-#include "pump_session.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ using jwtalk::AppNotify;
 std::string NoticeStanza(const std::string& from, const std::string& type,
                          const std::string& fields, const std::string& ns = "") {
   const std::string app_ns = ns.empty() ? jwtalk::Service().ns_app_notice : ns;
-  return "<message xmlns='jabber:client' from='" + from + "' to='1001@chat.zarn.im' type='" +
-         type + "'><app xmlns='" + app_ns + "'>" + fields + "</app></message>";
+  return "<message xmlns='jabber:client' from='" + from + "' to='1001@chat.zarn.im' type='" + type +
+         "'><app xmlns='" + app_ns + "'>" + fields + "</app></message>";
 }
 
 const std::string kAllFields =
@@ -48,14 +48,15 @@ TEST(NotifyTaskStanzas, OnlyACompleteNoticeFromTheNoticeDomainIsClaimed) {
       {"no type", NoticeStanza(domain, "", kAllFields)},
       {"sub-domain", NoticeStanza("x." + domain, "common", kAllFields)},
       {"a user elsewhere", NoticeStanza("user@other", "common", kAllFields)},
-      {"a user of the chat domain", NoticeStanza("2002@" + jwtalk::ChatServerDomain(), "common",
-                                                 kAllFields)},
+      {"a user of the chat domain",
+       NoticeStanza("2002@" + jwtalk::ChatServerDomain(), "common", kAllFields)},
       {"no icon", NoticeStanza(domain, "common", "<id>1</id><name>n</name><msg>m</msg>")},
       {"no msg", NoticeStanza(domain, "common", "<id>1</id><name>n</name><icon>i</icon>")},
       {"other namespace", NoticeStanza(domain, "common", kAllFields, "http://else/appnotice")},
-      {"presence", "<presence xmlns='jabber:client' from='" + domain + "' type='common'><app "
-                   "xmlns='" + jwtalk::Service().ns_app_notice + "'>" + kAllFields +
-                   "</app></presence>"},
+      {"presence", "<presence xmlns='jabber:client' from='" + domain +
+                       "' type='common'><app "
+                       "xmlns='" +
+                       jwtalk::Service().ns_app_notice + "'>" + kAllFields + "</app></presence>"},
   };
   talk_test::FakeTaskClient client;
   auto* task = net::StartTask(std::make_unique<jwtalk::NotifyTask>(&client));
@@ -97,10 +98,10 @@ TEST_F(NoticeThroughProsody, APushedNoticeReachesTheToastContent) {
   const std::string to = Bare("ann").Str();
   const std::string ns = jwtalk::Service().ns_app_notice;
   // Refused first (no icon), then a whole notice: only the second one is raised.
-  bob_.SendXml("<message xmlns='jabber:client' type='common' to='" + to + "'><app xmlns='" +
-               ns + "'><id>7</id><name>Bad</name><msg>x</msg></app></message>");
-  bob_.SendXml("<message xmlns='jabber:client' type='common' to='" + to + "'><app xmlns='" +
-               ns + "'><id>42</id><name>Farm</name><icon>farm.png</icon>"
+  bob_.SendXml("<message xmlns='jabber:client' type='common' to='" + to + "'><app xmlns='" + ns +
+               "'><id>7</id><name>Bad</name><msg>x</msg></app></message>");
+  bob_.SendXml("<message xmlns='jabber:client' type='common' to='" + to + "'><app xmlns='" + ns +
+               "'><id>42</id><name>Farm</name><icon>farm.png</icon>"
                "<msg>Tom &amp;amp; Jerry &lt;br&gt;ripe</msg></app></message>");
   ASSERT_TRUE(talk_test::PumpUser::WaitFor([&] { return !notices_.values.empty(); }));
   ASSERT_EQ(notices_.values.size(), 1u);

@@ -35,8 +35,8 @@ bool FakeNotifyClient::RefreshVCardIfStale(const net::Jid& jid) {
   return card_fresh;
 }
 
-void FakeNotifyClient::ShowBalloon(const std::string& title, const std::string& text,
-                                   int seconds, std::function<void()> on_click) {
+void FakeNotifyClient::ShowBalloon(const std::string& title, const std::string& text, int seconds,
+                                   std::function<void()> on_click) {
   balloons.push_back({title, text, seconds, std::move(on_click)});
 }
 
