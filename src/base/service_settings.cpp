@@ -28,6 +28,7 @@ const std::vector<ServiceSettingField>& ServiceSettingFields() {
       {"chat_proxy_port", &S::chat_proxy_port},
       {"group_chat_domain", &S::group_chat_domain},
       {"feed_domain", &S::feed_domain},
+      {"app_notice_domain", &S::app_notice_domain},
       {"namespace_prefix", &S::namespace_prefix},
       {"web_root", &S::web_root},
       {"web_host", &S::web_host},

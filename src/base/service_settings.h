@@ -23,6 +23,7 @@ struct ServiceSettings {
   int chat_proxy_port = 80;
   std::string group_chat_domain;  // lists the rooms; empty: "conference." + chat_domain
   std::string feed_domain;        // sends the feed's messages; empty: "feed." + chat_domain
+  std::string app_notice_domain;  // sends application notices; empty: "appnotice." + chat_domain
   std::string namespace_prefix;   // the service's own names; empty: "http://" + chat_domain
   // The social network's web site: profile pages are web_root + the decimal user id.
   std::string web_root = "http://www.social.example/";  // ends in "/"

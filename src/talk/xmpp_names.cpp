@@ -139,6 +139,11 @@ std::string DefaultGroupChatDomain() {
   return configured.empty() ? "conference." + ChatServerDomain() : configured;
 }
 
+std::string DefaultAppNoticeDomain() {
+  const std::string configured = jwbase::GetServiceSettings().app_notice_domain;
+  return configured.empty() ? "appnotice." + ChatServerDomain() : configured;
+}
+
 void SetXmppServiceSettings(const XmppServiceSettings& settings) {
   assert(live_readers.load() == 0 && "the service's names change only while no talk thread runs");
   (void)Current();  // the defaults come first
@@ -151,6 +156,7 @@ ServiceSettingsReader::~ServiceSettingsReader() { live_readers.fetch_sub(1); }
 
 const std::string& ServiceNamespacePrefix() { return Snapshot().settings.namespace_prefix; }
 const std::string& GroupChatDomain() { return Snapshot().settings.group_chat_domain; }
+const std::string& AppNoticeDomain() { return Snapshot().settings.app_notice_domain; }
 const ServiceNames& Service() { return Snapshot().names; }
 
 }  // namespace jwtalk

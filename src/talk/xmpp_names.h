@@ -182,6 +182,8 @@ inline constexpr int32_t kRoleOther = 4;
 // followed by the chat domain.
 [[nodiscard]] std::string DefaultServiceNamespacePrefix();
 [[nodiscard]] std::string DefaultGroupChatDomain();
+// The service settings' application-notice domain, or "appnotice." + the chat domain.
+[[nodiscard]] std::string DefaultAppNoticeDomain();
 
 // Where the service's own names live. A setting: start-up publishes the configured values on
 // the UI thread before any talk thread starts, as one snapshot that is never changed again;
@@ -190,12 +192,14 @@ inline constexpr int32_t kRoleOther = 4;
 struct XmppServiceSettings {
   std::string namespace_prefix = DefaultServiceNamespacePrefix();  // no trailing slash
   std::string group_chat_domain = DefaultGroupChatDomain();       // lists the rooms
+  std::string app_notice_domain = DefaultAppNoticeDomain();       // sends app notices
 };
 // Publishes a new snapshot; only while no talk thread lives (asserted). Names handed out
 // earlier stay valid.
 void SetXmppServiceSettings(const XmppServiceSettings& settings);
 [[nodiscard]] const std::string& ServiceNamespacePrefix();
 [[nodiscard]] const std::string& GroupChatDomain();
+[[nodiscard]] const std::string& AppNoticeDomain();
 
 // Held by every talk thread while it lives: the settings must not be replaced under it.
 class ServiceSettingsReader {

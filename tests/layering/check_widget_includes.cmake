@@ -1,8 +1,13 @@
-# Fails when a file of the widget folders includes a header of src/net or src/talk.
+# Fails when a file of the widget folders, or a control or toast host of the notifications,
+# includes a header of src/net or src/talk.
 set(widget_folders ctrls skin skin/bind)
+set(widget_globs "${SOURCE_DIR}/notify/*_ctrl.*" "${SOURCE_DIR}/notify/*_host*")
 set(strays "")
 foreach(folder IN LISTS widget_folders)
-  file(GLOB files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  list(APPEND widget_globs "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+endforeach()
+foreach(pattern IN LISTS widget_globs)
+  file(GLOB files "${pattern}")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"(net|talk)/")
     if(hits)

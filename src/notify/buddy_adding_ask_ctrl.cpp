@@ -1,0 +1,70 @@
+#include "notify/buddy_adding_ask_ctrl.h"
+
+#include "appdata/translation_catalogue.h"
+#include "ctrls/button.h"
+#include "ctrls/text_labels.h"
+#include "notify/buddy_records.h"
+#include "notify/notify_client.h"
+#include "notify/qtf_line_ctrl.h"
+#include "storage/buddy.h"
+#include "storage/data_manager.h"
+
+#include <QLabel>
+
+namespace jwtalk {
+namespace {
+
+using NameLink = ctrls::AutoWidthCtrl<ctrls::LinkText>;
+
+ctrls::Button* MakeReplyButton(QWidget* parent, const char* label, const QRect& rect,
+                               std::function<void()> action) {
+  auto* button = new ctrls::Button(parent);
+  button->setText(QString::fromStdString(appdata::Translate(label)));
+  button->setGeometry(rect);
+  button->WhenAction = std::move(action);
+  return button;
+}
+
+}  // namespace
+
+BuddyAddingAskCtrl::BuddyAddingAskCtrl(BuddyAddingAskData* record, QWidget* parent)
+    : QWidget(parent), record_(record) {
+  const Buddy* buddy = record_->client->GetDataManager().FindBuddy(record_->jid);
+  ok_ = buddy != nullptr;
+  if (!ok_) {
+    return;
+  }
+  setGeometry(0, 0, 230, 100);
+  allow_ = MakeReplyButton(this, "Allow", QRect(95, 55, 50, 23), [this] { OnReply(true); });
+  decline_ = MakeReplyButton(this, "Decline", QRect(155, 55, 50, 23), [this] { OnReply(false); });
+
+  auto* name = new NameLink(this);
+  name->setTextFormat(Qt::PlainText);  // a name is shown as written, never as markup
+  name->setText(QString::fromStdString(buddy->GetDisplayName() +
+                                       appdata::Translate(" added you as a friend")));
+  name->setGeometry(10, 0, 200, 20);
+  name->max_width = 210;
+  name->FitWidth();
+  name->WhenClick = [this] {
+    if (record_ != nullptr) {
+      record_->OpenChat();
+    }
+  };
+  name_ = name;
+
+  MakeHeadImageCtrl(this, QRect(10, 25, 70, 70), "portrait30");
+}
+
+void BuddyAddingAskCtrl::OnReply(bool allow) {
+  if (record_ == nullptr) {
+    return;
+  }
+  BuddyAddingAskData* record = record_;
+  record_ = nullptr;
+  record->client->AnswerSubscription(record->jid, allow);
+  record->Dismiss();
+}
+
+QWidget* BuddyAddingAskData::CreateCtrl() { return MakeFriendCtrl<BuddyAddingAskCtrl>(this); }
+
+}  // namespace jwtalk

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+
+class QLabel;
+
+namespace ui {
+class RichTextView;
+}
+
+namespace jwtalk {
+
+class BuddyShowOnlineData;
+
+// The content of a friend-online toast: head image and "<name> is online", the name a link.
+// A click on the name or the head opens the conversation and closes the toast. Built only for
+// a friend in the contact list (ok()).
+class BuddyShowOnlineCtrl : public QWidget {
+ public:
+  explicit BuddyShowOnlineCtrl(BuddyShowOnlineData* record, QWidget* parent = nullptr);
+
+  [[nodiscard]] bool ok() const { return ok_; }
+  [[nodiscard]] QLabel* head_image() const { return head_; }
+  [[nodiscard]] ui::RichTextView* name_line() const { return name_; }
+
+  void OnOpenChat(const std::string& link);
+
+ private:
+  BuddyShowOnlineData* record_;  // not owned
+  bool ok_ = false;
+  QLabel* head_ = nullptr;
+  ui::RichTextView* name_ = nullptr;
+};
+
+}  // namespace jwtalk
