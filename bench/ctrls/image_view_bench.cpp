@@ -28,7 +28,7 @@ void BM_ImageViewPaint(benchmark::State& state) {
   view.ZoomActualSize();
   while (view.zoom() < state.range(0)) {
     view.ZoomStep(1, false);
-    clock.Advance(20);
+    clock.Advance(100);  // one notch at a time
   }
   clock.Advance(100);
   QImage target(view.size(), QImage::Format_RGB32);

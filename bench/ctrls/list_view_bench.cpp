@@ -44,30 +44,20 @@ void BM_ListScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ListScrollStep)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-void BM_ListLastItemGrows(benchmark::State& state) {
+// One item changes height and the list is laid out again from it: the last item (only its
+// own position) against the first (every position after it: the full relayout).
+void BM_ListItemGrows(benchmark::State& state) {
   bench_support::App("list_view_bench");
-  ui::ManualClock clock;
   ctrls::ListView list;
   Fill(list, 1000);
-  auto* last = static_cast<Item*>(list.GetItem(999));
+  auto* item = static_cast<Item*>(list.GetItem(static_cast<int>(state.range(0))));
   int h = 40;
   for (auto _ : state) {
-    last->SetHeight(h ^= 8);
+    item->SetHeight(h ^= 8);
     list.UpdateLayout(true);
   }
 }
-BENCHMARK(BM_ListLastItemGrows)->Unit(benchmark::kMicrosecond);
-
-void BM_ListFullRelayout(benchmark::State& state) {
-  bench_support::App("list_view_bench");
-  ctrls::ListView list;
-  Fill(list, 1000);
-  int spacing = 6;
-  for (auto _ : state) {
-    list.SetSpacing(8, spacing ^= 2);  // every position is recomputed
-  }
-}
-BENCHMARK(BM_ListFullRelayout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListItemGrows)->Arg(999)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_List200DeferredInserts(benchmark::State& state) {
   bench_support::App("list_view_bench");
