@@ -5,6 +5,7 @@
 #include "ctrls/qt_bench_app.h"
 #include "ui/ui_clock.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
@@ -55,6 +56,8 @@ void BM_ListItemGrows(benchmark::State& state) {
   for (auto _ : state) {
     item->SetHeight(h ^= 8);
     list.UpdateLayout(true);
+    // The replaced timers of the deferred layout go as the event loop would delete them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 BENCHMARK(BM_ListItemGrows)->Arg(999)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -69,6 +72,7 @@ void BM_List200DeferredInserts(benchmark::State& state) {
     for (int i = 0; i < 200; ++i) list.InsertItem(new Item(30));
     clock.Advance(50);  // the one layout
     benchmark::DoNotOptimize(list.GetTop(199));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 BENCHMARK(BM_List200DeferredInserts)->Unit(benchmark::kMillisecond);
