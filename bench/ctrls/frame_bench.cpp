@@ -2,6 +2,7 @@
 // background and mask (target: under 8 ms); a move must cost at most a quarter of that.
 #include "ctrls/compositor.h"
 #include "ctrls/nc_window.h"
+#include "ctrls/qt_bench_app.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -9,14 +10,7 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "frame_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
+QApplication& App() { return bench_support::App("frame_bench"); }
 
 // A frame picture with a soft 8-pixel edge, as the stock skins draw them.
 ctrls::NcCtrlBase::Style SoftStyle() {

@@ -11,6 +11,9 @@ QFont StandardFont() {
 
 namespace {
 
+// The framework's face colour, behind panels and dialogs.
+QColor FaceColor() { return {0xF0, 0xF0, 0xF0}; }
+
 // The standard record of a style type: built once on first use, with the standard font where
 // the record has one.
 template <class Style>
@@ -86,6 +89,36 @@ const OptionStyle& OptionStyle::StyleDefault() {
   }();
   return style;
 }
-const TabsCtrlStyle& TabsCtrlStyle::StyleDefault() { return StandardStyle<TabsCtrlStyle>(); }
+// Tabs of 100 to 300 pixels on top in a 30-pixel strip that leaves 36 pixels at each end for
+// the 16-pixel scroll buttons; the current tab overlaps its neighbours more than they overlap.
+const TabsCtrlStyle& TabsCtrlStyle::StyleDefault() {
+  static const TabsCtrlStyle style = [] {
+    using Align = ui::PosAxis::Align;
+    TabsCtrlStyle s;
+    s.hide_outside_tab = true;
+    s.dir = LayoutDirection::kTop;
+    s.opposite_heading = false;
+    s.different_width = false;
+    s.tab_sel_margin = QRect(QPoint(-12, 0), QPoint(-12, 0));
+    s.tab_margin = QRect(QPoint(-8, 0), QPoint(-8, 0));
+    s.tabs_margin = QRect(QPoint(36, 0), QPoint(36, 0));
+    s.view_margin = QRect(QPoint(0, 0), QPoint(0, 0));
+    s.tabs_height = 30;
+    s.tab_max_size = 300;
+    s.tab_min_size = 100;
+    s.tabs_bg = ui::Look(FaceColor());
+    s.view_bg = ui::Look(FaceColor());
+    s.normal = ButtonStyle::StyleNormal();
+    // The standard button's plain panel for the other tabs; the current one stands out white.
+    s.selected = ButtonStyle::StyleNormal();
+    s.selected.look.fill(ui::Look(QColor(Qt::white)));
+    s.prev = ButtonStyle::StyleNormal();
+    s.next = ButtonStyle::StyleNormal();
+    s.prev_pos = {{Align::kLeft, 0, 16}, {Align::kLeft, 0, 30}};
+    s.next_pos = {{Align::kRight, 0, 16}, {Align::kLeft, 0, 30}};
+    return s;
+  }();
+  return style;
+}
 
 }  // namespace skin

@@ -49,9 +49,11 @@ class Pos {
   Pos& VSizePosZ(int top = 0, int bottom = 0);
   Pos& VCenterPosZ(int height, int delta = 0);
 
- private:
+  // Any placement of one axis at once.
   Pos& SetH(PosAxis axis);
   Pos& SetV(PosAxis axis);
+
+ private:
 
   QWidget& widget_;
 };
