@@ -23,6 +23,7 @@
 #include "ctrls/prompt.h"
 #include "net/logging.h"
 #include "platform/program_path.h"
+#include "skin/bind/skin_items.h"
 #include "skin/framework_colors.h"
 #include "social/fb_user_config_info.h"
 #include "social/story_template_files.h"
@@ -171,6 +172,7 @@ void AppMain(const AppMainParts& parts) {
   AuthorizeFirewall();
   Checkpoint(4);
   SetUpHttpCache();
+  skin::InstallSkinBindings();  // before the first window binds itself
   ctrls::SetPromptDefaults(1, 0, 1, 72, 20, -1);
   appdata::SetMenuCmdPrompt([](QWidget* parent, const std::string& question) {
     return ctrls::ShowPromptYesNo(parent, QString::fromStdString(question)) == 1;
