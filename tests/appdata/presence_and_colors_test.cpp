@@ -1,3 +1,5 @@
+#include "appdata/app_images.h"
+#include "appdata/image_lists.h"
 #include "appdata/presence_icons.h"
 #include "appdata/text_colors.h"
 #include "skin/framework_colors.h"
@@ -53,6 +55,22 @@ TEST(TextColors, FixedAfterEverySkinsColours) {
     EXPECT_EQ(palette.color(QPalette::WindowText), QColor(0x33, 0x33, 0x33));
     EXPECT_EQ(palette.color(QPalette::Highlight), QColor(0x3C, 0x59, 0x98));
   }
+}
+
+TEST(AppImages, FixedIndexesGiveTheirPictures) {
+  struct Case {
+    int index;
+    const char* name;
+    int size;
+  };
+  for (const Case& c : {Case{31, "tray_opening", 16}, Case{21, "portrait30", 30},
+                        Case{20, "portrait_new", 70}, Case{60, "msg_notifybox1", 16}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(appdata::ApplicationRes().Item(c.index).name, c.name);
+    EXPECT_EQ(appdata::GetAppImage(c.index).size(), QSize(c.size, c.size));
+  }
+  EXPECT_EQ(appdata::GetAppImagePortrait30().size(), QSize(30, 30));
+  EXPECT_EQ(appdata::GetAppImagePortraitNew().size(), QSize(70, 70));
 }
 
 }  // namespace
