@@ -12,6 +12,7 @@
 #include "app/version_record.h"
 #include "appdata/image_lists.h"
 #include "appdata/menu_cmd.h"
+#include "appdata/text_colors.h"
 #include "appdata/translation_catalogue.h"
 #include "base/health_moniter.h"
 #include "base/http_keeper.h"
@@ -24,6 +25,7 @@
 #include "ctrls/prompt.h"
 #include "net/logging.h"
 #include "platform/program_path.h"
+#include "skin/bind/skin_items.h"
 #include "skin/framework_colors.h"
 #include "social/fb_user_config_info.h"
 #include "social/story_template_files.h"
@@ -173,6 +175,8 @@ void AppMain(const AppMainParts& parts) {
   AuthorizeFirewall();
   Checkpoint(4);
   SetUpHttpCache();
+  skin::InstallSkinBindings();  // before the first window binds itself
+  appdata::InstallTextColors();
   ctrls::SetPromptDefaults(1, 0, 1, 72, 20, -1);
   appdata::SetMenuCmdPrompt([](QWidget* parent, const std::string& question) {
     return ctrls::ShowPromptYesNo(parent, QString::fromStdString(question)) == 1;

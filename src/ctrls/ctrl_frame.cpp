@@ -1,6 +1,7 @@
 #include "ctrls/ctrl_frame.h"
 
 #include "ctrls/look_painter.h"
+#include "ctrls/skin_binder.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -29,6 +30,10 @@ class FrameHost : public QObject {
   }
 
   void Set(int index, CtrlFrame& frame) {
+    if (index >= 0 && index < static_cast<int>(frames_.size()) && frames_[index] == &frame) {
+      Relayout();  // already there: the others keep their places
+      return;
+    }
     Remove(frame);
     if (index >= 0 && index < static_cast<int>(frames_.size())) {
       Detach(*frames_[index]);
@@ -87,6 +92,7 @@ class FrameHost : public QObject {
 };
 
 CtrlFrame::~CtrlFrame() {
+  NotifyPartDestroyed(this);
   if (QWidget* widget = attached_.data()) {
     if (FrameHost* host = FrameHost::Of(*widget)) {
       host->Remove(*this);

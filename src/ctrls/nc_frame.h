@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ctrls/skin_binder.h"
 #include "skin/ctrl_styles.h"
 
 #include <QImage>
@@ -51,7 +52,7 @@ void PaintFrameDecoration(QPainter& painter, const skin::NcCtrlBaseStyle& style,
 class NcCtrlBase {
  public:
   using Style = skin::NcCtrlBaseStyle;
-  virtual ~NcCtrlBase() = default;
+  virtual ~NcCtrlBase() { NotifyPartDestroyed(this); }
   virtual void SetStyle(const Style* style) = 0;
   virtual void PaintFrame(QPainter& painter, const QRect& r) = 0;
   [[nodiscard]] virtual bool IsSizeable() const = 0;

@@ -25,6 +25,12 @@ class SkinBinder {
 void InstallSkinBinder(SkinBinder* binder);
 [[nodiscard]] SkinBinder* InstalledSkinBinder();
 
+// Called with the address of every frame and non-client part as it is destroyed, so that the
+// skin forgets it. Null removes it.
+using PartDestroyedHook = void (*)(const void* part);
+void InstallPartDestroyedHook(PartDestroyedHook hook);
+void NotifyPartDestroyed(const void* part);
+
 void BindWindowSkin(QWidget& window, const std::string& skin_name);
 void BindProgressSkin(QWidget& progress, const std::string& skin_name);
 void BindOptionSkin(QWidget& option, const std::string& skin_name);

@@ -134,7 +134,14 @@ class DataLoader {
     return ParseReferenced(key, target, visited);
   }
   template <class T>
-  bool ParseReferenced(const std::string& key, T& target, std::set<std::string>& visited);
+  bool ParseReferenced(const std::string& key, T& target, std::set<std::string>& visited) {
+    return ParseReferenced(key, target, visited,
+                           [this](const std::string& k, T& out) { return ReadValue(k, out); });
+  }
+  // The same resolution around another reader of `target` (the skin's control appliers).
+  template <class T, class Reader>
+  bool ParseReferenced(const std::string& key, T& target, std::set<std::string>& visited,
+                       Reader&& reader);
 
   // The tree itself, without references or caches.
   [[nodiscard]] std::string GetText(const std::string& key) const;
@@ -314,13 +321,13 @@ bool DataLoader::ReadAndSet(const std::string& key, Object& object, Setter&& set
   return true;
 }
 
-template <class T>
-bool DataLoader::ParseReferenced(const std::string& key, T& target,
-                                 std::set<std::string>& visited) {
+template <class T, class Reader>
+bool DataLoader::ParseReferenced(const std::string& key, T& target, std::set<std::string>& visited,
+                                 Reader&& reader) {
   if (key.empty()) {
-    return ReadValue(key, target);  // the reader substitutes its type's node
+    return reader(key, target);  // the reader substitutes its type's node
   }
-  if (ReadValue(key, target)) {
+  if (reader(key, target)) {
     return true;
   }
   if (key.front() == '.' || !visited.insert(key).second) {
@@ -335,13 +342,13 @@ bool DataLoader::ParseReferenced(const std::string& key, T& target,
       return false;
     }
     if (GetText(prefix, text) && !text.empty() && text.front() == '@') {
-      found |= ParseReferenced(text.substr(1) + key.substr(dot), target, visited);
+      found |= ParseReferenced(text.substr(1) + key.substr(dot), target, visited, reader);
     }
   }
   if (GetText(key, text) && text.size() > 1 && text.front() == '@') {
-    found |= ParseReferenced(text.substr(1), target, visited);
+    found |= ParseReferenced(text.substr(1), target, visited, reader);
   }
-  found |= ReadValue(key, target);
+  found |= reader(key, target);
   return found;
 }
 

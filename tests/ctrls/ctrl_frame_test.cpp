@@ -44,6 +44,12 @@ TEST(CtrlFrames, FramesTakeTheirRoomAndPaintOutsideInward) {
     EXPECT_EQ(ctrls::FrameCount(widget), 1);
   }
   EXPECT_EQ(ctrls::FrameCount(widget), 0);  // a frame leaves its widget when destroyed
+  // Setting a frame again where it already is moves nothing.
+  ctrls::AddFrame(widget, outer);
+  ctrls::AddFrame(widget, inner);
+  ctrls::SetFrame(widget, 0, outer);
+  EXPECT_EQ(ctrls::FrameCount(widget), 2);
+  EXPECT_EQ(widget.contentsMargins(), QMargins(5, 6, 5, 6));
 }
 
 TEST(CtrlFrames, ActiveFrameFollowsItsControl) {
