@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -151,6 +152,31 @@ uint32_t X11Probe::PixelAt(int x, int y) {
   const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
   XDestroyImage(image);
   return pixel;
+}
+
+X11Probe::Area X11Probe::FindColour(const Area& within, uint32_t colour) {
+  Display* d = impl_->display;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), within.x, within.y, within.width,
+                            within.height, AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    return {};
+  }
+  int left = within.width, top = within.height, right = -1, bottom = -1;
+  for (int y = 0; y < within.height; ++y) {
+    for (int x = 0; x < within.width; ++x) {
+      if ((static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF) == colour) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  XDestroyImage(image);
+  if (right < 0) {
+    return {};
+  }
+  return {within.x + left, within.y + top, right - left + 1, bottom - top + 1};
 }
 
 void X11Probe::SavePng(const std::string& path) {

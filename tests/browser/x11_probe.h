@@ -35,6 +35,13 @@ class X11Probe {
   void AskToClose(uint64_t window);
   // The colour (0xRRGGBB) of the screen at (x, y).
   [[nodiscard]] uint32_t PixelAt(int x, int y);
+  // The smallest rectangle of the screen area given that holds every pixel of `colour`
+  // (0xRRGGBB); width 0 when there is none.
+  struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Area&) const = default;
+  };
+  [[nodiscard]] Area FindColour(const Area& within, uint32_t colour);
   void SavePng(const std::string& path);
 
  private:

@@ -1,6 +1,8 @@
+#include "appdata/app_constants.h"
 #include "base/service_settings.h"
 #include "ctrls/browser_ctrl.h"
 #include "support/http_test_server.h"
+#include "support/local_service.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
 #include "support/wait_until.h"
@@ -27,33 +29,13 @@ extern const testing_support::XvfbServer* e2e_xvfb;
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::HttpTestResponse;
 using testing_support::HttpTestServer;
 
-constexpr char kToken[] = "EAAtokenZ9x8c7v6b5n4m3";
-constexpr uint32_t kDialogBlue = 0x2D4E8F;
+constexpr uint32_t kServiceBar = 0x3B5998;         // the bar at the top of the service's pages
+constexpr uint32_t kPrimaryButton = 0x4267B2;      // "Log in" and "Allow"
+constexpr uint32_t kPictureGround = 0xF0F2F5;      // around the blocks of a person's picture
 constexpr uint32_t kControlBackground = 0xFF00FF;  // shows wherever the page is not
 constexpr uint32_t kWindowBackground = 0xE8E8E8;
-
-// The log-in dialog of the service as a new user meets it: a form that, given the account,
-// sends the browser on to the success page with the access token in the fragment.
-constexpr char kDialogPage[] = R"HTML(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>Log in</title>
-<style>
-  body { margin: 0; font: 15px sans-serif; background: #ffffff; }
-  #bar { position: absolute; left: 0; top: 0; width: 100%; height: 60px; background: #2d4e8f;
-         color: #fff; font-size: 20px; line-height: 60px; text-indent: 20px; }
-  label { position: absolute; left: 40px; }
-  input { position: absolute; left: 140px; width: 300px; height: 28px; font-size: 15px; }
-  button { position: absolute; left: 140px; top: 200px; width: 120px; height: 36px; }
-</style></head>
-<body><div id="bar">Log in to continue</div>
-<form method="post" action="/login">
-  <label style="top: 106px">Email</label><input id="email" name="email" style="top: 100px">
-  <label style="top: 156px">Password</label>
-  <input id="pass" name="pass" type="password" style="top: 150px">
-  <button type="submit">Log In</button>
-</form></body></html>)HTML";
 
 // Where a control's page coordinate lies on the screen.
 QPoint OnScreen(const ctrls::BrowserCtrl& ctrl, int x, int y) {
@@ -95,41 +77,46 @@ class StderrCapture {
   int saved_ = -1;
 };
 
-TEST(BrowserCtrlEndToEnd, LogsInOnTheDialogAndFollowsItsWindow) {
+// The service settings of the test, put back when it ends.
+class ScopedServiceSettings {
+ public:
+  explicit ScopedServiceSettings(jwbase::ServiceSettings settings)
+      : saved_(jwbase::GetServiceSettings()) {
+    jwbase::SetServiceSettings(std::move(settings));
+  }
+  ~ScopedServiceSettings() { jwbase::SetServiceSettings(saved_); }
+  ScopedServiceSettings(const ScopedServiceSettings&) = delete;
+  ScopedServiceSettings& operator=(const ScopedServiceSettings&) = delete;
+
+ private:
+  jwbase::ServiceSettings saved_;
+};
+
+TEST(BrowserCtrlEndToEnd, LogsInOnTheServicesDialogAndFollowsItsWindow) {
   ASSERT_NE(browser_test::e2e_xvfb, nullptr);
   testing_support::TempDir dir;
   testing_support::TempDir other_dir;
-  const testing_support::TestCa ca(dir.path(), "service");
+  testing_support::LocalService service(dir / "service",
+                                        {.half = testing_support::LocalService::Half::kWebOnly});
+  ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
   const testing_support::TestCa other(other_dir.path(), "other");
-  const auto cert = ca.IssueServerCert("127.0.0.1");
   const auto other_cert = other.IssueServerCert("127.0.0.1");
-  HttpTestServer service({.tls = true, .cert_chain = cert.cert, .key = cert.key});
   HttpTestServer impostor({.tls = true, .cert_chain = other_cert.cert, .key = other_cert.key});
-  const std::string success = service.Url("/connect/login_success.html");
-  service.Serve("/dialog/oauth", {.status = 200,
-                                  .headers = {{"Content-Type", "text/html; charset=utf-8"}},
-                                  .body = kDialogPage});
-  service.Handle("/login", [&](const testing_support::HttpTestRequest& request) {
-    if (request.body != "email=new.user%40example.org&pass=s3cret") {
-      return HttpTestResponse{.status = 200, .headers = {}, .body = "wrong"};
-    }
-    return HttpTestResponse{
-        .status = 302,
-        .headers = {{"Location", success + "#access_token=" + kToken + "&expires_in=0"}},
-        .body = ""};
-  });
-  service.Serve("/connect/login_success.html",
-                {.status = 200,
-                 .headers = {{"Content-Type", "text/html"}},
-                 .body = "<!DOCTYPE html><html><body style=\"background:#2d4e8f\">Success"
-                         "</body></html>"});
-  impostor.Serve("/dialog/oauth", {.status = 200, .headers = {}, .body = kDialogPage});
+  impostor.Serve("/dialog/oauth", {.status = 200, .headers = {}, .body = "impostor"});
 
-  // The service's authority reaches the host through the settings; the host's sanitizer
-  // leaves alone what the web engine's own library does (this process keeps its checks).
+  // The client's registration and the service's authority as the local service hands them
+  // out; the authority reaches the host through the settings.
   jwbase::ServiceSettings settings = jwbase::GetServiceSettings();
-  settings.ca_bundle = ca.ca_cert().string();
-  jwbase::SetServiceSettings(settings);
+  settings.web_host = service.Setting("web_host");
+  settings.app_id = service.Setting("app_id");
+  settings.ca_bundle = service.ca_cert().string();
+  const ScopedServiceSettings scoped(settings);
+  const std::string dialog = appdata::OAuthDialogUrl();
+  const std::string web = service.web_url();
+  const std::string success = web + "connect/login_success.html";
+
+  // The host's sanitizer leaves alone what the web engine's own library does (this process
+  // keeps its checks).
   const char* asan = std::getenv("ASAN_OPTIONS");
   ::setenv("ASAN_OPTIONS",
            (std::string(asan != nullptr ? asan : "") + ":new_delete_type_mismatch=0:detect_leaks=0")
@@ -155,7 +142,6 @@ TEST(BrowserCtrlEndToEnd, LogsInOnTheDialogAndFollowsItsWindow) {
   ctrl->WhenNavigateError = [&](const std::string&, const std::string&, int status) {
     errors.push_back(status);
   };
-  const std::string dialog = service.Url("/dialog/oauth?client_id=1&redirect_uri=" + success);
   ctrl->Navigate(dialog);
   window.show();
 
@@ -164,46 +150,66 @@ TEST(BrowserCtrlEndToEnd, LogsInOnTheDialogAndFollowsItsWindow) {
   const auto wait = [](const std::function<bool()>& done, std::chrono::milliseconds deadline) {
     return testing_support::WaitUntilProcessingEvents(done, deadline);
   };
-  // The web engine is installed: a host that does not come up fails here.
-  ASSERT_TRUE(wait([&] { return !completed.empty() && completed.back() == dialog; }, 30s));
-  const auto bar_at = [&] { return OnScreen(*ctrl, 300, 30); };
-  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kDialogBlue; }, 10s));
+  const auto completed_at = [&](const std::string& url) {
+    return [&completed, url] { return !completed.empty() && completed.back() == url; };
+  };
+  // The web engine is installed: a host that does not come up fails here. A new visitor is
+  // sent on from the dialog to the log-in page.
+  ASSERT_TRUE(wait(completed_at(web + "login.php?ret=login"), 30s));
+  const auto bar_at = [&] { return OnScreen(*ctrl, 300, 20); };
+  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kServiceBar; }, 10s));
   std::filesystem::create_directories(ZARN_TEST_OUTPUT_DIR);
-  x->SavePng(ZARN_TEST_OUTPUT_DIR "/browser_ctrl_dialog.png");
 
   // The page follows its window and is gone while the control is hidden.
   const QPoint before = bar_at();
   window.move(200, 140);
-  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kDialogBlue; }, 5s));
-  EXPECT_NE(x->PixelAt(before.x(), before.y() - 70), kDialogBlue);  // above the new place
+  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kServiceBar; }, 5s));
+  // Where the bar was is now the window's caption.
+  EXPECT_TRUE(wait([&] { return x->PixelAt(before.x(), before.y()) == kWindowBackground; }, 5s));
   ctrl->hide();
   ASSERT_TRUE(
       wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kWindowBackground; }, 5s));
   ctrl->show();
-  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kDialogBlue; }, 5s));
+  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kServiceBar; }, 5s));
 
-  // A new user logs in: click into each field, type, press the button.
-  Click(OnScreen(*ctrl, 290, 114));
-  Xdotool({"type", "--delay", "15", "new.user@example.org"});
-  Click(OnScreen(*ctrl, 290, 164));
-  Xdotool({"type", "--delay", "15", "s3cret"});
-  // The picture once the caret stands behind the sixth dot of the password.
-  const auto dark_near = [&](int px, int py) {
-    for (int dx = -3; dx <= 3; ++dx) {
-      for (int dy = -3; dy <= 3; ++dy) {
-        const QPoint at = OnScreen(*ctrl, px + dx, py + dy);
-        if ((x->PixelAt(at.x(), at.y()) & 0xFF) < 0x60) {
-          return true;
-        }
-      }
+  // A new user logs in as one would: on each page, once it is all there (the person's
+  // picture too), the blue button; the next page's button stands elsewhere.
+  using Area = browser_test::X11Probe::Area;
+  Area pressed;
+  const auto press_the_button = [&](const std::string& page, const char* png) -> std::string {
+    if (!wait(completed_at(page), 20s)) {
+      return "the page did not come";
     }
-    return false;
+    const QPoint corner = OnScreen(*ctrl, 0, 0);
+    const Area control{corner.x(), corner.y(), ctrl->width(), ctrl->height()};
+    if (!wait([&] { return x->FindColour(control, kPictureGround).width > 20; }, 10s)) {
+      return "no picture of the person";
+    }
+    Area button;
+    const auto new_button = [&] {
+      button = x->FindColour(control, kPrimaryButton);
+      return button.width > 20 && button.height > 10 && button != pressed;
+    };
+    if (!wait(new_button, 10s)) {
+      return "no button";
+    }
+    x->SavePng(std::string(ZARN_TEST_OUTPUT_DIR "/") + png);
+    pressed = button;
+    Click(QPoint(button.x + button.width / 2, button.y + button.height / 2));
+    return {};
   };
-  EXPECT_TRUE(wait([&] { return dark_near(197, 166); }, 5s));
-  x->SavePng(ZARN_TEST_OUTPUT_DIR "/browser_ctrl_dialog_filled.png");
-  Click(OnScreen(*ctrl, 200, 218));
-  const std::string landed = success + "#access_token=" + kToken + "&expires_in=0";
-  ASSERT_TRUE(wait([&] { return !navigated.empty() && navigated.back() == landed; }, 20s));
+  ASSERT_EQ(press_the_button(web + "login.php?ret=login", "browser_ctrl_dialog.png"), "");
+  ASSERT_EQ(press_the_button(web + "dialog/oauth/read", "browser_ctrl_dialog_read.png"), "");
+  ASSERT_EQ(press_the_button(web + "dialog/oauth/write", "browser_ctrl_dialog_write.png"), "");
+
+  // The service's answer: its success page with the access token in the fragment.
+  const std::string landing = success + "#access_token=";
+  ASSERT_TRUE(
+      wait([&] { return !navigated.empty() && navigated.back().starts_with(landing); }, 20s));
+  const std::string token =
+      navigated.back().substr(landing.size(), navigated.back().find('&') - landing.size());
+  EXPECT_GE(token.size(), 20u);
+  EXPECT_TRUE(navigated.back().ends_with("&expires_in=7200"));
 
   // An impostor's certificate: an error, and its page is never asked for.
   ctrl->Navigate(impostor.Url("/dialog/oauth"));
@@ -213,8 +219,10 @@ TEST(BrowserCtrlEndToEnd, LogsInOnTheDialogAndFollowsItsWindow) {
 
   window.close();
   const std::string written = log.Restore();
-  EXPECT_EQ(written.find(kToken), std::string::npos);
-  EXPECT_EQ(written.find("s3cret"), std::string::npos);
+  ASSERT_FALSE(token.empty());
+  EXPECT_EQ(written.find(token), std::string::npos) << "the token is in the log";
+  EXPECT_EQ(service.ReadOutput().find(token), std::string::npos)
+      << "the token is in the service's output";
 }
 
 }  // namespace
