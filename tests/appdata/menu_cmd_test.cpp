@@ -1,35 +1,19 @@
 #include "appdata/menu_cmd.h"
 
+#include "support/qt_application.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 namespace appdata {
 namespace {
 
-std::unique_ptr<QApplication> application;
-
-// Destroys the application before main returns, while Qt's own statics still exist.
-class QtEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    application = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { application.reset(); }
-};
-
-[[maybe_unused]] testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new QtEnvironment);  // gtest owns it
+[[maybe_unused]] const bool qt_application =
+    testing_support::AddQtApplicationEnvironment("app_tests");
 
 // Answers every question with `answer` and records it; `during` runs while the question is
 // open, as the user's other actions would in the dialog's event loop.

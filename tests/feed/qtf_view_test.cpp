@@ -1,6 +1,7 @@
 #include "feed/qtf_view.h"
 
 #include "support/fixtures.h"
+#include "support/qt_application.h"
 #include "ui/ctrl_pos.h"
 #include "ui/zoom.h"
 
@@ -20,30 +21,21 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 
 namespace jwtalk {
 namespace {
 
-std::unique_ptr<QApplication> app;
-
+// The views lay out at the standard screen scale.
 class QtEnvironment : public testing::Environment {
  public:
   void SetUp() override {
-    static int argc = 1;
-    static char name[] = "feed_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    app = std::make_unique<QApplication>(argc, argv);
+    testing_support::EnsureQtApplication("feed_tests");
     ui::SetGuiScaleForTesting(ui::GuiScale{});
   }
-  void TearDown() override { app.reset(); }  // before Qt's own statics go
 };
 
 [[maybe_unused]] testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new QtEnvironment);
+    testing::AddGlobalTestEnvironment(new QtEnvironment);  // gtest owns it
 
 constexpr char kTitle[] =
     "[*@(40.60.140) Ann Lee] shared a link&[2 A rather long title of a shared story that wraps "

@@ -1,38 +1,21 @@
 #include "skin_test_support.h"
 
-#include <QApplication>
+#include "support/qt_application.h"
+
 #include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <sstream>
 
 namespace skin_test {
 
 namespace {
 
-std::unique_ptr<QApplication> app;
-
-// Fonts and the framework colours need an application; it goes before main returns, while
-// Qt's own statics still exist.
-class QtEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "skin_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    app = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app.reset(); }
-};
-
-[[maybe_unused]] testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new QtEnvironment);  // gtest owns it
+// Fonts and the framework colours need an application.
+[[maybe_unused]] const bool qt_application =
+    testing_support::AddQtApplicationEnvironment("skin_tests");
 
 }  // namespace
 

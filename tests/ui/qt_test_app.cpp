@@ -1,28 +1,23 @@
 #include "qt_test_app.h"
 
+#include "support/qt_application.h"
 #include "ui/zoom.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 namespace ui_test {
 
 namespace {
 
-std::unique_ptr<QApplication> app;
-
-// Destroys the application before main returns: Qt's own statics are gone by the time a
-// static QApplication would be destroyed.
 class QtEnvironment : public testing::Environment {
  public:
   void SetUp() override { EnsureApp(); }  // before any fixture makes a widget
-  void TearDown() override { app.reset(); }
 };
 
 [[maybe_unused]] testing::Environment* const environment =
@@ -31,14 +26,8 @@ class QtEnvironment : public testing::Environment {
 }  // namespace
 
 void EnsureApp() {
-  if (!app) {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    app = std::make_unique<QApplication>(argc, argv);
+  if (QCoreApplication::instance() == nullptr) {
+    testing_support::EnsureQtApplication("ui_tests");
     ui::SetGuiScaleForTesting(ui::GuiScale{});
   }
 }
