@@ -10,6 +10,7 @@
 #include "base/network_notify.h"
 #include "base/stat_tool.h"
 #include "base/system_routines.h"
+#include "base/jwapi/rest_client.h"
 #include "base/thread_pool.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
@@ -17,10 +18,14 @@
 #include "net/status.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
+#include "social/fb_data_manager.h"
+#include "social/fb_user_config_info.h"
+#include "social/feed_data.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
 #include "storage/message.h"
 #include "storage/user_account_store.h"
+#include "net/thread.h"
 #include "talk/talk_pump.h"
 #include "talk/vcard_data.h"
 #include "ui/utf16.h"
@@ -66,6 +71,7 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
   }
   login_ = EmptyLoginInfo();
   talk_pump_ = std::make_unique<TalkPump>(parts_.resolver);
+  rest_client_ = std::make_unique<jwapi::RestClient>();
   small_pool_ = std::make_shared<jwbase::ThreadPool>();
   large_pool_ = std::make_shared<jwbase::ThreadPool>();
   companion_ = std::make_unique<jwbase::MPJwtalk>("zarnapp");
@@ -217,6 +223,15 @@ bool Client::CheckStart(const std::string& uid) {
     if (GetUserAccountStore().LoadAutoLogin("jwtalk", saved)) {
       login = ToLoginInfo(saved);
     }
+  }
+  if (data_manager_ && data_manager_->GetSelf() != nullptr &&
+      data_manager_->GetSelf()->jid.BareJid().Str() != UidToJidText(uid)) {
+    // Another account: nothing of the previous one carries over.
+    feed_session_.reset();
+    feed_stream_.reset();
+    data_manager_->FlushIfDirty();
+    data_manager_.reset();
+    ResetSocialSession();
   }
   if (!data_manager_) {
     data_manager_ = std::make_unique<DataManager>(UidToJidText(uid));
@@ -391,10 +406,19 @@ void Client::EndAccountSession() {
     notify_session_->ClearAccountState();
   }
   feed_session_.reset();
+  feed_stream_.reset();
   if (data_manager_) {
     data_manager_->FlushIfDirty();
     data_manager_.reset();
   }
+  ResetSocialSession();
+}
+
+void Client::ResetSocialSession() {
+  rest_client_->Reset();
+  kerv::FBDataManager::Instance().Reset();
+  kerv::FBUserConfigInfo::Instance().ClearAccessToken();
+  access_token_ = jwbase::SecretString();
 }
 
 bool Client::MayRelogin(int last_error) const {
@@ -754,7 +778,14 @@ void Client::QueryFeed() {
     return;
   }
   flags_ &= ~kFeedQueryDue;
-  // The feed request itself goes out once the feed session can answer it.
+  const int64_t since = feed_session_ ? feed_session_->NewestFeedId() : 0;
+  // A new stream per request: the post-backs of an earlier one keep their own.
+  feed_stream_ = std::make_shared<FeedStream>(since);
+  if (feed_session_) {
+    feed_session_->ConnectFeedStream(*feed_stream_);
+  }
+  talk_pump_->PostPumpData(std::make_unique<FeedData>(feed_stream_, since, 0,
+                                                      net::Thread::Current(), talk_pump_.get()));
   Info() << "QueryFeed Called d...";
 }
 

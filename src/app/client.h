@@ -27,6 +27,10 @@ class NetworkNotify;
 class ThreadPool;
 }  // namespace jwbase
 
+namespace jwapi {
+class RestClient;
+}
+
 namespace platform {
 class NamedMutex;
 }
@@ -123,6 +127,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] DataManager* GetDataManager() const { return data_manager_.get(); }
   [[nodiscard]] ChatSessionPort* GetChatSession() const { return chat_session_.get(); }
   [[nodiscard]] FeedSessionPort* GetFeedSession() const { return feed_session_.get(); }
+  [[nodiscard]] jwapi::RestClient& GetRestClient() const { return *rest_client_; }
   [[nodiscard]] NotifySessionPort* GetNotifySession() const { return notify_session_.get(); }
   [[nodiscard]] MainWindowPort* GetMainWindow() const { return main_window_.get(); }
   [[nodiscard]] int GetBuddyApplyCount() const { return buddy_apply_count_; }
@@ -152,6 +157,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] bool ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence);
   void SaveConfigs();
   void EndAccountSession();
+  // Log-out or another account: the service session, the friend lists and the token go.
+  void ResetSocialSession();
   void CloseDialogs();
 
   enum : uint8_t { kRosterDue = 1, kFeedQueryDue = 2 };
@@ -170,6 +177,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::unique_ptr<MainWindowPort> main_window_;
   std::unique_ptr<DataManager> data_manager_;
   std::unique_ptr<FeedSessionPort> feed_session_;
+  std::shared_ptr<FeedStream> feed_stream_;  // the answers of this session's feed request
+  std::unique_ptr<jwapi::RestClient> rest_client_;
   std::unique_ptr<ChatSessionPort> chat_session_;
   std::unique_ptr<UserConfigManager> user_config_;
   std::unique_ptr<NotifySessionPort> notify_session_;

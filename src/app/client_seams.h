@@ -15,6 +15,7 @@ class QWidget;
 namespace jwtalk {
 
 class Client;
+class FeedStream;
 
 // The Client's timers. Every callback belongs to the Client: KillAll cancels all of them, and
 // none runs once the Client is gone. Setting an id again replaces its pending callback; a
@@ -55,6 +56,10 @@ class FeedSessionPort {
  public:
   virtual ~FeedSessionPort() = default;
   virtual void ClearNewItemCount() = 0;
+  // The newest feed id the local feed store holds (the feed request starts there).
+  [[nodiscard]] virtual int64_t NewestFeedId() const = 0;
+  // The answers of a feed request, one event at a time on the UI thread.
+  virtual void ConnectFeedStream(FeedStream& stream) = 0;
 };
 
 // The toasts: the Client hands it the records it builds from contact events.

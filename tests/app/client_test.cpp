@@ -2,6 +2,7 @@
 
 #include "app_test_support.h"
 #include "appdata/app_constants.h"
+#include "base/jwapi/rest_client.h"
 #include "base/mp_jwtalk.h"
 #include "client_test_support.h"
 #include "config/config_impl.h"
@@ -11,6 +12,8 @@
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "resetting_relay.h"
+#include "social/fb_data_manager.h"
+#include "social/fb_user_config_info.h"
 #include "storage/chat_domains.h"
 #include "storage/data_manager.h"
 #include "storage/user_account_store.h"
@@ -88,6 +91,11 @@ class ClientTest : public ::testing::Test {
       chat_->open_windows = open_windows_;
       return chat;
     };
+    parts.feed_session = [this](Client&) {
+      auto feed = std::make_unique<FakeFeedSession>();
+      feed_ = feed.get();
+      return feed;
+    };
     parts.notify_session = [this](Client&) {
       auto notify = std::make_unique<FakeNotifySession>();
       notify_ = notify.get();
@@ -150,6 +158,7 @@ class ClientTest : public ::testing::Test {
   FakeMainWindow* window_ = nullptr;
   FakeChatSession* chat_ = nullptr;
   FakeNotifySession* notify_ = nullptr;
+  FakeFeedSession* feed_ = nullptr;
   unsigned random_ = 0;
   int64_t now_ = 1700000000;
   bool network_ = true;
@@ -348,6 +357,38 @@ class StreamInput : public sigslot::has_slots<> {
   mutable std::mutex mutex_;
   std::string text_;
 };
+
+// The feed request starts from the feed store's newest id once the roster is in, and log-out
+// forgets the service session, the friend lists and the token of the account.
+TEST_F(ClientTest, FeedQueryAfterTheRosterAndLogOutForgetsTheServiceSession) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  auto server = StartProsody(app_id, kToken);
+  ASSERT_TRUE(server);
+  LogLines log;
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  ASSERT_NE(feed_, nullptr);
+  feed_->newest = 77;
+  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return clock_->Has(Client::kFeedQueryTimer); }, 20s));
+  EXPECT_TRUE(feed_->streams.empty()) << "not before the minute";
+  clock_->Fire(Client::kFeedQueryTimer);
+  EXPECT_EQ(feed_->streams.size(), 1U);
+  EXPECT_TRUE(log.Contains("QueryFeed Called d..."));
+  client.QueryFeed();
+  EXPECT_EQ(feed_->streams.size(), 1U) << "once per sign-on";
+
+  kerv::FBUserConfigInfo::Instance().SetAccessToken("graph-token");
+  client.GetRestClient().SetSessionKey(jwbase::SecretString("rest-session"));
+  const auto friends = kerv::FBDataManager::Instance().Snapshot();
+  ASSERT_TRUE(client.Logout());
+  ASSERT_TRUE(WaitForState(PUMP_CLOSED));
+  EXPECT_EQ(kerv::FBUserConfigInfo::Instance().GetAccessToken(), "");
+  EXPECT_FALSE(client.GetRestClient().HasSessionKey());
+  EXPECT_NE(kerv::FBDataManager::Instance().Snapshot(), friends) << "the friend lists went";
+}
 
 // The friend list and presences of a real server merged into the real contact model: listed
 // friends land in their groups, an unlisted friend becomes a stranger, a friend's presence

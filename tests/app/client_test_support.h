@@ -66,6 +66,16 @@ class FakeChatSession : public ChatSessionPort {
   std::vector<bool> states;
 };
 
+class FakeFeedSession : public FeedSessionPort {
+ public:
+  void ClearNewItemCount() override {}
+  [[nodiscard]] int64_t NewestFeedId() const override { return newest; }
+  void ConnectFeedStream(FeedStream& stream) override { streams.push_back(&stream); }
+
+  int64_t newest = 0;
+  std::vector<FeedStream*> streams;
+};
+
 class FakeNotifySession : public NotifySessionPort {
  public:
   void AddFriendOnline(const std::string& jid) override { online.push_back(jid); }
