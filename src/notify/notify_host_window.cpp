@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kLayoutTimer = 1;
 constexpr int kToastWidth = 323;
+constexpr int kListMargins = 29 + 25;
 
 }  // namespace
 
@@ -41,7 +42,8 @@ ToastPlacement PlaceToast(const QRect& wa, int content_h, int list_h, bool hug_c
   const int d = std::max(std::min(b, cap), 100);
   const int right = wa_right - 30;
   const int bottom = wa_bottom - 30;
-  const int top = hug_content ? wa_bottom - 55 - content_h : wa_bottom - 40 - d;
+  // A hugging toast keeps the list's margins (29 above, 25 below) around the whole control.
+  const int top = hug_content ? bottom - kListMargins - content_h : wa_bottom - 40 - d;
   return {QRect(QPoint(right - kToastWidth, top), QPoint(right - 1, bottom - 1)), b > cap};
 }
 

@@ -10,6 +10,7 @@
 #include "notify_test_env.h"
 #include "ui/ui_clock.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -191,6 +192,20 @@ TEST_F(HostWindow, TheMenu) {
   }
 }
 
+TEST_F(HostWindow, AFriendOnlineToastShowsTheWholeControlAndHugsIt) {
+  const net::Jid friend_jid("2002@chat.zarn.im");
+  client.AddFriend(friend_jid.Str(), "王小明");
+  session.AddNotify(new jwtalk::BuddyShowOnlineData(&client, friend_jid));
+  ASSERT_NE(session.host(), nullptr);
+  QCoreApplication::processEvents();
+  QWidget* ctrl = window().current_ctrl();
+  ASSERT_NE(ctrl, nullptr);
+  EXPECT_EQ(ctrl->height(), 55) << "the list keeps the control's own height";
+  EXPECT_GE(window().list().height(), 55);
+  const QRect wa = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(window().geometry(), jwtalk::PlaceToast(wa, 55, 59, true).rect);
+}
+
 TEST(ToastPlacement, AtTheWorkAreasLowerRightCorner) {
   struct Case {
     const char* name;
@@ -206,7 +221,7 @@ TEST(ToastPlacement, AtTheWorkAreasLowerRightCorner) {
       {"the list's height counts", screen, 50, 200, false, QRect(1567, 761, 323, 249), false},
       {"capped at half the area plus 100", screen, 800, 804, false, QRect(1567, 380, 323, 630), true},
       {"exactly at the cap", screen, 577, 581, false, QRect(1567, 380, 323, 630), false},
-      {"friend online hugs its control", screen, 55, 59, true, QRect(1567, 930, 323, 80), false},
+      {"friend online hugs its control", screen, 55, 59, true, QRect(1567, 901, 323, 109), false},
       {"a work area off the origin", QRect(100, 50, 800, 600), 50, 54, false,
        QRect(547, 510, 323, 110), false},
   };
