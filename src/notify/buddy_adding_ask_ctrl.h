@@ -18,6 +18,8 @@ class BuddyAddingAskData;
 class BuddyAddingAskCtrl : public QWidget {
  public:
   explicit BuddyAddingAskCtrl(BuddyAddingAskData* record, QWidget* parent = nullptr);
+  // Its fixed size: the toast's list sizes its item by the hint.
+  [[nodiscard]] QSize sizeHint() const override { return size(); }
 
   [[nodiscard]] bool ok() const { return ok_; }
   [[nodiscard]] ctrls::Button* allow() const { return allow_; }

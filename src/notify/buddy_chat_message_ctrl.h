@@ -20,6 +20,8 @@ class BuddyChatMessageData;
 class BuddyChatMessageCtrl : public QWidget {
  public:
   explicit BuddyChatMessageCtrl(BuddyChatMessageData* record, QWidget* parent = nullptr);
+  // Its fixed size: the toast's list sizes its item by the hint.
+  [[nodiscard]] QSize sizeHint() const override { return size(); }
 
   [[nodiscard]] bool ok() const { return ok_; }
   [[nodiscard]] QLabel* head_image() const { return head_; }

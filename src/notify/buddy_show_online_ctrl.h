@@ -20,6 +20,8 @@ class BuddyShowOnlineData;
 class BuddyShowOnlineCtrl : public QWidget {
  public:
   explicit BuddyShowOnlineCtrl(BuddyShowOnlineData* record, QWidget* parent = nullptr);
+  // Its fixed size: the toast's list sizes its item by the hint.
+  [[nodiscard]] QSize sizeHint() const override { return size(); }
 
   [[nodiscard]] bool ok() const { return ok_; }
   [[nodiscard]] QLabel* head_image() const { return head_; }
