@@ -21,6 +21,7 @@ from .web.server import WebServer
 
 CHAT_DOMAIN = "chat.localhost"
 NAMESPACE_PREFIX = "http://zarn.localhost/chat"
+FEED_DOMAIN = "feed." + CHAT_DOMAIN
 PR_SET_PDEATHSIG = 1
 ONLINE_PEERS = 4
 
@@ -67,7 +68,7 @@ def settings_fragment(identity, web_port, xmpp_port, ca_cert):
     values = [
         ("chat_domain", CHAT_DOMAIN), ("xmpp_host", "127.0.0.1"), ("xmpp_port", xmpp_port),
         ("group_chat_domain", "conference." + CHAT_DOMAIN),
-        ("namespace_prefix", NAMESPACE_PREFIX),
+        ("namespace_prefix", NAMESPACE_PREFIX), ("feed_domain", FEED_DOMAIN),
         ("web_root", f"{base}/www/"), ("web_host", f"127.0.0.1:{web_port}"),
         ("cookie_domain", "127.0.0.1"),
         ("app_id", identity["app_id"]), ("app_secret", identity["app_secret"]),
@@ -145,9 +146,10 @@ def main(argv):
             xmpp_port, plain_port = _free_port(), _free_port()
             prosody = Prosody(os.path.join(state, "prosody"), CHAT_DOMAIN,
                               (xmpp_port, plain_port), cert, key,
-                              ctx.auth_file, identity["app_id"], NAMESPACE_PREFIX)
+                              ctx.auth_file, identity["app_id"], NAMESPACE_PREFIX, FEED_DOMAIN)
             os.makedirs(prosody.folder, exist_ok=True)
             prosody.write_data(ctx.db)
+            prosody.write_feed(ctx.db)
             prosody.start()
             if not (_wait_for_port(xmpp_port, deadline) and
                     _wait_for_port(plain_port, deadline)):

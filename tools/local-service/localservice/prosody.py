@@ -43,9 +43,10 @@ def _write(path, value):
 
 
 class Prosody:
-    def __init__(self, folder, domain, ports, cert, key, auth_file, app_id, namespace_prefix):
+    def __init__(self, folder, domain, ports, cert, key, auth_file, app_id, namespace_prefix,
+                 feed_domain):
         """`ports`: (token log-in port, password log-in port)."""
-        self.folder, self.domain = folder, domain
+        self.folder, self.domain, self.feed_domain = folder, domain, feed_domain
         self.port, self.plain_port = ports
         self.cert, self.key = cert, key
         self.auth_file, self.app_id, self.prefix = auth_file, app_id, namespace_prefix
@@ -80,6 +81,29 @@ class Prosody:
         for owner, items in rosters.items():
             _write(os.path.join(self.host_data, "roster", f"{owner}.dat"), items)
 
+    def write_feed(self, db):
+        """The stories and their comments as the feed module reads them: numbered from 1 in
+        the order they were posted, each with its comments in theirs."""
+        stories = []
+        for row in db.execute("SELECT s.*, u.name AS actor_name FROM stories s "
+                              "JOIN users u ON u.uid = s.actor ORDER BY created_time, post_id"):
+            comments = [{"rid": 0, "fromid": c["fromid"], "text": c["text"], "time": c["time"]}
+                        for c in db.execute("SELECT fromid, text, time FROM comments "
+                                            "WHERE post_id = ? ORDER BY time, comment_id",
+                                            (row["post_id"],))]
+            stories.append({"id": len(stories) + 1, "actor": row["actor"],
+                            "actor_name": row["actor_name"], "type": row["type"],
+                            "stype": row["stype"], "time": row["created_time"],
+                            "resource": row["post_id"],
+                            "title": row["message"] or row["name"] or "",
+                            "comments": comments})
+        rid = 0
+        for story in stories:
+            for comment in story["comments"]:
+                rid += 1
+                comment["rid"] = rid
+        _write(os.path.join(self.folder, "feed.lua"), stories)
+
     def write_config(self):
         def s(text):
             return lua(str(text))
@@ -98,7 +122,7 @@ c2s_direct_tls_ports = {{ }}
 http_ports = {{ }}
 https_ports = {{ }}
 modules_enabled = {{ "roster"; "saslauth"; "tls"; "disco"; "ping"; "vcard"; "presence";
-  "message"; "iq"; "offline"; "private"; "blocklist"; "zarn_service" }}
+  "message"; "iq"; "offline"; "private"; "blocklist"; "zarn_service"; "zarn_feed" }}
 modules_disabled = {{ "s2s" }}
 authentication = "zarn"
 storage = "internal"
@@ -109,6 +133,9 @@ zarn_auth_file = {s(self.auth_file)}
 zarn_app_id = {s(self.app_id)}
 zarn_plain_port = {self.plain_port}
 zarn_namespace_prefix = {s(self.prefix)}
+zarn_feed_domain = {s(self.feed_domain)}
+zarn_feed_data = {s(os.path.join(self.folder, "feed.lua"))}
+zarn_feed_log = {s(os.path.join(self.folder, "feed-requests.log"))}
 VirtualHost {s(self.domain)}
 Component {s("conference." + self.domain)} "muc"
   muc_room_default_public = true

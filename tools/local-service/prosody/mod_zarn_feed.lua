@@ -1,0 +1,146 @@
+-- The news feed over the chat connection: the feed request (items and notices from two start
+-- ids) with the demo set's stories pushed from the feed domain after its answer, the comment
+-- counts, and the comments the client sends. The stories come from "zarn_feed_data", which the
+-- service writes at start; every feed request the client sends is appended to "zarn_feed_log"
+-- (stanza name, type and payload with sorted attributes, one line each) for the tests to read.
+local st = require "util.stanza";
+
+local prefix = module:get_option_string("zarn_namespace_prefix");
+local feed_domain = module:get_option_string("zarn_feed_domain");
+local log_file = module:get_option_string("zarn_feed_log");
+local feed_ns = prefix .. "/xfeed";
+local count_ns = prefix .. "/xfeed/replycount";
+
+local stories = assert(loadfile(module:get_option_string("zarn_feed_data")))();
+local by_id = {};
+for _, story in ipairs(stories) do by_id[story.id] = story; end
+
+local type_names = { [1] = "share", [2] = "friend", [5] = "status", [6] = "blog", [7] = "photo" };
+
+-- The element as text with its attributes in name order, so that a log line does not depend on
+-- the order of a Lua table; a namespace is written only where it changes, as the client wrote it.
+local function canonical(element, parent_ns)
+	if type(element) == "string" then return st.xml_escape(element); end
+	local names = {};
+	for name in pairs(element.attr) do
+		if name ~= "xmlns" or element.attr.xmlns ~= parent_ns then names[#names + 1] = name; end
+	end
+	table.sort(names);
+	local out = { "<", element.name };
+	for _, name in ipairs(names) do
+		out[#out + 1] = " " .. name .. "='" .. st.xml_escape(element.attr[name]) .. "'";
+	end
+	if #element == 0 then
+		out[#out + 1] = "/>";
+		return table.concat(out);
+	end
+	out[#out + 1] = ">";
+	for _, child in ipairs(element) do out[#out + 1] = canonical(child, element.attr.xmlns); end
+	out[#out + 1] = "</" .. element.name .. ">";
+	return table.concat(out);
+end
+
+local function record(stanza)
+	local file = log_file and io.open(log_file, "a");
+	if not file then return; end
+	local payload = stanza.tags[1];
+	file:write(stanza.name, " ", stanza.attr.type or "", " ",
+		(payload and canonical(payload) or ""):gsub("\n", "&#10;"), "\n");
+	file:close();
+end
+
+-- One story in the feed item format: header, template, the reply template and one "f" with
+-- the author, the counts and the comments.
+local function story_element(story)
+	local kind = type_names[story.type] or "story";
+	local item = st.stanza("xfeed", { xmlns = feed_ns })
+		:text_tag("id", tostring(story.id)):text_tag("actor", tostring(story.actor))
+		:text_tag("time", tostring(story.time)):text_tag("type", tostring(story.type))
+		:text_tag("stype", tostring(story.stype)):text_tag("typen", kind)
+		:text_tag("stypen", kind):text_tag("resource", story.resource)
+		:tag("tpl"):text_tag("src", "{{#from}}{{name}}{{/from}}: {{title}}")
+			:text_tag("icon", kind .. ".png"):up()
+		:text_tag("reply_tpl", "{{#reply}}{{content}}{{/reply}}")
+		:tag("f")
+			:text_tag("biz", "s_" .. story.stype .. "_" .. story.actor)
+			:text_tag("type", tostring(story.stype))
+			:text_tag("fromname", story.actor_name)
+			:text_tag("count", tostring(#story.comments))
+			:tag("from"):text_tag("fID", tostring(story.actor))
+				:text_tag("name", story.actor_name):up()
+			:text_tag("title", story.title);
+	for _, comment in ipairs(story.comments) do
+		item:tag("reply"):text_tag("rid", tostring(comment.rid))
+			:text_tag("ui", tostring(comment.fromid))
+			:text_tag("time", os.date("!%H:%M", comment.time))
+			:text_tag("content", comment.text):up();
+	end
+	return item:up();
+end
+
+local function push(origin, story)
+	origin.send(st.message({ type = "common", from = feed_domain, to = origin.full_jid })
+		:add_child(story_element(story)));
+end
+
+-- Items after "begin" on xfeed; notices after "begin" on reply (the notice id negated). The
+-- answer carries the last item id and the notice "begin" unchanged: the demo set pushes no
+-- notices. The newer stories follow the answer.
+local function feed_request(event)
+	local origin, stanza = event.origin, event.stanza;
+	record(stanza);
+	local query = stanza.tags[1];
+	local xfeed, reply = query:get_child("xfeed"), query:get_child("reply");
+	local item_begin = xfeed and tonumber(xfeed.attr.begin);
+	local notice_begin = reply and tonumber(reply.attr.begin);
+	if not item_begin or not notice_begin then
+		origin.send(st.error_reply(stanza, "modify", "bad-request"));
+		return true;
+	end
+	local item_end = item_begin;
+	for _, story in ipairs(stories) do
+		if story.id > item_end then item_end = story.id; end
+	end
+	origin.send(st.reply(stanza):tag("query", { xmlns = feed_ns })
+		:tag("xfeed", { ["end"] = tostring(item_end) }):up()
+		:tag("reply", { ["end"] = tostring(notice_begin) }));
+	for _, story in ipairs(stories) do
+		if story.id > item_begin then push(origin, story); end
+	end
+	return true;
+end
+module:hook("iq-get/self/" .. feed_ns .. ":query", feed_request);
+module:hook("iq-get/host/" .. feed_ns .. ":query", feed_request);
+
+-- The comment counts of the listed item ids, in their order; an unknown item counts 0.
+local function count_request(event)
+	local origin, stanza = event.origin, event.stanza;
+	record(stanza);
+	local item = stanza.tags[1]:get_child("feedreply");
+	local ids = item and item:get_child_text("feedid");
+	if not ids then
+		origin.send(st.error_reply(stanza, "modify", "bad-request"));
+		return true;
+	end
+	local answer = st.reply(stanza):tag("query", { xmlns = count_ns });
+	for id in ids:gmatch("[^,]+") do
+		local story = by_id[tonumber(id)];
+		answer:tag("feedreply", { id = id, count = tostring(story and #story.comments or 0) }):up();
+	end
+	origin.send(answer);
+	return true;
+end
+module:hook("iq-get/self/" .. count_ns .. ":query", count_request);
+module:hook("iq-get/host/" .. count_ns .. ":query", count_request);
+
+-- A comment or a share the client sends to its own account: recorded, and not delivered to
+-- the account's other resources.
+module:hook("message/bare", function(event)
+	local origin, stanza = event.origin, event.stanza;
+	if not event.to_self or stanza.attr.type ~= "common" or not stanza:get_child("xfeed", feed_ns) then
+		return;
+	end
+	if origin.type ~= "c2s" then return; end
+	record(stanza);
+	return true;
+end, 10);
