@@ -4,6 +4,7 @@
 
 #include "base/http_keeper.h"
 #include "base/image_downloader.h"
+#include "png_bytes.h"
 #include "support/fixtures.h"
 #include "support/http_test_server.h"
 #include "support/qt_widget_app.h"
@@ -12,7 +13,6 @@
 #include "support/wait_until.h"
 #include "ui/rich_text_view.h"
 
-#include <QBuffer>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -27,16 +27,6 @@ using namespace std::chrono_literals;
 using ctrls::AsyncImageCtrl;
 namespace fs = std::filesystem;
 
-std::string Png(int width, int height, QColor colour) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
-
 QList<AsyncImageCtrl*> Embedded(ui::RichTextView& view) {
   return view.viewport()->findChildren<AsyncImageCtrl*>();
 }
@@ -50,8 +40,8 @@ class AsyncImageObject : public testing::Test {
     jwbase::GetCachedImageDownloader().UseKeeperForTesting(&keeper);
     ::setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
     fs::create_directories(data_ / "Zarn");
-    testing_support::WriteFileBytes(data_ / "Zarn" / "small.png", Png(16, 16, Qt::red));
-    testing_support::WriteFileBytes(data_ / "Zarn" / "big.png", Png(40, 40, Qt::blue));
+    testing_support::WriteFileBytes(data_ / "Zarn" / "small.png", ctrls_test::PngBytes(16, 16, Qt::red));
+    testing_support::WriteFileBytes(data_ / "Zarn" / "big.png", ctrls_test::PngBytes(40, 40, Qt::blue));
     view_ = std::make_unique<ui::RichTextView>();
     view_->resize(300, 120);
     view_->show();
@@ -109,7 +99,7 @@ TEST_F(AsyncImageObject, MalformedTextEmbedsNothingAndSizesAreClamped) {
 TEST_F(AsyncImageObject, APictureThatArrivesLaterLaysTheViewOutAgain) {
   testing_support::HttpTestServer server;
   testing_support::HttpTestResponse png;
-  png.body = Png(200, 100, Qt::green);
+  png.body = ctrls_test::PngBytes(200, 100, Qt::green);
   png.delay = 50ms;
   server.Serve("/late.png", png);
   view_->SetQtf("@@_aic:30&30`0 30 0 " + server.Url("/late.png") + "`");
@@ -131,8 +121,8 @@ TEST(AsyncImageObjectScreens, PicturesInText) {
   testing_support::TempDir data;
   ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
   fs::create_directories(data / "Zarn");
-  testing_support::WriteFileBytes(data / "Zarn" / "small.png", Png(16, 16, QColor(230, 120, 60)));
-  testing_support::WriteFileBytes(data / "Zarn" / "big.png", Png(60, 40, QColor(90, 150, 220)));
+  testing_support::WriteFileBytes(data / "Zarn" / "small.png", ctrls_test::PngBytes(16, 16, QColor(230, 120, 60)));
+  testing_support::WriteFileBytes(data / "Zarn" / "big.png", ctrls_test::PngBytes(60, 40, QColor(90, 150, 220)));
   ui::RichTextView view;
   view.resize(320, 120);
   view.show();

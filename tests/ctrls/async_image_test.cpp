@@ -4,6 +4,7 @@
 
 #include "base/http_keeper.h"
 #include "base/image_downloader.h"
+#include "png_bytes.h"
 #include "support/fixtures.h"
 #include "support/http_test_server.h"
 #include "support/qt_widget_app.h"
@@ -11,7 +12,6 @@
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTest>
@@ -31,16 +31,6 @@ using testing_support::HttpTestResponse;
 using testing_support::HttpTestServer;
 using testing_support::WaitUntilProcessingEvents;
 namespace fs = std::filesystem;
-
-std::string Png(int width, int height, QColor colour) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
 
 QImage Filled(QColor colour) {
   QImage image(4, 4, QImage::Format_ARGB32);
@@ -73,7 +63,7 @@ class AsyncImage : public testing::Test {
 
 TEST_F(AsyncImage, AddsTheSchemeAndARepeatedSourceSendsNoSecondRequest) {
   HttpTestResponse png;
-  png.body = Png(200, 100, Qt::red);
+  png.body = ctrls_test::PngBytes(200, 100, Qt::red);
   server_.Serve("/a.png", png);
   const std::string url = server_.Url("/a.png");
   AsyncImageCtrl ctrl;
@@ -125,8 +115,8 @@ TEST_F(AsyncImage, AFailedDownloadShowsTheFailurePictureAndARetryAsksAgain) {
 }
 
 TEST_F(AsyncImage, SizeFollowsThePictureAndTheFixedSides) {
-  testing_support::WriteFileBytes(product_ / "wide.png", Png(200, 100, Qt::green));
-  testing_support::WriteFileBytes(product_ / "tall.png", Png(40, 80, Qt::green));
+  testing_support::WriteFileBytes(product_ / "wide.png", ctrls_test::PngBytes(200, 100, Qt::green));
+  testing_support::WriteFileBytes(product_ / "tall.png", ctrls_test::PngBytes(40, 80, Qt::green));
   struct Case {
     const char* source;  // empty: no picture
     int mode;
@@ -158,11 +148,7 @@ TEST_F(AsyncImage, TwoStatePictureShowsItsLowerHalfUnderTheMouse) {
   QImage two(40, 80, QImage::Format_ARGB32);
   two.fill(Qt::red);
   QPainter(&two).fillRect(0, 40, 40, 40, Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  two.save(&buffer, "PNG");
-  testing_support::WriteFileBytes(product_ / "two.png", bytes.toStdString());
+  testing_support::WriteFileBytes(product_ / "two.png", ctrls_test::PngBytes(two));
   auto ctrl = std::make_unique<AsyncImageCtrl>();
   ctrl->SetMode(AsyncImageCtrl::kTwoStateMode);
   ctrl->SetImageSize(0, 0);
@@ -181,15 +167,15 @@ TEST_F(AsyncImage, TwoStatePictureShowsItsLowerHalfUnderTheMouse) {
 // Every one of these leaves the product folder or names no regular file of a sane size: the
 // failure picture shows and the downloader never gets the path, so nothing is opened.
 TEST_F(AsyncImage, LocalSourcesOutsideTheProductFolderAreNeverRead) {
-  testing_support::WriteFileBytes(data_ / "outside.png", Png(5, 5, Qt::red));
-  testing_support::WriteFileBytes(product_ / "inside.png", Png(6, 6, Qt::green));
+  testing_support::WriteFileBytes(data_ / "outside.png", ctrls_test::PngBytes(5, 5, Qt::red));
+  testing_support::WriteFileBytes(product_ / "inside.png", ctrls_test::PngBytes(6, 6, Qt::green));
   fs::create_directories(product_ / "sub");
   fs::create_symlink(data_ / "outside.png", product_ / "link.png");
   fs::create_symlink("/dev/zero", product_ / "zero");
   fs::create_symlink(product_ / "inside.png", product_ / "sub" / "inner_link.png");
   ASSERT_EQ(::mkfifo((product_ / "fifo").c_str(), 0600), 0);
   {
-    testing_support::WriteFileBytes(product_ / "big.png", Png(2, 2, Qt::red));
+    testing_support::WriteFileBytes(product_ / "big.png", ctrls_test::PngBytes(2, 2, Qt::red));
     fs::resize_file(product_ / "big.png", (32u << 20) + 1);  // sparse: cheap to make
   }
   const char* refused[] = {
@@ -269,12 +255,8 @@ TEST(AsyncImageScreens, PicturesAsTheyArrive) {
     p.setBrush(QColor(230, 120, 60));
     p.drawRect(90, 40, 50, 50);
   }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  photo.save(&buffer, "PNG");
   HttpTestResponse png;
-  png.body = bytes.toStdString();
+  png.body = ctrls_test::PngBytes(photo);
   server.Serve("/photo.png", png);
   HttpTestResponse missing;
   missing.status = 404;
