@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace ctrls {
 
@@ -119,15 +120,23 @@ void AsyncImageCtrl::TakeEntry() {
     return;
   }
   jwbase::CachedImageDownloader& downloader = jwbase::GetCachedImageDownloader();
-  entry_ = local_ ? downloader.GetLocal(local_path_) : downloader.Get(source_);
-  entry_->WhenChanged.connect(this, &AsyncImageCtrl::OnEntryChanged);
-  entry_->WhenTextChanged.connect(this, &AsyncImageCtrl::OnEntryText);
-  entry_->WhenFailed.connect(this, &AsyncImageCtrl::OnEntryFailed);
-  UpdateSize();
+  AdoptEntry(local_ ? downloader.GetLocal(local_path_) : downloader.Get(source_));
   // A local file loads inside GetLocal, before the slots above could hear of a failure.
   if (local_ && entry_->image.isNull()) {
     ShowFailure();
   }
+}
+
+void AsyncImageCtrl::AdoptEntry(jwbase::CacheRef<jwbase::ImageEntry> entry) {
+  ReleaseEntry();
+  entry_ = std::move(entry);
+  if (!entry_) {
+    return;
+  }
+  entry_->WhenChanged.connect(this, &AsyncImageCtrl::OnEntryChanged);
+  entry_->WhenTextChanged.connect(this, &AsyncImageCtrl::OnEntryText);
+  entry_->WhenFailed.connect(this, &AsyncImageCtrl::OnEntryFailed);
+  UpdateSize();
 }
 
 void AsyncImageCtrl::ReleaseEntry() {

@@ -71,6 +71,8 @@ class AsyncImageCtrl : public ClickTrackingCtrl<QWidget>,
   void leaveEvent(QEvent* event) override;
   // Takes the entry of the current source when none is held.
   void TakeEntry();
+  // Holds `entry` (from another cache) and follows its signals.
+  void AdoptEntry(jwbase::CacheRef<jwbase::ImageEntry> entry);
   [[nodiscard]] bool MouseOver() const { return over_; }
 
  private:
