@@ -357,9 +357,9 @@ void TabsCtrl::LayoutTabs() {
   }
   page_area().setGeometry(view);
   const QRect band = StripBand();
-  for (auto [button, spec] : {std::pair{prev_, &style_->prev_pos}, {next_, &style_->next_pos}}) {
-    const auto [x0, x1] = CalcFramePos(spec->x, band.width());
-    const auto [y0, y1] = CalcFramePos(spec->y, band.height());
+  for (auto [button, pos] : {std::pair{prev_, &style_->prev_pos}, {next_, &style_->next_pos}}) {
+    const auto [x0, x1] = CalcFramePos(pos->x, band.width());
+    const auto [y0, y1] = CalcFramePos(pos->y, band.height());
     button->setGeometry(band.left() + x0, band.top() + y0, x1 - x0, y1 - y0);
     button->raise();
   }

@@ -17,25 +17,25 @@ ANSWER_DELAY = 0.4  # seconds: "a moment" that a test still waits for comfortabl
 
 
 class Peer(slixmpp.ClientXMPP):
-    def __init__(self, spec, plan):
-        super().__init__(spec["jid"], spec["password"])
-        self.spec, self.plan = spec, plan
+    def __init__(self, profile, plan):
+        super().__init__(profile["jid"], profile["password"])
+        self.profile, self.plan = profile, plan
         self.ca_certs = plan["ca"]
         self.register_plugin("xep_0045")
         self.add_event_handler("session_start", self.on_start)
         self.add_event_handler("message", self.on_message)
-        self.rng = random.Random(spec["jid"])
+        self.rng = random.Random(profile["jid"])
 
     async def on_start(self, _):
         self.plan["started"](self)
-        self.send_presence(pshow=self.spec.get("show") or None,
-                           pstatus=self.spec.get("status") or None)
+        self.send_presence(pshow=self.profile.get("show") or None,
+                           pstatus=self.profile.get("status") or None)
         await self.get_roster()
-        if self.spec.get("befriend"):
+        if self.profile.get("befriend"):
             self.send_presence(pto=self.plan["demo_jid"], ptype="subscribe")
-        for room in self.spec.get("rooms", []):
-            self.plugin["xep_0045"].join_muc(room, self.spec["nick"])
-        if self.spec.get("chatty"):
+        for room in self.profile.get("rooms", []):
+            self.plugin["xep_0045"].join_muc(room, self.profile["nick"])
+        if self.profile.get("chatty"):
             asyncio.ensure_future(self.chatter())
 
     def on_message(self, msg):
@@ -49,7 +49,7 @@ class Peer(slixmpp.ClientXMPP):
         """Now and then a line to the demo user and one in each room."""
         while True:
             await asyncio.sleep(self.rng.uniform(45, 120))
-            for room in self.spec.get("rooms", []):
+            for room in self.profile.get("rooms", []):
                 self.send_message(mto=room, mbody=self.rng.choice(CHATTER), mtype="groupchat")
             if self.rng.random() < 0.3:
                 self.send_message(mto=self.plan["demo_jid"], mbody=self.rng.choice(CHATTER),
@@ -63,12 +63,12 @@ def main(state):
     started = set()
 
     def on_started(peer):
-        started.add(peer.spec["jid"])
+        started.add(peer.profile["jid"])
         if len(started) == len(plan["peers"]):
             print("ready", flush=True)  # the service's own "ready" waits for this line
 
     plan["started"] = on_started
-    peers = [Peer(spec, plan) for spec in plan["peers"]]
+    peers = [Peer(profile, plan) for profile in plan["peers"]]
     for peer in peers:
         peer.connect(address=("127.0.0.1", plan["port"]))
     asyncio.get_event_loop().run_forever()
