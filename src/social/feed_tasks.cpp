@@ -57,16 +57,10 @@ std::string ReplyKind(const Feed& feed) {
   if (feed.type == 6) {
     return "reply_blog";
   }
+  if (feed.IsShareKind()) {
+    return "reply_share";
+  }
   switch (feed.stype) {
-    case 101:
-    case 102:
-    case 103:
-    case 104:
-    case 106:
-    case 107:
-    case 110:
-    case 111:
-      return "reply_share";
     case 201:
       return "reply_like";
     case 202:
