@@ -1,5 +1,4 @@
 #include "fake_task_client.h"
-#include "net/sigslot.h"
 #include "net/ssl_adapter.h"
 #include "net/xml_element.h"
 #include "support/prosody_server.h"
@@ -21,8 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <string_view>
 
 namespace jwtalk {
 namespace {
@@ -327,18 +324,6 @@ TEST(ClientTasksAgainstProsody, VcardPhotoAndAnApprovedFriendRequest) {
   }
   TwoFriendsServer server;
   ASSERT_TRUE(server.Start());
-  // The server has stored bob's card once it answers his set; alice asks only then. Declared
-  // before the sessions, so that it outlives their threads.
-  struct SetAnswer : sigslot::has_slots<> {
-    std::atomic<bool> seen{false};
-    void OnInput(const char* bytes, int len) {
-      const std::string_view text(bytes, static_cast<std::size_t>(len));
-      if (text.find("id='v1'") != std::string_view::npos ||
-          text.find("id=\"v1\"") != std::string_view::npos) {
-        seen = true;
-      }
-    }
-  } set_answer;
   talk_test::TaskSession alice;
   talk_test::TaskSession bob;
   talk_test::TaskSession carol;
@@ -346,14 +331,12 @@ TEST(ClientTasksAgainstProsody, VcardPhotoAndAnApprovedFriendRequest) {
   ASSERT_TRUE(bob.Login(server.For("bob"), 20s));
   ASSERT_TRUE(carol.Login(server.For("carol"), 20s));
 
-  bob.Run([&](net::XmppClient* client) {
-    client->SignalLogInput.connect(&set_answer, &SetAnswer::OnInput);
-  });
-  bob.SendXml(
+  // The server has stored bob's card before alice asks.
+  ASSERT_TRUE(bob.SendIqAndWaitForAnswer(
       "<iq xmlns='jabber:client' type='set' id='v1'><vCard xmlns='vcard-temp'>"
       "<FN>Bob Builder</FN><PHOTO><EXTVAL>http://photos.example/bob.jpg</EXTVAL>"
-      "</PHOTO></vCard></iq>");
-  ASSERT_TRUE(bob.WaitFor([&] { return set_answer.seen.load(); }, 10s));
+      "</PHOTO></vCard></iq>",
+      10s));
   Collector<const Roster&> cards;
   alice.Run([&](net::XmppClient* client) {
     auto task = std::make_unique<vCardOutTask>(client);

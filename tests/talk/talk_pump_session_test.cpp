@@ -80,10 +80,11 @@ TEST_F(TalkPumpSession, RosterPresenceAndChatMessagesTravelThroughThePump) {
 }
 
 TEST_F(TalkPumpSession, AVcardRecordComesBackToThePumpAsItsSignal) {
-  bob_.SendXml(
+  // The server has stored Bob's card before Ann asks.
+  ASSERT_TRUE(bob_.SendIqAndWaitForAnswer(
       "<iq xmlns='jabber:client' type='set' id='v1'><vCard xmlns='vcard-temp'>"
-      "<FN>Bob Builder</FN></vCard></iq>");
-  bob_.Run([](net::XmppClient*) {});  // the set is on the wire before Ann asks
+      "<FN>Bob Builder</FN></vCard></iq>",
+      10s));
   // Ann has no card: the server's error answer comes first and is reported as nothing, so
   // that a later request asks again.
   ann_->pump.PostPumpData(std::make_unique<vCardData>(Bare("ann")));

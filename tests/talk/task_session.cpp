@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace talk_test {
 namespace {
 
@@ -31,6 +33,7 @@ bool TaskSession::Login(const net::XmppClientSettings& settings,
   thread_.Invoke([this, settings] {
     auto client = std::make_unique<net::XmppClient>(this);
     client->SignalStateChange.connect(this, &TaskSession::OnStateChange);
+    client->SignalLogInput.connect(this, &TaskSession::OnInput);
     client->Connect(settings, "en", std::make_unique<jwtalk::XmppSocket>(true, settings),
                     std::make_unique<jwtalk::PlainAuth>(settings.user(), settings.pass(),
                                                         /*allow_plain=*/false));
@@ -61,6 +64,30 @@ void TaskSession::SendXml(const std::string& xml) {
 bool TaskSession::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
   return testing_support::WaitUntil([&] { return thread_.Invoke([&] { return done(); }); },
                                     deadline);
+}
+
+bool TaskSession::SendIqAndWaitForAnswer(const std::string& xml,
+                                         std::chrono::milliseconds deadline) {
+  const auto iq = net::XmlElement::ForStr(xml);
+  if (iq == nullptr) {
+    ADD_FAILURE() << xml;
+    return false;
+  }
+  const std::string id = iq->Attr(net::QName("", "id"));
+  thread_.Invoke([&] {
+    awaited_id_ = id;
+    answered_ = false;
+  });
+  SendXml(xml);
+  return WaitFor([&] { return answered_; }, deadline);
+}
+
+void TaskSession::OnInput(const char* bytes, int len) {
+  const std::string_view text(bytes, static_cast<std::size_t>(len));
+  if (!awaited_id_.empty() && (text.find("id='" + awaited_id_ + "'") != std::string_view::npos ||
+                               text.find("id=\"" + awaited_id_ + "\"") != std::string_view::npos)) {
+    answered_ = true;
+  }
 }
 
 void TaskSession::WakeTasks() { thread_.Post(this, kRunTasks); }

@@ -29,6 +29,9 @@ class TaskSession final : public net::TaskRunner, public net::MessageHandler {
   void SendXml(const std::string& xml);
   // Waits until `done`, checked on the talk thread, holds.
   bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline);
+  // Sends an IQ written as XML and waits until the server's answer with its id has come in,
+  // so that what the IQ changed is in place before another account looks.
+  bool SendIqAndWaitForAnswer(const std::string& xml, std::chrono::milliseconds deadline);
 
   void WakeTasks() override;
   int64_t CurrentTime() override;
@@ -37,10 +40,13 @@ class TaskSession final : public net::TaskRunner, public net::MessageHandler {
  private:
   void OnStateChange(net::XmppEngine::State state) { state_ = state; }
   void OnClientDone() { client_ = nullptr; }
+  void OnInput(const char* bytes, int len);
 
   net::Thread thread_;
   net::XmppClient* client_ = nullptr;  // talk thread; owned by the runner
   std::atomic<int> state_{net::XmppEngine::STATE_NONE};
+  std::string awaited_id_;  // talk thread: the id of the IQ whose answer is awaited
+  bool answered_ = false;   // talk thread
 };
 
 }  // namespace talk_test
