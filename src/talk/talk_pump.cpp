@@ -172,14 +172,14 @@ int64_t TalkPump::GetServerTime() const {
 }
 
 void TalkPump::PumpTick() {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = tick_clock_();
   for (int dispatched = 0; dispatched < kMaxMessagesPerTick;) {
     if (!reply_thread_->ProcessOne(/*wait_ms=*/0)) {
       return;
     }
     ++dispatched;
     const std::chrono::duration<double, std::milli> elapsed =
-        std::chrono::steady_clock::now() - start;
+        tick_clock_() - start;
     if (elapsed.count() > kMaxTickMs) {
       return;
     }

@@ -17,7 +17,9 @@
 #include "talk/roster_task.h"
 #include "talk/talk_message_id.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -96,6 +98,9 @@ class TalkPump : public net::MessageHandler,
 
   // One drain of the UI thread's queue: at most 30 messages or about 50 ms. The timer calls it.
   void PumpTick();
+  // The clock that measures a tick's 50 ms; tests give one that only their handlers move.
+  using TickClock = std::function<std::chrono::steady_clock::time_point()>;
+  void SetTickClock(TickClock clock) { tick_clock_ = std::move(clock); }
   // The 120 s keep-alive: pings the server while online.
   void KeepAlive();
 
@@ -146,6 +151,7 @@ class TalkPump : public net::MessageHandler,
   std::string signed_on_jid_;
   bool handling_close_ = false;  // GotState is deciding about a retry after a close
   std::unique_ptr<QTimer> tick_timer_;
+  TickClock tick_clock_ = [] { return std::chrono::steady_clock::now(); };
   std::unique_ptr<QTimer> keep_alive_timer_;
   std::vector<std::unique_ptr<TalkExtension>> extensions_;  // outlive the talk thread
   // Declared last: it stops (and its tasks go) before the members above are freed.

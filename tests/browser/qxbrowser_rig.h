@@ -45,8 +45,10 @@ class QxBrowserRig {
   void Post(uint32_t message, uint32_t wparam = 0, uint32_t lparam = 0);
   void Command(uint32_t code, const std::string& text);
   void Pump();
+  // Generous: a page in an instrumented browser on a busy machine can take many seconds, and
+  // only a test that is failing anyway waits this long.
   bool WaitFor(const std::function<bool()>& done,
-               std::chrono::milliseconds deadline = std::chrono::seconds(20));
+               std::chrono::milliseconds deadline = std::chrono::seconds(60));
   // Waits for a report of `code` whose text satisfies `match`; the report.
   std::optional<FromHost> WaitForReport(uint32_t code,
                                         const std::function<bool(const std::string&)>& match);

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -34,7 +33,7 @@ class Recorder : public sigslot::has_slots<> {
   void OnPresence(const net::Status& s) {
     presences.push_back(s.jid.Str());
     if (slow_presence) {
-      std::this_thread::sleep_for(20ms);  // a handler that is slow on purpose
+      now += 20ms;  // a handler that is slow on purpose
     }
   }
   void OnBlocked(const std::vector<net::Jid>& list) {
@@ -45,6 +44,8 @@ class Recorder : public sigslot::has_slots<> {
   std::vector<std::string> events;
   std::vector<std::string> presences;
   bool slow_presence = false;
+  // The pump's tick clock: it moves only while a slow handler runs, so machine load changes nothing.
+  std::chrono::steady_clock::time_point now;
 };
 
 class TalkPumpTest : public ::testing::Test {
@@ -57,6 +58,7 @@ class TalkPumpTest : public ::testing::Test {
       return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
     });
     recorder_ = std::make_unique<Recorder>(*pump_);
+    pump_->SetTickClock([recorder = recorder_.get()] { return recorder->now; });
   }
   void TearDown() override {
     recorder_.reset();
