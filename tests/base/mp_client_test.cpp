@@ -294,6 +294,7 @@ TEST_F(MPClientTest, SaysGoodByeWhenDestroyed) {
 TEST_F(MPClientTest, GuardsOneInstanceAndOneLogInPerAccount) {
   Client first;
   EXPECT_TRUE(first.CreateInstanceMutex());
+  EXPECT_TRUE(first.CreateInstanceMutex()) << "asked again: still this instance's";
   Client second;
   EXPECT_FALSE(second.CreateInstanceMutex());
 
