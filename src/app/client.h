@@ -186,6 +186,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // The head pictures at one size, made on first use; they follow the current account.
   [[nodiscard]] jwbase::CachedHeadDownloader& GetHeadDownloader(int size);
   [[nodiscard]] jwbase::HeadImageDirectory& GetHeadDirectory();
+  // Plays the sound file that a setting names.
+  void PlaySound(const std::string& file) { play_sound_(file); }
   // Where the Client's sounds go; the system's player unless a test says otherwise.
   void SetSoundPlayerForTesting(std::function<void(const std::string&)> play) {
     play_sound_ = std::move(play);

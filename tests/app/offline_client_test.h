@@ -45,11 +45,7 @@ class OfflineClientTest : public ::testing::Test {
     };
     parts.network_present = [] { return false; };
     parts.now_seconds = [] { return kNow; };
-    parts.chat_session = [this](Client&) {
-      auto chat = std::make_unique<FakeChatSession>();
-      chat_ = chat.get();
-      return chat;
-    };
+    parts.chat_session = [this](Client& client) { return MakeChatSession(client); };
     parts.notify_session = [this](Client& client) {
       auto adapter = std::make_unique<NotifySessionAdapter>(
           client, [](NotifySession&, bool, std::function<void()>) { return nullptr; });
@@ -66,6 +62,13 @@ class OfflineClientTest : public ::testing::Test {
     clock_->Fire(Client::kSettledTimer);
   }
   void TearDown() override { client_.reset(); }
+
+  // The chat session made at sign-on: a recording one unless a test wants the real one.
+  virtual std::unique_ptr<ChatSessionPort> MakeChatSession(Client& /*client*/) {
+    auto chat = std::make_unique<FakeChatSession>();
+    chat_ = chat.get();
+    return chat;
+  }
 
   std::string Jid(const std::string& node) const { return node + "@" + ChatServerDomain(); }
   Buddy* AddFriend(const std::string& node, int64_t card_age_seconds) {
