@@ -140,6 +140,13 @@ class ClientTest : public ::testing::Test {
     });
   }
 
+  // A Client signed on with the application's account and its token.
+  [[nodiscard]] bool SignOnTheApplicationsAccount() {
+    Client& client = MakeClient();
+    client.SetAccessToken(jwbase::SecretString(kToken));
+    return client.CheckStart(appdata::GetAppRegistration().app_id) && SignOn();
+  }
+
   // Fires the 500 ms log-in delay and waits for the state.
   bool SignOn() {
     if (!clock_->Has(Client::kLoginDelayTimer)) {
@@ -572,10 +579,8 @@ TEST_F(ClientTest, VCardOfAFriendUpdatesItsBuddyAndStaysFreshFor12Hours) {
       "<FN>Bobby</FN><STATUS xmlns='jw:talk:vcard'>" +
       status + "</STATUS></vCard></iq>");
 
-  Client& client = MakeClient();
-  client.SetAccessToken(jwbase::SecretString(kToken));
-  ASSERT_TRUE(client.CheckStart(app_id));
-  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(SignOnTheApplicationsAccount());
+  Client& client = *client_;
   DataManager& data = *client.GetDataManager();
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] { return data.GetBuddy(bare("bob")) != nullptr; }, 20s));
@@ -625,10 +630,8 @@ TEST_F(ClientTest, FriendOnlineRecordsOnlyAfterTheSettledMinute) {
   const auto bare = [](const std::string& user) { return user + "@" + ChatServerDomain(); };
   auto server = StartProsodyWithBob();
   ASSERT_TRUE(server);
-  Client& client = MakeClient();
-  client.SetAccessToken(jwbase::SecretString(kToken));
-  ASSERT_TRUE(client.CheckStart(app_id));
-  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(SignOnTheApplicationsAccount());
+  Client& client = *client_;
   DataManager& data = *client.GetDataManager();
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] { return data.GetBuddy(bare("bob")) != nullptr; }, 20s));
@@ -683,10 +686,8 @@ TEST_F(ClientTest, IdleTurnsTheShowAwayAndFullScreenTurnsQuietModeOn) {
     xmpp->SignalLogInput.connect(&bob_input, &StreamInput::OnInput);
   });
   bob.SendXml("<presence xmlns='jabber:client'/>");
-  Client& client = MakeClient();
-  client.SetAccessToken(jwbase::SecretString(kToken));
-  ASSERT_TRUE(client.CheckStart(app_id));
-  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(SignOnTheApplicationsAccount());
+  Client& client = *client_;
   DataManager& data = *client.GetDataManager();
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] { return data.GetSelf()->GetShow() == net::Status::kShowOnline; }, 20s));
@@ -738,10 +739,8 @@ TEST_F(ClientTest, LostConnectionLogsInAgainWhenTheReloginTimerFires) {
   talk_test::ResettingRelay relay(server->c2s_port());
   jwbase::AppConfig().SetValue("main.port", relay.port());
   LogLines log;
-  Client& client = MakeClient();
-  client.SetAccessToken(jwbase::SecretString(kToken));
-  ASSERT_TRUE(client.CheckStart(app_id));
-  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(SignOnTheApplicationsAccount());
+  Client& client = *client_;
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] { return log.Contains("GotSigno Called ..."); }, 10s));
 
@@ -845,10 +844,8 @@ TEST_F(ClientTest, FriendRequestCreatesTheBuddyAndARecordUnlessBlocked) {
     s.AddUser("dave", kPassword);
   });
   ASSERT_TRUE(server);
-  Client& client = MakeClient();
-  client.SetAccessToken(jwbase::SecretString(kToken));
-  ASSERT_TRUE(client.CheckStart(app_id));
-  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(SignOnTheApplicationsAccount());
+  Client& client = *client_;
   DataManager& data = *client.GetDataManager();
 
   talk_test::TaskSession carol;
