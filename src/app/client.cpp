@@ -875,8 +875,16 @@ void Client::SetComLogin(bool value, const std::string& uid) {
 void Client::OnUserConfigChanged(const std::string& key, const std::string& value) {
   // The marker belongs to the user whose settings changed, which is not yet the log-in's
   // account while CheckStart selects the user.
-  if (user_config_ && user_config_->Uid() != -1 && key == user_config_->MakeKey("main.com-login")) {
+  if (!user_config_ || user_config_->Uid() == -1) {
+    return;
+  }
+  if (key == user_config_->MakeKey("main.com-login")) {
     SetComLogin(value == "1" || value == "true", std::to_string(user_config_->Uid()));
+  } else if (key == user_config_->MakeKey("notify.noinput_timeout") ||
+             key == user_config_->MakeKey("notify.noinput_timeout_min")) {
+    int minutes = 0;
+    (void)user_config_->GetUserValue("notify.noinput_timeout_min", minutes);
+    SetNoInputTimeout(user_config_->GetBool("notify.noinput_timeout"), minutes);
   }
 }
 

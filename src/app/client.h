@@ -183,6 +183,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   bool TakePendingMessages(const std::string& jid, std::vector<Message>& out) const;
   void DropPendingMessages(const std::string& jid);
   [[nodiscard]] bool rooms_received() const { return rooms_received_; }
+  // The no-input monitor; null until automatic away was first switched on.
+  [[nodiscard]] const jwbase::InputCheck* input_check() const { return input_check_.get(); }
   // The head pictures at one size, made on first use; they follow the current account.
   [[nodiscard]] jwbase::CachedHeadDownloader& GetHeadDownloader(int size);
   [[nodiscard]] jwbase::HeadImageDirectory& GetHeadDirectory();

@@ -3,6 +3,7 @@
 #include "offline_client_test.h"
 #include "storage/muc_record.h"
 #include "base/head_image_directory.h"
+#include "base/input_check.h"
 
 namespace jwtalk {
 namespace {
@@ -119,6 +120,21 @@ TEST_F(ClientRoutingTest, FriendOnlinePlaysTheOnlineSoundWhileSoundsAreOn) {
   config.SetUserValue("notify.block-im-friend-online", true);
   cycle();
   EXPECT_EQ(sounds_.size(), 1U);
+}
+
+// The automatic-away settings drive the no-input monitor: switched on, it waits the minutes
+// set, and a change of the minutes takes effect at once.
+TEST_F(ClientRoutingTest, NoInputSettingsSetTheMonitorsWait) {
+  UserConfigManager& config = client_->GetUserConfig();
+  config.SetUserValue("notify.noinput_timeout", true);
+  config.SetUserValue("notify.noinput_timeout_min", 7);
+  ASSERT_NE(client_->input_check(), nullptr);
+  EXPECT_EQ(client_->input_check()->threshold_ms(), 7U * 60000U);
+  config.SetUserValue("notify.noinput_timeout_min", 3);
+  EXPECT_EQ(client_->input_check()->threshold_ms(), 3U * 60000U);
+  config.SetUserValue("notify.noinput_timeout", false);
+  config.SetUserValue("notify.noinput_timeout_min", 9);
+  EXPECT_EQ(client_->input_check()->threshold_ms(), 3U * 60000U) << "off: left alone";
 }
 
 // A log-out while no connection is up (a re-log-in pending after the connection was lost)
