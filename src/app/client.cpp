@@ -2,10 +2,13 @@
 
 #include "app/api_error.h"
 #include "app/chat_endpoint.h"
+#include "app/client_head_directory.h"
 #include "app/logout_statistics.h"
 #include "app/reconnect_backoff.h"
 #include "app/xmpp_login_settings.h"
 #include "appdata/translation_catalogue.h"
+#include "base/head_image_downloader.h"
+#include "base/input_check.h"
 #include "base/mp_jwtalk.h"
 #include "base/network_notify.h"
 #include "base/stat_tool.h"
@@ -14,6 +17,7 @@
 #include "base/thread_pool.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
+#include "ctrls/prompt.h"
 #include "net/logging.h"
 #include "net/status.h"
 #include "platform/named_mutex.h"
@@ -69,6 +73,11 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
       return static_cast<unsigned>((*engine)());
     };
   }
+  if (!parts_.prompt_yes_no) {
+    parts_.prompt_yes_no = [](QWidget* parent, const std::string& qtf) {
+      return ctrls::ShowPromptYesNo(parent, QString::fromStdString(qtf)) == 1;
+    };
+  }
   login_ = EmptyLoginInfo();
   talk_pump_ = std::make_unique<TalkPump>(parts_.resolver);
   rest_client_ = std::make_unique<jwapi::RestClient>();
@@ -76,6 +85,7 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
   large_pool_ = std::make_shared<jwbase::ThreadPool>();
   companion_ = std::make_unique<jwbase::MPJwtalk>("zarnapp");
   logout_timer_.start();
+  play_sound_ = [](const std::string& file) { jwbase::PlaySoundFile(file); };
   if (parts_.notify_session) {
     notify_session_ = parts_.notify_session(*this);
   }
@@ -146,6 +156,10 @@ void Client::Start(bool auto_login, bool com_start, const std::string& /*com_arg
   pump.SignalVcard.connect(this, &Client::OnVCard);
   pump.SignalRosterPush.connect(this, &Client::OnSubscriptionList);
   pump.SignalSubscribe.connect(this, &Client::OnSubscriptionRequest);
+  pump.SignalRoomList.connect(this, &Client::OnMucRoomList);
+  pump.SignalRoomRoster.connect(this, &Client::OnMucRoster);
+  pump.SignalFileRequest.connect(this, &Client::OnFileShareRequest);
+  pump.SignalSessionKey.connect(this, &Client::OnSessionKey);
   if (network_) {
     network_->SignalNetworkChange.connect(this, &Client::OnNetworkChanged);
     (void)network_->Start();
@@ -227,6 +241,9 @@ bool Client::CheckStart(const std::string& uid) {
   if (data_manager_ && data_manager_->GetSelf() != nullptr &&
       data_manager_->GetSelf()->jid.BareJid().Str() != UidToJidText(uid)) {
     // Another account: nothing of the previous one carries over.
+    if (notify_session_) {
+      notify_session_->ClearAccountState();
+    }
     feed_session_.reset();
     feed_stream_.reset();
     data_manager_->FlushIfDirty();
@@ -236,6 +253,9 @@ bool Client::CheckStart(const std::string& uid) {
   if (!data_manager_) {
     data_manager_ = std::make_unique<DataManager>(UidToJidText(uid));
     data_manager_->Load();
+    if (head_directory_) {
+      head_directory_->Bind(data_manager_.get());
+    }
   }
   if (!feed_session_ && parts_.feed_session) {
     feed_session_ = parts_.feed_session(*this);
@@ -311,6 +331,7 @@ void Client::GotSignon(const std::string& jid_text) {
     }
   }
   login_.jid = jid.BareJid().Str();
+  own_full_jid_ = jid.Str();
   if (data_manager_ && data_manager_->GetSelf() != nullptr) {
     data_manager_->GetSelf()->jid = jid.BareJid();
   }
@@ -457,8 +478,7 @@ bool Client::ConfirmCloseWindows() {
       return false;
     }
     confirm_guard_ = true;
-    const bool yes = !parts_.prompt_yes_no ||
-                     parts_.prompt_yes_no(GetTopWindow(), appdata::Translate(kLogoutPromptKey));
+    const bool yes = parts_.prompt_yes_no(GetTopWindow(), appdata::Translate(kLogoutPromptKey));
     confirm_guard_ = false;
     if (!yes) {
       return false;
@@ -497,10 +517,17 @@ bool Client::Logout() {
   quit_pending_ = false;
   config.SetValue("run.call-login", false);
   Info() << "call Disconnect";
+  const PumpState state = GetPumpState();
   talk_pump_->AbortLogin();
   CloseDialogs();
   if (main_window_) {
     main_window_->ShowLoginPanel();
+  }
+  if (state == PUMP_CLOSED || state == PUMP_NONE) {
+    // No connection to close, so no state change will end the log-out: end it here, before a
+    // pending re-log-in could sign the user on again.
+    OnPumpStateChange(PUMP_CLOSED);
+    OnPumpStateChanged(PUMP_CLOSED);
   }
   return true;
 }
@@ -584,9 +611,18 @@ void Client::OnPresence(const net::Status& presence) {
   if (!presence.photo.empty()) {
     copy.photo = presence.photo;
   }
-  if (buddy != data_manager_->GetSelf()) {
-    if (ShouldNotifyOnline(*buddy, presence) && notify_session_) {
-      notify_session_->AddFriendOnline(copy.jid.Str());
+  // The own account's other resources (a phone, a room) count as presences too; only the echo
+  // of this session's own presence does not.
+  const bool self = buddy == data_manager_->GetSelf();
+  if (!self || presence.jid.Str() != own_full_jid_) {
+    if (!self && ShouldNotifyOnline(*buddy, presence)) {
+      if (notify_session_) {
+        notify_session_->AddFriendOnline(copy.jid.Str());
+      }
+      UserConfigManager& config = GetUserConfig();
+      if (config.GetBool("sound.enable")) {
+        play_sound_(config.GetString("sound.online"));
+      }
     }
     copy.UpdateResource(presence);
     copy.jid = presence.jid.BareJid();
@@ -839,8 +875,16 @@ void Client::SetComLogin(bool value, const std::string& uid) {
 void Client::OnUserConfigChanged(const std::string& key, const std::string& value) {
   // The marker belongs to the user whose settings changed, which is not yet the log-in's
   // account while CheckStart selects the user.
-  if (user_config_ && user_config_->Uid() != -1 && key == user_config_->MakeKey("main.com-login")) {
+  if (!user_config_ || user_config_->Uid() == -1) {
+    return;
+  }
+  if (key == user_config_->MakeKey("main.com-login")) {
     SetComLogin(value == "1" || value == "true", std::to_string(user_config_->Uid()));
+  } else if (key == user_config_->MakeKey("notify.noinput_timeout") ||
+             key == user_config_->MakeKey("notify.noinput_timeout_min")) {
+    int minutes = 0;
+    (void)user_config_->GetUserValue("notify.noinput_timeout_min", minutes);
+    SetNoInputTimeout(user_config_->GetBool("notify.noinput_timeout"), minutes);
   }
 }
 

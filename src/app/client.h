@@ -4,6 +4,7 @@
 #include "app/client_seams.h"
 #include "net/sigslot.h"
 #include "storage/common_accounts.h"
+#include "talk/muc_records.h"
 #include "talk/roster_task.h"
 #include "talk/talk_message_id.h"
 
@@ -11,6 +12,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +24,9 @@ class XmppClientSettings;
 }  // namespace net
 
 namespace jwbase {
+class CachedHeadDownloader;
+class HeadImageDirectory;
+class InputCheck;
 class MPJwtalk;
 class NetworkNotify;
 class ThreadPool;
@@ -38,7 +43,10 @@ class NamedMutex;
 namespace jwtalk {
 
 class Buddy;
+class BuddyChatMessageData;
+class ClientHeadDirectory;
 class DataManager;
+class NotifyData;
 struct Roster;
 class TalkPump;
 class UserConfigManager;
@@ -136,11 +144,56 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] std::string GetSelfUid() const;
   [[nodiscard]] const LoginInfo& login_info() const { return login_; }
   [[nodiscard]] bool signon_settled() const { return signon_settled_; }
+  // Whether the saved account may log in by itself: this is the user's first running instance.
+  [[nodiscard]] bool auto_login() const { return auto_login_; }
   [[nodiscard]] int backoff_count() const { return backoff_; }
   [[nodiscard]] UserConfigManager& GetUserConfig();
 
   void ShowMainWindow();
   void HideMainWindow();
+
+  // --- Notification records: the chat toasts by friend, and what the toasts ask of us ---
+  // Keeps the chat toast shown for `key` (a friend's JID text); an existing entry stays.
+  void RememberChatNotify(const std::string& key, BuddyChatMessageData* record);
+  [[nodiscard]] bool FindChatNotify(const std::string& key, BuddyChatMessageData*& record) const;
+  // The notification session lets go of a record: a chat toast no longer stands for its friend.
+  void ForgetChatNotify(NotifyData* record);
+  // A message of a friend whose conversation has no window: joins the friend's chat toast, or
+  // raises a new one.
+  void NotifyChatMessage(const std::string& key, const net::Jid& sender, const Message& message);
+  [[nodiscard]] bool RefreshVCardIfStale(const net::Jid& jid);
+  void OpenChatWith(const net::Jid& jid);
+  // A friend request answered on its toast: a "subscribed" or "unsubscribed" presence.
+  void AnswerSubscription(const net::Jid& jid, bool allow);
+  void OnNotifyBlocked();
+  void ShowBalloon(const std::string& title, const std::string& text, int seconds,
+                   std::function<void()> on_click);
+
+  // --- Rooms, file shares, the session key, and the own presence as the user changes it ---
+  void OnMucRoomList(const MucRoomListResult& list);
+  void OnMucRoster(const MucRosterResult& result);
+  void OnFileShareRequest(const RequestFile& request);
+  void OnSessionKey(const std::string& key);
+  // A room member's presence as the contact model takes it.
+  void UpdateMucPresence(const MucUserPresence& presence);
+  void ChangeShow(int show);
+  void OnIdleChanged(bool idle);
+  void SetNoInputTimeout(bool on, int minutes);
+  void OnFullScreenChanged(bool full_screen);
+  bool TakePendingMessages(const std::string& jid, std::vector<Message>& out) const;
+  void DropPendingMessages(const std::string& jid);
+  [[nodiscard]] bool rooms_received() const { return rooms_received_; }
+  // The no-input monitor; null until automatic away was first switched on.
+  [[nodiscard]] const jwbase::InputCheck* input_check() const { return input_check_.get(); }
+  // The head pictures at one size, made on first use; they follow the current account.
+  [[nodiscard]] jwbase::CachedHeadDownloader& GetHeadDownloader(int size);
+  [[nodiscard]] jwbase::HeadImageDirectory& GetHeadDirectory();
+  // Plays the sound file that a setting names.
+  void PlaySound(const std::string& file) { play_sound_(file); }
+  // Where the Client's sounds go; the system's player unless a test says otherwise.
+  void SetSoundPlayerForTesting(std::function<void(const std::string&)> play) {
+    play_sound_ = std::move(play);
+  }
 
   sigslot::signal0<> SignalSignedOn;
   sigslot::signal1<PumpState> SignalStateChanging;
@@ -185,6 +238,15 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::unique_ptr<platform::NamedMutex> account_mutex_;
   std::unique_ptr<platform::NamedMutex> uid_mutex_;
   std::map<std::string, std::vector<Message>> pending_messages_;
+  std::map<std::string, BuddyChatMessageData*> chat_notifies_;  // owned by the notify session
+  std::unique_ptr<jwbase::InputCheck> input_check_;              // the no-input monitor
+  std::function<void(const std::string&)> play_sound_;
+  bool rooms_received_ = false;
+  std::string own_full_jid_;  // as signed on: its presence echo is no news
+  std::unique_ptr<ClientHeadDirectory> head_directory_;
+  // Declared after the directory that every downloader holds.
+  std::map<int, std::unique_ptr<jwbase::CachedHeadDownloader>> head_downloaders_;
+  bool away_by_idle_ = false;
   QElapsedTimer logout_timer_;
   int buddy_apply_count_ = 0;
   uint8_t flags_ = kRosterDue | kFeedQueryDue;

@@ -12,10 +12,18 @@
 class QObject;
 class QWidget;
 
+namespace net {
+class Jid;
+struct Status;
+}  // namespace net
+
 namespace jwtalk {
 
 class Client;
 class FeedStream;
+struct Message;
+struct MucRosterResult;
+struct RequestFile;
 
 // The Client's timers. Every callback belongs to the Client: KillAll cancels all of them, and
 // none runs once the Client is gone. Setting an id again replaces its pending callback; a
@@ -50,6 +58,18 @@ class ChatSessionPort {
   virtual void SetConnected(bool connected) = 0;
   // True while a conversation window is open (log-out asks first).
   [[nodiscard]] virtual bool HasOpenWindows() const = 0;
+  // Opens or raises the conversation with a friend.
+  virtual void OpenChatWith(const net::Jid& jid) = 0;
+  // A room the chat service lists, registered without a window; receive mode 3 only counts
+  // its messages, 4 shows them.
+  virtual void AddRoom(const std::string& room_jid, const std::string& subject,
+                       int receive_mode) = 0;
+  // The members of one affiliation of a room.
+  virtual void OnRoomMembers(const MucRosterResult& members) = 0;
+  // A peer's file-share request; the chat session checks that it was asked for.
+  virtual void OnFileShareRequest(const RequestFile& request) = 0;
+  // The user's own presence changed: the rooms hear it too.
+  virtual void OnOwnPresence(const net::Status& status) = 0;
 };
 
 class FeedSessionPort {
@@ -70,6 +90,10 @@ class NotifySessionPort {
   virtual void AddFriendOnline(const std::string& jid) = 0;
   // Someone asks to become a friend.
   virtual void AddFriendRequest(const std::string& jid) = 0;
+  // The first chat message of a friend whose conversation has no window: a new chat toast,
+  // remembered by the Client under `key` (Client::RememberChatNotify) before it is queued.
+  virtual void AddChatMessage(const std::string& key, const net::Jid& sender,
+                              const Message& first) = 0;
   // Log-out: the toasts of the account go.
   virtual void ClearAccountState() = 0;
 };
@@ -78,6 +102,11 @@ class InstanceWindowPort {
  public:
   virtual ~InstanceWindowPort() = default;
   virtual void ShowTrayIcon() = 0;
+  // A notification was dropped (blocked or quiet mode): the tray icon blinks instead.
+  virtual void BlinkTray() = 0;
+  // A balloon at the tray icon; `on_click` runs when the user clicks it.
+  virtual void ShowBalloon(const std::string& title, const std::string& text, int seconds,
+                           std::function<void()> on_click) = 0;
   [[nodiscard]] virtual QWidget* Widget() = 0;
 };
 
@@ -94,7 +123,7 @@ struct ClientParts {
   std::function<std::unique_ptr<FeedSessionPort>(Client&)> feed_session;
   std::function<std::unique_ptr<NotifySessionPort>(Client&)> notify_session;
   std::function<std::unique_ptr<InstanceWindowPort>(Client&)> instance_window;
-  // The yes/no prompt over `parent` with a QTF text; true for yes.
+  // The yes/no prompt over `parent` with a QTF text; true for yes. Empty: the client's prompt.
   std::function<bool(QWidget* parent, const std::string& qtf)> prompt_yes_no;
 };
 

@@ -42,13 +42,17 @@ bool IsRoomCountOnly(const std::string& room_jid) {
   return jwbase::AppConfig().GetBool("muc.ismsgnumb-" + room_jid);
 }
 
-bool OpenOwnProfile(const net::Jid& own_jid) {
-  const QUrl url(QString::fromStdString(jwbase::ProfileUrl(JidToUid(own_jid))));
-  // Only web pages go to the browser, whatever the configured web root says.
+bool OpenWebPage(const std::string& address) {
+  const QUrl url(QString::fromStdString(address));
+  // Only web pages go to the browser, whatever the address came from.
   if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "http")) {
     return false;
   }
   return QDesktopServices::openUrl(url);
+}
+
+bool OpenOwnProfile(const net::Jid& own_jid) {
+  return OpenWebPage(jwbase::ProfileUrl(JidToUid(own_jid)));
 }
 
 RestClientSetup SetupRestClient(const std::string& user, const std::string& password_digest,

@@ -23,6 +23,10 @@ namespace jwtalk {
 // setting "muc.ismsgnumb-" + the room's JID; false when it was never set.
 [[nodiscard]] bool IsRoomCountOnly(const std::string& room_jid);
 
+// Opens an http or https address in the system's web browser; false for any other address
+// (a file, a program's scheme) or when no browser takes it.
+bool OpenWebPage(const std::string& address);
+
 // Opens the profile page of the signed-in user (the node of `own_jid`) in the system's web
 // browser; false when the page has no web address or no browser takes it.
 bool OpenOwnProfile(const net::Jid& own_jid);

@@ -179,8 +179,8 @@ MPClientInfo MPClient::GetClientInfo() const {
 }
 
 bool MPClient::CreateInstanceMutex() {
-  if (product_id_[0] == '\0') {
-    return true;
+  if (product_id_[0] == '\0' || instance_mutex_) {
+    return true;  // asked again: the mutex is still this instance's
   }
   auto mutex = std::make_unique<platform::NamedMutex>(std::string("qx-zarn$") + product_id_.data());
   if (!mutex->Create()) {

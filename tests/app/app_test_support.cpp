@@ -1,6 +1,10 @@
 #include "app_test_support.h"
 
+#include "config/config_impl.h"
+
 #include <QApplication>
+
+#include <cstdlib>
 
 namespace jwtalk {
 
@@ -17,6 +21,15 @@ void EnsureTestApplication() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   new QApplication(argc, argv);  // lives to the end of the test program
+}
+
+void UseFreshFolders(const std::filesystem::path& dir) {
+  EnsureTestApplication();
+  std::filesystem::create_directories(dir / "run");
+  std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+  jwbase::AppConfig().ClearSettings();
+  jwbase::AppConfig().SetValue("run.config-dir", dir.string());
 }
 
 }  // namespace jwtalk

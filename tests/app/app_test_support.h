@@ -1,9 +1,15 @@
 #pragma once
 
+#include <filesystem>
+
 namespace jwtalk {
 
 // The one application object of the app tests: a QApplication (offscreen unless the run says
 // otherwise) with the command line of an automation start, "zarn -com 4711".
 void EnsureTestApplication();
+
+// The test application, with a fresh application configuration whose folder is `dir`, and a
+// private runtime folder `dir`/run for the claims.
+void UseFreshFolders(const std::filesystem::path& dir);
 
 }  // namespace jwtalk

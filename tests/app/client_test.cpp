@@ -51,12 +51,7 @@ using LogLines = talk_test::LogCapture;
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureTestApplication();
-    std::filesystem::create_directories(dir_ / "run");
-    std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
-    jwbase::AppConfig().ClearSettings();
-    jwbase::AppConfig().SetValue("run.config-dir", dir_.path().string());
+    UseFreshFolders(dir_.path());
     jwbase::AppConfig().SetValue("main.host", ChatServerDomain());
     jwbase::AppConfig().SetValue("main.server", "127.0.0.1");
     GetUserAccountStore().CreateTable((dir_ / "data").string());
@@ -132,6 +127,24 @@ class ClientTest : public ::testing::Test {
     }
     jwbase::AppConfig().SetValue("main.port", server->c2s_port());
     return server;
+  }
+
+  // The application's account and bob, friends of each other.
+  std::unique_ptr<ProsodyServer> StartProsodyWithBob() {
+    const std::string app_id = appdata::GetAppRegistration().app_id;
+    const std::string domain = "@" + ChatServerDomain();
+    return StartProsody(app_id, kToken, true, [&](ProsodyServer& s) {
+      s.AddUser("bob", kPassword);
+      s.AddRosterItem(app_id, "bob" + domain, "Bob", "Friends");
+      s.AddRosterItem("bob", app_id + domain, "Me", "Friends");
+    });
+  }
+
+  // A Client signed on with the application's account and its token.
+  [[nodiscard]] bool SignOnTheApplicationsAccount() {
+    Client& client = MakeClient();
+    client.SetAccessToken(jwbase::SecretString(kToken));
+    return client.CheckStart(appdata::GetAppRegistration().app_id) && SignOn();
   }
 
   // Fires the 500 ms log-in delay and waits for the state.
@@ -352,6 +365,10 @@ class StreamInput : public sigslot::has_slots<> {
     }
     return false;
   }
+  [[nodiscard]] bool Contains(const std::string& part) const {
+    std::lock_guard lock(mutex_);
+    return text_.find(part) != std::string::npos;
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -396,11 +413,7 @@ TEST_F(ClientTest, FeedQueryAfterTheRosterAndLogOutForgetsTheServiceSession) {
 TEST_F(ClientTest, RosterAndPresenceReachTheContactModel) {
   const std::string app_id = appdata::GetAppRegistration().app_id;
   const auto bare = [](const std::string& user) { return user + "@" + ChatServerDomain(); };
-  auto server = StartProsody(app_id, kToken, true, [&](ProsodyServer& s) {
-    s.AddUser("bob", kPassword);
-    s.AddRosterItem(app_id, bare("bob"), "Bob", "Friends");
-    s.AddRosterItem("bob", bare(app_id), "Me", "Friends");
-  });
+  auto server = StartProsodyWithBob();
   ASSERT_TRUE(server);
   Client& client = MakeClient();
   int loaded = 0;
@@ -550,11 +563,7 @@ namespace {
 TEST_F(ClientTest, VCardOfAFriendUpdatesItsBuddyAndStaysFreshFor12Hours) {
   const std::string app_id = appdata::GetAppRegistration().app_id;
   const auto bare = [](const std::string& user) { return user + "@" + ChatServerDomain(); };
-  auto server = StartProsody(app_id, kToken, true, [&](ProsodyServer& s) {
-    s.AddUser("bob", kPassword);
-    s.AddRosterItem(app_id, bare("bob"), "Bob", "Friends");
-    s.AddRosterItem("bob", bare(app_id), "Me", "Friends");
-  });
+  auto server = StartProsodyWithBob();
   ASSERT_TRUE(server);
   talk_test::TaskSession bob_session;
   net::XmppClientSettings settings;
@@ -570,10 +579,8 @@ TEST_F(ClientTest, VCardOfAFriendUpdatesItsBuddyAndStaysFreshFor12Hours) {
       "<FN>Bobby</FN><STATUS xmlns='jw:talk:vcard'>" +
       status + "</STATUS></vCard></iq>");
 
-  Client& client = MakeClient();
-  client.SetAccessToken(jwbase::SecretString(kToken));
-  ASSERT_TRUE(client.CheckStart(app_id));
-  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(SignOnTheApplicationsAccount());
+  Client& client = *client_;
   DataManager& data = *client.GetDataManager();
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] { return data.GetBuddy(bare("bob")) != nullptr; }, 20s));
@@ -621,16 +628,10 @@ net::XmppClientSettings SessionSettings(const std::string& user, const std::stri
 TEST_F(ClientTest, FriendOnlineRecordsOnlyAfterTheSettledMinute) {
   const std::string app_id = appdata::GetAppRegistration().app_id;
   const auto bare = [](const std::string& user) { return user + "@" + ChatServerDomain(); };
-  auto server = StartProsody(app_id, kToken, true, [&](ProsodyServer& s) {
-    s.AddUser("bob", kPassword);
-    s.AddRosterItem(app_id, bare("bob"), "Bob", "Friends");
-    s.AddRosterItem("bob", bare(app_id), "Me", "Friends");
-  });
+  auto server = StartProsodyWithBob();
   ASSERT_TRUE(server);
-  Client& client = MakeClient();
-  client.SetAccessToken(jwbase::SecretString(kToken));
-  ASSERT_TRUE(client.CheckStart(app_id));
-  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(SignOnTheApplicationsAccount());
+  Client& client = *client_;
   DataManager& data = *client.GetDataManager();
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] { return data.GetBuddy(bare("bob")) != nullptr; }, 20s));
@@ -670,6 +671,59 @@ TEST_F(ClientTest, FriendOnlineRecordsOnlyAfterTheSettledMinute) {
   EXPECT_EQ(notify_->online, (std::vector<std::string>{bare("bob"), bare("bob")}));
 }
 
+// The user goes idle: the own show turns away (a friend sees it, the rooms are told) and back
+// when the user returns. A full-screen program turns quiet mode on under "notify.auto-busy";
+// each report of entering saves the current quiet mode anew, so two reports without a leave
+// keep quiet mode on after the leave.
+TEST_F(ClientTest, IdleTurnsTheShowAwayAndFullScreenTurnsQuietModeOn) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  auto server = StartProsodyWithBob();
+  ASSERT_TRUE(server);
+  talk_test::TaskSession bob;
+  ASSERT_TRUE(bob.Login(SessionSettings("bob", kPassword, "pc", server->c2s_port()), 20s));
+  StreamInput bob_input;
+  bob.Run([&](net::XmppClient* xmpp) {
+    xmpp->SignalLogInput.connect(&bob_input, &StreamInput::OnInput);
+  });
+  bob.SendXml("<presence xmlns='jabber:client'/>");
+  ASSERT_TRUE(SignOnTheApplicationsAccount());
+  Client& client = *client_;
+  DataManager& data = *client.GetDataManager();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return data.GetSelf()->GetShow() == net::Status::kShowOnline; }, 20s));
+
+  client.OnIdleChanged(true);
+  EXPECT_EQ(data.GetSelf()->GetShow(), net::Status::kShowAway);
+  EXPECT_EQ(chat_->own_shows, (std::vector<int>{net::Status::kShowAway}));
+  EXPECT_TRUE(bob.WaitFor([&] { return bob_input.Contains("<show>away</show>"); }, 20s));
+  client.OnIdleChanged(false);
+  EXPECT_EQ(data.GetSelf()->GetShow(), net::Status::kShowOnline);
+  client.ChangeShow(net::Status::kShowDnd);
+  client.OnIdleChanged(true);
+  EXPECT_EQ(data.GetSelf()->GetShow(), net::Status::kShowDnd) << "only online turns away";
+
+  UserConfigManager& config = client.GetUserConfig();
+  struct Step {
+    bool full_screen;
+    const char* saved;
+    bool quiet;
+  };
+  config.SetUserValue("notify.auto-busy", true);
+  config.SetUserValue("quiet.enable", false);
+  const Step steps[] = {
+      {true, "quiet.disable", true}, {true, "quiet.enable", true}, {false, "quiet.enable", true}};
+  for (const Step& step : steps) {
+    client.OnFullScreenChanged(step.full_screen);
+    EXPECT_EQ(jwbase::AppConfig().GetBool("run.fullscreen"), step.full_screen);
+    EXPECT_EQ(config.GetString("run.quite-rawvalue"), step.saved);
+    EXPECT_EQ(config.GetBool("quiet.enable"), step.quiet);
+  }
+  config.SetUserValue("quiet.enable", false);
+  config.SetUserValue("notify.auto-busy", false);
+  client.OnFullScreenChanged(true);
+  EXPECT_FALSE(config.GetBool("quiet.enable")) << "without auto-busy the user decides";
+}
+
 }  // namespace
 }  // namespace jwtalk
 
@@ -685,10 +739,8 @@ TEST_F(ClientTest, LostConnectionLogsInAgainWhenTheReloginTimerFires) {
   talk_test::ResettingRelay relay(server->c2s_port());
   jwbase::AppConfig().SetValue("main.port", relay.port());
   LogLines log;
-  Client& client = MakeClient();
-  client.SetAccessToken(jwbase::SecretString(kToken));
-  ASSERT_TRUE(client.CheckStart(app_id));
-  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(SignOnTheApplicationsAccount());
+  Client& client = *client_;
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] { return log.Contains("GotSigno Called ..."); }, 10s));
 
@@ -792,10 +844,8 @@ TEST_F(ClientTest, FriendRequestCreatesTheBuddyAndARecordUnlessBlocked) {
     s.AddUser("dave", kPassword);
   });
   ASSERT_TRUE(server);
-  Client& client = MakeClient();
-  client.SetAccessToken(jwbase::SecretString(kToken));
-  ASSERT_TRUE(client.CheckStart(app_id));
-  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(SignOnTheApplicationsAccount());
+  Client& client = *client_;
   DataManager& data = *client.GetDataManager();
 
   talk_test::TaskSession carol;

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "app/client.h"
+#include "net/jid.h"
+#include "net/status.h"
+#include "talk/file_share_tasks.h"
+#include "talk/muc_records.h"
 
 #include <functional>
 #include <map>
@@ -61,8 +65,21 @@ class FakeChatSession : public ChatSessionPort {
  public:
   void SetConnected(bool connected) override { states.push_back(connected); }
   [[nodiscard]] bool HasOpenWindows() const override { return open_windows; }
+  void OpenChatWith(const net::Jid& jid) override { opened.push_back(jid.Str()); }
+  void AddRoom(const std::string& room_jid, const std::string& subject,
+               int receive_mode) override {
+    rooms.push_back(room_jid + " " + subject + " " + std::to_string(receive_mode));
+  }
+  void OnRoomMembers(const MucRosterResult& members) override { member_lists.push_back(members); }
+  void OnFileShareRequest(const RequestFile& request) override { file_requests.push_back(request); }
+  void OnOwnPresence(const net::Status& status) override { own_shows.push_back(status.show); }
 
   bool open_windows = false;
+  std::vector<std::string> opened;
+  std::vector<std::string> rooms;
+  std::vector<MucRosterResult> member_lists;
+  std::vector<RequestFile> file_requests;
+  std::vector<int> own_shows;
   std::vector<bool> states;
 };
 
@@ -80,10 +97,15 @@ class FakeNotifySession : public NotifySessionPort {
  public:
   void AddFriendOnline(const std::string& jid) override { online.push_back(jid); }
   void AddFriendRequest(const std::string& jid) override { requests.push_back(jid); }
+  void AddChatMessage(const std::string& key, const net::Jid& /*sender*/,
+                      const Message& /*first*/) override {
+    chats.push_back(key);
+  }
   void ClearAccountState() override { ++cleared; }
 
   std::vector<std::string> online;
   std::vector<std::string> requests;
+  std::vector<std::string> chats;
   int cleared = 0;
 };
 

@@ -94,10 +94,17 @@ class MPClientTest : public ::testing::Test {
   void SetUp() override {
     base_test::EnsureQtApp();
     setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+    // Claims of a folder of the test's own: a zarn of the same user may be running.
+    std::filesystem::create_directories(dir_ / "run");
+    std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
     service_dir_ = dir_ / jwbase::GetServiceSettings().social_web_domain;
     std::filesystem::create_directories(service_dir_);
   }
-  void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+  void TearDown() override {
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_RUNTIME_DIR");
+  }
 
   void WriteServerInfo(platform::WindowHandle handle, uint32_t pid) {
     std::string bytes(8, '\0');
@@ -294,6 +301,7 @@ TEST_F(MPClientTest, SaysGoodByeWhenDestroyed) {
 TEST_F(MPClientTest, GuardsOneInstanceAndOneLogInPerAccount) {
   Client first;
   EXPECT_TRUE(first.CreateInstanceMutex());
+  EXPECT_TRUE(first.CreateInstanceMutex()) << "asked again: still this instance's";
   Client second;
   EXPECT_FALSE(second.CreateInstanceMutex());
 
