@@ -25,8 +25,9 @@ ChatEdit::ChatEdit(QWidget* parent) : ui::TextCtrl(parent) {
   setAcceptDrops(true);
   setCursor(Qt::IBeamCursor);
   ScrollBar().setSingleStep(8);
+  // The caret is drawn where the cursor is: a repaint places it.
   QObject::connect(&ScrollBar(), &QScrollBar::valueChanged, this, [this] {
-    PlaceCaret(GetCursor(), IsSelection());
+    updateMicroFocus();
     update();
   });
   caret_timer_.setInterval(std::max(QApplication::cursorFlashTime() / 2, 100));
@@ -64,12 +65,14 @@ void ChatEdit::MarkAllStale() {
   for (LineInfo& info : lines) {
     info.cx = -1;
   }
+  total_height_ = -1;
 }
 
 void ChatEdit::InvalidateLine(int line) {
   if (line >= 0 && line < static_cast<int>(lines.size())) {
     lines[line].cx = -1;
   }
+  total_height_ = -1;
 }
 
 // --- Content ---
@@ -232,6 +235,7 @@ void ChatEdit::PreInsert(int pos, const std::u16string& text) {
   }
   if (n > 0) {
     lines.insert(lines.begin() + line + 1, n, LineInfo());
+    total_height_ = -1;
   }
   auto& source = lines[line].objects;
   std::vector<ObjectEntry> moved;
@@ -314,11 +318,13 @@ void ChatEdit::PostRemove(int pos, int) {
 void ChatEdit::InsertLines(int, int count) {
   if (count == 1 && lines.empty()) {
     lines.emplace_back();
+    total_height_ = -1;
   }
 }
 
 void ChatEdit::RemoveLines(int line, int count) {
   lines.erase(lines.begin() + line, lines.begin() + line + count);
+  total_height_ = -1;
 }
 
 void ChatEdit::ClearLines() {
@@ -328,6 +334,7 @@ void ChatEdit::ClearLines() {
     undoSerial = 0;
   }
   lines.clear();
+  total_height_ = -1;
   isEmpty = true;
   if (WhenContentChange) {
     WhenContentChange(false);

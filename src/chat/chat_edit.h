@@ -34,7 +34,10 @@ class ChatEdit : public ui::TextCtrl, public EmoticonEditor {
   void Relayout();
   void SetFont(const QFont& font);
   [[nodiscard]] const QFont& GetFont() const { return font_; }
-  void SetAfter(int pixels) { after = pixels; }
+  void SetAfter(int pixels) {
+    after = pixels;
+    MarkAllStale();
+  }
 
   // Content.
   // Replaces the selection by the text (the clipboard's text when null).
@@ -179,6 +182,9 @@ class ChatEdit : public ui::TextCtrl, public EmoticonEditor {
   [[nodiscard]] int TotalHeight();
   [[nodiscard]] QRect CaretRect();
 
+  // The sum of the paragraph heights at the wrap width total_cx_; -1 when a height changed.
+  int total_height_ = -1;
+  int total_cx_ = -1;
   bool pressed_in_selection_ = false;
   bool captured_ = false;
   bool dragging_self_ = false;

@@ -103,11 +103,14 @@ int ChatEdit::GetHeight(int line) {
 }
 
 int ChatEdit::TotalHeight() {
-  int total = 0;
-  for (int i = 0; i < GetLineCount(); ++i) {
-    total += GetHeight(i);
+  if (total_height_ < 0 || total_cx_ != cx) {
+    total_height_ = 0;
+    for (int i = 0; i < GetLineCount(); ++i) {
+      total_height_ += GetHeight(i);
+    }
+    total_cx_ = cx;
   }
-  return total;
+  return total_height_;
 }
 
 int ChatEdit::ScrollPos() const { return ScrollBar().value(); }
@@ -120,8 +123,14 @@ void ChatEdit::SetSb() {
     cx = std::max(ClientWidth() - marginLeft - marginRight, min_cx);
     const int total = TotalHeight();
     const bool needed = total > page;
-    ScrollBar().setPageStep(std::max(page, 1));
-    ScrollBar().setRange(0, std::max(total - page, 0));
+    // The bar repaints on every change of its range: only real changes go to it.
+    QScrollBar& sb = ScrollBar();
+    if (sb.pageStep() != std::max(page, 1)) {
+      sb.setPageStep(std::max(page, 1));
+    }
+    if (sb.maximum() != std::max(total - page, 0)) {
+      sb.setRange(0, std::max(total - page, 0));
+    }
     if (ScrollBar().isHidden() != needed) {
       break;
     }
@@ -282,7 +291,7 @@ void ChatEdit::ScrollIntoCursor(bool scroll) {
       const int page = height() - marginTop - marginBottom;
       if (y < ScrollPos()) {
         ScrollBar().setValue(y);
-      } else if (y + band > ScrollPos() + page) {
+      } else if (y + band > ScrollPos() + page && page > 0) {
         ScrollBar().setValue(y + band - page);
       }
     }

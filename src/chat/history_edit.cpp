@@ -49,6 +49,7 @@ QTextCharFormat CharFormatOf(const ChatFormat& format) {
 
 HistoryEdit::HistoryEdit(QWidget* parent) : ui::RichTextView(parent) {
   SetZoom(ui::kZoomOneToOne);
+  SetCtrlsPresent(false);  // until a line brings a control
   char_format_.setFontFamilies({QStringLiteral("tahoma")});
   char_format_.setForeground(QColor(196, 196, 196));
   verticalScrollBar()->setSingleStep(12);
@@ -98,6 +99,9 @@ void HistoryEdit::AppendObject(std::shared_ptr<ui::RichObject> object) {
     return;  // an empty object shows nothing
   }
   object->AttachCtrl(viewport());
+  if (!object->GetCtrlSize().isEmpty()) {
+    SetCtrlsPresent(true);
+  }
   pending_.push_back({QString(), std::move(object), char_format_});
 }
 
@@ -128,7 +132,6 @@ void HistoryEdit::EndLine(bool scroll) {
     ui::EnsureRichObjectHandler(*doc);
   }
   if (scroll) {
-    SyncCtrls();
     ScrollToEnd();
     viewport()->update();
     block_format_.setLeftMargin(0);
@@ -149,6 +152,7 @@ void HistoryEdit::Clear() {
   anchor_ = -1;
   cursor_ = 0;
   ui::RichTextView::Clear();
+  SetCtrlsPresent(false);
   QTextCursor cursor(document());
   cursor.setBlockFormat(last_block);
   cursor.setBlockCharFormat(last_char);

@@ -51,10 +51,17 @@ HistoryWindow::HistoryWindow(DataManager* data, std::string jid, QWidget* parent
     ctrls::ApplyButtonSkin(*button, skin_key);
     button->setFocusPolicy(Qt::NoFocus);
   }
-  reload_.setText(Tr("Refresh"));
-  delete_.setText(Tr("Delete"));
-  save_as_.setText(Tr("Save as"));
+  for (auto [button, label] : {std::pair{&reload_, "Refresh"}, std::pair{&delete_, "Delete"},
+                                std::pair{&save_as_, "Save as"}}) {
+    button->setText(Tr(label));
+    button->setToolTip(Tr(label));  // the skin's picture buttons are too small for the label
+  }
   paging_text_.setObjectName(QStringLiteral("history_pagingtext"));
+  // Until the skin gives it its font, small enough for the text to fit its 105 pixels.
+  QFont small = paging_text_.font();
+  small.setPixelSize(11);
+  paging_text_.setFont(small);
+  paging_text_.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   view_.setObjectName(QStringLiteral("history_edit"));
   view_.setFrameShape(QFrame::NoFrame);
   view_.viewport()->setAutoFillBackground(false);

@@ -29,12 +29,21 @@ TextCtrl::TextCtrl(QWidget* parent) : QWidget(parent), sb_(Qt::Vertical, this) {
 
 int TextCtrl::GetLinePos(int& pos) const {
   pos = std::clamp(pos, 0, total_);
+  // Edits and lookups stay near each other: start from the line found last.
   int line = 0;
+  int start = 0;
+  if (hint_line_ < GetLineCount() && pos >= hint_start_) {
+    line = hint_line_;
+    start = hint_start_;
+  }
   const int last = GetLineCount() - 1;
-  while (line < last && pos > GetLineLength(line)) {
-    pos -= GetLineLength(line) + 1;
+  while (line < last && pos - start > GetLineLength(line)) {
+    start += GetLineLength(line) + 1;
     ++line;
   }
+  hint_line_ = line;
+  hint_start_ = start;
+  pos -= start;
   return line;
 }
 
@@ -81,6 +90,7 @@ int TextCtrl::Insert(int pos, const std::u16string& text) {
     return 0;
   }
   PreInsert(pos, text);
+  ForgetLineHint();
   int column = pos;
   const int line = GetLinePos(column);
   std::vector<std::u16string> pieces;
@@ -99,6 +109,7 @@ int TextCtrl::Insert(int pos, const std::u16string& text) {
     lines_.insert(lines_.begin() + line + 1, pieces.begin() + 1, pieces.end());
   }
   lines_[line + added] += tail;
+  ForgetLineHint();
   const int len = static_cast<int>(text.size());
   total_ += len;
   // A cursor at the insertion point ends up behind the text, as typing wants it.
@@ -125,6 +136,7 @@ void TextCtrl::Remove(int pos, int size) {
     return;
   }
   PreRemove(pos, size);
+  ForgetLineHint();
   int column = pos;
   const int line = GetLinePos(column);
   int end_column = pos + size;
@@ -134,6 +146,7 @@ void TextCtrl::Remove(int pos, int size) {
     lines_.erase(lines_.begin() + line + 1, lines_.begin() + end_line + 1);
   }
   total_ -= size;
+  ForgetLineHint();
   auto shift = [&](int& p) {
     if (p > pos + size) {
       p -= size;
@@ -152,6 +165,7 @@ void TextCtrl::Remove(int pos, int size) {
 
 void TextCtrl::ClearText() {
   ClearLines();
+  ForgetLineHint();
   lines_.assign(1, std::u16string());
   total_ = 0;
   cursor_ = 0;

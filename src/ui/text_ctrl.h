@@ -112,7 +112,15 @@ class TextCtrl : public QWidget {
   void SetCursorAnchor(int cursor, int anchor);
 
  private:
+  void ForgetLineHint() const {
+    hint_line_ = 0;
+    hint_start_ = 0;
+  }
+
   std::vector<std::u16string> lines_{std::u16string()};
+  // The line GetLinePos found last and its first position; line 0 when unknown.
+  mutable int hint_line_ = 0;
+  mutable int hint_start_ = 0;
   int total_ = 0;
   int cursor_ = 0;
   int anchor_ = -1;

@@ -443,6 +443,24 @@ TEST_F(ChatEditTest, HtmlFragments) {
   }
 }
 
+TEST_F(ChatEditTest, EveryCutOffOfTheFormatsStopsAtItsEnd) {
+  const std::string samples[] = {
+      "<EditElement type=\"0\"><![CDATA[hi]]></EditElement><EditElement type=\"2\" "
+      "sysfaceindex=\"14\" filepath=\"\" shortcut=\"\"></EditElement><EditElement "
+      "type=\"1\" filepath=\"C:\\a.png\" shortcut=\"\"></EditElement>",
+      "<!--StartFragment--><span>abc<br>def<img src=\"file:///C:/x.png\">ghi</span>",
+  };
+  for (const std::string& sample : samples) {
+    for (std::size_t n = 0; n <= sample.size(); ++n) {
+      // Exactly n bytes on the heap: a read past them is caught.
+      const std::vector<char> cut(sample.begin(), sample.begin() + static_cast<long>(n));
+      const std::string_view data(cut.data(), cut.size());
+      (void)jwtalk::ParseRichEditFormat(data);
+      (void)jwtalk::ParseHtmlFragment(data);
+    }
+  }
+}
+
 TEST_F(ChatEditTest, PasteTakesTheFirstFormatThatConverts) {
   TestEdit e;
   auto paste = [&](std::initializer_list<std::pair<const char*, std::string>> formats,
