@@ -17,8 +17,13 @@ constexpr int kStockCaption = 24;
 
 class HistoryFrame final : public ctrls::NcWindow, public HistoryWindowView {
  public:
-  HistoryFrame(DataManager& data, const std::string& jid, std::function<void()> closed)
+  HistoryFrame(ChatSession* session, DataManager& data, const std::string& jid,
+               std::function<void()> closed)
       : history_(&data, jid, this), closed_(std::move(closed)) {
+    if (session != nullptr) {
+      history_.SetSession(session);
+      history_.RenderHistory();
+    }
     ctrls::BindWindowSkin(*this, "window_history");
     resize(300, 500);
     SetTitle(QString::fromStdString(jid));
@@ -65,9 +70,10 @@ class HistoryFrame final : public ctrls::NcWindow, public HistoryWindowView {
 
 }  // namespace
 
-std::unique_ptr<HistoryWindowView> CreateHistoryFrame(DataManager& data, const std::string& jid,
+std::unique_ptr<HistoryWindowView> CreateHistoryFrame(ChatSession* session, DataManager& data,
+                                                      const std::string& jid,
                                                       std::function<void()> closed) {
-  return std::make_unique<HistoryFrame>(data, jid, std::move(closed));
+  return std::make_unique<HistoryFrame>(session, data, jid, std::move(closed));
 }
 
 }  // namespace jwtalk

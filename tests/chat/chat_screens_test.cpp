@@ -141,7 +141,9 @@ TEST(ChatScreens, HistoryWindowFirstOfTwoPages) {
     m.time = 1709629503 + i * 3600 * 5;
     client.data->AddHistory(m);
   }
-  auto frame = jwtalk::CreateHistoryFrame(*client.data, "2001@chat.zarn.im", [] {});
+  chat_test::FakeViews views;
+  jwtalk::ChatSession session(client, views);
+  auto frame = jwtalk::CreateHistoryFrame(&session, *client.data, "2001@chat.zarn.im", [] {});
   frame->SetRect(QRect(50, 50, 300, 500));
   auto* widget = dynamic_cast<QWidget*>(frame.get());
   ASSERT_NE(widget, nullptr);

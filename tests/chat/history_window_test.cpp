@@ -1,11 +1,13 @@
 // The history window on a real account database, and its export.
 
 #include "chat/chat_session.h"
+#include "chat/history_frame.h"
 #include "chat/history_text.h"
 #include "chat/history_window.h"
 #include "chat_test_env.h"
 #include "support/qt_widget_app.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTest>
 #include <QTextBlock>
@@ -166,6 +168,21 @@ TEST_F(HistoryWindowTest, ExportWritesWholeOrReportsFailure) {
   const std::string nowhere = (client_->home / "missing" / "x.txt").string();
   EXPECT_FALSE(jwtalk::WriteHistoryExport(nowhere, "new"));
   EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+TEST_F(HistoryWindowTest, TheFrameReportsItsCloseAfterTheEvent) {
+  Add("hello", kMarch5);
+  bool closed = false;
+  auto frame = jwtalk::CreateHistoryFrame(nullptr, *client_->data, kPeer, [&] { closed = true; });
+  auto* window = dynamic_cast<QWidget*>(frame.get());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->size(), QSize(300, 500));
+  window->show();
+  window->close();
+  EXPECT_FALSE(closed) << "not inside the close event";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(window->isVisible());
 }
 
 TEST(HistoryTime, PaddingAndClamping) {
