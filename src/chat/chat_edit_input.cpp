@@ -32,10 +32,10 @@ bool IsEnterKey(uint32_t key) { return (key & ~K_MODIFIERS) == K_RETURN; }
 
 QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
 
-// A run of one character class: letters below U+0800, or everything else.
-bool SameClass(char16_t a, char16_t b) {
-  return TextCtrl::IsLetterClass(a) == TextCtrl::IsLetterClass(b);
-}
+// The two classes of Ctrl+Backspace and Ctrl+Delete: letters below U+0800, and everything else
+// (digits, blanks, punctuation, CJK).
+bool IsLetterBelow800(char16_t c) { return c < 0x800 && QChar(c).isLetter(); }
+bool SameClass(char16_t a, char16_t b) { return IsLetterBelow800(a) == IsLetterBelow800(b); }
 
 QMimeData* PlainTextMime(const std::u16string& text) {
   auto* mime = new QMimeData;

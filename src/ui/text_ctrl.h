@@ -63,8 +63,8 @@ class TextCtrl : public QWidget {
   [[nodiscard]] int PrevWordBound(int pos) const;
   [[nodiscard]] int NextWordBound(int pos) const;
   void GetWordSelection(int pos, int& l, int& h) const;
-  // Character classes: letters and digits below U+0800 form words; CJK and everything from
-  // U+0800 up counts as non-letter, each character a run of its own kind.
+  // Word characters: letters, digits and "_" below U+0800; from U+0800 up every character is a
+  // word of its own.
   [[nodiscard]] static bool IsLetterClass(char16_t c);
 
   void SetReadOnly(bool read_only = true) { read_only_ = read_only; }

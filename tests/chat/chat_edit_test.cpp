@@ -267,6 +267,10 @@ TEST_F(ChatEditTest, EditingKeys) {
   EXPECT_EQ(Text(e), u"hello ") << "a typed placeholder is a blank";
   e.Key(0x7568, 3);
   EXPECT_EQ(Text(e), u"hello \u7568\u7568\u7568") << "the repeat count, no more";
+  e.ClearText();
+  Type(e, u"abc123");
+  e.Key(K_CTRL | K_BACKSPACE);
+  EXPECT_EQ(Text(e), u"abc") << "digits are not letters";
 }
 
 TEST_F(ChatEditTest, SurrogatePairsStayWhole) {
