@@ -20,6 +20,7 @@
 #include "base/stat_tool.h"
 #include "base/system_routines.h"
 #include "base/tick_clock.h"
+#include "chat/chat_rich_objects.h"
 #include "config/config_impl.h"
 #include "config/stat_config.h"
 #include "ctrls/prompt.h"
@@ -48,12 +49,14 @@ namespace jwtalk {
 namespace {
 
 // What the program sets up before its main body, once per process: the skin's standard font,
-// colours and colouriser reactions, and the image lists that rich text names.
+// colours and colouriser reactions, the image lists that rich text names and the chat's object
+// types.
 void SetUpProcessTables() {
   static std::once_flag once;
   std::call_once(once, [] {
     skin::InitDefaultSkinFont();
     appdata::RegisterImageLists();
+    RegisterChatObjectTypes();
   });
 }
 

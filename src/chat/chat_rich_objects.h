@@ -5,8 +5,10 @@
 #include "ui/rich_object.h"
 
 #include <QMetaType>
+#include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +39,9 @@ class FaceRichImage final : public ui::RichObject {
   void Paint(QPainter& painter, const QRect& rect) const override;
   // The emoticon's code as UTF-8.
   [[nodiscard]] QByteArray Write() const override;
+  // "wtext": the code as UTF-16, whatever format is asked.
+  [[nodiscard]] std::string ClipFormats() const override { return "wtext"; }
+  [[nodiscard]] QByteArray ClipData(const std::string& format) const override;
 
  private:
   FaceEx face_;
@@ -53,6 +58,20 @@ class ClipRichImage final : public ui::RichObject {
   void Paint(QPainter& painter, const QRect& rect) const override;
   // The picture's stored form.
   [[nodiscard]] QByteArray Write() const override;
+  // The picture as an image; nothing for any other format.
+  [[nodiscard]] std::string ClipFormats() const override { return kImageFormat; }
+  [[nodiscard]] QByteArray ClipData(const std::string& format) const override;
+  // "另存为 ...": SaveAs of this picture.
+  void Menu(QMenu& menu, QWidget* owner) const override;
+
+  static constexpr char kImageFormat[] = "image/png";
+  // Asks for a path (proposing "<name>.png" in the document folder, made when missing) and
+  // writes the picture there as a 32-bit PNG. Nothing for a value that is no ClipImage.
+  static void SaveAs(const QVariant& value, QWidget* owner);
+  // The path the save dialog proposes for the picture.
+  [[nodiscard]] static QString ProposedSavePath(const ClipImage& clip);
+  // The save dialog; tests answer it.
+  static inline std::function<QString(QWidget* owner, const QString& proposed)> AskSavePath;
 
  private:
   ClipImage clip_;
@@ -70,8 +89,8 @@ class ClipRichImage final : public ui::RichObject {
 [[nodiscard]] QVariant RichObjectValue(const ui::RichObject& object);
 
 // Registers "face_image" and "clip_image" with the rich text (once; any thread). Read back
-// from stored text, a "clip_image" whose data is an image file becomes a picture object; any
-// other data stays a plain object.
+// from stored text, a "clip_image" whose data is an image file of at most the largest object
+// size becomes a picture object; any other data stays a plain object.
 void RegisterChatObjectTypes();
 
 }  // namespace jwtalk

@@ -39,6 +39,11 @@ inline constexpr uint32_t K_INSERT = K_DELTA + 0x2D;
 inline constexpr uint32_t K_DELETE = K_DELTA + 0x2E;
 inline constexpr uint32_t K_F1 = K_DELTA + 0x70;
 inline constexpr uint32_t K_A = K_DELTA + 'A';
+inline constexpr uint32_t K_C = K_DELTA + 'C';
+inline constexpr uint32_t K_V = K_DELTA + 'V';
+inline constexpr uint32_t K_X = K_DELTA + 'X';
+inline constexpr uint32_t K_Y = K_DELTA + 'Y';
+inline constexpr uint32_t K_Z = K_DELTA + 'Z';
 inline constexpr uint32_t K_0 = K_DELTA + '0';
 
 // The Windows virtual-key code of a Qt key (letters and digits are their ASCII capitals, the

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class QMenu;
 class QPainter;
 class QTextCursor;
 class QTextDocument;
@@ -53,6 +54,13 @@ class RichObject : public QTextObjectInterface {
   virtual void Paint(QPainter& painter, const QRect& rect) const;
   // The data written back when the text is written as QTF.
   [[nodiscard]] virtual QByteArray Write() const { return data_.data; }
+
+  // The clipboard: the formats the object offers (";"-separated, "wtext" for its text as
+  // UTF-16) and its data for one of them; the defaults offer nothing.
+  [[nodiscard]] virtual std::string ClipFormats() const { return {}; }
+  [[nodiscard]] virtual QByteArray ClipData(const std::string& /*format*/) const { return {}; }
+  // Appends the object's own items to a view's context menu; the default adds none.
+  virtual void Menu(QMenu& /*menu*/, QWidget* /*owner*/) const {}
 
   // Embedded-control operations; the defaults do nothing and report no size.
   virtual void SyncCtrl(const QRect& rect);  // view coordinates

@@ -106,6 +106,9 @@ void RichTextView::AttachCtrls() {
 }
 
 void RichTextView::SyncCtrls() {
+  if (!ctrls_present_) {
+    return;
+  }
   QTextDocument& doc = *document();
   const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
   const QRect visible(scroll, viewport()->size());

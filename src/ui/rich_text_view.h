@@ -43,6 +43,9 @@ class RichTextView : public QTextEdit {
 
   // Places every object's control over its object's rectangle (viewport coordinates).
   void SyncCtrls();
+  // A view that knows its text holds no control objects skips the placing, which visits every
+  // object of the text (the default assumes it may hold some).
+  void SetCtrlsPresent(bool present) { ctrls_present_ = present; }
 
   std::function<void(const std::string& target)> WhenLink;  // the target exactly as written
   std::function<void()> WhenSizeChange;
@@ -65,6 +68,7 @@ class RichTextView : public QTextEdit {
   // The text's height as last measured at the view's width. Qt re-measures embedded objects
   // whenever it lays a block out again, so the height before a change must be remembered.
   int laid_out_height_ = 0;
+  bool ctrls_present_ = true;
   QString pressed_anchor_;
   QPoint pressed_at_;
 };

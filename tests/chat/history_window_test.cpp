@@ -1,0 +1,197 @@
+// The history window on a real account database, and its export.
+
+#include "chat/chat_session.h"
+#include "chat/history_frame.h"
+#include "chat/history_text.h"
+#include "chat/history_window.h"
+#include "chat_test_env.h"
+#include "support/qt_widget_app.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using jwtalk::HistoryWindow;
+using jwtalk::Message;
+
+namespace {
+
+constexpr char kPeer[] = "2001@chat.zarn.im";
+constexpr char kSelf[] = "1001@chat.zarn.im";
+// 2024-03-05 09:05:03 UTC.
+constexpr int64_t kMarch5 = 1709629503;
+
+std::vector<std::string> Lines(HistoryWindow& w) {
+  std::vector<std::string> out;
+  for (QTextBlock b = w.view().document()->begin(); b.isValid(); b = b.next()) {
+    out.push_back(b.text().toStdString());
+  }
+  return out;
+}
+
+class HistoryWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    testing_support::EnsureWidgetApp();
+    client_ = std::make_unique<chat_test::FakeClient>();
+    client_->AddFriend(kPeer, "Ann");
+  }
+
+  void Add(const std::string& body, int64_t time, bool from_peer = true) {
+    Message m(Message::kChat);
+    m.from = net::Jid(from_peer ? kPeer : kSelf);
+    m.to = net::Jid(from_peer ? kSelf : kPeer);
+    m.body = body;
+    m.time = time;
+    client_->data->AddHistory(m);
+  }
+
+  std::unique_ptr<chat_test::FakeClient> client_;
+};
+
+TEST_F(HistoryWindowTest, NoMessagesShowOnePageAndNoSaveAs) {
+  HistoryWindow w(client_->data.get(), kPeer);
+  w.resize(300, 500);
+  EXPECT_EQ(w.paging_text().text(), QStringLiteral("The 1 page/1 page"));
+  EXPECT_TRUE(w.save_as().isHidden());
+  EXPECT_EQ(Lines(w), (std::vector<std::string>{""}));
+}
+
+TEST_F(HistoryWindowTest, PagesOfFifteenNewestFirst) {
+  for (int i = 0; i < 16; ++i) {
+    Add("m" + std::to_string(i), kMarch5 + i);
+  }
+  HistoryWindow w(client_->data.get(), kPeer);
+  EXPECT_EQ(w.pages(), 2);
+  EXPECT_EQ(w.paging_text().text(), QStringLiteral("The 2 page/2 page"));
+  const std::vector<std::string> page0 = Lines(w);
+  ASSERT_GE(page0.size(), 4u);
+  EXPECT_EQ(page0[0], "Date:2024- 3- 5");
+  EXPECT_EQ(page0[1], "──────────────────────");
+  EXPECT_EQ(page0[2], "Ann  9: 5: 4");
+  EXPECT_EQ(page0[3], "m1") << "the newest fifteen, oldest first";
+  w.GoToPage(1);
+  EXPECT_EQ(w.paging_text().text(), QStringLiteral("The 1 page/2 page"));
+  EXPECT_EQ(Lines(w), (std::vector<std::string>{"Date:2024- 3- 5", "──────────────────────",
+                                                "Ann  9: 5: 3", "m0", ""}));
+  w.GoToPage(w.page() + 1);  // previous page on the oldest
+  EXPECT_EQ(w.page(), 1);
+}
+
+TEST_F(HistoryWindowTest, DateHeadersShakeNoticeAndDelete) {
+  Add("hello", kMarch5);
+  Add("the 闪屏 notice", kMarch5 + 86400, /*from_peer=*/false);
+  chat_test::FakeViews views;
+  jwtalk::ChatSession session(*client_, views);
+  HistoryWindow w(client_->data.get(), kPeer);
+  w.SetSession(&session);
+  w.RenderHistory();
+  const std::vector<std::string> lines = Lines(w);
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "Date:2024- 3- 5");
+  EXPECT_EQ(lines[3], "hello");
+  EXPECT_EQ(lines[4], "") << "an empty line before the second date";
+  EXPECT_EQ(lines[5], "Date:2024- 3- 6");
+  EXPECT_EQ(lines[8], "您发送了一个闪屏");
+
+  QString asked;
+  w.AskYesNo = [&](const QString& text) {
+    asked = text;
+    return true;
+  };
+  QTest::mouseClick(&w.delete_button(), Qt::LeftButton);
+  EXPECT_EQ(asked.toStdString(), std::string(jwtalk::kDeleteHistoryPrompt));
+  EXPECT_EQ(asked.toUtf8().count('\1'), 2);
+  EXPECT_EQ(Lines(w), (std::vector<std::string>{""}));
+  EXPECT_TRUE(w.save_as().isHidden());
+  EXPECT_EQ(w.paging_text().text(), QStringLiteral("The 1 page/1 page"))
+      << "the page count is not taken again";
+}
+
+TEST_F(HistoryWindowTest, ChildrenAndLabels) {
+  HistoryWindow w(client_->data.get(), kPeer);
+  w.resize(300, 500);
+  w.show();
+  EXPECT_EQ(w.delete_button().text(), QStringLiteral("Delete"));
+  EXPECT_EQ(w.save_as().geometry(), QRect(74, 5, 30, 15));
+  EXPECT_EQ(w.paging_text().geometry(), QRect(195, 470, 105, 20));
+  EXPECT_EQ(w.view().geometry(), QRect(0, 25, 300, 445));
+}
+
+TEST_F(HistoryWindowTest, ExportGoldenBytesIncludeLaterMessages) {
+  Add("first", kMarch5);
+  HistoryWindow w(client_->data.get(), kPeer);
+  for (int i = 0; i < 15; ++i) {
+    Add("later " + std::to_string(i), kMarch5 + 10 + i);  // after the window counted its pages
+  }
+  Add("two\nlines 闪屏", kMarch5 + 100, /*from_peer=*/false);
+  const std::string path = (client_->home / "export.txt").string();
+  w.AskSavePath = [&](const QString& proposed) {
+    EXPECT_FALSE(proposed.isEmpty());
+    return QString::fromStdString(path);
+  };
+  w.OnSaveAs();
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string text = bytes.str();
+  ASSERT_GE(text.size(), 3u);
+  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  const std::string first = "Ann (2024- 3- 5  9: 5: 3) 说：\r\n  first\r\n\r\n";
+  EXPECT_EQ(text.substr(3, first.size()), first);
+  EXPECT_NE(text.find("later 14\r\n"), std::string::npos);
+  const std::string own = " (2024- 3- 5  9: 6:43) 说：\r\n  two\r\nlines 闪屏\r\n\r\n";
+  EXPECT_EQ(text.substr(text.size() - own.size()), own) << "the body as stored";
+}
+
+TEST_F(HistoryWindowTest, ExportWritesWholeOrReportsFailure) {
+  const std::string path = (client_->home / "old.txt").string();
+  std::ofstream(path) << "old";
+  EXPECT_TRUE(jwtalk::WriteHistoryExport(path, "new"));
+  std::ifstream in(path);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "new");
+  const std::string nowhere = (client_->home / "missing" / "x.txt").string();
+  EXPECT_FALSE(jwtalk::WriteHistoryExport(nowhere, "new"));
+  EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+TEST_F(HistoryWindowTest, TheFrameReportsItsCloseAfterTheEvent) {
+  Add("hello", kMarch5);
+  bool closed = false;
+  auto frame = jwtalk::CreateHistoryFrame(nullptr, *client_->data, kPeer, [&] { closed = true; });
+  auto* window = dynamic_cast<QWidget*>(frame.get());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->size(), QSize(300, 500));
+  window->show();
+  window->close();
+  EXPECT_FALSE(closed) << "not inside the close event";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST(HistoryTime, PaddingAndClamping) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const QDateTime t = jwtalk::LocalTimeFromSeconds(kMarch5);
+  EXPECT_EQ(jwtalk::PaddedDate(t), "2024- 3- 5");
+  EXPECT_EQ(jwtalk::PaddedTime(t), " 9: 5: 3");
+  EXPECT_EQ(jwtalk::LocalTimeFromSeconds(INT64_C(99999999999)).date(), QDate(3000, 12, 31));
+}
+
+}  // namespace
