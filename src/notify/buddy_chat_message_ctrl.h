@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 #include <functional>
 
 class QLabel;
@@ -12,6 +14,7 @@ class RichTextView;
 
 namespace jwtalk {
 
+class HeadImageLoader;
 class BuddyChatMessageData;
 
 // The content of a chat toast: the friend's head image and "<name> send message to you".
@@ -20,6 +23,7 @@ class BuddyChatMessageData;
 class BuddyChatMessageCtrl : public QWidget {
  public:
   explicit BuddyChatMessageCtrl(BuddyChatMessageData* record, QWidget* parent = nullptr);
+  ~BuddyChatMessageCtrl() override;
   // Its fixed size: the toast's list sizes its item by the hint.
   [[nodiscard]] QSize sizeHint() const override { return size(); }
 
@@ -34,6 +38,7 @@ class BuddyChatMessageCtrl : public QWidget {
  private:
   BuddyChatMessageData* record_;  // not owned
   bool ok_ = false;
+  std::unique_ptr<HeadImageLoader> head_loader_;
   QLabel* head_ = nullptr;
   ui::RichTextView* text_ = nullptr;
 };

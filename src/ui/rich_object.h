@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <QTextObjectInterface>
 
 #include <functional>
@@ -53,6 +54,8 @@ class RichObject : public QTextObjectInterface {
   virtual void Paint(QPainter& painter, const QRect& rect) const;
   // The data written back when the text is written as QTF.
   [[nodiscard]] virtual QByteArray Write() const { return data_.data; }
+  // The object as plain text (a copied selection); empty by default.
+  [[nodiscard]] virtual QString Text() const { return {}; }
 
   // Embedded-control operations; the defaults do nothing and report no size.
   virtual void SyncCtrl(const QRect& rect);  // view coordinates
