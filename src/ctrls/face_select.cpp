@@ -25,12 +25,12 @@ struct FaceEntry {
 };
 
 constexpr std::array<FaceEntry, 24> kFaces = {{
-    {"(微笑)", "微笑"},   {"(难过)", "难过"}, {"(害羞)", "害羞"}, {"(大笑)", "大笑"},
-    {"(可爱)", "可爱"},   {"(哭)", "哭"},     {"(生气)", "生气"}, {"(书呆子)", "书呆子"},
-    {"(调皮)", "调皮"},   {"(生病)", "生病"}, {"(尴尬)", "尴尬"}, {"(汗)", "汗"},
-    {"(惊恐)", "惊恐"},   {"(囧)", "囧"},     {"(吐)", "吐"},     {"(酷)", "酷"},
-    {"(流口水)", "流口水"}, {"(晕)", "晕"},   {"(色)", "色"},     {"(淘气)", "淘气"},
-    {"(吻)", "吻"},       {"(住嘴)", "住嘴"}, {"(吃饭)", "吃饭"}, {"(口罩)", "口罩"},
+    {"(微笑)", "微笑"},     {"(难过)", "难过"}, {"(害羞)", "害羞"}, {"(大笑)", "大笑"},
+    {"(可爱)", "可爱"},     {"(哭)", "哭"},     {"(生气)", "生气"}, {"(书呆子)", "书呆子"},
+    {"(调皮)", "调皮"},     {"(生病)", "生病"}, {"(尴尬)", "尴尬"}, {"(汗)", "汗"},
+    {"(惊恐)", "惊恐"},     {"(囧)", "囧"},     {"(吐)", "吐"},     {"(酷)", "酷"},
+    {"(流口水)", "流口水"}, {"(晕)", "晕"},     {"(色)", "色"},     {"(淘气)", "淘气"},
+    {"(吻)", "吻"},         {"(住嘴)", "住嘴"}, {"(吃饭)", "吃饭"}, {"(口罩)", "口罩"},
 }};
 
 constexpr appdata::ImageItem kFaceImgItems[] = {
@@ -98,9 +98,9 @@ void RegisterFaceImgs() {
 }
 
 QRect PlaceUnderAnchor(const QRect& anchor, QSize size, bool align_left, const QRect& wa) {
-  QRect rect(QPoint(align_left ? anchor.left() : anchor.right() + 1 - size.width(),
-                    anchor.bottom() + 1),
-             size);
+  QRect rect(
+      QPoint(align_left ? anchor.left() : anchor.right() + 1 - size.width(), anchor.bottom() + 1),
+      size);
   if (wa.isEmpty()) {
     return rect;
   }
@@ -158,12 +158,14 @@ bool FaceSelect::FollowAnchor() {
 void FaceSelect::Follow(bool repeating) {
   if (repeating) {
     FollowAnchor();
-    ui::SetTimeCallback(this, -kFollowMs, [this] { FollowAnchor(); }, kFollowTimer);
+    ui::SetTimeCallback(
+        this, -kFollowMs, [this] { FollowAnchor(); }, kFollowTimer);
     return;
   }
   // A picker its owner hid is placed again when the owner shows it.
   if (FollowAnchor() && isVisible()) {
-    ui::SetTimeCallback(this, kFollowMs, [this] { Follow(false); }, kFollowTimer);
+    ui::SetTimeCallback(
+        this, kFollowMs, [this] { Follow(false); }, kFollowTimer);
   }
 }
 

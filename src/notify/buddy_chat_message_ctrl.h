@@ -2,9 +2,8 @@
 
 #include <QWidget>
 
-#include <memory>
-
 #include <functional>
+#include <memory>
 
 class QLabel;
 

@@ -2,8 +2,8 @@
 
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
-#include "notify/notify_client.h"
 #include "ctrls/skin_binder.h"
+#include "notify/notify_client.h"
 #include "skin/data_loader.h"
 #include "ui/ctrl_pos.h"
 

@@ -275,9 +275,9 @@ void NotifyHostWindow::Layout() {
   }
   const QRect wa = screen->availableGeometry();
   const ToastPlacement place =
-      kind_.chat ? PlaceChatToast(wa, h, h + 4)
-                 : PlaceToast(wa, h, h + 4,
-                              dynamic_cast<BuddyShowOnlineCtrl*>(current_ctrl_) != nullptr);
+      kind_.chat
+          ? PlaceChatToast(wa, h, h + 4)
+          : PlaceToast(wa, h, h + 4, dynamic_cast<BuddyShowOnlineCtrl*>(current_ctrl_) != nullptr);
   list_.scroll_bar().setVisible(place.scroll_bar);
   setGeometry(place.rect);
   if (isHidden()) {
@@ -381,8 +381,9 @@ void NotifyHostWindow::SetOpacity(int alpha) { setWindowOpacity(alpha / 255.0); 
 void NotifyHostWindow::BuildMenu(QMenu& menu) {
   const NotifyData* record = RecordOnView();
   const std::string category = record != nullptr ? record->GetCategoryOrOthers() : "others";
-  QAction* quiet = menu.addAction(SkinIcon("clientmenu_silent"),
-                                  QString::fromStdString(appdata::Translate("Switch to the quiet mode")));
+  QAction* quiet =
+      menu.addAction(SkinIcon("clientmenu_silent"),
+                     QString::fromStdString(appdata::Translate("Switch to the quiet mode")));
   connect(quiet, &QAction::triggered, this, [this] {
     session_.client()->GetUserConfig().SetString("quiet.enable", "1");
     Close();

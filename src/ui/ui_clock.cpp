@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <map>
 
@@ -52,7 +52,7 @@ void ManualClock::Schedule(QObject* timer, uint32_t delay_ms, bool repeat,
   // give such a callback at most one run per pass.
   const uint32_t period = repeat ? std::max<uint32_t>(delay_ms, 1) : delay_ms;
   queue_->entries.emplace(std::make_pair(uint64_t{now_} + period, queue_->sequence++),
-                         Queue::Entry{timer, period, repeat, std::move(live), std::move(fire)});
+                          Queue::Entry{timer, period, repeat, std::move(live), std::move(fire)});
 }
 
 void ManualClock::Advance(uint32_t ms) {

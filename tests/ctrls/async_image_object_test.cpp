@@ -1,9 +1,9 @@
 // The "_aic" object in a rich-text view: parsing, placement, links and re-layout.
-#include "ctrls/async_image.h"
 #include "ctrls/async_image_object.h"
 
 #include "base/http_keeper.h"
 #include "base/image_downloader.h"
+#include "ctrls/async_image.h"
 #include "png_bytes.h"
 #include "support/fixtures.h"
 #include "support/http_test_server.h"
@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -128,8 +129,9 @@ TEST_F(AsyncImageObject, APictureThatArrivesLaterLaysTheViewOutAgain) {
 // A copied selection carries each picture as its source padded to a multiple of seven
 // characters and then its link; a malformed object copies as nothing.
 TEST_F(AsyncImageObject, ACopiedSelectionCarriesEachPictureAsText) {
-  view_->SetQtf("a @@_aic:16&16`16 16 0 file:///small.png http://x.test/l` b "
-                "@@_aic:16&16`16 16 0 http://p.test/1234567/ _` c @@_aic:16&16`x 1 0 s` d");
+  view_->SetQtf(
+      "a @@_aic:16&16`16 16 0 file:///small.png http://x.test/l` b "
+      "@@_aic:16&16`16 16 0 http://p.test/1234567/ _` c @@_aic:16&16`x 1 0 s` d");
   const auto pad = [](std::string text) {
     text.resize((text.size() + 6) / 7 * 7, ' ');
     return text;

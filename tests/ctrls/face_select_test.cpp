@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,11 +60,11 @@ TEST(FaceSelectTest, PlacementStaysInsideTheWorkArea) {
     QPoint expected;
   };
   for (const Case& c : {
-           Case{{400, 300}, true, {400, 320}},    // under it, left edges flush
-           Case{{400, 300}, false, {205, 320}},   // under it, right edges flush
-           Case{{400, 640}, true, {400, 585}},    // no room below: above it
-           Case{{100, 300}, false, {0, 320}},     // would leave on the left
-           Case{{950, 300}, true, {705, 320}},    // would leave on the right
+           Case{{400, 300}, true, {400, 320}},   // under it, left edges flush
+           Case{{400, 300}, false, {205, 320}},  // under it, right edges flush
+           Case{{400, 640}, true, {400, 585}},   // no room below: above it
+           Case{{100, 300}, false, {0, 320}},    // would leave on the left
+           Case{{950, 300}, true, {705, 320}},   // would leave on the right
            Case{{400, 10}, true, {400, 30}},
        }) {
     const QRect anchor(c.anchor, QSize(100, 20));

@@ -1,11 +1,10 @@
 // The chat toast through the notification session: a click on a message takes its record off
 // the toast, its place and skin, its longer wait, and the coalescing of layout requests.
 
-#include "notify/chat_notify_host_window.h"
-
 #include "config/stat_config.h"
 #include "notify/buddy_chat_message_ctrl.h"
 #include "notify/buddy_records.h"
+#include "notify/chat_notify_host_window.h"
 #include "notify/notify_session.h"
 #include "notify/toast_hosts.h"
 #include "notify_test_env.h"
@@ -33,7 +32,9 @@ using notify_test::FakeNotifyClient;
 
 class ChatHost : public testing::Test {
  protected:
-  ChatHost() { session.SetScreenSaverProbe([] { return false; }); }
+  ChatHost() {
+    session.SetScreenSaverProbe([] { return false; });
+  }
 
   // One chat record from each of `count` friends "f0".."f<count-1>"; the first `strangers`
   // of them are not in the contact list.
@@ -72,10 +73,9 @@ TEST_F(ChatHost, AClickTakesTheMessageOffTheToastAndShowsItsNeighbour) {
     int shown;  // the friend on view afterwards; -1: the toast closed
     const char* pager;
   };
-  for (const Case& c : {Case{"second of three", 3, 1, 0, "1/2"},
-                        Case{"third of three", 3, 2, 1, "2/2"},
-                        Case{"first of two", 2, 0, 1, "1/1"},
-                        Case{"the only one", 1, 0, -1, ""}}) {
+  for (const Case& c :
+       {Case{"second of three", 3, 1, 0, "1/2"}, Case{"third of three", 3, 2, 1, "2/2"},
+        Case{"first of two", 2, 0, 1, "1/1"}, Case{"the only one", 1, 0, -1, ""}}) {
     SCOPED_TRACE(c.name);
     AddChats(c.count);
     ASSERT_NE(session.chat_host(), nullptr);

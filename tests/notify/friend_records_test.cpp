@@ -178,8 +178,8 @@ TEST_F(FriendRecords, TheHeadImageIsTheFriendsPhotoOnceItArrives) {
     const char* path;
     bool photo;
   };
-  for (const Case& c : {Case{"/red.png", true}, Case{"/missing.png", false},
-                        Case{"/garbage.png", false}}) {
+  for (const Case& c :
+       {Case{"/red.png", true}, Case{"/missing.png", false}, Case{"/garbage.png", false}}) {
     SCOPED_TRACE(c.path);
     buddy->photo = server.Url(c.path);
     jwtalk::BuddyShowOnlineData online(&client, kFriend);

@@ -1,15 +1,15 @@
 // Pictures of the toast windows for a person to look at, drawn on an X server of their own.
 
 #include "notify/buddy_records.h"
-#include "notify/notify_host_window.h"
 #include "notify/feed_text_toast_ctrl.h"
 #include "notify/notify_feed_source.h"
+#include "notify/notify_host_window.h"
 #include "notify/notify_session.h"
 #include "notify/toast_hosts.h"
+#include "notify_test_env.h"
 #include "social/feed.h"
 #include "social/feed_xml.h"
 #include "storage/message.h"
-#include "notify_test_env.h"
 #include "support/screenshot.h"
 #include "ui/ui_clock.h"
 

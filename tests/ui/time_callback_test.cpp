@@ -1,8 +1,8 @@
 #include "ui/time_callback.h"
-#include "ui/ui_clock.h"
 
 #include "qt_test_app.h"
 #include "support/wait_until.h"
+#include "ui/ui_clock.h"
 
 #include <QObject>
 
@@ -100,10 +100,10 @@ TEST(TimeCallback, ReSettingAnIdKeepsOnlyTheLatestArming) {
   std::vector<std::pair<char, uint32_t>> runs;
   const auto log = [&](char which) { runs.emplace_back(which, clock.now() - 1000); };
   ui::SetTimeCallback(&owner, -10, [&] { log('r'); });
-  clock.Advance(25);                                      // r at 10, 20
-  ui::SetTimeCallback(&owner, 30, [&] { log('a'); });     // replaces the repeating one
+  clock.Advance(25);                                   // r at 10, 20
+  ui::SetTimeCallback(&owner, 30, [&] { log('a'); });  // replaces the repeating one
   ui::KillTimeCallback(&owner);
-  ui::SetTimeCallback(&owner, 5, [&] {                    // re-arms itself once
+  ui::SetTimeCallback(&owner, 5, [&] {  // re-arms itself once
     log('b');
     ui::SetTimeCallback(&owner, 7, [&] { log('c'); });
   });
