@@ -56,8 +56,6 @@ void BM_ListItemGrows(benchmark::State& state) {
   for (auto _ : state) {
     item->SetHeight(h ^= 8);
     list.UpdateLayout(true);
-    // The replaced timers of the deferred layout go as the event loop would delete them.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 BENCHMARK(BM_ListItemGrows)->Arg(999)->Arg(0)->Unit(benchmark::kMicrosecond);

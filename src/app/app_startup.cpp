@@ -23,6 +23,8 @@
 #include "chat/chat_rich_objects.h"
 #include "config/config_impl.h"
 #include "config/stat_config.h"
+#include "ctrls/async_image_object.h"
+#include "ctrls/face_select.h"
 #include "ctrls/prompt.h"
 #include "net/logging.h"
 #include "platform/program_path.h"
@@ -49,14 +51,15 @@ namespace jwtalk {
 namespace {
 
 // What the program sets up before its main body, once per process: the skin's standard font,
-// colours and colouriser reactions, the image lists that rich text names and the chat's object
-// types.
+// colours and colouriser reactions, and the image lists and object types that rich text names.
 void SetUpProcessTables() {
   static std::once_flag once;
   std::call_once(once, [] {
     skin::InitDefaultSkinFont();
     appdata::RegisterImageLists();
     RegisterChatObjectTypes();
+    ctrls::RegisterAsyncImageCtrlType();
+    jwtalk::RegisterFaceImgs();
   });
 }
 

@@ -43,6 +43,16 @@ QRgb ScalePixel(QRgb pixel, uint32_t v) {
                ScaleByte(qAlpha(pixel), v));
 }
 
+// A square picture scaled to size x size; small thumbnails lose their blur to sharpening.
+QImage ScaleSquare(const QImage& square, int size) {
+  QImage result = square.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(kFormat);
+  if (size <= 70) {
+    result = SharpenImage(result, size < 26 ? 200 : 300);
+  }
+  return result;
+}
+
 }  // namespace
 
 int NextSequenceNumber() {
@@ -74,12 +84,17 @@ QImage MakeSquareImage(const QImage& image, int size) {
     QPainter painter(&square);
     painter.drawImage(0, (w - h) / 2, source);
   }
-  QImage result = square.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                      .convertToFormat(kFormat);
-  if (size <= 70) {
-    result = SharpenImage(result, size < 26 ? 200 : 300);
+  return ScaleSquare(square, size);
+}
+
+QImage MakeSquareAvatar(const QImage& image, int side) {
+  if (image.isNull() || side <= 0) {
+    return {};
   }
-  return result;
+  const int edge = std::min(image.width(), image.height());
+  const QImage square = image.convertToFormat(kFormat).copy(
+      (image.width() - edge) / 2, (image.height() - edge) / 2, edge, edge);
+  return ScaleSquare(square, side);
 }
 
 const QImage& CornerMask(int size) {

@@ -25,6 +25,10 @@ namespace jwbase {
 // Thumbnails of 70 pixels or less are sharpened.
 [[nodiscard]] QImage MakeSquareImage(const QImage& image, int size);
 
+// A head picture: the image's centred square scaled to side x side; sides of 70 pixels or less
+// are sharpened (more below 26).
+[[nodiscard]] QImage MakeSquareAvatar(const QImage& image, int side);
+
 // Fades the four corners to transparent along the rounded outline of a corner mask ("r30" for
 // pictures of 30 pixels or less in either direction, else "r50").
 [[nodiscard]] QImage RoundCorners(const QImage& image);

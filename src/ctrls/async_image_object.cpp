@@ -25,6 +25,7 @@ constexpr int kMaxObjectPixels = 16384;
 // Pictures this small sit in a line of text: placed higher and counted lower than they are.
 constexpr int kSmallObject = 20;
 constexpr int kSmallLift = 10;
+constexpr int kTextColumn = 7;
 
 bool ParseInt(const std::string& token, int& value) {
   const char* end = token.data() + token.size();
@@ -68,6 +69,16 @@ class AsyncImageObject : public ui::RichObject {
   }
 
   void ReleaseCtrl() override { delete ctrl_.data(); }
+
+  // The source padded with blanks to a multiple of seven characters, then the link.
+  [[nodiscard]] QString Text() const override {
+    if (!ctrl_) {
+      return {};
+    }
+    QString text = QString::fromStdString(ctrl_->GetSource());
+    const qsizetype padded = (text.size() + kTextColumn - 1) / kTextColumn * kTextColumn;
+    return text.leftJustified(padded, QLatin1Char(' ')) + QString::fromStdString(ctrl_->GetLink());
+  }
 
   void AttachCtrl(QWidget* parent) override {
     if (!ctrl_ || ctrl_->parentWidget() == parent) {

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QUrl>
 
@@ -111,7 +112,7 @@ ImageView::~ImageView() {
 
 void ImageView::SetPicture(const QImage& picture) {
   picture_ = picture;
-  scaled_ = QImage();
+  scaled_ = zoomed_ = QImage();
   base_ = picture.size();
   MakeThumbnail();
   update();
@@ -220,7 +221,7 @@ void ImageView::RotateBy(int direction) { Rotate(direction == 0 ? 900 : -900); }
 
 void ImageView::Rotate(int angle) {
   rotation_ += angle;
-  scaled_ = QImage();
+  scaled_ = zoomed_ = QImage();
   QTransform turn;
   turn.rotate(angle / 10.0);
   if (!picture_.isNull()) picture_ = picture_.transformed(turn);
@@ -383,14 +384,21 @@ void ImageView::DrawZoomed(QPainter& painter) {
   const QRect r = picture_rect_;
   const QRect visible = r & rect();
   if (!visible.isEmpty() && !picture_.isNull()) {
-    // Only the part on screen is cut out and stretched.
-    const double sx = double(picture_.width()) / r.width();
-    const double sy = double(picture_.height()) / r.height();
-    const QRectF source((visible.x() - r.x()) * sx, (visible.y() - r.y()) * sy,
-                        visible.width() * sx, visible.height() * sy);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(visible), picture_, source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (zoomed_.isNull() || zoomed_rect_ != r || zoomed_visible_ != visible) {
+      // Only the part on screen is cut out and stretched.
+      const double sx = double(picture_.width()) / r.width();
+      const double sy = double(picture_.height()) / r.height();
+      const QRectF source((visible.x() - r.x()) * sx, (visible.y() - r.y()) * sy,
+                          visible.width() * sx, visible.height() * sy);
+      zoomed_ = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
+      zoomed_.fill(Qt::transparent);  // a picture with transparent parts keeps them
+      QPainter stretch(&zoomed_);
+      stretch.setRenderHint(QPainter::SmoothPixmapTransform);
+      stretch.drawImage(QRectF(QPointF(0, 0), QSizeF(visible.size())), picture_, source);
+      zoomed_rect_ = r;
+      zoomed_visible_ = visible;
+    }
+    painter.drawImage(visible.topLeft(), zoomed_);
   }
   const int h = height() - bottom_strip;
   const QRect box(QPoint(width() - 155, h - 155), QPoint(width() - 5, h));
@@ -423,6 +431,24 @@ void ImageView::DrawZoomed(QPainter& painter) {
                    QStringLiteral("缩放至 %1%").arg(static_cast<int>(zoom_)));
 }
 
+void ImageView::PaintShadow(QPainter& painter, const QRect& r) const {
+  // Under an opaque picture the shadow never shows: only its ring around the picture is drawn,
+  // which at a high zoom is a small part of a very large stretched image.
+  const QRect shadow = r.adjusted(-14, -14, 14, 14);
+  if (picture_.hasAlphaChannel()) {
+    PaintStretchedImage(painter, PictureShadow(), shadow, false);
+    return;
+  }
+  const QRegion ring = QRegion(shadow & rect()).subtracted(QRegion(r));
+  if (ring.isEmpty()) {
+    return;
+  }
+  painter.save();
+  painter.setClipRegion(ring);
+  PaintStretchedImage(painter, PictureShadow(), shadow, false);
+  painter.restore();
+}
+
 void ImageView::paintEvent(QPaintEvent*) {
   CaptureBackground();
   QImage canvas(size(), QImage::Format_RGB32);
@@ -434,7 +460,7 @@ void ImageView::paintEvent(QPaintEvent*) {
       p.drawImage(0, 0, background_);
     }
     if (!picture_.isNull()) {
-      PaintStretchedImage(p, PictureShadow(), r.adjusted(-14, -14, 14, 14), false);
+      PaintShadow(p, r);
       if (r.width() > picture_.width() || r.height() > picture_.height()) {
         DrawZoomed(p);
       } else {

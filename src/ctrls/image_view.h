@@ -78,6 +78,7 @@ class ImageView : public QWidget {
   [[nodiscard]] const QImage& GetScaledImage(const QSize& size);
   void DrawZoomed(QPainter& painter);
   void DrawInfoText(QPainter& painter, const QString& text);
+  void PaintShadow(QPainter& painter, const QRect& r) const;
   void DragTo(QPoint point);
   void EndDrag();
   void UpdateCursor(QPoint point);
@@ -87,6 +88,11 @@ class ImageView : public QWidget {
   QImage background_;
   QImage picture_;
   QImage scaled_;
+  // The part of the zoomed picture on view, as last stretched: a repaint at the same zoom and
+  // place (the caption, the navigator's hover) only draws it again.
+  QImage zoomed_;
+  QRect zoomed_rect_;     // the picture's rectangle it was stretched for
+  QRect zoomed_visible_;  // the part of that rectangle it holds
   QImage thumbnail_;
   QSize base_{0, 0};
   int rotation_ = 0;

@@ -2,8 +2,10 @@
 
 #include "appdata/translation_catalogue.h"
 #include "ctrls/button.h"
+#include "ctrls/skin_binder.h"
 #include "ctrls/text_labels.h"
 #include "notify/buddy_records.h"
+#include "notify/head_image_loader.h"
 #include "notify/notify_client.h"
 #include "notify/qtf_line_ctrl.h"
 #include "storage/buddy.h"
@@ -22,6 +24,7 @@ ctrls::Button* MakeReplyButton(QWidget* parent, const char* label, const QRect& 
   button->setText(QString::fromStdString(appdata::Translate(label)));
   button->setGeometry(rect);
   button->WhenAction = std::move(action);
+  ctrls::ApplyButtonSkin(*button, "reply_button");
   return button;
 }
 
@@ -52,8 +55,12 @@ BuddyAddingAskCtrl::BuddyAddingAskCtrl(BuddyAddingAskData* record, QWidget* pare
   };
   name_ = name;
 
-  MakeHeadImageCtrl(this, QRect(10, 25, 70, 70), "portrait30");
+  head_ = MakeHeadImageCtrl(this, QRect(10, 25, 70, 70));
+  head_loader_ = std::make_unique<HeadImageLoader>(*head_, "portrait30", false, "");
+  head_loader_->Start(buddy->photo);
 }
+
+BuddyAddingAskCtrl::~BuddyAddingAskCtrl() = default;
 
 void BuddyAddingAskCtrl::OnReply(bool allow) {
   if (record_ == nullptr) {

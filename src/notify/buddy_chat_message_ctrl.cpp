@@ -2,6 +2,7 @@
 
 #include "appdata/translation_catalogue.h"
 #include "notify/buddy_records.h"
+#include "notify/head_image_loader.h"
 #include "notify/notify_client.h"
 #include "notify/qtf_line_ctrl.h"
 #include "storage/buddy.h"
@@ -31,7 +32,10 @@ BuddyChatMessageCtrl::BuddyChatMessageCtrl(BuddyChatMessageData* record, QWidget
   }
   setGeometry(0, 0, kWidth, kHeight);
 
-  head_ = MakeHeadImageCtrl(this, QRect(10, 0, kHeadSize, kHeadSize), "portrait_new");
+  head_ = MakeHeadImageCtrl(this, QRect(10, 0, kHeadSize, kHeadSize));
+  head_loader_ = std::make_unique<HeadImageLoader>(*head_, "portrait_new", true,
+                                                   "jwtalk::BuddyChatMessageCtrl");
+  head_loader_->Start(buddy->photo);
   text_ = MakeQtfLineCtrl(this, QRect(60, 10, kWidth - 60, kHeight - 10 - 2),
                           "[*2@2 " + ui::QtfEncode(buddy->GetDisplayName()) + "] [*2@2 " +
                               ui::QtfEncode(appdata::Translate("send message to you")) + "]");
@@ -40,6 +44,8 @@ BuddyChatMessageCtrl::BuddyChatMessageCtrl(BuddyChatMessageData* record, QWidget
   overlay->setGeometry(rect());
   overlay->raise();
 }
+
+BuddyChatMessageCtrl::~BuddyChatMessageCtrl() = default;
 
 void BuddyChatMessageCtrl::OnOverlayClick() {
   record_->OpenChat();

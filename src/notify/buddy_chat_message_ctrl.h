@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 
@@ -12,6 +13,7 @@ class RichTextView;
 
 namespace jwtalk {
 
+class HeadImageLoader;
 class BuddyChatMessageData;
 
 // The content of a chat toast: the friend's head image and "<name> send message to you".
@@ -20,6 +22,7 @@ class BuddyChatMessageData;
 class BuddyChatMessageCtrl : public QWidget {
  public:
   explicit BuddyChatMessageCtrl(BuddyChatMessageData* record, QWidget* parent = nullptr);
+  ~BuddyChatMessageCtrl() override;
   // Its fixed size: the toast's list sizes its item by the hint.
   [[nodiscard]] QSize sizeHint() const override { return size(); }
 
@@ -34,6 +37,7 @@ class BuddyChatMessageCtrl : public QWidget {
  private:
   BuddyChatMessageData* record_;  // not owned
   bool ok_ = false;
+  std::unique_ptr<HeadImageLoader> head_loader_;
   QLabel* head_ = nullptr;
   ui::RichTextView* text_ = nullptr;
 };

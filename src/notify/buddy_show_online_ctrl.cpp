@@ -2,6 +2,7 @@
 
 #include "appdata/translation_catalogue.h"
 #include "notify/buddy_records.h"
+#include "notify/head_image_loader.h"
 #include "notify/notify_client.h"
 #include "notify/qtf_line_ctrl.h"
 #include "storage/buddy.h"
@@ -21,7 +22,10 @@ BuddyShowOnlineCtrl::BuddyShowOnlineCtrl(BuddyShowOnlineData* record, QWidget* p
     return;
   }
   setGeometry(0, 0, 230, 55);
-  head_ = MakeHeadImageCtrl(this, QRect(10, 12, 40, 40), "portrait_new");
+  head_ = MakeHeadImageCtrl(this, QRect(10, 12, 40, 40));
+  head_loader_ = std::make_unique<HeadImageLoader>(*head_, "portrait_new", true,
+                                                   "jwtalk::BuddyShowOnlineCtrl");
+  head_loader_->Start(buddy->photo);
   auto* head_click = new ClickArea(head_, [this] { OnOpenChat({}); });
   head_click->setGeometry(head_->rect());
   // The name is a link whose target is a blank: any click on it opens the chat.
@@ -30,6 +34,8 @@ BuddyShowOnlineCtrl::BuddyShowOnlineCtrl(BuddyShowOnlineData* record, QWidget* p
                               appdata::Translate("[2@0  is online") + "]");
   name_->WhenLink = [this](const std::string& link) { OnOpenChat(link); };
 }
+
+BuddyShowOnlineCtrl::~BuddyShowOnlineCtrl() = default;
 
 void BuddyShowOnlineCtrl::OnOpenChat(const std::string& /*link*/) {
   record_->OpenChat();

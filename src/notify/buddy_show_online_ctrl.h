@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 class QLabel;
@@ -12,6 +13,7 @@ class RichTextView;
 
 namespace jwtalk {
 
+class HeadImageLoader;
 class BuddyShowOnlineData;
 
 // The content of a friend-online toast: head image and "<name> is online", the name a link.
@@ -20,6 +22,7 @@ class BuddyShowOnlineData;
 class BuddyShowOnlineCtrl : public QWidget {
  public:
   explicit BuddyShowOnlineCtrl(BuddyShowOnlineData* record, QWidget* parent = nullptr);
+  ~BuddyShowOnlineCtrl() override;
   // Its fixed size: the toast's list sizes its item by the hint.
   [[nodiscard]] QSize sizeHint() const override { return size(); }
 
@@ -32,6 +35,7 @@ class BuddyShowOnlineCtrl : public QWidget {
  private:
   BuddyShowOnlineData* record_;  // not owned
   bool ok_ = false;
+  std::unique_ptr<HeadImageLoader> head_loader_;
   QLabel* head_ = nullptr;
   ui::RichTextView* name_ = nullptr;
 };

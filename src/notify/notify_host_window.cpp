@@ -8,6 +8,7 @@
 #include "notify/notify_client.h"
 #include "notify/notify_feed_source.h"
 #include "notify/notify_session.h"
+#include "skin/data_loader.h"
 #include "ui/ctrl_pos.h"
 #include "ui/time_callback.h"
 #include "ui/ui_clock.h"
@@ -16,8 +17,11 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QPalette>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -30,35 +34,84 @@ namespace {
 constexpr int kLayoutTimer = 1;
 constexpr int kToastWidth = 323;
 constexpr int kListMargins = 29 + 25;
+constexpr QSize kChatToastSize(324, 105);
+constexpr int kChatToastLeft = 353;  // from the work area's right edge
+
+// The toast's height as its content asks for it, the cap, and whether the cap cuts it.
+struct ToastHeight {
+  int d = 0;
+  bool capped = false;
+};
+ToastHeight MeasureToast(const QRect& wa, int content_h, int list_h) {
+  const int b = std::max(content_h, list_h) + 39;
+  const int cap = wa.height() / 2 + 100;
+  return {std::max(std::min(b, cap), 100), b > cap};
+}
+
+// Layout requests within this time count as one burst.
+constexpr uint32_t kBurstMs = 201;
+struct LayoutRequests {
+  uint32_t last_tick = 0;
+  int counter = 0;
+};
+
+// A menu item's picture from the skin; none while the skin has no picture at the key.
+QIcon SkinIcon(const char* key) {
+  const QImage& image = jwbase::GetSkinImage(key).image;
+  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
 
 }  // namespace
+
+ToastKind ToastKind::Chat() {
+  ToastKind kind;
+  kind.chat = true;
+  kind.window_skin = "window_chat_notify";
+  kind.previous_skin = "chat_notify_prev";
+  kind.next_skin = "chat_notify_next";
+  kind.page_ink = QPalette::Base;
+  kind.background = QColor(38, 84, 150);
+  kind.list_margins = QMargins(0, 15, 2, 35);
+  kind.fade_out_wait_s = 12;
+  return kind;
+}
 
 ToastPlacement PlaceToast(const QRect& wa, int content_h, int list_h, bool hug_content) {
   // The work area as edges: right and bottom one past the last pixel.
   const int wa_right = wa.x() + wa.width();
   const int wa_bottom = wa.y() + wa.height();
-  const int b = std::max(content_h, list_h) + 39;
-  const int cap = wa.height() / 2 + 100;
-  const int d = std::max(std::min(b, cap), 100);
+  const auto [d, capped] = MeasureToast(wa, content_h, list_h);
   const int right = wa_right - 30;
   const int bottom = wa_bottom - 30;
   // A hugging toast keeps the list's margins (29 above, 25 below) around the whole control.
   const int top = hug_content ? bottom - kListMargins - content_h : wa_bottom - 40 - d;
-  return {QRect(QPoint(right - kToastWidth, top), QPoint(right - 1, bottom - 1)), b > cap};
+  return {QRect(QPoint(right - kToastWidth, top), QPoint(right - 1, bottom - 1)), capped};
+}
+
+ToastPlacement PlaceChatToast(const QRect& wa, int content_h, int list_h) {
+  const int wa_right = wa.x() + wa.width();
+  const int wa_bottom = wa.y() + wa.height();
+  const auto [d, capped] = MeasureToast(wa, content_h, list_h);
+  return {QRect(QPoint(wa_right - kChatToastLeft, wa_bottom - 40 - d), kChatToastSize), capped};
 }
 
 NotifyHostWindow::NotifyHostWindow(NotifySession& session, std::function<void()> on_closed)
-    : session_(session),
+    : NotifyHostWindow(session, std::move(on_closed), ToastKind::Notify()) {}
+
+NotifyHostWindow::NotifyHostWindow(NotifySession& session, std::function<void()> on_closed,
+                                   ToastKind kind)
+    : kind_(kind),
+      session_(session),
       on_closed_(std::move(on_closed)),
-      timeline_(*this, ToastTimeline::Timing::FromSettings()) {
+      timeline_(*this, ToastTimeline::Timing::FromSettings(kind.fade_out_wait_s)) {
   setWindowFlag(Qt::Tool);
   setWindowFlag(Qt::FramelessWindowHint);
   setWindowFlag(Qt::WindowStaysOnTopHint);
   setAttribute(Qt::WA_ShowWithoutActivating);
   stat_name = QStringLiteral("100182");
-  ctrls::BindWindowSkin(*this, "window_notify");
-  ctrls::ApplyButtonSkin(previous_, "notify_prev");
-  ctrls::ApplyButtonSkin(next_, "notify_next");
+  ctrls::BindWindowSkin(*this, kind_.window_skin);
+  ctrls::ApplyButtonSkin(previous_, kind_.previous_skin);
+  ctrls::ApplyButtonSkin(next_, kind_.next_skin);
   ctrls::ApplyButtonSkin(menu_button_, "main_setup_btn");
   previous_.setToolTip(QString::fromStdString(appdata::Translate("Previous")));
   next_.setToolTip(QString::fromStdString(appdata::Translate("Next")));
@@ -74,12 +127,18 @@ NotifyHostWindow::NotifyHostWindow(NotifySession& session, std::function<void()>
     menu.exec(QCursor::pos());
   };
   WhenClose = [this] { Close(); };
+  if (kind_.background.isValid()) {
+    QPalette back = palette();
+    back.setColor(QPalette::Window, kind_.background);
+    setPalette(back);
+  }
   QPalette ink = page_label_.palette();
-  ink.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Link));
+  ink.setColor(QPalette::WindowText, QApplication::palette().color(kind_.page_ink));
   page_label_.setPalette(ink);
   page_label_.setAlignment(Qt::AlignCenter);
 
-  ui::Pos(list_).HSizePos(5, 2).VSizePos(29, 25);
+  const QMargins& m = kind_.list_margins;
+  ui::Pos(list_).HSizePos(m.left(), m.right()).VSizePos(m.top(), m.bottom());
   ui::Pos(menu_button_).RightPos(37, 28).TopPos(0, 24);
   ui::Pos(page_label_).LeftPos(133, 57).BottomPos(12, 10);
   // The page buttons flank the page label.
@@ -94,7 +153,9 @@ NotifyHostWindow::~NotifyHostWindow() {
   ReleaseCurrentCtrl();
 }
 
-std::vector<NotifyData*>& NotifyHostWindow::records() const { return session_.queue(); }
+std::vector<NotifyData*>& NotifyHostWindow::records() const {
+  return kind_.chat ? session_.chat_queue() : session_.queue();
+}
 
 int NotifyHostWindow::PageCount() const { return static_cast<int>(records().size()); }
 
@@ -132,7 +193,12 @@ bool NotifyHostWindow::SetCurrent(int index) {
   const char* caption = record->Caption();
   QWidget* ctrl = record->CreateCtrl();
   if (ctrl == nullptr) {
-    session_.RemoveNotify(record);  // shows the next record or closes, through OnDataRemoved
+    // Shows the next record or closes, through OnDataRemoved.
+    if (kind_.chat) {
+      session_.RemoveChatNotify(record);
+    } else {
+      session_.RemoveNotify(record);
+    }
     return false;
   }
   current_ = index;
@@ -151,6 +217,7 @@ bool NotifyHostWindow::SetCurrent(int index) {
   list_.RemoveAll(false);
   list_.InsertItem(ctrl);
   ctrl->show();
+  OnCtrlShown(ctrl);
   Layout();
   if (had_focus) {
     ctrl->setFocus();
@@ -206,9 +273,11 @@ void NotifyHostWindow::Layout() {
   if (screen == nullptr) {
     return;
   }
+  const QRect wa = screen->availableGeometry();
   const ToastPlacement place =
-      PlaceToast(screen->availableGeometry(), h, h + 4,
-                 dynamic_cast<BuddyShowOnlineCtrl*>(current_ctrl_) != nullptr);
+      kind_.chat
+          ? PlaceChatToast(wa, h, h + 4)
+          : PlaceToast(wa, h, h + 4, dynamic_cast<BuddyShowOnlineCtrl*>(current_ctrl_) != nullptr);
   list_.scroll_bar().setVisible(place.scroll_bar);
   setGeometry(place.rect);
   if (isHidden()) {
@@ -217,20 +286,20 @@ void NotifyHostWindow::Layout() {
 }
 
 void NotifyHostWindow::RequestLayout() {
-  // One pair for every toast of this kind: a burst of more than a handful of requests within
+  // One pair for every toast of a kind: a burst of more than a handful of requests within
   // 201 ms is dropped; the last one scheduled places the window.
-  static uint32_t last_tick = 0;
-  static int counter = 0;
+  static LayoutRequests per_kind[2];
+  LayoutRequests& requests = per_kind[kind_.chat ? 1 : 0];
   const uint32_t now = ui::TickCount();
-  const bool burst = now - last_tick < 201;
-  if (burst && counter > static_cast<int>(last_tick & 7) + 4) {
+  const bool burst = now - requests.last_tick < kBurstMs;
+  if (burst && requests.counter > static_cast<int>(requests.last_tick & 7) + 4) {
     return;
   }
   if (!burst) {
-    counter = 0;
+    requests.counter = 0;
   }
-  ++counter;
-  last_tick = now;
+  ++requests.counter;
+  requests.last_tick = now;
   ui::SetTimeCallback(this, 1, [this] { Layout(); }, kLayoutTimer);
 }
 
@@ -312,14 +381,16 @@ void NotifyHostWindow::SetOpacity(int alpha) { setWindowOpacity(alpha / 255.0); 
 void NotifyHostWindow::BuildMenu(QMenu& menu) {
   const NotifyData* record = RecordOnView();
   const std::string category = record != nullptr ? record->GetCategoryOrOthers() : "others";
-  QAction* quiet = menu.addAction(QString::fromStdString(appdata::Translate("Switch to the quiet mode")));
+  QAction* quiet =
+      menu.addAction(SkinIcon("clientmenu_silent"),
+                     QString::fromStdString(appdata::Translate("Switch to the quiet mode")));
   connect(quiet, &QAction::triggered, this, [this] {
     session_.client()->GetUserConfig().SetString("quiet.enable", "1");
     Close();
   });
   QString block = QString::fromStdString(appdata::Translate("Close %s pop remind"));
   block.replace(QStringLiteral("%s"), QString::fromUtf8(NotifyCategoryName(category)));
-  QAction* block_action = menu.addAction(block);
+  QAction* block_action = menu.addAction(SkinIcon("clientmenu_5"), block);
   connect(block_action, &QAction::triggered, this, [this, category] {
     session_.client()->GetUserConfig().SetString("notify.block-" + category, "1");
     UpdatePager();

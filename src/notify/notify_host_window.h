@@ -7,6 +7,9 @@
 #include "notify/notify_host.h"
 #include "notify/toast_timeline.h"
 
+#include <QColor>
+#include <QMargins>
+#include <QPalette>
 #include <QRect>
 
 #include <functional>
@@ -28,6 +31,27 @@ struct ToastPlacement {
 };
 [[nodiscard]] ToastPlacement PlaceToast(const QRect& wa, int content_h, int list_h,
                                         bool hug_content);
+// The chat toast: 324 x 105, its left edge 353 pixels left of the work area's right edge, its
+// top where the other toast's would be.
+[[nodiscard]] ToastPlacement PlaceChatToast(const QRect& wa, int content_h, int list_h);
+
+// What sets one kind of toast apart from the other: the queue it shows, its skin, where its
+// list sits, the ink of its page label and how long its last page waits. The chat toast is a
+// dark one: its page number and its messages are written in white.
+struct ToastKind {
+  bool chat = false;
+  const char* window_skin = "window_notify";
+  const char* previous_skin = "notify_prev";
+  const char* next_skin = "notify_next";
+  QPalette::ColorRole page_ink = QPalette::Link;
+  // What shows behind the content until the skin dresses the window; invalid: the palette's.
+  QColor background;
+  QMargins list_margins{5, 29, 2, 25};
+  int fade_out_wait_s = 5;
+
+  [[nodiscard]] static ToastKind Notify() { return {}; }
+  [[nodiscard]] static ToastKind Chat();
+};
 
 // The toast at the lower right corner of the work area: shows the session's queue one record
 // at a time, fades in, slides on by itself, rests while the mouse is over it, fades out after
@@ -39,6 +63,8 @@ class NotifyHostWindow : public ctrls::MouseMonitor<ctrls::TimeAccumulateUserEve
  public:
   NotifyHostWindow(NotifySession& session, std::function<void()> on_closed);
   ~NotifyHostWindow() override;
+  NotifyHostWindow(const NotifyHostWindow&) = delete;
+  NotifyHostWindow& operator=(const NotifyHostWindow&) = delete;
 
   // NotifyHost.
   bool Open() override;
@@ -77,18 +103,24 @@ class NotifyHostWindow : public ctrls::MouseMonitor<ctrls::TimeAccumulateUserEve
   void CloseToast() override { Close(); }
 
  protected:
+  NotifyHostWindow(NotifySession& session, std::function<void()> on_closed, ToastKind kind);
+  // The control of the page just shown, already in the list.
+  virtual void OnCtrlShown(QWidget* /*ctrl*/) {}
+  [[nodiscard]] NotifySession& session() const { return session_; }
+  [[nodiscard]] std::vector<NotifyData*>& records() const;
+  void set_current(int index) { current_ = index; }
+  // Takes the control on view out of the list: deleted unless its record keeps it.
+  void ReleaseCurrentCtrl();
+
   // MouseMonitor.
   void MouseIn() override { timeline_.OnMouseEnter(); }
   void MouseOut() override { timeline_.OnMouseLeave(); }
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  [[nodiscard]] std::vector<NotifyData*>& records() const;
   [[nodiscard]] NotifyData* RecordOnView() const;
-  // Takes the control on view out of the list: deleted unless its record keeps it.
-  void ReleaseCurrentCtrl();
-  void BlockCategoryOnView();
 
+  const ToastKind kind_;
   NotifySession& session_;
   std::function<void()> on_closed_;
   int current_ = 0;

@@ -1,11 +1,9 @@
 #include "notify/qtf_line_ctrl.h"
 
-#include "appdata/image_lists.h"
 #include "ui/rich_text_view.h"
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPixmap>
 
 namespace jwtalk {
 
@@ -31,11 +29,9 @@ ui::RichTextView* MakeQtfLineCtrl(QWidget* parent, const QRect& rect, const std:
   return text;
 }
 
-QLabel* MakeHeadImageCtrl(QWidget* parent, const QRect& rect, const char* name) {
+QLabel* MakeHeadImageCtrl(QWidget* parent, const QRect& rect) {
   auto* head = new QLabel(parent);
   head->setGeometry(rect);
-  head->setPixmap(QPixmap::fromImage(appdata::ApplicationRes().Get(name).scaled(
-      rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
   return head;
 }
 

@@ -41,7 +41,7 @@ class ClickArea : public QWidget {
 // A line of QTF text inside a notification control: no frame, no scroll bars, the parent's
 // background showing through.
 ui::RichTextView* MakeQtfLineCtrl(QWidget* parent, const QRect& rect, const std::string& qtf);
-// A head image showing the application image `name` scaled to the rectangle.
-QLabel* MakeHeadImageCtrl(QWidget* parent, const QRect& rect, const char* name);
+// The label of a head image; a HeadImageLoader fills it.
+QLabel* MakeHeadImageCtrl(QWidget* parent, const QRect& rect);
 
 }  // namespace jwtalk

@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <QTextObjectInterface>
 
 #include <functional>
@@ -54,6 +55,8 @@ class RichObject : public QTextObjectInterface {
   virtual void Paint(QPainter& painter, const QRect& rect) const;
   // The data written back when the text is written as QTF.
   [[nodiscard]] virtual QByteArray Write() const { return data_.data; }
+  // The object as plain text (a copied selection); empty by default.
+  [[nodiscard]] virtual QString Text() const { return {}; }
 
   // The clipboard: the formats the object offers (";"-separated, "wtext" for its text as
   // UTF-16) and its data for one of them; the defaults offer nothing.

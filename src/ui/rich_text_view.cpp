@@ -4,6 +4,7 @@
 #include "ui/rich_object.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <map>
 
 namespace ui {
 namespace {
@@ -145,9 +147,42 @@ void RichTextView::Relayout() {
   const int after = GetHeight();
   laid_out_height_ = after;
   SyncCtrls();
-  if (before != after && WhenSizeChange) {
-    WhenSizeChange();
+  if (before != after) {
+    NotifySizeChange();
   }
+}
+
+QMimeData* RichTextView::createMimeDataFromSelection() const {
+  std::unique_ptr<QMimeData> rich(QTextEdit::createMimeDataFromSelection());
+  const QTextCursor selection = textCursor();
+  const int start = selection.selectionStart();
+  const int end = selection.selectionEnd();
+  std::map<int, QString> objects;  // the text form of each selected object, by position
+  ForEachRichObject(*document(), [&](RichObject& object, int position) {
+    if (position >= start && position < end) {
+      objects.emplace(position, object.Text());
+    }
+  });
+  if (rich == nullptr || objects.empty()) {
+    return rich.release();
+  }
+  const QTextDocument& doc = *document();
+  QString text;
+  for (int pos = start; pos < end; ++pos) {
+    const auto object = objects.find(pos);
+    if (object != objects.end()) {
+      text += object->second;
+      continue;
+    }
+    const QChar c = doc.characterAt(pos);
+    text += c == QChar::ParagraphSeparator ? QChar('\n') : c;
+  }
+  // Qt's own data makes its plain text from the selection on demand, over any text set: the
+  // copy carries its HTML and this text.
+  auto* mime = new QMimeData;
+  mime->setHtml(rich->html());
+  mime->setText(text);
+  return mime;
 }
 
 void RichTextView::mousePressEvent(QMouseEvent* event) {

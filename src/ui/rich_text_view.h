@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/qtf.h"
+#include "ui/size_change_source.h"
 #include "ui/zoom.h"
 
 #include <QTextEdit>
@@ -18,8 +19,10 @@ namespace ui {
 // read-only, selectable and copyable, scrolls, reports link clicks, and hosts the controls of
 // embedded control objects: they are attached when the text is set, placed over their objects
 // whenever the layout or the scroll position changes (objects out of sight are moved to
-// (-30000, -30000)) and released when the text is cleared or replaced. UI thread.
-class RichTextView : public QTextEdit {
+// (-30000, -30000)) and released when the text is cleared or replaced. Reports a change of its
+// text's height through WhenSizeChange. A copied selection carries each object as its text
+// form. UI thread.
+class RichTextView : public QTextEdit, public SizeChangeSource {
  public:
   explicit RichTextView(QWidget* parent = nullptr);
   ~RichTextView() override;
@@ -48,7 +51,6 @@ class RichTextView : public QTextEdit {
   void SetCtrlsPresent(bool present) { ctrls_present_ = present; }
 
   std::function<void(const std::string& target)> WhenLink;  // the target exactly as written
-  std::function<void()> WhenSizeChange;
   // After Qt laid the text out anew: the text's height may have changed.
   std::function<void()> WhenLayout;
 
@@ -58,6 +60,7 @@ class RichTextView : public QTextEdit {
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void paintEvent(QPaintEvent* event) override;
+  [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
 
  private:
   void ReleaseCtrls();

@@ -4,32 +4,91 @@
 
 #include <QObject>
 #include <QTimer>
-#include <QVariant>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace ui {
 namespace {
 
-constexpr char kTimerIdProperty[] = "ui_time_callback_id";
+// The timer of one (owner, id). Made on first use and kept, unarmed between uses, until the
+// owner goes: a callback set again and again (a deferred layout on every change) reuses it
+// and costs no allocation. Each arming takes a new ticket, so a run queued for an earlier
+// arming (a timeout already posted, a manual-clock entry) finds itself stale and does nothing.
+class CallbackTimer : public QTimer {
+ public:
+  CallbackTimer(QObject* owner, int id) : QTimer(owner), id_(id) {
+    connect(this, &QTimer::timeout, this, [this] { Fire(ticket_); });
+  }
 
-QTimer* FindTimer(const QObject* owner, int id) {
+  [[nodiscard]] int id() const { return id_; }
+  [[nodiscard]] bool armed() const { return armed_; }
+
+  void Arm(int delay_ms, std::function<void()> callback) {
+    stop();
+    ++ticket_;
+    armed_ = true;
+    repeat_ = delay_ms < 0;
+    callback_ = std::move(callback);
+    const int interval = std::abs(delay_ms);
+    if (ManualClock* clock = ManualClock::Installed()) {
+      // A test moves the time by hand: the clock runs the callback, the timer only keys it.
+      const uint64_t ticket = ticket_;
+      clock->Schedule(
+          this, static_cast<uint32_t>(interval), repeat_,
+          [this, ticket] { return armed_ && ticket_ == ticket; }, [this, ticket] { Fire(ticket); });
+      return;
+    }
+    setSingleShot(!repeat_);
+    setInterval(interval);
+    start();
+  }
+
+  void Disarm() {
+    stop();
+    ++ticket_;
+    armed_ = false;
+    callback_ = nullptr;
+  }
+
+ private:
+  void Fire(uint64_t ticket) {
+    if (!armed_ || ticket != ticket_) {
+      return;
+    }
+    // The callback runs from a copy (moved out for a one-shot): it may set this id again,
+    // kill it, or destroy the owner and with it this timer.
+    std::function<void()> run;
+    if (repeat_) {
+      run = callback_;
+    } else {
+      armed_ = false;
+      run = std::move(callback_);
+      callback_ = nullptr;
+    }
+    if (run) {
+      run();
+    }
+  }
+
+  const int id_;
+  uint64_t ticket_ = 0;
+  bool armed_ = false;
+  bool repeat_ = false;
+  std::function<void()> callback_;
+};
+
+CallbackTimer* FindTimer(const QObject* owner, int id) {
   if (owner == nullptr) {
     return nullptr;
   }
-  for (QTimer* timer : owner->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
-    const QVariant key = timer->property(kTimerIdProperty);
-    if (key.isValid() && key.toInt() == id) {
+  for (QObject* child : owner->children()) {
+    auto* timer = dynamic_cast<CallbackTimer*>(child);
+    if (timer != nullptr && timer->id() == id) {
       return timer;
     }
   }
   return nullptr;
-}
-
-void Unkey(QTimer* timer) {
-  timer->stop();
-  timer->setProperty(kTimerIdProperty, QVariant());
-  timer->deleteLater();
 }
 
 }  // namespace
@@ -38,36 +97,17 @@ void SetTimeCallback(QObject* owner, int delay_ms, std::function<void()> callbac
   if (owner == nullptr) {
     return;
   }
-  KillTimeCallback(owner, id);
   // The timer is the owner's child: destroying the owner destroys the timer and its callback.
-  auto* timer = new QTimer(owner);
-  timer->setProperty(kTimerIdProperty, id);
-  const bool repeat = delay_ms < 0;
-  timer->setSingleShot(!repeat);
-  timer->setInterval(std::abs(delay_ms));
-  auto fire = [timer, repeat, cb = std::move(callback)] {
-    if (!repeat) {
-      // Unkeyed before the call, so the callback may set the same id again.
-      timer->setProperty(kTimerIdProperty, QVariant());
-      timer->deleteLater();
-    }
-    // A copy: the callback may destroy the owner, and with it this lambda's captures.
-    if (const std::function<void()> run = cb) {
-      run();
-    }
-  };
-  if (ManualClock* clock = ManualClock::Installed()) {
-    // A test moves the time by hand: the timer only keys the callback.
-    clock->Schedule(timer, static_cast<uint32_t>(std::abs(delay_ms)), repeat, std::move(fire));
-    return;
+  CallbackTimer* timer = FindTimer(owner, id);
+  if (timer == nullptr) {
+    timer = new CallbackTimer(owner, id);
   }
-  QObject::connect(timer, &QTimer::timeout, owner, std::move(fire));
-  timer->start();
+  timer->Arm(delay_ms, std::move(callback));
 }
 
 void KillTimeCallback(QObject* owner, int id) {
-  if (QTimer* timer = FindTimer(owner, id)) {
-    Unkey(timer);
+  if (CallbackTimer* timer = FindTimer(owner, id)) {
+    timer->Disarm();
   }
 }
 
@@ -75,13 +115,16 @@ void KillAllTimeCallbacks(QObject* owner) {
   if (owner == nullptr) {
     return;
   }
-  for (QTimer* timer : owner->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (timer->property(kTimerIdProperty).isValid()) {
-      Unkey(timer);
+  for (QObject* child : owner->children()) {
+    if (auto* timer = dynamic_cast<CallbackTimer*>(child)) {
+      timer->Disarm();
     }
   }
 }
 
-bool ExistsTimeCallback(const QObject* owner, int id) { return FindTimer(owner, id) != nullptr; }
+bool ExistsTimeCallback(const QObject* owner, int id) {
+  const CallbackTimer* timer = FindTimer(owner, id);
+  return timer != nullptr && timer->armed();
+}
 
 }  // namespace ui

@@ -2,10 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariant>
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <map>
 
@@ -29,6 +28,7 @@ struct ManualClock::Queue {
     QPointer<QObject> timer;
     uint32_t period = 0;
     bool repeat = false;
+    std::function<bool()> live;
     std::function<void()> fire;
   };
   uint64_t sequence = 0;
@@ -47,12 +47,12 @@ ManualClock::~ManualClock() {
 ManualClock* ManualClock::Installed() { return installed_clock; }
 
 void ManualClock::Schedule(QObject* timer, uint32_t delay_ms, bool repeat,
-                           std::function<void()> fire) {
+                           std::function<bool()> live, std::function<void()> fire) {
   // A repeating callback of period 0 would never let the time move; the system's timers also
   // give such a callback at most one run per pass.
   const uint32_t period = repeat ? std::max<uint32_t>(delay_ms, 1) : delay_ms;
   queue_->entries.emplace(std::make_pair(uint64_t{now_} + period, queue_->sequence++),
-                         Queue::Entry{timer, period, repeat, std::move(fire)});
+                          Queue::Entry{timer, period, repeat, std::move(live), std::move(fire)});
 }
 
 void ManualClock::Advance(uint32_t ms) {
@@ -61,13 +61,13 @@ void ManualClock::Advance(uint32_t ms) {
   while (!entries.empty() && entries.begin()->first.first <= target) {
     auto node = entries.extract(entries.begin());
     Queue::Entry& entry = node.mapped();
-    // A killed or replaced callback is unkeyed (or gone) by the time-callback layer.
-    if (entry.timer.isNull() || !entry.timer->property("ui_time_callback_id").isValid()) {
+    // A killed or replaced callback, or one whose owner is gone.
+    if (entry.timer.isNull() || !entry.live()) {
       continue;
     }
     now_ = static_cast<uint32_t>(std::max<uint64_t>(node.key().first, now_));
     if (entry.repeat) {
-      Schedule(entry.timer, entry.period, true, entry.fire);
+      Schedule(entry.timer, entry.period, true, entry.live, entry.fire);
     }
     const std::function<void()> fire = entry.fire;
     fire();

@@ -35,9 +35,11 @@ class ManualClock {
   // what became due meanwhile.
   void Skip(uint32_t ms) { now_ += ms; }
 
-  // The time-callback layer's side: `timer` stands for the callback (it keys and cancels it);
-  // `fire` runs it. Due `delay_ms` from now, again every `delay_ms` when it repeats.
-  void Schedule(QObject* timer, uint32_t delay_ms, bool repeat, std::function<void()> fire);
+  // The time-callback layer's side: `fire` runs the callback of `timer`, due `delay_ms` from
+  // now and again every `delay_ms` when it repeats, for as long as the timer lives and `live`
+  // says this arming of it still stands (not killed or replaced).
+  void Schedule(QObject* timer, uint32_t delay_ms, bool repeat, std::function<bool()> live,
+                std::function<void()> fire);
 
  private:
   struct Queue;

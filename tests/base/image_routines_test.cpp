@@ -1,6 +1,7 @@
 #include "base/image_routines.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,24 @@ TEST(MakeSquareImage, KeepsTheMiddleOfAWidePictureLargerThanTheThumbnail) {
       EXPECT_EQ(square.pixel(p), qRgb(128, 128, 128));  // flat areas stay flat when sharpened
     }
   }
+}
+
+// A head picture always keeps the middle square, whatever the sizes, and never adds bands.
+TEST(MakeSquareAvatar, KeepsTheMiddleSquareOfWideAndTallPictures) {
+  QTransform turn;
+  turn.rotate(90);
+  const QImage tall = WideBands().transformed(turn);
+  for (const QImage& picture : {WideBands(), tall}) {
+    for (int side : {40, 100}) {
+      SCOPED_TRACE(side);
+      const QImage head = jwbase::MakeSquareAvatar(picture, side);
+      ASSERT_EQ(head.size(), QSize(side, side));
+      for (QPoint p : {QPoint(0, 0), QPoint(side - 1, side - 1), QPoint(side / 2, side / 2)}) {
+        EXPECT_EQ(head.pixel(p), qRgb(128, 128, 128));
+      }
+    }
+  }
+  EXPECT_TRUE(jwbase::MakeSquareAvatar(QImage(), 40).isNull());
 }
 
 TEST(MakeSquareImage, PutsWhiteBandsAroundAPictureNotLargerThanTheThumbnail) {

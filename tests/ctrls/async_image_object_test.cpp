@@ -1,9 +1,9 @@
 // The "_aic" object in a rich-text view: parsing, placement, links and re-layout.
-#include "ctrls/async_image.h"
 #include "ctrls/async_image_object.h"
 
 #include "base/http_keeper.h"
 #include "base/image_downloader.h"
+#include "ctrls/async_image.h"
 #include "png_bytes.h"
 #include "support/fixtures.h"
 #include "support/http_test_server.h"
@@ -13,8 +13,11 @@
 #include "support/wait_until.h"
 #include "ui/rich_text_view.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -102,13 +105,42 @@ TEST_F(AsyncImageObject, APictureThatArrivesLaterLaysTheViewOutAgain) {
   png.body = ctrls_test::PngBytes(200, 100, Qt::green);
   png.delay = 50ms;
   server.Serve("/late.png", png);
-  view_->SetQtf("@@_aic:30&30`0 30 0 " + server.Url("/late.png") + "`");
+  // The view tells its own container (a list, say) through the size-change base.
+  ui::SizeChangeSource& source = *view_;
+  int reported = 0;
+  source.WhenSizeChange = [&] { ++reported; };
+  // The second picture, 40 wide and free in height, is 40 high until the 2:1 picture comes.
+  view_->SetQtf("@@_aic:30&30`0 30 0 " + server.Url("/late.png") + "`&@@_aic:40&40`40 0 0 " +
+                server.Url("/late.png") + "`");
   const auto ctrls = Embedded(*view_);
-  ASSERT_EQ(ctrls.size(), 1);
-  EXPECT_EQ(ctrls[0]->width(), 30);
+  ASSERT_EQ(ctrls.size(), 2);
+  AsyncImageCtrl* by_height = ctrls[0]->GetStdSize() == QSize(30, 30) ? ctrls[0] : ctrls[1];
+  AsyncImageCtrl* by_width = by_height == ctrls[0] ? ctrls[1] : ctrls[0];
+  EXPECT_EQ(by_height->width(), 30);
+  EXPECT_EQ(by_width->size(), QSize(40, 40));
+  const int before = view_->GetHeight();
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
-      [&] { return ctrls[0]->width() == 60; }, 5s));
-  EXPECT_EQ(ctrls[0]->height(), 30);
+      [&] { return by_height->width() == 60 && by_width->height() == 20; }, 5s));
+  EXPECT_EQ(by_height->height(), 30);
+  EXPECT_LT(view_->GetHeight(), before);
+  EXPECT_GE(reported, 1);
+}
+
+// A copied selection carries each picture as its source padded to a multiple of seven
+// characters and then its link; a malformed object copies as nothing.
+TEST_F(AsyncImageObject, ACopiedSelectionCarriesEachPictureAsText) {
+  view_->SetQtf(
+      "a @@_aic:16&16`16 16 0 file:///small.png http://x.test/l` b "
+      "@@_aic:16&16`16 16 0 http://p.test/1234567/ _` c @@_aic:16&16`x 1 0 s` d");
+  const auto pad = [](std::string text) {
+    text.resize((text.size() + 6) / 7 * 7, ' ');
+    return text;
+  };
+  const std::string local = (data_ / "Zarn").string() + "/small.png";
+  view_->selectAll();
+  view_->copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+            "a " + pad(local) + "http://x.test/l b " + pad("http://p.test/1234567/") + " c  d");
 }
 
 TEST(AsyncImageObjectScreens, PicturesInText) {

@@ -1,7 +1,8 @@
 # Fails when a file of the widget folders, or a control or toast host of the notifications,
 # includes a header of src/net or src/talk.
 set(widget_folders ctrls skin skin/bind)
-set(widget_globs "${SOURCE_DIR}/notify/*_ctrl.*" "${SOURCE_DIR}/notify/*_host*")
+set(widget_globs "${SOURCE_DIR}/notify/*_ctrl.*" "${SOURCE_DIR}/notify/*_host*"
+  "${SOURCE_DIR}/notify/face_select_with_reply_sig.*")
 set(strays "")
 foreach(folder IN LISTS widget_folders)
   list(APPEND widget_globs "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")

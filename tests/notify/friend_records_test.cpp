@@ -1,6 +1,7 @@
 // The friend records: the online record's wait for a fresh card, the request's answers, and
 // the three content controls.
 
+#include "base/async_http_request.h"
 #include "ctrls/button.h"
 #include "notify/buddy_adding_ask_ctrl.h"
 #include "notify/buddy_chat_message_ctrl.h"
@@ -10,17 +11,23 @@
 #include "notify/notify_session.h"
 #include "notify_test_env.h"
 #include "storage/buddy.h"
+#include "support/http_test_server.h"
 #include "support/screenshot.h"
+#include "support/wait_until.h"
 #include "ui/rich_text_view.h"
 #include "ui/ui_clock.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +147,75 @@ TEST_F(FriendRecords, ClickOnTheOnlineNameOpensTheChatAndClosesTheToast) {
   EXPECT_TRUE(toast.isVisible()) << "closed later, not inside the click";
   QCoreApplication::processEvents();
   EXPECT_FALSE(toast.isVisible());
+}
+
+std::string Png(int side, QColor colour) {
+  QImage image(side, side, QImage::Format_ARGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+QColor CentreOf(const QLabel& head) {
+  const QImage image = head.pixmap().toImage();
+  return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// The friend's photo replaces the default head image; a failed or undecodable answer keeps the
+// default; a control gone before the answer hears nothing.
+TEST_F(FriendRecords, TheHeadImageIsTheFriendsPhotoOnceItArrives) {
+  using namespace std::chrono_literals;
+  testing_support::HttpTestServer server;
+  server.Serve("/red.png", {.body = Png(120, Qt::red)});
+  server.Serve("/garbage.png", {.body = "no picture here"});
+  server.Serve("/late.png", {.body = Png(120, Qt::red), .delay = 300ms});
+  jwtalk::Buddy* buddy = client.AddFriend(kFriend.Str(), "Ann");
+  const jwtalk::Message first;
+  struct Case {
+    const char* path;
+    bool photo;
+  };
+  for (const Case& c :
+       {Case{"/red.png", true}, Case{"/missing.png", false}, Case{"/garbage.png", false}}) {
+    SCOPED_TRACE(c.path);
+    buddy->photo = server.Url(c.path);
+    jwtalk::BuddyShowOnlineData online(&client, kFriend);
+    jwtalk::BuddyChatMessageData chat(&client, kFriend, first);
+    jwtalk::BuddyAddingAskData ask(&client, &session, kFriend);
+    std::unique_ptr<QWidget> a(online.CreateCtrl()), b(chat.CreateCtrl()), d(ask.CreateCtrl());
+    const std::vector<QLabel*> heads = {
+        static_cast<jwtalk::BuddyShowOnlineCtrl*>(a.get())->head_image(),
+        static_cast<jwtalk::BuddyChatMessageCtrl*>(b.get())->head_image(),
+        static_cast<jwtalk::BuddyAddingAskCtrl*>(d.get())->head_image()};
+    const int before = jwbase::AsyncHttpRequest::LiveCountForTesting();
+    ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+        [&] { return jwbase::AsyncHttpRequest::LiveCountForTesting() <= before - 3; }, 10s));
+    for (QLabel* head : heads) {
+      EXPECT_EQ(head->pixmap().size(), head->size());
+      EXPECT_EQ(CentreOf(*head) == QColor(Qt::red), c.photo);
+    }
+    // The online and chat heads have faded corners, the request's head square ones.
+    if (c.photo) {
+      EXPECT_LT(heads[0]->pixmap().toImage().pixelColor(0, 0).alpha(), 255);
+      EXPECT_EQ(heads[2]->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
+    }
+  }
+  buddy->photo = server.Url("/late.png");
+  const int before = jwbase::AsyncHttpRequest::LiveCountForTesting();
+  {
+    jwtalk::BuddyChatMessageData chat(&client, kFriend, first);
+    std::unique_ptr<QWidget> gone(chat.CreateCtrl());
+    EXPECT_EQ(jwbase::AsyncHttpRequest::LiveCountForTesting(), before + 1);
+  }
+  EXPECT_EQ(jwbase::AsyncHttpRequest::LiveCountForTesting(), before);
+  testing_support::WaitUntilProcessingEvents([] { return false; }, 500ms);  // the late answer
+  buddy->photo.clear();
+  jwtalk::BuddyChatMessageData plain(&client, kFriend, first);
+  std::unique_ptr<QWidget> none(plain.CreateCtrl());
+  EXPECT_EQ(jwbase::AsyncHttpRequest::LiveCountForTesting(), before) << "no address, no request";
 }
 
 TEST(FriendScreens, TheThreeControls) {

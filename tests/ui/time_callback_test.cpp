@@ -2,6 +2,7 @@
 
 #include "qt_test_app.h"
 #include "support/wait_until.h"
+#include "ui/ui_clock.h"
 
 #include <QObject>
 
@@ -9,6 +10,8 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,4 +89,28 @@ TEST(TimeCallback, KillAllEndsEveryCallbackOfTheOwnerOnly) {
   EXPECT_TRUE(WaitUntilProcessingEvents([&] { return others == 1; }, 5s));
   WaitUntilProcessingEvents([] { return false; }, 30ms);
   EXPECT_EQ(owned, 0);
+}
+
+// One (owner, id) set again and again, from outside and from inside its own run: only the
+// latest setting runs, at its own due time, on the manual clock as on the system's.
+TEST(TimeCallback, ReSettingAnIdKeepsOnlyTheLatestArming) {
+  ui_test::EnsureApp();
+  ui::ManualClock clock;
+  QObject owner;
+  std::vector<std::pair<char, uint32_t>> runs;
+  const auto log = [&](char which) { runs.emplace_back(which, clock.now() - 1000); };
+  ui::SetTimeCallback(&owner, -10, [&] { log('r'); });
+  clock.Advance(25);                                   // r at 10, 20
+  ui::SetTimeCallback(&owner, 30, [&] { log('a'); });  // replaces the repeating one
+  ui::KillTimeCallback(&owner);
+  ui::SetTimeCallback(&owner, 5, [&] {  // re-arms itself once
+    log('b');
+    ui::SetTimeCallback(&owner, 7, [&] { log('c'); });
+  });
+  EXPECT_TRUE(ui::ExistsTimeCallback(&owner));
+  clock.Advance(100);
+  EXPECT_FALSE(ui::ExistsTimeCallback(&owner));
+  const std::vector<std::pair<char, uint32_t>> expected = {
+      {'r', 10}, {'r', 20}, {'b', 30}, {'c', 37}};
+  EXPECT_EQ(runs, expected);
 }

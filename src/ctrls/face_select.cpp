@@ -1,0 +1,172 @@
+#include "ctrls/face_select.h"
+
+#include "ui/rich_object.h"
+#include "ui/time_callback.h"
+
+#include <QGuiApplication>
+#include <QRegion>
+#include <QScreen>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+namespace jwtalk {
+namespace {
+
+constexpr int kFollowTimer = 1;
+constexpr int kFollowMs = 100;
+constexpr int kFaceColumns = 12;
+
+struct FaceEntry {
+  const char* code;
+  const char* name;
+};
+
+constexpr std::array<FaceEntry, 24> kFaces = {{
+    {"(微笑)", "微笑"},     {"(难过)", "难过"}, {"(害羞)", "害羞"}, {"(大笑)", "大笑"},
+    {"(可爱)", "可爱"},     {"(哭)", "哭"},     {"(生气)", "生气"}, {"(书呆子)", "书呆子"},
+    {"(调皮)", "调皮"},     {"(生病)", "生病"}, {"(尴尬)", "尴尬"}, {"(汗)", "汗"},
+    {"(惊恐)", "惊恐"},     {"(囧)", "囧"},     {"(吐)", "吐"},     {"(酷)", "酷"},
+    {"(流口水)", "流口水"}, {"(晕)", "晕"},     {"(色)", "色"},     {"(淘气)", "淘气"},
+    {"(吻)", "吻"},         {"(住嘴)", "住嘴"}, {"(吃饭)", "吃饭"}, {"(口罩)", "口罩"},
+}};
+
+constexpr appdata::ImageItem kFaceImgItems[] = {
+    {"a01", 16, 16}, {"a02", 16, 16}, {"a03", 16, 16}, {"a04", 16, 16}, {"a05", 16, 16},
+    {"a06", 16, 16}, {"a07", 16, 16}, {"a08", 16, 16}, {"a09", 16, 16}, {"a10", 16, 16},
+    {"a11", 16, 16}, {"a12", 16, 16}, {"a13", 16, 16}, {"a14", 16, 16}, {"a15", 16, 16},
+    {"a16", 16, 16}, {"a17", 16, 16}, {"a18", 16, 16}, {"a19", 16, 16}, {"a20", 16, 16},
+    {"a21", 16, 16}, {"a22", 16, 16}, {"a23", 16, 16}, {"a24", 16, 16}};
+
+QStringList FaceTips() {
+  QStringList tips;
+  for (const std::string& name : GetFaceNames()) {
+    tips << QString::fromStdString(name);
+  }
+  return tips;
+}
+
+// Hidden, minimised, or partly out of view (scrolled or covered by its parents' edges).
+bool IsAnchorOnView(const QWidget& anchor) {
+  if (!anchor.isVisible() || anchor.window()->isMinimized()) {
+    return false;
+  }
+  return anchor.visibleRegion() == QRegion(anchor.rect());
+}
+
+}  // namespace
+
+const std::vector<std::string>& GetFaceTable() {
+  static const std::vector<std::string> table = [] {
+    std::vector<std::string> codes;
+    for (const FaceEntry& face : kFaces) codes.emplace_back(face.code);
+    return codes;
+  }();
+  return table;
+}
+
+const std::vector<std::string>& GetFaceNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list;
+    for (const FaceEntry& face : kFaces) list.emplace_back(face.name);
+    return list;
+  }();
+  return names;
+}
+
+const appdata::ImageList& FaceImgs() {
+  static const appdata::ImageList list("FaceImgs", kFaceImgItems);
+  return list;
+}
+
+const std::vector<QImage>& GetFaceImages() {
+  static const std::vector<QImage> images = [] {
+    std::vector<QImage> list;
+    for (int i = 0; i < FaceImgs().GetCount(); ++i) list.push_back(FaceImgs().Get(i));
+    return list;
+  }();
+  return images;
+}
+
+void RegisterFaceImgs() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ui::RegisterImageList("FaceImgs", [](const std::string& name) { return FaceImgs().Get(name); });
+  });
+}
+
+QRect PlaceUnderAnchor(const QRect& anchor, QSize size, bool align_left, const QRect& wa) {
+  QRect rect(
+      QPoint(align_left ? anchor.left() : anchor.right() + 1 - size.width(), anchor.bottom() + 1),
+      size);
+  if (wa.isEmpty()) {
+    return rect;
+  }
+  if (rect.bottom() > wa.bottom() && anchor.top() - size.height() >= wa.top()) {
+    rect.moveBottom(anchor.top() - 1);
+  }
+  rect.moveBottom(std::min(rect.bottom(), wa.bottom()));
+  rect.moveTop(std::max(rect.top(), wa.top()));
+  rect.moveRight(std::min(rect.right(), wa.right()));
+  rect.moveLeft(std::max(rect.left(), wa.left()));
+  return rect;
+}
+
+FaceSelect::FaceSelect(QWidget* owner) : ImageSelect(owner) {
+  // A pop-up that never takes the focus from the editor it serves.
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                 Qt::WindowDoesNotAcceptFocus);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFocusPolicy(Qt::NoFocus);
+  SetColumns(kFaceColumns);
+  Set(GetFaceImages(), FaceTips());
+}
+
+FaceSelect::~FaceSelect() {
+  ui::KillTimeCallback(this, kFollowTimer);
+  anchor_ = nullptr;
+}
+
+FaceSelect& FaceSelect::SetAnchor(QWidget* anchor, bool align_left) {
+  anchor_ = anchor;
+  align_left_ = align_left;
+  return *this;
+}
+
+bool FaceSelect::FollowAnchor() {
+  if (anchor_.isNull() || !IsAnchorOnView(*anchor_)) {
+    // Emptied: off the screen until the anchor is back on view.
+    if (isVisible()) {
+      emptied_ = true;
+      hide();
+    }
+    return false;
+  }
+  const QRect anchor(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
+  QScreen* screen = anchor_->screen();
+  const QRect wa = screen != nullptr ? screen->availableGeometry() : QRect();
+  setGeometry(PlaceUnderAnchor(anchor, sizeHint(), align_left_, wa));
+  if (emptied_) {
+    emptied_ = false;
+    show();
+  }
+  return true;
+}
+
+void FaceSelect::Follow(bool repeating) {
+  if (repeating) {
+    FollowAnchor();
+    ui::SetTimeCallback(
+        this, -kFollowMs, [this] { FollowAnchor(); }, kFollowTimer);
+    return;
+  }
+  // A picker its owner hid is placed again when the owner shows it.
+  if (FollowAnchor() && isVisible()) {
+    ui::SetTimeCallback(
+        this, kFollowMs, [this] { Follow(false); }, kFollowTimer);
+  }
+}
+
+}  // namespace jwtalk

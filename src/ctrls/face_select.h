@@ -1,0 +1,56 @@
+#pragma once
+
+#include "appdata/image_lists.h"
+#include "ctrls/image_select.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+
+#include <string>
+#include <vector>
+
+namespace jwtalk {
+
+// The small built-in emoticon set of the status editors, the chat notification and the feed
+// comment editors: 24 codes written into the text ("(微笑)"), their names and their 16 x 16
+// pictures, all in one index order. Built on first use; any thread may read them.
+[[nodiscard]] const std::vector<std::string>& GetFaceTable();
+[[nodiscard]] const std::vector<std::string>& GetFaceNames();
+[[nodiscard]] const std::vector<QImage>& GetFaceImages();
+[[nodiscard]] const appdata::ImageList& FaceImgs();
+// Makes the pictures reachable from rich text as the image list "FaceImgs". UI start-up.
+void RegisterFaceImgs();
+
+// Where a picker of `size` goes under `anchor` (screen rectangles): below it, flush with its
+// left edge or its right edge, kept inside the work area `wa` (above the anchor when it does
+// not fit below, moved sideways when it sticks out).
+[[nodiscard]] QRect PlaceUnderAnchor(const QRect& anchor, QSize size, bool align_left,
+                                     const QRect& wa);
+
+// The emoticon picker: a grid of the 24 pictures (12 columns, the names as tool tips) shown as
+// a non-activating pop-up under an anchor control, which it follows every 100 ms while the
+// anchor is on view. The owner connects WhenSelect and inserts GetFaceTable()[index]. Emptied
+// (hidden) while its anchor is hidden, minimised or clipped; the owner's show and a Follow
+// bring it back. UI thread.
+class FaceSelect : public ctrls::ImageSelect {
+ public:
+  explicit FaceSelect(QWidget* owner = nullptr);
+  ~FaceSelect() override;
+
+  FaceSelect& SetAnchor(QWidget* anchor, bool align_left);
+  // Places the picker now; `repeating` keeps a 100 ms timer placing it, otherwise it places
+  // itself again 100 ms later for as long as it is not emptied.
+  void Follow(bool repeating);
+  // False (and emptied) while the anchor is not on view.
+  bool FollowAnchor();
+
+  [[nodiscard]] bool IsEmptied() const { return emptied_; }
+
+ private:
+  bool align_left_ = false;
+  QPointer<QWidget> anchor_;
+  bool emptied_ = false;  // hidden by the placement, shown again by it
+};
+
+}  // namespace jwtalk

@@ -1,0 +1,47 @@
+#include "notify/face_select_with_reply_sig.h"
+
+#include "config/config_impl.h"
+#include "config/user_config_manager.h"
+#include "ctrls/skin_binder.h"
+#include "notify/notify_client.h"
+#include "skin/data_loader.h"
+#include "ui/ctrl_pos.h"
+
+namespace jwtalk {
+namespace {
+
+constexpr int kOptionRow = 18;  // the room the option row adds below the grid
+
+}  // namespace
+
+FaceSelectWithReplySig::FaceSelectWithReplySig(NotifyClient* client, QWidget* owner)
+    : FaceSelect(owner), client_(client) {
+  option_.setText(QStringLiteral("添加回复签名"));
+  edit_.setText(QStringLiteral("编辑"));
+  edit_.WhenClick = [this] {
+    if (WhenEditSignature) WhenEditSignature();
+  };
+  ui::Pos(option_).LeftPos(4, 100).BottomPos(4, 16);
+  ui::Pos(label_).LeftPos(108, 140).BottomPos(4, 16);
+  ui::Pos(edit_).RightPos(14, 24).BottomPos(4, 16);
+  ctrls::BindOptionSkin(option_, "Option");
+  edit_.SetStyle(&jwbase::GetDataLoader().GetOnce<skin::TextStyle>("feed_reply_link"));
+
+  // The option is the signed-in user's "sig.enable", stored as soon as it is toggled.
+  option_.store = &jwbase::UserConfig();
+  option_.key = client_->GetUserConfig().MakeKey("sig.enable");
+  option_.WhenChange = [this] { option_.Store(); };
+  ReloadOption();
+}
+
+void FaceSelectWithReplySig::ReloadOption() {
+  // Reading through the user's settings stores the key's default for a user who lacks it.
+  (void)client_->GetUserConfig().GetBool("sig.enable");
+  option_.Load();
+}
+
+QSize FaceSelectWithReplySig::sizeHint() const {
+  return FaceSelect::sizeHint() + QSize(0, kOptionRow);
+}
+
+}  // namespace jwtalk
