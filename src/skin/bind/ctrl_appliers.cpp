@@ -222,6 +222,24 @@ bool ApplyOption(DataLoader& l, const std::string& key, ctrls::Option& c) {
   return found;
 }
 
+bool ApplyTabsCtrl(DataLoader& l, const std::string& key, ctrls::TabsCtrl& c) {
+  if (key.empty()) return ApplyTabsCtrl(l, "TabsCtrl", c);
+  if (!l.HasKey(key)) return false;
+  bool found = ApplyCtrl(l, key, c);
+  found |= l.ReadAndSet<TabsCtrlStyle>(
+      key, c, [](ctrls::TabsCtrl& t, const TabsCtrlStyle& s) { t.SetStyle(&s); });
+  return found;
+}
+
+bool ApplyScrollBar(DataLoader& l, const std::string& key, ctrls::ScrollBar& c) {
+  if (key.empty()) return ApplyScrollBar(l, "ScrollBar", c);
+  if (!l.HasKey(key)) return false;
+  bool found = ApplyCtrl(l, key, c);
+  found |= l.ReadAndSet<ScrollBarStyle>(
+      key, c, [](ctrls::ScrollBar& b, const ScrollBarStyle& s) { b.SetStyle(&s); });
+  return found;
+}
+
 bool ApplyNcCtrlBase(DataLoader& l, const std::string& key, ctrls::NcCtrlBase& c) {
   if (key.empty()) return ApplyNcCtrlBase(l, "NcCtrlBase", c);
   if (!l.HasKey(key)) return false;

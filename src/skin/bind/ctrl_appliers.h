@@ -6,7 +6,9 @@
 #include "ctrls/nc_window.h"
 #include "ctrls/option.h"
 #include "ctrls/pic_buttons.h"
+#include "ctrls/scroll_bar.h"
 #include "ctrls/static_text.h"
+#include "ctrls/tabs_ctrl.h"
 #include "skin/data_loader.h"
 
 #include <QAbstractButton>
@@ -31,6 +33,8 @@ bool ApplyButton(DataLoader& loader, const std::string& key, ctrls::Button& butt
 bool ApplyCtrlsStaticText(DataLoader& loader, const std::string& key, ctrls::StaticText& text);
 bool ApplyProgressCtrl(DataLoader& loader, const std::string& key, ctrls::ProgressCtrl& progress);
 bool ApplyOption(DataLoader& loader, const std::string& key, ctrls::Option& option);
+bool ApplyTabsCtrl(DataLoader& loader, const std::string& key, ctrls::TabsCtrl& tabs);
+bool ApplyScrollBar(DataLoader& loader, const std::string& key, ctrls::ScrollBar& bar);
 bool ApplyNcCtrlBase(DataLoader& loader, const std::string& key, ctrls::NcCtrlBase& nc);
 bool ApplyNcWindow(DataLoader& loader, const std::string& key, ctrls::NcWindow& window);
 bool ApplyAnimateNcWindow(DataLoader& loader, const std::string& key,
@@ -62,6 +66,12 @@ inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::ProgressCtrl& 
 }
 inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::Option& c) {
   return ApplyOption(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::TabsCtrl& c) {
+  return ApplyTabsCtrl(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::ScrollBar& c) {
+  return ApplyScrollBar(l, k, c);
 }
 inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::NcCtrlBase& c) {
   return ApplyNcCtrlBase(l, k, c);
