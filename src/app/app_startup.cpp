@@ -25,6 +25,7 @@
 #include "ctrls/prompt.h"
 #include "net/logging.h"
 #include "platform/program_path.h"
+#include "skin/bind/menu_style.h"
 #include "skin/bind/skin_items.h"
 #include "skin/framework_colors.h"
 #include "social/fb_user_config_info.h"
@@ -176,6 +177,7 @@ void AppMain(const AppMainParts& parts) {
   Checkpoint(4);
   SetUpHttpCache();
   skin::InstallSkinBindings();  // before the first window binds itself
+  skin::InstallMenuStyle();
   appdata::InstallTextColorsAndMenuStyle();
   ctrls::SetPromptDefaults(1, 0, 1, 72, 20, -1);
   appdata::SetMenuCmdPrompt([](QWidget* parent, const std::string& question) {

@@ -471,20 +471,20 @@ def head_frame(cv, radius=4, width=1.0, color=None):
 # The pictures of the built-in skin, by name.
 
 WINDOW_BANDS = {
-    # name: title band height (0: none), with a shadow
-    "window_main_mask": (96, False), "main_mask_with_shadow": (30, True),
+    # name: title band height (0: none; 24 holds the caption buttons), with a shadow
+    "window_main_mask": (96, False), "main_mask_with_shadow": (24, True),
     "loginwindow": (180, False), "window_main_chat_mask": (80, False),
-    "init_window_new": (30, False), "init_window_en": (30, False), "initwindow": (30, False),
-    "initwindowen": (30, False), "prompt_window_mask": (30, False),
-    "update_promptwnd": (30, False), "notify_panel_mask": (30, False), "hist_wnd": (30, False),
-    "config_window_mask": (36, False), "feedwindow_mask": (36, False),
-    "notify_main_wnd": (30, False), "chat_notify_host_window": (26, False),
-    "window_block_invite": (30, False), "window_chat_invite": (30, False),
+    "init_window_new": (24, False), "init_window_en": (24, False), "initwindow": (24, False),
+    "initwindowen": (24, False), "prompt_window_mask": (24, False),
+    "update_promptwnd": (24, False), "notify_panel_mask": (24, False), "hist_wnd": (24, False),
+    "config_window_mask": (24, False), "feedwindow_mask": (24, False),
+    "notify_main_wnd": (24, False), "chat_notify_host_window": (24, False),
+    "window_block_invite": (24, False), "window_chat_invite": (24, False),
     "album_download_wnd": (24, False), "album_download_mask": (0, False),
-    "at_search_wndbd": (0, False), "search_wndbd": (0, False), "sharewindowbg": (28, False),
-    "fullscreenshare": (28, False), "pubstatuswnd": (0, False), "info_card_bg": (0, False),
+    "at_search_wndbd": (0, False), "search_wndbd": (0, False), "sharewindowbg": (24, False),
+    "fullscreenshare": (24, False), "pubstatuswnd": (0, False), "info_card_bg": (0, False),
     "palette_bg": (0, False), "palette_panel_bg": (0, False), "notify_configwnd": (0, False),
-    "update_notify": (30, False), "notepad_frame": (0, False), "palette_prompt": (0, False),
+    "update_notify": (24, False), "notepad_frame": (0, False), "palette_prompt": (0, False),
     "palette_prompt_main": (0, False), "main_menu": (0, False), "menu": (0, False),
     "feedreply": (0, False), "bg_bubble_aright": (0, False),
 }
