@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Exception.h>
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -107,7 +108,7 @@ void DBUpdater::Run(std::atomic<DBUpdater*>& target, const jwbase::MutexProxy& l
     const UpdateItem& item = updater->items_[static_cast<size_t>(index)];
     try {
       OpenKeyedAccountDbs(item.account_path, item.feed_path, item.key);
-    } catch (const SQLite::Exception& e) {
+    } catch (const std::exception& e) {  // a database error, or a file the system refuses
       LogStorageError("[DB] upgrade of the databases of " + item.uid + " failed: " + e.what());
     }
     updater->PostToGui([updater, index] {
