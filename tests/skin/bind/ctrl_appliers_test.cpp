@@ -243,4 +243,29 @@ TEST_F(CtrlAppliersTest, ScrollBarPaintsItsRecordWhereItsThumbIs) {
   EXPECT_EQ(bar.value(), 100);
 }
 
+TEST_F(CtrlAppliersTest, PlainAreasAndPictures) {
+  Load("area { Background \"#ff0000\" }\n"
+       "plain { Color \"#00ff00\" }\n"
+       "both { Background \"#ff0000\"\n Color \"#0000ff\" }\n"
+       "picture \"#ffff00ff\" { pos { x left[0,20]\n y top[0,20] } }\n");
+  struct Case {
+    const char* key;
+    QColor painted;
+  };
+  for (const Case& c : {Case{"area", QColor(255, 0, 0)}, Case{"plain", QColor(0, 255, 0)},
+                        Case{"both", QColor(0, 0, 255)}}) {  // ".Color" comes last
+    SCOPED_TRACE(c.key);
+    ctrls::StaticRect rect;
+    rect.resize(20, 10);
+    skin::ApplySkin<ctrls::StaticRect>(&rect, c.key);
+    EXPECT_EQ(QColor(Render(rect).pixel(10, 5)), c.painted);
+  }
+  QWidget parent;
+  parent.resize(100, 100);
+  ctrls::ImageCtrl image(&parent);
+  skin::ApplySkin<ctrls::ImageCtrl>(&image, "picture");
+  EXPECT_FALSE(image.image().isNull());
+  EXPECT_EQ(image.geometry(), QRect(0, 0, 20, 20));
+}
+
 }  // namespace
