@@ -12,7 +12,7 @@
 #include "app/version_record.h"
 #include "appdata/image_lists.h"
 #include "appdata/menu_cmd.h"
-#include "appdata/text_colors.h"
+#include "appdata/text_colors_and_menu.h"
 #include "appdata/translation_catalogue.h"
 #include "base/health_moniter.h"
 #include "base/http_keeper.h"
@@ -28,6 +28,7 @@
 #include "ctrls/prompt.h"
 #include "net/logging.h"
 #include "platform/program_path.h"
+#include "skin/bind/menu_style.h"
 #include "skin/bind/skin_items.h"
 #include "skin/framework_colors.h"
 #include "social/fb_user_config_info.h"
@@ -182,7 +183,8 @@ void AppMain(const AppMainParts& parts) {
   Checkpoint(4);
   SetUpHttpCache();
   skin::InstallSkinBindings();  // before the first window binds itself
-  appdata::InstallTextColors();
+  skin::InstallMenuStyle();
+  appdata::InstallTextColorsAndMenuStyle();
   ctrls::SetPromptDefaults(1, 0, 1, 72, 20, -1);
   appdata::SetMenuCmdPrompt([](QWidget* parent, const std::string& question) {
     return ctrls::ShowPromptYesNo(parent, QString::fromStdString(question)) == 1;

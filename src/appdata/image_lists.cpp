@@ -1,11 +1,13 @@
 #include "appdata/image_lists.h"
 
+#include "appdata/image_pack.h"
 #include "ui/rich_object.h"
 
 #include <QtGlobal>
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 namespace appdata {
 namespace {
@@ -188,35 +190,47 @@ constexpr ImageItem kRoundRectImgs[] = {{"r30", 30, 30}, {"r50", 50, 50}};
 
 // The lists in set-up order; the accessors below index into it.
 const std::vector<ImageList>& SetUpLists() {
-  static const std::vector<ImageList> lists = {{"VipImages", kVipImagesOfMentionPicker},
-                                               {"FeedBgImgs", kFeedBgImgs},
-                                               {"ChatImg", kChatImg},
-                                               {"SystemImage", kSystemImage},
-                                               {"ClipSrceen", kClipSrceen},
-                                               {"FaceImgs", kFaceImgsOfStatusCtrl},
-                                               {"ConfigRes", kConfigRes},
-                                               {"ApplicationRes", kApplicationRes},
-                                               {"NotifyImg", kNotifyImg},
-                                               {"PicFrameImgs", kPicFrameImgsOfImageCtrls},
-                                               {"FaceImgs", kFaceImgsOfChat},
-                                               {"WebIcon", kWebIcon},
-                                               {"WebIcon2", kWebIcon2},
-                                               {"FaceImg", kFaceImg},
-                                               {"StatusFaceImgs", kStatusFaceImgs},
-                                               {"VipImages", kVipImagesOfCtrls},
-                                               {"FileShareIml", kFileShareIml},
-                                               {"FeedImgs", kFeedImgs},
-                                               {"FaceImgnotify", kFaceImgnotify},
-                                               {"FaceImgss", kFaceImgss},
-                                               {"PicFrameImgs", kPicFrameImgsOfPictureCtrls},
-                                               {"RoundRectImgs", kRoundRectImgs}};
+  static const std::vector<ImageList> lists = {
+      {"VipImages", kVipImagesOfMentionPicker, ":/skin/lists/vip_images_of_mention_picker.pack"},
+      {"FeedBgImgs", kFeedBgImgs, ":/skin/lists/feed_bg_imgs.pack"},
+      {"ChatImg", kChatImg, ":/skin/lists/chat_img.pack"},
+      {"SystemImage", kSystemImage, ":/skin/lists/system_image.pack"},
+      {"ClipSrceen", kClipSrceen, ":/skin/lists/clip_srceen.pack"},
+      {"FaceImgs", kFaceImgsOfStatusCtrl, ":/skin/lists/face_imgs_of_status_ctrl.pack"},
+      {"ConfigRes", kConfigRes, ":/skin/lists/config_res.pack"},
+      {"ApplicationRes", kApplicationRes, ":/skin/application_res.pack"},
+      {"NotifyImg", kNotifyImg, ":/skin/lists/notify_img.pack"},
+      {"PicFrameImgs", kPicFrameImgsOfImageCtrls,
+       ":/skin/lists/pic_frame_imgs_of_image_ctrls.pack"},
+      {"FaceImgs", kFaceImgsOfChat, ":/skin/lists/face_imgs_of_chat.pack"},
+      {"WebIcon", kWebIcon, ":/skin/lists/web_icon.pack"},
+      {"WebIcon2", kWebIcon2, ":/skin/lists/web_icon2.pack"},
+      {"FaceImg", kFaceImg, ":/skin/lists/face_img.pack"},
+      {"StatusFaceImgs", kStatusFaceImgs, ":/skin/lists/status_face_imgs.pack"},
+      {"VipImages", kVipImagesOfCtrls, ":/skin/lists/vip_images_of_ctrls.pack"},
+      {"FileShareIml", kFileShareIml, ":/skin/lists/file_share_iml.pack"},
+      {"FeedImgs", kFeedImgs, ":/skin/lists/feed_imgs.pack"},
+      {"FaceImgnotify", kFaceImgnotify, ":/skin/lists/face_imgnotify.pack"},
+      {"FaceImgss", kFaceImgss, ":/skin/lists/face_imgss.pack"},
+      {"PicFrameImgs", kPicFrameImgsOfPictureCtrls,
+       ":/skin/lists/pic_frame_imgs_of_picture_ctrls.pack"},
+      {"RoundRectImgs", kRoundRectImgs, ":/skin/lists/round_rect_imgs.pack"}};
   return lists;
 }
 
 }  // namespace
 
-ImageList::ImageList(std::string_view class_name, std::span<const ImageItem> images)
-    : class_name_(class_name), images_(images) {}
+struct ImageList::Pixels {
+  std::once_flag unpacked;
+  std::vector<QImage> images;
+};
+
+ImageList::ImageList(std::string_view class_name, std::span<const ImageItem> images,
+                     std::string_view pixel_pack)
+    : class_name_(class_name),
+      images_(images),
+      pixel_pack_(pixel_pack),
+      pixels_(pixel_pack.empty() ? nullptr : std::make_shared<Pixels>()) {}
 
 int ImageList::Find(std::string_view name) const {
   const auto found = std::find_if(images_.begin(), images_.end(),
@@ -226,6 +240,11 @@ int ImageList::Find(std::string_view name) const {
 
 QImage ImageList::Get(int index) const {
   Q_ASSERT(index >= 0 && index < GetCount());
+  if (pixels_) {
+    std::call_once(pixels_->unpacked,
+                   [this] { pixels_->images = ReadImagePack(pixel_pack_, images_); });
+    return pixels_->images[index];
+  }
   const ImageItem& item = images_[index];
   QImage image(item.width, item.height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QSize>
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,11 +23,13 @@ struct ImageItem {
 };
 
 // A named, ordered list of pictures, reached by name or index. Lists live for the process and
-// are read-only, so any thread may read them. The pictures come with the built-in skin; until
-// then each entry answers a transparent picture of its listed size.
+// are read-only, so any thread may read them. A list with a pixel pack (a compiled-in resource,
+// see image_pack.h) answers its drawn pictures, unpacked at the first use; a list without one
+// answers a transparent picture of each listed size.
 class ImageList {
  public:
-  ImageList(std::string_view class_name, std::span<const ImageItem> images);
+  ImageList(std::string_view class_name, std::span<const ImageItem> images,
+            std::string_view pixel_pack = {});
 
   [[nodiscard]] std::string_view class_name() const { return class_name_; }
   [[nodiscard]] int GetCount() const { return static_cast<int>(images_.size()); }
@@ -40,6 +43,10 @@ class ImageList {
  private:
   std::string_view class_name_;
   std::span<const ImageItem> images_;
+  std::string_view pixel_pack_;
+  // The unpacked pictures, shared by the copies of the list.
+  struct Pixels;
+  std::shared_ptr<Pixels> pixels_;
 };
 
 // The lists, in the order in which the program sets them up. Three class names stand for two

@@ -665,7 +665,7 @@ const ImageList& SkinDefault() {
                                           {"wrestore3_", 8, 8},
                                           {"wrestore3_small", 29, 27},
                                           {"wrestore4", 20, 21}};
-  static const ImageList list("SkinDefault", kImages);
+  static const ImageList list("SkinDefault", kImages, ":/skin/skin_default.pack");
   return list;
 }
 

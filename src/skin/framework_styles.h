@@ -107,6 +107,9 @@ struct MenuBarStyle {
   int rsepm = 0;
   QPoint pullshift{0, 0};
   [[nodiscard]] static const MenuBarStyle& StyleDefault();
+  // The same standard record for writing: the skin's "Menu" item is read into it after every
+  // application of the framework colours, and every popup menu paints with it.
+  [[nodiscard]] static MenuBarStyle& StyleDefaultWrite();
 };
 
 struct ToolBarStyle {

@@ -43,7 +43,11 @@ const SwitchStyle& SwitchStyle::StyleDefault() { return StandardStyle<SwitchStyl
 const SplitterFrameStyle& SplitterFrameStyle::StyleDefault() {
   return StandardStyle<SplitterFrameStyle>();
 }
-const MenuBarStyle& MenuBarStyle::StyleDefault() { return StandardStyle<MenuBarStyle>(); }
+MenuBarStyle& MenuBarStyle::StyleDefaultWrite() {
+  static MenuBarStyle style;
+  return style;
+}
+const MenuBarStyle& MenuBarStyle::StyleDefault() { return StyleDefaultWrite(); }
 const ToolBarStyle& ToolBarStyle::StyleDefault() { return StandardStyle<ToolBarStyle>(); }
 const ScrollBarStyle& ScrollBarStyle::StyleDefault() { return StandardStyle<ScrollBarStyle>(); }
 // The framework's default text colours.

@@ -233,7 +233,11 @@ bool CheckFeedTableB(const std::string& feed_path, const std::string& uid) {
 
 void OpenAccountDbs(const std::string& uid, const std::string& account_path,
                     const std::string& feed_path) {
-  const std::string key = AccountDbKey(uid);
+  OpenKeyedAccountDbs(account_path, feed_path, AccountDbKey(uid));
+}
+
+void OpenKeyedAccountDbs(const std::string& account_path, const std::string& feed_path,
+                         const std::string& key) {
   CreateAccountDb(account_path, key);
   DataManager::FeedDb(feed_path, key);
 }

@@ -13,7 +13,7 @@ namespace jwtalk {
 // and the feed database, both encrypted with the account's key, in the configuration folder
 // ("run.config-dir") and the feed folder ("main.feed-path", else the configuration folder).
 // Paths are UTF-8. These functions share no state; the UI thread calls them, and the database
-// upgrade worker calls OpenAccountDbs on its thread before any account signs in.
+// upgrade worker calls OpenKeyedAccountDbs on its thread before any account signs in.
 
 // Configuration folder + "/" + the jid's node + ".db".
 [[nodiscard]] std::string AccountDbPath(const std::string& jid_text);
@@ -32,6 +32,10 @@ void DeleteAccountDbFiles(const std::string& jid_text);
 // the feed file is not touched when the account file failed.
 void OpenAccountDbs(const std::string& uid, const std::string& account_path,
                     const std::string& feed_path);
+// The same with the account's key already worked out (AccountDbKey, which reads the settings):
+// for a worker thread, which must not read them.
+void OpenKeyedAccountDbs(const std::string& account_path, const std::string& feed_path,
+                         const std::string& key);
 // Creates or upgrades the account database; errors opening or keying the file, and a file
 // that another process keeps busy, are thrown.
 void CreateAccountDb(const std::string& path, const std::string& key);

@@ -12,8 +12,8 @@
 namespace appdata_test {
 
 // Paints an "iml" rich object of `data` ("List:Image") into a transparent picture and tells
-// whether anything was drawn: an image of a registered list is transparent until the built-in
-// skin brings its pixels, the placeholder of an unknown list has a grey outline.
+// whether the placeholder of an unknown list was drawn: a grey one-pixel outline around a clear
+// inside, which no picture of a registered list draws.
 inline bool DrawsPlaceholder(const std::string& data) {
   ui::RichObjectData object;
   object.type = "iml";
@@ -24,7 +24,8 @@ inline bool DrawsPlaceholder(const std::string& data) {
   QPainter painter(&canvas);
   ui::CreateRichObject(object)->Paint(painter, QRect(0, 0, 8, 8));
   painter.end();
-  return canvas.pixel(0, 0) != 0;  // the placeholder draws its outline
+  const QRgb grey = qRgb(128, 128, 128);
+  return canvas.pixel(0, 0) == grey && canvas.pixel(7, 7) == grey && canvas.pixel(4, 4) == 0;
 }
 
 }  // namespace appdata_test

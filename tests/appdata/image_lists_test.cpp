@@ -61,7 +61,11 @@ TEST(ImageLists, FindImagesByNameWithTheirSizesAndSpots) {
     EXPECT_EQ(c.list.Item(c.index).second_spot, c.second_spot);
     const QImage image = c.list.Get(c.name);
     EXPECT_EQ(image.size(), c.size);
-    EXPECT_EQ(image.pixel(0, 0), 0u);  // no picture yet: transparent
+    bool drawn = false;  // every one of these has its drawn picture
+    for (int y = 0; y < image.height() && !drawn; ++y) {
+      for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) != 0;
+    }
+    EXPECT_TRUE(drawn);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "appdata/app_images.h"
 #include "appdata/image_lists.h"
 #include "appdata/presence_icons.h"
-#include "appdata/text_colors.h"
+#include "appdata/text_colors_and_menu.h"
 #include "skin/framework_colors.h"
 #include "skin/skin_loading.h"
 
@@ -44,8 +44,8 @@ TEST(PresenceIcons, PictureOfEachShowValue) {
 }
 
 TEST(TextColors, FixedAfterEverySkinsColours) {
-  appdata::InstallTextColors();
-  appdata::InstallTextColors();  // once only
+  appdata::InstallTextColorsAndMenuStyle();
+  appdata::InstallTextColorsAndMenuStyle();  // once only
   for (const char* info : {"BaseColor \"#0968cd\"\n", "BaseColor \"#20a040\"\nColorMark \"#ff0000\"\n"}) {
     SCOPED_TRACE(info);
     ASSERT_TRUE(skin::LoadSkinFromText(info, {}));

@@ -43,8 +43,8 @@ void SetAxis(QWidget& w, const Logc& axis, bool horizontal) {
 class SkinFrames : public QObject {
  public:
   static SkinFrames& For(QWidget& widget) {
-    auto* frames = widget.findChild<SkinFrames*>(QStringLiteral("skin_frames"),
-                                                 Qt::FindDirectChildrenOnly);
+    auto* frames =
+        widget.findChild<SkinFrames*>(QStringLiteral("skin_frames"), Qt::FindDirectChildrenOnly);
     return frames != nullptr ? *frames : *new SkinFrames(widget);
   }
   ctrls::AFrame& At(int index) {
@@ -90,8 +90,7 @@ void SetLabelAlign(QLabel& label, int align) {
 bool HasPosMember(DataLoader& loader, const std::string& key) {
   return loader.Lookup(key + ".pos", DataLoader::FixedDefault<LogPos>()).state ==
              DataLoader::kFound ||
-         loader.Lookup(key + ".posx", DataLoader::FixedDefault<Logc>()).state ==
-             DataLoader::kFound;
+         loader.Lookup(key + ".posx", DataLoader::FixedDefault<Logc>()).state == DataLoader::kFound;
 }
 
 // The four caption buttons of a frame window; the window stops placing the boxes itself as
@@ -124,10 +123,10 @@ bool ApplyCtrl(DataLoader& l, const std::string& key, QWidget& c) {
     SetAxis(w, p.x, true);
     SetAxis(w, p.y, false);
   });
-  found |= l.ReadAndSet<Logc>(key + ".posx", c,
-                              [](QWidget& w, const Logc& x) { SetAxis(w, x, true); });
-  found |= l.ReadAndSet<Logc>(key + ".posy", c,
-                              [](QWidget& w, const Logc& y) { SetAxis(w, y, false); });
+  found |=
+      l.ReadAndSet<Logc>(key + ".posx", c, [](QWidget& w, const Logc& x) { SetAxis(w, x, true); });
+  found |=
+      l.ReadAndSet<Logc>(key + ".posy", c, [](QWidget& w, const Logc& y) { SetAxis(w, y, false); });
   found |= l.ReadAndSet<bool>(key + ".Transparent", c,
                               [](QWidget& w, bool on) { w.setAutoFillBackground(!on); });
   found |= l.ReadAndSet<bool>(key + ".IgnoreMouse", c, [](QWidget& w, bool on) {
@@ -219,6 +218,46 @@ bool ApplyOption(DataLoader& l, const std::string& key, ctrls::Option& c) {
   bool found = ApplyPusher(l, key, c);
   found |= l.ReadAndSet<OptionStyle>(
       key, c, [](ctrls::Option& o, const OptionStyle& s) { o.SetStyle(&s); });
+  return found;
+}
+
+bool ApplyStaticRect(DataLoader& l, const std::string& key, ctrls::StaticRect& c) {
+  if (key.empty()) return ApplyStaticRect(l, "StaticRect", c);
+  if (!l.HasKey(key)) return false;
+  bool found = ApplyCtrl(l, key, c);
+  found |= l.ReadAndSet<ui::Look>(
+      key + ".Background", c,
+      [](ctrls::StaticRect& r, const ui::Look& look) { r.SetBackground(look); });
+  found |= l.ReadAndSet<QColor>(
+      key + ".Color", c, [](ctrls::StaticRect& r, const QColor& color) { r.SetColor(color); });
+  return found;
+}
+
+bool ApplyImageCtrl(DataLoader& l, const std::string& key, ctrls::ImageCtrl& c) {
+  if (key.empty()) return ApplyImageCtrl(l, "ImageCtrl", c);
+  if (!l.HasKey(key)) return false;
+  bool found = ApplyCtrl(l, key, c);
+  // The node's own text is the picture.
+  found |= l.ReadAndSet<ui::SpotImage>(
+      key, c, [](ctrls::ImageCtrl& i, const ui::SpotImage& image) { i.SetImage(image.image); });
+  return found;
+}
+
+bool ApplyTabsCtrl(DataLoader& l, const std::string& key, ctrls::TabsCtrl& c) {
+  if (key.empty()) return ApplyTabsCtrl(l, "TabsCtrl", c);
+  if (!l.HasKey(key)) return false;
+  bool found = ApplyCtrl(l, key, c);
+  found |= l.ReadAndSet<TabsCtrlStyle>(
+      key, c, [](ctrls::TabsCtrl& t, const TabsCtrlStyle& s) { t.SetStyle(&s); });
+  return found;
+}
+
+bool ApplyScrollBar(DataLoader& l, const std::string& key, ctrls::ScrollBar& c) {
+  if (key.empty()) return ApplyScrollBar(l, "ScrollBar", c);
+  if (!l.HasKey(key)) return false;
+  bool found = ApplyCtrl(l, key, c);
+  found |= l.ReadAndSet<ScrollBarStyle>(
+      key, c, [](ctrls::ScrollBar& b, const ScrollBarStyle& s) { b.SetStyle(&s); });
   return found;
 }
 

@@ -6,7 +6,10 @@
 #include "ctrls/nc_window.h"
 #include "ctrls/option.h"
 #include "ctrls/pic_buttons.h"
+#include "ctrls/scroll_bar.h"
+#include "ctrls/static_rect.h"
 #include "ctrls/static_text.h"
+#include "ctrls/tabs_ctrl.h"
 #include "skin/data_loader.h"
 
 #include <QAbstractButton>
@@ -31,6 +34,10 @@ bool ApplyButton(DataLoader& loader, const std::string& key, ctrls::Button& butt
 bool ApplyCtrlsStaticText(DataLoader& loader, const std::string& key, ctrls::StaticText& text);
 bool ApplyProgressCtrl(DataLoader& loader, const std::string& key, ctrls::ProgressCtrl& progress);
 bool ApplyOption(DataLoader& loader, const std::string& key, ctrls::Option& option);
+bool ApplyStaticRect(DataLoader& loader, const std::string& key, ctrls::StaticRect& rect);
+bool ApplyImageCtrl(DataLoader& loader, const std::string& key, ctrls::ImageCtrl& image);
+bool ApplyTabsCtrl(DataLoader& loader, const std::string& key, ctrls::TabsCtrl& tabs);
+bool ApplyScrollBar(DataLoader& loader, const std::string& key, ctrls::ScrollBar& bar);
 bool ApplyNcCtrlBase(DataLoader& loader, const std::string& key, ctrls::NcCtrlBase& nc);
 bool ApplyNcWindow(DataLoader& loader, const std::string& key, ctrls::NcWindow& window);
 bool ApplyAnimateNcWindow(DataLoader& loader, const std::string& key,
@@ -44,7 +51,9 @@ bool ApplyActiveFrame(DataLoader& loader, const std::string& key, ctrls::ActiveF
 [[nodiscard]] const skin::AFrame& GetDefaultAFrame();
 
 // The applier of each bindable type, chosen by overload.
-inline bool ApplierOf(DataLoader& l, const std::string& k, QWidget& c) { return ApplyCtrl(l, k, c); }
+inline bool ApplierOf(DataLoader& l, const std::string& k, QWidget& c) {
+  return ApplyCtrl(l, k, c);
+}
 inline bool ApplierOf(DataLoader& l, const std::string& k, QLabel& c) {
   return ApplyStaticText(l, k, c);
 }
@@ -62,6 +71,18 @@ inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::ProgressCtrl& 
 }
 inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::Option& c) {
   return ApplyOption(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::StaticRect& c) {
+  return ApplyStaticRect(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::ImageCtrl& c) {
+  return ApplyImageCtrl(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::TabsCtrl& c) {
+  return ApplyTabsCtrl(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::ScrollBar& c) {
+  return ApplyScrollBar(l, k, c);
 }
 inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::NcCtrlBase& c) {
   return ApplyNcCtrlBase(l, k, c);

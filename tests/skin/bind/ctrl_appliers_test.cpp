@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -183,6 +185,87 @@ TEST_F(CtrlAppliersTest, ActiveFrameReadsStraightIn) {
   EXPECT_TRUE(skin::ApplyActiveFrame(GetDataLoader(), "af", frame));
   EXPECT_EQ(frame.margins, QRect(QPoint(1, 2), QPoint(3, 4)));
   EXPECT_FALSE(frame.look[0].IsNull());
+}
+
+TEST_F(CtrlAppliersTest, TabsTakeTheirStyleAndRecordTheBinding) {
+  Load("tabs { tabs_height 30\n pos { x left[4,200]\n y top[2,100] }\n"
+       "       selected { look0 \"#ff0000\" } }\n"
+       "TabsCtrl { tabs_height 22 }\n");
+  QWidget parent;
+  parent.resize(300, 200);
+  ctrls::TabsCtrl tabs(&parent);
+  skin::ApplySkin<ctrls::TabsCtrl>(&tabs, "tabs");
+  EXPECT_EQ(tabs.style().tabs_height, 30);
+  EXPECT_FALSE(tabs.style().selected.look[0].IsNull());
+  EXPECT_EQ(tabs.geometry(), QRect(4, 2, 200, 100));
+  EXPECT_EQ(skin::GetSkinItemKey(&tabs), "tabs");
+  ctrls::TabsCtrl by_default;
+  EXPECT_TRUE(skin::Apply(GetDataLoader(), "", by_default));
+  EXPECT_EQ(by_default.style().tabs_height, 22);
+  // Another kind of control is left alone and not recorded.
+  QWidget plain;
+  skin::ApplySkin<ctrls::TabsCtrl>(&plain, "tabs");
+  EXPECT_EQ(skin::GetSkinItemKey(&plain), "");
+}
+
+TEST_F(CtrlAppliersTest, ScrollBarPaintsItsRecordWhereItsThumbIs) {
+  Load("ScrollBar { barsize 9\n thumbmin 32\n through true\n vthumb0 \"#ff0000\"\n"
+       "            vupper0 \"#00ff00\" }\n");
+  ctrls::ScrollBar bar(Qt::Vertical);
+  bar.setRange(0, 900);
+  bar.setPageStep(100);
+  skin::ApplySkin<ctrls::ScrollBar>(&bar, "");
+  EXPECT_EQ(bar.scroll_style().barsize, 9);
+  EXPECT_EQ(bar.sizeHint().width(), 9);
+  bar.resize(9, 200);
+  struct Case {
+    int value;
+    int thumb_y;  // a row inside the thumb
+    int track_y;  // a row of the track outside it
+  };
+  // 200 pixels, a tenth of them thumb but at least 32: 32 pixels moving over 168.
+  for (const Case& c : {Case{0, 10, 150}, Case{900, 190, 20}, Case{450, 100, 20}}) {
+    SCOPED_TRACE(c.value);
+    bar.setValue(c.value);
+    const QImage image = Render(bar);
+    EXPECT_EQ(QColor(image.pixel(4, c.thumb_y)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(image.pixel(4, c.track_y)), QColor(0, 255, 0));
+  }
+  // A page click below the thumb moves it down a page, as the picture shows it.
+  bar.setValue(0);
+  bar.show();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 150), QPointF(4, 150), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&bar, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 150), QPointF(4, 150),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&bar, &release);
+  EXPECT_EQ(bar.value(), 100);
+}
+
+TEST_F(CtrlAppliersTest, PlainAreasAndPictures) {
+  Load("area { Background \"#ff0000\" }\n"
+       "plain { Color \"#00ff00\" }\n"
+       "both { Background \"#ff0000\"\n Color \"#0000ff\" }\n"
+       "picture \"#ffff00ff\" { pos { x left[0,20]\n y top[0,20] } }\n");
+  struct Case {
+    const char* key;
+    QColor painted;
+  };
+  for (const Case& c : {Case{"area", QColor(255, 0, 0)}, Case{"plain", QColor(0, 255, 0)},
+                        Case{"both", QColor(0, 0, 255)}}) {  // ".Color" comes last
+    SCOPED_TRACE(c.key);
+    ctrls::StaticRect rect;
+    rect.resize(20, 10);
+    skin::ApplySkin<ctrls::StaticRect>(&rect, c.key);
+    EXPECT_EQ(QColor(Render(rect).pixel(10, 5)), c.painted);
+  }
+  QWidget parent;
+  parent.resize(100, 100);
+  ctrls::ImageCtrl image(&parent);
+  skin::ApplySkin<ctrls::ImageCtrl>(&image, "picture");
+  EXPECT_FALSE(image.image().isNull());
+  EXPECT_EQ(image.geometry(), QRect(0, 0, 20, 20));
 }
 
 }  // namespace

@@ -1,26 +1,30 @@
-#include "appdata/text_colors.h"
+#include "appdata/text_colors_and_menu.h"
 
+#include "skin/data_loader.h"
 #include "skin/framework_colors.h"
+#include "skin/framework_styles.h"
 
 #include <QApplication>
 #include <QPalette>
 
 namespace appdata {
 
-void ApplyTextColors() {
+void ApplyTextColorsAndMenuStyle() {
   QPalette palette = QApplication::palette();
   for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
     palette.setColor(QPalette::All, role, QColor(51, 51, 51));
   }
   palette.setColor(QPalette::All, QPalette::Highlight, QColor(60, 89, 152));
   QApplication::setPalette(palette);
+  // Members the skin leaves out keep their values; whether anything was found does not matter.
+  jwbase::GetDataLoader().Parse("Menu", skin::MenuBarStyle::StyleDefaultWrite());
 }
 
-void InstallTextColors() {
+void InstallTextColorsAndMenuStyle() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  skin::WhenSkinColorsApplied().push_back(ApplyTextColors);
+  skin::WhenSkinColorsApplied().push_back(ApplyTextColorsAndMenuStyle);
 }
 
 }  // namespace appdata

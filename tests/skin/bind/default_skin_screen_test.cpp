@@ -1,0 +1,184 @@
+// The built-in skin on a real X server, for a person to look at: its pictures on contact
+// sheets, a frame window with its caption buttons in each state, a sampler of bound controls
+// and an open popup menu.
+#include "appdata/default_skin.h"
+#include "appdata/image_lists.h"
+#include "appdata/text_colors_and_menu.h"
+#include "ctrls/anim_ctrls.h"
+#include "ctrls/button.h"
+#include "ctrls/nc_window.h"
+#include "ctrls/option.h"
+#include "ctrls/scroll_bar.h"
+#include "ctrls/static_text.h"
+#include "skin/bind/menu_style.h"
+#include "skin/bind/skin_items.h"
+#include "skin/framework_colors.h"
+#include "support/qt_widget_app.h"
+#include "support/screenshot.h"
+#include "support/wait_until.h"
+
+#include <QMenu>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::InScreenChild;
+using testing_support::RunThisTestOnXvfb;
+
+void UseBuiltInSkin() {
+  testing_support::EnsureWidgetApp();
+  skin::InstallSkinBindings();
+  skin::InstallMenuStyle();
+  appdata::InstallTextColorsAndMenuStyle();
+  appdata::RegisterDefaultSkinImages();
+  skin::ApplyFrameworkColors();
+}
+
+// Every picture of a list on a grey ground, in list order, row by row.
+QImage ContactSheet(const appdata::ImageList& list, int width) {
+  const int gap = 6;
+  int x = gap, y = gap, row = 0;
+  std::vector<QPoint> places;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const appdata::ImageItem& item = list.Item(i);
+    if (x + item.width + gap > width) {
+      x = gap;
+      y += row + gap;
+      row = 0;
+    }
+    places.emplace_back(x, y);
+    x += item.width + gap;
+    row = std::max(row, item.height);
+  }
+  QImage sheet(width, y + row + gap, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(QColor(0xC8, 0xC8, 0xC8));
+  QPainter painter(&sheet);
+  for (int i = 0; i < list.GetCount(); ++i) {
+    painter.drawImage(places[static_cast<size_t>(i)], list.Get(i));
+  }
+  return sheet;
+}
+
+TEST(DefaultSkinScreens, ContactSheets) {
+  testing_support::EnsureWidgetApp();
+  EXPECT_TRUE(testing_support::SavePng(ContactSheet(appdata::SkinDefault(), 1400),
+                                       "default_skin_pictures"));
+  EXPECT_TRUE(testing_support::SavePng(ContactSheet(appdata::ApplicationRes(), 700),
+                                       "default_skin_application_pictures"));
+}
+
+template <class W>
+void ShootCaptionStates(const std::string& name) {
+  UseBuiltInSkin();
+  W window;
+  skin::SetSkin<W>(&window, "window_prompt");
+  window.SetTitle(QStringLiteral("提示 Prompt"));
+  window.resize(324, 124);
+  window.move(60, 60);
+  ASSERT_TRUE(testing_support::SaveWindowPng(window, name + "_normal"));
+  // The built-in skin's close box: the 37 x 24 picture at the top-right corner.
+  EXPECT_EQ(window.close_box.geometry(), QRect(324 - 37, 0, 37, 24));
+  EXPECT_FALSE(window.rect().intersects(window.max_box.geometry()));
+  const QPoint centre = window.close_box.mapToGlobal(window.close_box.rect().center());
+  ASSERT_TRUE(testing_support::FakePointerMove(centre.x(), centre.y()));
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return window.close_box.underMouse(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(testing_support::SaveWindowPng(window, name + "_hover"));
+  ASSERT_TRUE(testing_support::FakeLeftButton(true));
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return window.close_box.isDown(); },
+                                                         std::chrono::seconds(10)));
+  ASSERT_TRUE(testing_support::SaveWindowPng(window, name + "_pressed"));
+  ASSERT_TRUE(testing_support::FakePointerMove(centre.x() - 200, centre.y() + 200));
+  ASSERT_TRUE(testing_support::FakeLeftButton(false));
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST(DefaultSkinScreens, FrameWindowCaptionStates) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
+  }
+  ShootCaptionStates<ctrls::NcWindow>("default_skin_ncwindow");
+}
+
+TEST(DefaultSkinScreens, AnimatedFrameWindowCaptionStates) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
+  }
+  ShootCaptionStates<ctrls::AnimateNcWindow>("default_skin_animatencwindow");
+}
+
+TEST(DefaultSkinScreens, SamplerOfBoundControls) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
+  }
+  UseBuiltInSkin();
+  ctrls::NcWindow window;
+  skin::SetSkin<ctrls::NcWindow>(&window, "window_prompt");
+  window.SetTitle(QStringLiteral("控件样本 Sampler"));
+  window.resize(360, 250);
+  window.move(40, 40);
+  auto* reply = new ctrls::Button(&window);
+  reply->setText(QStringLiteral("回复 Reply"));
+  reply->setGeometry(20, 50, 90, 26);
+  skin::ApplySkin<ctrls::Button>(reply, "reply_button");
+  auto* prompt = new ctrls::Button(&window);
+  prompt->setText(QStringLiteral("确定 OK"));
+  prompt->setGeometry(120, 50, 90, 26);
+  skin::ApplySkin<ctrls::Button>(prompt, "prompt_button");
+  auto* setup = new ctrls::Button(&window);
+  setup->setGeometry(220, 50, 28, 24);
+  skin::ApplySkin<ctrls::Button>(setup, "main_setup_btn");
+  auto* option = new ctrls::Option(&window);
+  option->setText(QStringLiteral("记住密码 Remember me"));
+  option->setGeometry(20, 90, 240, 20);
+  skin::ApplySkin<ctrls::Option>(option, "Option");
+  option->SetData(1);
+  auto* link = new ctrls::StaticText(&window);
+  link->setText(QStringLiteral("链接文字 Link text"));
+  link->setGeometry(20, 120, 300, 20);
+  skin::ApplySkin<ctrls::StaticText>(link, "link_text");
+  auto* bar = new ctrls::ProgressCtrl(&window);
+  bar->setGeometry(20, 150, 246, 13);
+  skin::ApplySkin<ctrls::ProgressCtrl>(bar, "update_progress");
+  bar->Set(60, 100);
+  auto* scroll = new ctrls::ScrollBar(Qt::Vertical, &window);
+  scroll->setRange(0, 300);
+  scroll->setPageStep(100);
+  skin::ApplySkin<ctrls::ScrollBar>(scroll, "ScrollBar");
+  scroll->setGeometry(330, 40, 9, 190);
+  auto* framed = new QWidget(&window);
+  framed->setGeometry(20, 176, 60, 59);
+  skin::ApplySkin<QWidget>(framed, "main_myhead_overlayer");
+  ASSERT_TRUE(testing_support::SaveWindowPng(window, "default_skin_sampler"));
+}
+
+TEST(DefaultSkinScreens, PopupMenu) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
+  }
+  UseBuiltInSkin();
+  QMenu menu;
+  menu.addAction(QStringLiteral("打开主窗口 Open the main window"));
+  QAction* hovered = menu.addAction(QStringLiteral("设置 Settings"));
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("退出 Quit"));
+  menu.popup(QPoint(80, 80));
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return menu.isVisible(); },
+                                                         std::chrono::seconds(10)));
+  menu.setActiveAction(hovered);
+  ASSERT_TRUE(testing_support::SaveWindowPng(menu, "default_skin_menu"));
+  // The highlighted item paints the skin's item picture, the body its paper.
+  const QImage shot = menu.grab().toImage();
+  const QRect item = menu.actionGeometry(hovered);
+  const QImage highlight = appdata::SkinDefault().Get("menubar_item");
+  EXPECT_EQ(shot.pixelColor(item.left() + 6, item.center().y()).rgb(),
+            highlight.pixelColor(6, highlight.height() / 2).rgb());
+}
+
+}  // namespace
