@@ -123,6 +123,7 @@ void Client::Run(bool /*program_updated*/, bool may_auto_login, bool com_start,
     (void)companion_->CreateClientWindow();
   }
   companion_->SignalServerCmd.connect(this, &Client::OnGotMPServerQuitCmd);
+  companion_->SignalServerFound.connect(this, &Client::NotifyMPServerLoggedIn);
   if (!parts_.network_present) {
     network_ = std::make_unique<jwbase::NetworkNotify>();
   }

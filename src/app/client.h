@@ -81,6 +81,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void Quit();
   bool ConfirmCloseWindows();
   void OnGotMPServerQuitCmd(int code);
+  // The companion's window came back: tells it that this instance is signed in.
+  void NotifyMPServerLoggedIn();
   void ScheduleReconnect(int last_error);
   void OnNetworkChanged(bool present);
   // SIGTERM or the end of the desktop session: what quitting saves, without asking.
@@ -141,6 +143,15 @@ class Client : public AppClient, public sigslot::has_slots<> {
 
   void ShowMainWindow();
   void HideMainWindow();
+
+  // Web links. Pages of the service open through the session ticket while online, so that the
+  // user arrives signed in; only http and https addresses are opened.
+  [[nodiscard]] std::string MakeTicketRedirectUrl(const std::string& target) const;
+  void OpenWebPage(const std::string& url);
+  void OpenHomePage();
+  // A "talkto" link of feed content ("talkto", uid): opens the chat with that user; 1 when a
+  // chat was opened, 0 for any other link or without a chat session.
+  int OpenTalkToLink(const std::vector<std::string>& parts);
 
   sigslot::signal0<> SignalSignedOn;
   sigslot::signal1<PumpState> SignalStateChanging;

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace jwtalk {
 
+class Buddy;
 class Client;
 class FeedStream;
 
@@ -50,6 +51,7 @@ class ChatSessionPort {
   virtual void SetConnected(bool connected) = 0;
   // True while a conversation window is open (log-out asks first).
   [[nodiscard]] virtual bool HasOpenWindows() const = 0;
+  virtual void OpenChatWith(Buddy& buddy) = 0;
 };
 
 class FeedSessionPort {

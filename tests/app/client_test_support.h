@@ -61,8 +61,10 @@ class FakeChatSession : public ChatSessionPort {
  public:
   void SetConnected(bool connected) override { states.push_back(connected); }
   [[nodiscard]] bool HasOpenWindows() const override { return open_windows; }
+  void OpenChatWith(Buddy& buddy) override { opened.push_back(&buddy); }
 
   bool open_windows = false;
+  std::vector<Buddy*> opened;
   std::vector<bool> states;
 };
 
