@@ -816,5 +816,31 @@ TEST_F(ClientTest, FriendRequestCreatesTheBuddyAndARecordUnlessBlocked) {
   EXPECT_EQ(notify_->requests.size(), 1U);
 }
 
+TEST_F(ClientTest, OfflineLinksStayUnwrappedAndTalkToLinksNeedASignedOnChat) {
+  Client& client = MakeClient();
+  EXPECT_EQ(client.MakeTicketRedirectUrl("https://www.s/a b"), "https://www.s/a b");
+  EXPECT_EQ(client.OpenTalkToLink({"talkto", "100001"}), 0);  // no chat session yet
+  EXPECT_EQ(client.OpenTalkToLink({"talkto", "12a"}), 0);
+  EXPECT_EQ(client.OpenTalkToLink({}), 0);
+}
+
+TEST_F(ClientTest, SignedOnTalkToLinksOpenTheChatAndNoTicketLeavesAddressesAlone) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  auto server = StartProsody(app_id, kToken);
+  ASSERT_TRUE(server);
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  ASSERT_TRUE(SignOn());
+  // This server hands out no session ticket.
+  EXPECT_EQ(client.MakeTicketRedirectUrl("https://www.s/a"), "https://www.s/a");
+
+  EXPECT_EQ(client.OpenTalkToLink({"talkto", "100001"}), 1);
+  EXPECT_EQ(client.OpenTalkToLink({"talkto", "12a"}), 0);
+  EXPECT_EQ(client.OpenTalkToLink({"talkTo", "100001"}), 0);
+  ASSERT_EQ(chat_->opened.size(), 1U);
+  EXPECT_EQ(chat_->opened[0]->jid.BareJid().Str(), "100001@" + ChatServerDomain());
+}
+
 }  // namespace
 }  // namespace jwtalk

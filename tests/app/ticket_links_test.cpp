@@ -1,0 +1,89 @@
+#include "app/ticket_redirect.h"
+
+#include "base/hex_digest.h"
+#include "base/http_req.h"
+#include "base/service_settings.h"
+#include "support/local_service.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace jwtalk {
+namespace {
+
+TEST(MakeTicketRedirect, WrapsTheTargetWithTheTicketPrefixTimeAndDigest) {
+  struct Case {
+    const char* target;
+    const char* ticket;
+    int32_t time;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // Three or more "$": the ticket up to the third; blank and "&" of the target encoded.
+      {"https://www.s/x y&z", "100$ab$1700$ff", 1700005,
+       "https://g/redirects?i=1700005&t=100$ab$1700&m=59e28298cd0374376547c7c10ceb5ee7"
+       "&u=https%3A//www.s/x+y%26z"},
+      // No "$": the whole ticket; the fragment goes unencoded.
+      {"https://p/a#frag&x", "nodollar", -5,
+       "https://g/redirects?i=-5&t=nodollar&m=7f609f8de12dc3a2ad93cbd23714e403"
+       "&u=https%3A//p/a#frag&x"},
+      // A leading "$" is never a hit: the third search finds nothing, so the whole ticket.
+      {"https://p/\xE4", "$a$b$c", 0,
+       "https://g/redirects?i=0&t=$a$b$c&m=1acc18ce0f5bb3d21cd0aa7086f91aab&u=https%3A//p/%E4"},
+      // One "$": the second search misses, the third starts over and finds it again.
+      {"u", "a$b", 42, "https://g/redirects?i=42&t=a&m=fafe36df8602d85b06821db65b24b2d2&u=u"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(MakeTicketRedirect(c.target, c.ticket, c.time, "https://g"), c.expected);
+  }
+}
+
+// A ticket as the chat service issues it: its last field is the SHA-1 of the first three.
+std::string ServiceTicket(const std::string& uid, int64_t clock) {
+  const std::string nonce = "n0nce";
+  const std::string time = std::to_string(clock);
+  return uid + "$" + nonce + "$" + time + "$" +
+         jwbase::HexDigest(jwbase::DigestKind::kSha1, uid + nonce + time);
+}
+
+int Fetch(const std::string& url, std::string& body) {
+  jwbase::HttpReq request;
+  request.SetUrl(url.c_str());
+  request.follow_redirects = true;
+  request.Perform();
+  (void)request.ReadResponse();
+  body = request.GetBody();
+  return request.GetStatus();
+}
+
+TEST(ClientLinks, TheGadgetHostSendsAWrappedAddressOnToItsTarget) {
+  testing_support::TempDir dir;
+  testing_support::LocalService service(dir.path() / "service",
+                                        {.half = testing_support::LocalService::Half::kWebOnly});
+  ASSERT_TRUE(service.Start()) << service.ReadOutput();
+  const jwbase::ServiceSettings before = jwbase::GetServiceSettings();
+  jwbase::ServiceSettings settings = before;
+  settings.ca_bundle = service.ca_cert().string();
+  jwbase::SetServiceSettings(settings);
+
+  const std::string gadget = service.Setting("gadget_host");
+  ASSERT_FALSE(gadget.empty());
+  const std::string target = gadget + "/notepad/notepad.html";
+  const auto now = static_cast<int32_t>(std::time(nullptr));
+  const std::string ticket = ServiceTicket("100000", now - 30);
+
+  std::string body;
+  EXPECT_EQ(Fetch(MakeTicketRedirect(target, ticket, now, gadget), body), 200);
+  EXPECT_NE(body.find("id=\"notepad\""), std::string::npos) << body;
+
+  // A digest over another ticket, or a time far from the service's clock, is refused.
+  EXPECT_EQ(Fetch(MakeTicketRedirect(target, ticket + "0", now, gadget), body), 403);
+  EXPECT_EQ(Fetch(MakeTicketRedirect(target, ticket, now - 3600, gadget), body), 403);
+  jwbase::SetServiceSettings(before);
+}
+
+}  // namespace
+}  // namespace jwtalk
