@@ -9,6 +9,8 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <cstdint>
 #include <map>
@@ -153,6 +155,12 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // chat was opened, 0 for any other link or without a chat session.
   int OpenTalkToLink(const std::vector<std::string>& parts);
 
+  // The windows of the menus; each exists at most once and deletes itself when closed.
+  void ShowAbout();
+  void ShowNotePad();
+  [[nodiscard]] QWidget* about_window() const { return about_window_; }
+  [[nodiscard]] QWidget* note_pad_window() const { return note_pad_window_; }
+
   sigslot::signal0<> SignalSignedOn;
   sigslot::signal1<PumpState> SignalStateChanging;
   sigslot::signal1<PumpState> SignalStateChanged;
@@ -195,6 +203,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::unique_ptr<NotifySessionPort> notify_session_;
   std::unique_ptr<platform::NamedMutex> account_mutex_;
   std::unique_ptr<platform::NamedMutex> uid_mutex_;
+  QPointer<QWidget> about_window_;
+  QPointer<QWidget> note_pad_window_;
   std::map<std::string, std::vector<Message>> pending_messages_;
   QElapsedTimer logout_timer_;
   int buddy_apply_count_ = 0;
