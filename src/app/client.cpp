@@ -99,6 +99,9 @@ Client::~Client() {
     data_manager_->FlushIfDirty();
     data_manager_.reset();
   }
+  config_window_.reset();
+  delete about_window_;
+  delete note_pad_window_;
   main_window_.reset();
   instance_window_.reset();
   talk_pump_.reset();

@@ -8,11 +8,13 @@
 #include "talk/talk_message_id.h"
 
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -155,7 +157,27 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // chat was opened, 0 for any other link or without a chat session.
   int OpenTalkToLink(const std::vector<std::string>& parts);
 
+  // The pop-up menus of the main panel and the tray icon. The tray's "show main page" entry
+  // runs `show_main_window`.
+  void BuildMainMenu(QMenu& menu);
+  void BuildTrayIconMenu(QMenu& menu, std::function<void()> show_main_window);
+  void BuildStatusMenu(QMenu& menu);
+  void BuildProfileMenu(QMenu& menu);
+  void BuildAccountMenu(QMenu& menu);
+  void AddHomePageMenu(QMenu& menu);
+  void BuildHomePageMenu(QMenu& menu);
+  void BuildHelpMenu(QMenu& menu);
+  // The application menu: `menu` shows the application list and follows its downloads while
+  // it is open.
+  void BuildAppMenu(QMenu& menu);
+  void RefreshAppMenu();
+  // Logs out once the menu has closed, as a manual quit.
+  void SwitchAccount();
+  void LoginFromTray();
+
   // The windows of the menus; each exists at most once and deletes itself when closed.
+  void ShowConfigWindow(int page);
+  [[nodiscard]] bool HasConfigWindow() const { return config_window_ != nullptr; }
   void ShowAbout();
   void ShowNotePad();
   [[nodiscard]] QWidget* about_window() const { return about_window_; }
@@ -203,6 +225,13 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::unique_ptr<NotifySessionPort> notify_session_;
   std::unique_ptr<platform::NamedMutex> account_mutex_;
   std::unique_ptr<platform::NamedMutex> uid_mutex_;
+  // The menus' windows.
+  [[nodiscard]] bool HasSettingsPage() const;
+  [[nodiscard]] int64_t OwnNumericId() const;  // the own node, negated
+  void OpenOwnWebPage();
+  std::unique_ptr<ConfigWindowPort> config_window_;
+  std::unique_ptr<AppListPort> app_list_;
+  QPointer<QMenu> app_menu_;
   QPointer<QWidget> about_window_;
   QPointer<QWidget> note_pad_window_;
   std::map<std::string, std::vector<Message>> pending_messages_;

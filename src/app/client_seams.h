@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QObject;
 class QWidget;
@@ -83,6 +84,29 @@ class InstanceWindowPort {
   [[nodiscard]] virtual QWidget* Widget() = 0;
 };
 
+// The settings window (its pages are ClientParts::config_pages); it follows
+// Client::SignalStateChanged itself. Its close runs the callback it was made with.
+class ConfigWindowPort {
+ public:
+  virtual ~ConfigWindowPort() = default;
+  virtual void Open() = 0;  // without owner
+};
+
+// The service's list of applications for the user, downloaded in the background.
+struct AppListEntry {
+  std::string name;
+  std::string url;
+};
+class AppListPort {
+ public:
+  enum State { kIdle = 0, kLoading = 1, kFinished = 2 };
+  virtual ~AppListPort() = default;
+  [[nodiscard]] virtual std::vector<AppListEntry> Apps() const = 0;
+  [[nodiscard]] virtual State GetState() const = 0;
+  // Runs each time a download has finished.
+  virtual void SetFinishedCallback(std::function<void()> finished) = 0;
+};
+
 // What the Client is built from. Every member may stay empty: the defaults are the real
 // timers, a real random source and no window or session of the subsystems above.
 struct ClientParts {
@@ -98,6 +122,15 @@ struct ClientParts {
   std::function<std::unique_ptr<InstanceWindowPort>(Client&)> instance_window;
   // The yes/no prompt over `parent` with a QTF text; true for yes.
   std::function<bool(QWidget* parent, const std::string& qtf)> prompt_yes_no;
+  // The information prompt with one OK button over `parent`, with a plain text.
+  std::function<void(QWidget* parent, const std::string& text)> prompt_ok;
+  // The settings window's page names, in order; the menus offer the window while the first
+  // page has a name.
+  std::vector<std::string> config_pages;
+  std::function<std::unique_ptr<ConfigWindowPort>(Client&, int page,
+                                                  std::function<void()> closed)>
+      config_window;
+  std::function<std::unique_ptr<AppListPort>(Client&)> app_list;
 };
 
 // Timers on the framework's time callbacks of `owner`.
