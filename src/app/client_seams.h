@@ -63,6 +63,10 @@ class FeedSessionPort {
   [[nodiscard]] virtual int64_t NewestFeedId() const = 0;
   // The answers of a feed request, one event at a time on the UI thread.
   virtual void ConnectFeedStream(FeedStream& stream) = 0;
+  // The new stories and replies not yet seen, and the feed views the tray opens.
+  [[nodiscard]] virtual int NewFeedCount() const = 0;
+  virtual void OpenFeeds() = 0;
+  virtual void OpenNewFeeds() = 0;
 };
 
 // The toasts: the Client hands it the records it builds from contact events.
