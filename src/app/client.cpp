@@ -6,6 +6,7 @@
 #include "app/reconnect_backoff.h"
 #include "app/xmpp_login_settings.h"
 #include "appdata/translation_catalogue.h"
+#include "base/jwapi/decimal_text.h"
 #include "base/mp_jwtalk.h"
 #include "base/network_notify.h"
 #include "base/stat_tool.h"
@@ -319,6 +320,10 @@ void Client::GotSignon(const std::string& jid_text) {
     data_manager_->GetSelf()->jid = jid.BareJid();
   }
   companion_->SendUserInfoData(jwbase::WM_USER_LOGINSUSS, login_.name, node);
+  int64_t hot_key = 0;
+  if (instance_window_ && GetUserConfig().GetUserValue("main.hot-key", hot_key)) {
+    instance_window_->SetMainHotKey(static_cast<int>(hot_key), /*report=*/true);
+  }
   UserAccountStore& store = GetUserAccountStore();
   UserAccountInfo record = ToUserAccountInfo(login_, "jwtalk");
   std::vector<UserAccountInfo> found;
@@ -845,6 +850,11 @@ void Client::OnUserConfigChanged(const std::string& key, const std::string& valu
   // account while CheckStart selects the user.
   if (user_config_ && user_config_->Uid() != -1 && key == user_config_->MakeKey("main.com-login")) {
     SetComLogin(value == "1" || value == "true", std::to_string(user_config_->Uid()));
+  }
+  int hot_key = 0;
+  if (instance_window_ && user_config_ && key == user_config_->MakeKey("main.hot-key") &&
+      jwapi::ParseDecimal(value, hot_key)) {
+    instance_window_->SetMainHotKey(hot_key, /*report=*/false);
   }
 }
 

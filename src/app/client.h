@@ -180,6 +180,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] bool HasConfigWindow() const { return config_window_ != nullptr; }
   void ShowAbout();
   void ShowNotePad();
+  // The screen-clip tool; each requester of the clip connects to SignalClipImage once per clip.
+  void StartScreenClip();
+  void OnScreenClipClosed();
   [[nodiscard]] QWidget* about_window() const { return about_window_; }
   [[nodiscard]] QWidget* note_pad_window() const { return note_pad_window_; }
 
@@ -188,6 +191,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   sigslot::signal1<PumpState> SignalStateChanged;
   sigslot::signal0<> SignalRosterLoaded;
   sigslot::signal0<> SignalQuitting;
+  sigslot::signal1<const QImage&> SignalClipImage;
 
  private:
   [[nodiscard]] bool NetworkPresent() const;
@@ -231,6 +235,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void OpenOwnWebPage();
   std::unique_ptr<ConfigWindowPort> config_window_;
   std::unique_ptr<AppListPort> app_list_;
+  std::unique_ptr<ScreenClipPort> screen_clip_;
   QPointer<QMenu> app_menu_;
   QPointer<QWidget> about_window_;
   QPointer<QWidget> note_pad_window_;

@@ -2,6 +2,7 @@
 
 #include "talk/host_resolver.h"
 
+#include <QImage>
 #include <QRect>
 
 #include <cstdint>
@@ -86,6 +87,8 @@ class InstanceWindowPort {
   virtual ~InstanceWindowPort() = default;
   virtual void ShowTrayIcon() = 0;
   [[nodiscard]] virtual QWidget* Widget() = 0;
+  // The per-user "main.hot-key": registered after sign-on with report, on changes without.
+  virtual void SetMainHotKey(int key, bool report) = 0;
 };
 
 // The settings window (its pages are ClientParts::config_pages); it follows
@@ -94,6 +97,15 @@ class ConfigWindowPort {
  public:
   virtual ~ConfigWindowPort() = default;
   virtual void Open() = 0;  // without owner
+};
+
+// The screen-clip tool: the user picks a part of the screen; its close runs the callback it was
+// made with, after which Image holds the part (null when cancelled).
+class ScreenClipPort {
+ public:
+  virtual ~ScreenClipPort() = default;
+  virtual void Open() = 0;
+  [[nodiscard]] virtual QImage Image() const = 0;
 };
 
 // The service's list of applications for the user, downloaded in the background.
@@ -135,6 +147,8 @@ struct ClientParts {
                                                   std::function<void()> closed)>
       config_window;
   std::function<std::unique_ptr<AppListPort>(Client&)> app_list;
+  std::function<std::unique_ptr<ScreenClipPort>(Client&, std::function<void()> closed)>
+      screen_clip;
 };
 
 // Timers on the framework's time callbacks of `owner`.

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 namespace jwtalk {
 
@@ -35,6 +36,29 @@ void Client::ShowNotePad() {
   window->show();
   window->Navigate(
       MakeTicketRedirectUrl(jwbase::GetServiceSettings().gadget_host + "/notepad/notepad.html"));
+}
+
+void Client::StartScreenClip() {
+  if (screen_clip_ || !parts_.screen_clip) {
+    return;
+  }
+  screen_clip_ = parts_.screen_clip(*this, [this] {
+    // The tool's own close: it goes once its callback has returned.
+    QTimer::singleShot(0, &timer_owner_, [this] { OnScreenClipClosed(); });
+  });
+  if (screen_clip_) {
+    screen_clip_->Open();
+  }
+}
+
+void Client::OnScreenClipClosed() {
+  if (!screen_clip_) {
+    return;
+  }
+  const QImage image = screen_clip_->Image();
+  screen_clip_.reset();
+  SignalClipImage(image);
+  SignalClipImage.disconnect_all();
 }
 
 }  // namespace jwtalk

@@ -3,10 +3,13 @@
 #include "app/client.h"
 #include "appdata/app_images.h"
 #include "appdata/translation_catalogue.h"
+#include "base/jwapi/decimal_text.h"
+#include "ctrls/prompt.h"
 #include "config/config_impl.h"
 #include "ctrls/tray_icon.h"
 #include "net/logging.h"
 #include "platform/fullscreen_monitor.h"
+#include "platform/global_hot_keys.h"
 #include "platform/message_channel.h"
 #include "platform/program_path.h"
 #include "skin/skin_loading.h"
@@ -14,6 +17,9 @@
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
 #include "talk/talk_pump.h"
+#include "ui/key_codes.h"
+#include "ui/qtf.h"
+#include "ui/time_callback.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -27,6 +33,8 @@ namespace jwtalk {
 namespace {
 
 constexpr int kTrayRetryMs = 2000;
+constexpr int kTrayRetryTimer = 1;
+constexpr int kFullScreenTimer = 2;
 constexpr int kTrayRetries = 120;
 constexpr int kBlinkSteps = 7;
 constexpr int kBlinkIntervalMs = -500;  // repeating
@@ -83,6 +91,7 @@ InstanceWindow::InstanceWindow(Client& client, Options options)
 }
 
 InstanceWindow::~InstanceWindow() {
+  ui::KillAllTimeCallbacks(this);
   blink_.Stop(false);
   tray_.reset();
   // The published name goes with this instance, unless a newer one has taken it.
@@ -130,15 +139,23 @@ bool InstanceWindow::Init() {
     tray_wanted_ = false;  // shown afresh
     ShowTrayIcon(true);
   }
+  hot_keys_ = std::make_unique<platform::GlobalHotKeys>();
+  hot_keys_->WhenHotKey = [this](int id) { OnHotKey(id); };
+  int64_t clip_key = 0;
+  if (config.GetInt64("main.clip-srceen-key", clip_key) && clip_key != 0) {
+    SetClipHotKey(static_cast<int>(clip_key), /*report=*/false);
+  }
+  if (config.GetBool("main.allow-hotkey-crash")) {
+    (void)hot_keys_->Register(kCrashHotKey, platform::GlobalHotKeys::kWin |
+                                                platform::GlobalHotKeys::kShift, 'X');
+  }
   config.changed.connect(this, &InstanceWindow::OnConfigChanged);
   PublishControlChannel();
 
-  fullscreen_poll_ = new QTimer(this);
   if (!options_.fullscreen_probe) {
     fullscreen_monitor_ = std::make_unique<platform::FullscreenMonitor>();
   }
-  connect(fullscreen_poll_, &QTimer::timeout, this, [this] { PollFullScreen(); });
-  fullscreen_poll_->start(kFullScreenPollMs);
+  ui::SetTimeCallback(this, -kFullScreenPollMs, [this] { PollFullScreen(); }, kFullScreenTimer);
 
   setWindowTitle(QStringLiteral("kerv.instance"));
   return true;
@@ -199,6 +216,62 @@ void InstanceWindow::OnFullScreenNotice(bool full_screen) {
 void InstanceWindow::OnConfigChanged(const std::string& key, const std::string& value) {
   if (key == "main.skin") {
     SwitchSkin(value);
+  } else if (key == "main.clip-srceen-key") {
+    int code = 0;
+    if (jwapi::ParseDecimal(value, code)) {
+      SetClipHotKey(code, /*report=*/false);
+    }
+  }
+}
+
+void InstanceWindow::SetMainHotKey(int key, bool report) { SetHotKey(kMainHotKey, key, report); }
+
+void InstanceWindow::SetClipHotKey(int key, bool report) { SetHotKey(kClipHotKey, key, report); }
+
+void InstanceWindow::SetHotKey(int id, int key, bool report) {
+  if (!hot_keys_) {
+    return;  // before Init
+  }
+  hot_keys_->Unregister(id);
+  const ui::HotKey decoded = ui::DecodeHotKey(static_cast<uint32_t>(key));
+  unsigned modifiers = 0;
+  if (decoded.ctrl) modifiers |= platform::GlobalHotKeys::kControl;
+  if (decoded.shift) modifiers |= platform::GlobalHotKeys::kShift;
+  if (decoded.alt) modifiers |= platform::GlobalHotKeys::kAlt;
+  std::string reason;
+  if (hot_keys_->Register(id, modifiers, decoded.virtual_key, &reason) || !report) {
+    return;
+  }
+  // "&" breaks the prompt's line; the system's reason is text, not QTF.
+  const QString qtf = QString::fromStdString(appdata::Translate("Hotkey registration failure&reason:") +
+                                             ui::QtfEncode(reason));
+  if (options_.prompt_ok) {
+    options_.prompt_ok(client_.GetTopWindow(), qtf);
+  } else {
+    (void)ctrls::ShowPromptOK(client_.GetTopWindow(), qtf);
+  }
+}
+
+void InstanceWindow::OnHotKey(int id) {
+  switch (id) {
+    case kMainHotKey:
+      client_.ShowMainWindow();
+      break;
+    case kQuitHotKey:
+      client_.Quit();
+      break;
+    case kClipHotKey:
+      client_.StartScreenClip();
+      break;
+    case kCrashHotKey:
+      if (jwbase::AppConfig().GetBool("main.allow-hotkey-crash")) {
+        // The crash test: a write through a null pointer that the optimiser must keep.
+        int* volatile target = nullptr;
+        *target = 0;
+      }
+      break;
+    default:
+      break;
   }
 }
 
@@ -240,7 +313,7 @@ void InstanceWindow::ShowTrayIcon(bool wanted) {
     tray_->WhenMenu = [this](QMenu& menu) { OnTrayMenu(menu); };
   }
   if (!tray_->Show(true)) {
-    QTimer::singleShot(kTrayRetryMs, this, [this] { RetryTrayIcon(); });
+    ui::SetTimeCallback(this, kTrayRetryMs, [this] { RetryTrayIcon(); }, kTrayRetryTimer);
   }
   UpdateTitle();
 }
@@ -250,7 +323,7 @@ void InstanceWindow::RetryTrayIcon() {
     return;
   }
   if (++tray_retry_count <= kTrayRetries) {
-    QTimer::singleShot(kTrayRetryMs, this, [this] { RetryTrayIcon(); });
+    ui::SetTimeCallback(this, kTrayRetryMs, [this] { RetryTrayIcon(); }, kTrayRetryTimer);
   }
 }
 

@@ -17,10 +17,10 @@
 #include <string>
 
 class QMenu;
-class QTimer;
 
 namespace platform {
 class FullscreenMonitor;
+class GlobalHotKeys;
 class MessageChannel;
 }  // namespace platform
 
@@ -62,6 +62,8 @@ class InstanceWindow : public QWidget,
     kTrayClosed = 35,
     kBlinkFeed = 41,
   };
+  // The hot keys of this window.
+  enum HotKeyId : int { kMainHotKey = 100, kQuitHotKey = 101, kClipHotKey = 105, kCrashHotKey = 108 };
   // What the control channel's wParam asks for.
   enum ControlCommand : uint32_t { kShowMainWindow = 70, kQuit = 71 };
 
@@ -72,6 +74,8 @@ class InstanceWindow : public QWidget,
     std::function<void()> load_default_skin;
     // The full-screen state of the front window (empty: the X11 session's), polled.
     std::function<std::optional<bool>()> fullscreen_probe;
+    // The information prompt over `parent` with a QTF text; empty: the skinned prompt.
+    std::function<void(QWidget* parent, const QString& qtf)> prompt_ok;
   };
 
   explicit InstanceWindow(Client& client, Options options = {});
@@ -81,6 +85,11 @@ class InstanceWindow : public QWidget,
   void ShowTrayIcon(bool wanted);
   void ShowTrayIcon() override { ShowTrayIcon(true); }
   [[nodiscard]] QWidget* Widget() override { return this; }
+
+  // (Re)registers hot key 100 or 105 for a stored key code; a failure is shown when `report`.
+  void SetMainHotKey(int key, bool report) override;
+  void SetClipHotKey(int key, bool report);
+  void OnHotKey(int id);
 
   void UpdateTitle();
   void BlinkTray();
@@ -101,6 +110,7 @@ class InstanceWindow : public QWidget,
   [[nodiscard]] static uint32_t ControlMessage();
 
  private:
+  void SetHotKey(int id, int key, bool report);
   void OnPumpStateChanged(PumpState state);
   void OnConfigChanged(const std::string& key, const std::string& value);
   void OnTrayClick();
@@ -118,9 +128,9 @@ class InstanceWindow : public QWidget,
   bool full_screen_ = false;
   bool prompt_open_ = false;
   ctrls::StepTimer blink_;
+  std::unique_ptr<platform::GlobalHotKeys> hot_keys_;
   std::unique_ptr<platform::MessageChannel> control_;
   std::unique_ptr<platform::FullscreenMonitor> fullscreen_monitor_;
-  QTimer* fullscreen_poll_ = nullptr;
 };
 
 // The Client's factory of the desktop's instance window: made and initialised.
