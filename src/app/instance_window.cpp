@@ -8,6 +8,7 @@
 #include "config/config_impl.h"
 #include "ctrls/tray_icon.h"
 #include "net/logging.h"
+#include "net/status.h"
 #include "platform/fullscreen_monitor.h"
 #include "platform/global_hot_keys.h"
 #include "platform/message_channel.h"
@@ -21,6 +22,9 @@
 #include "ui/qtf.h"
 #include "ui/time_callback.h"
 
+#include "platform/session_lock_monitor.h"  // after the sigslot users: Qt's keywords
+
+#include <QDBusConnection>
 #include <QFont>
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -148,6 +152,16 @@ bool InstanceWindow::Init() {
   if (config.GetBool("main.allow-hotkey-crash")) {
     (void)hot_keys_->Register(kCrashHotKey, platform::GlobalHotKeys::kWin |
                                                 platform::GlobalHotKeys::kShift, 'X');
+  }
+  if (!config.GetBool("main.no-lock-check")) {
+    lock_monitor_ = options_.lock_monitor
+                        ? options_.lock_monitor()
+                        : std::make_unique<platform::SessionLockMonitor>(
+                              QDBusConnection::sessionBus(), QDBusConnection::systemBus());
+    lock_monitor_->WhenLockChanged = [this](bool locked) { OnSessionLock(locked); };
+    if (!lock_monitor_->Start()) {
+      lock_monitor_.reset();  // no lock handling, nothing to report
+    }
   }
   config.changed.connect(this, &InstanceWindow::OnConfigChanged);
   PublishControlChannel();
@@ -412,6 +426,24 @@ void InstanceWindow::OnBlinkStep(int step, int steps) {
     UpdateTitle();  // the timer has ended: the normal picture returns
   } else if (tray_) {
     SetTrayImage(step % 2 == 1 ? kBlinkFeed : kBlinkMain);
+  }
+}
+
+void InstanceWindow::OnSessionLock(bool locked) {
+  if (client_.GetPumpState() != PUMP_ONLINE) {
+    return;
+  }
+  const DataManager* data = client_.GetDataManager();
+  const Buddy* self = data != nullptr ? data->GetSelf() : nullptr;
+  if (self == nullptr) {
+    return;
+  }
+  if (locked && self->GetShow() == net::Status::kShowOnline) {
+    client_.SetPresence(net::Status::kShowAway, 1);
+    away_by_lock_ = true;
+  } else if (!locked && away_by_lock_ && self->GetShow() == net::Status::kShowAway) {
+    client_.SetPresence(net::Status::kShowOnline, 1);
+    away_by_lock_ = false;
   }
 }
 

@@ -22,6 +22,7 @@ namespace platform {
 class FullscreenMonitor;
 class GlobalHotKeys;
 class MessageChannel;
+class SessionLockMonitor;
 }  // namespace platform
 
 namespace jwtalk {
@@ -74,6 +75,8 @@ class InstanceWindow : public QWidget,
     std::function<void()> load_default_skin;
     // The full-screen state of the front window (empty: the X11 session's), polled.
     std::function<std::optional<bool>()> fullscreen_probe;
+    // The session's lock notices; empty: the login manager's and the screen saver's.
+    std::function<std::unique_ptr<platform::SessionLockMonitor>()> lock_monitor;
     // The information prompt over `parent` with a QTF text; empty: the skinned prompt.
     std::function<void(QWidget* parent, const QString& qtf)> prompt_ok;
   };
@@ -100,6 +103,8 @@ class InstanceWindow : public QWidget,
   // The registered message "jwtalk.control" and the full-screen notice, as they arrive.
   uint32_t OnControlMessage(uint32_t wparam);
   void OnFullScreenNotice(bool full_screen);
+  // While online, a lock sets an online presence to away and the unlock brings it back.
+  void OnSessionLock(bool locked);
 
   sigslot::signal1<bool> SignalFullScreen;
 
@@ -129,6 +134,8 @@ class InstanceWindow : public QWidget,
   bool prompt_open_ = false;
   ctrls::StepTimer blink_;
   std::unique_ptr<platform::GlobalHotKeys> hot_keys_;
+  std::unique_ptr<platform::SessionLockMonitor> lock_monitor_;
+  bool away_by_lock_ = false;
   std::unique_ptr<platform::MessageChannel> control_;
   std::unique_ptr<platform::FullscreenMonitor> fullscreen_monitor_;
 };
