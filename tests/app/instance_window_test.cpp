@@ -5,13 +5,16 @@
 #include "appdata/app_images.h"
 #include "client_test_support.h"
 #include "config/config_impl.h"
+#include "platform/global_hot_keys.h"
 #include "platform/message_channel.h"
 #include "storage/user_account_store.h"
+#include "support/screenshot.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "ui/ui_clock.h"
 
 #include <QMenu>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,7 @@ class InstanceWindowTest : public ::testing::Test {
     options.skins_folder = dir_ / "skins";
     options.load_default_skin = [this] { ++default_loads_; };
     options.fullscreen_probe = [this] { return full_screen_; };
+    options.prompt_ok = [this](QWidget*, const QString& qtf) { prompts_.push_back(qtf); };
     window_ = std::make_unique<InstanceWindow>(*client_, std::move(options));
     EXPECT_TRUE(window_->Init());
     return *window_;
@@ -105,6 +109,7 @@ class InstanceWindowTest : public ::testing::Test {
   bool refuse_ = false;
   int default_loads_ = 0;
   std::optional<bool> full_screen_ = false;
+  std::vector<QString> prompts_;
 };
 
 TEST_F(InstanceWindowTest, DisconnectedTrayShowsTheClosedPictureAndBlinksBack) {
@@ -224,6 +229,40 @@ TEST_F(InstanceWindowTest, AnUnknownSkinFallsBackToTheBuiltInOneAndPathsAreRefus
   EXPECT_EQ(default_loads_, 1);
   jwbase::AppConfig().SetValue("main.skin", "default");
   EXPECT_EQ(default_loads_, 2);
+}
+
+// Hot keys on an X server of the test's own, pressed by another X client.
+TEST_F(InstanceWindowTest, HotKeysOpenTheMainWindowAndAHeldKeyIsReportedWhenAsked) {
+  if (!testing_support::InScreenChild()) {
+    ASSERT_TRUE(testing_support::RunThisTestOnXvfb({}));
+    return;
+  }
+  InstanceWindow& window = MakeWindow();
+  const auto press = [](const char* keys) {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
+  };
+  // Ctrl+Alt+W with and without the key-down bit.
+  int expected = 0;
+  for (const int code : {720983, 655447}) {
+    SCOPED_TRACE(code);
+    window.SetMainHotKey(code, /*report=*/true);
+    EXPECT_TRUE(prompts_.empty());
+    press("ctrl+alt+w");
+    ++expected;
+    ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+        [&] { return main_ != nullptr && main_->shown == expected; }, 10s));
+  }
+
+  // Ctrl+Alt+Q held by another X client.
+  platform::GlobalHotKeys other;
+  ASSERT_TRUE(other.Register(1, platform::GlobalHotKeys::kControl | platform::GlobalHotKeys::kAlt, 'Q'));
+  const int ctrl_alt_q = 0x20000 | 0x80000 | 'Q';
+  window.SetClipHotKey(ctrl_alt_q, /*report=*/false);
+  EXPECT_TRUE(prompts_.empty());
+  window.SetClipHotKey(ctrl_alt_q, /*report=*/true);
+  ASSERT_EQ(prompts_.size(), 1u);
+  EXPECT_EQ(prompts_[0], QStringLiteral("Hotkey registration failure&reason:another program holds "
+                                        "this key combination"));
 }
 
 }  // namespace
