@@ -5,6 +5,7 @@
 #include "base/jwapi/rest_client.h"
 #include "base/mp_jwtalk.h"
 #include "client_test_support.h"
+#include "offline_client.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "net/logging.h"
@@ -840,6 +841,66 @@ TEST_F(ClientTest, SignedOnTalkToLinksOpenTheChatAndNoTicketLeavesAddressesAlone
   EXPECT_EQ(client.OpenTalkToLink({"talkTo", "100001"}), 0);
   ASSERT_EQ(chat_->opened.size(), 1U);
   EXPECT_EQ(chat_->opened[0]->jid.BareJid().Str(), "100001@" + ChatServerDomain());
+}
+
+TEST_F(ClientTest, OnlineTrayShowsTheNameAndCountAndALockSetsAnOnlinePresenceAway) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  auto server = StartProsody(app_id, kToken);
+  ASSERT_TRUE(server);
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  ASSERT_TRUE(SignOn());
+  ASSERT_NE(feed_, nullptr);
+  jwbase::AppConfig().SetValue("main.no-lock-check", true);
+  FakeTray* tray = nullptr;
+  InstanceWindow::Options options;
+  options.tray = [&] {
+    auto made = std::make_unique<FakeTray>();
+    tray = made.get();
+    return made;
+  };
+  options.skins_folder = dir_ / "no-skins";
+  options.fullscreen_probe = [] { return std::optional<bool>(); };
+  InstanceWindow window(client, std::move(options));
+  ASSERT_TRUE(window.Init());
+  window.ShowTrayIcon(true);
+  const Buddy* self = client.GetDataManager()->GetSelf();
+  ASSERT_NE(self, nullptr);
+  const QString name = QStringLiteral("Zarn - ") + QString::fromStdString(self->GetDisplayName());
+
+  feed_->new_count = 3;
+  window.UpdateTitle();
+  EXPECT_EQ(tray->tips.back(), name + QStringLiteral("\n3 new messages and replies"));
+  EXPECT_EQ(tray->LastPicture(), 34);
+  feed_->new_count = 0;
+  window.UpdateTitle();
+  EXPECT_EQ(tray->tips.back(), name);
+  EXPECT_EQ(tray->LastPicture(), 33);
+
+  // A tray click: no new items opens the feeds; new ones with a main window the new feeds.
+  feed_->calls.clear();
+  tray->WhenClick();
+  feed_->new_count = 2;
+  tray->WhenClick();
+  EXPECT_EQ(feed_->calls, (std::vector<std::string>{"clear", "feeds", "clear", "new feeds"}));
+
+  const auto show = [&] { return client.GetDataManager()->GetSelf()->GetShow(); };
+  client.SetPresence(net::Status::kShowOnline, 1);
+  window.OnSessionLock(true);
+  EXPECT_EQ(show(), net::Status::kShowAway);
+  window.OnSessionLock(false);
+  EXPECT_EQ(show(), net::Status::kShowOnline);
+  // Busy is left alone, and so is a presence the user chose during the lock.
+  client.SetPresence(net::Status::kShowDnd, 1);
+  window.OnSessionLock(true);
+  EXPECT_EQ(show(), net::Status::kShowDnd);
+  window.OnSessionLock(false);
+  client.SetPresence(net::Status::kShowOnline, 1);
+  window.OnSessionLock(true);
+  client.SetPresence(net::Status::kShowDnd, 1);
+  window.OnSessionLock(false);
+  EXPECT_EQ(show(), net::Status::kShowDnd);
 }
 
 }  // namespace
