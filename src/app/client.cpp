@@ -72,7 +72,7 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
   }
   login_ = EmptyLoginInfo();
   talk_pump_ = std::make_unique<TalkPump>(parts_.resolver);
-  rest_client_ = std::make_unique<jwapi::RestClient>();
+  rest_client_ = std::make_shared<jwapi::RestClient>();
   small_pool_ = std::make_shared<jwbase::ThreadPool>();
   large_pool_ = std::make_shared<jwbase::ThreadPool>();
   companion_ = std::make_unique<jwbase::MPJwtalk>("zarnapp");

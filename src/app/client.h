@@ -33,6 +33,7 @@ class ThreadPool;
 
 namespace jwapi {
 class RestClient;
+struct SharePublishResponse;
 }
 
 namespace platform {
@@ -183,6 +184,11 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // The screen-clip tool; each requester of the clip connects to SignalClipImage once per clip.
   void StartScreenClip();
   void OnScreenClipClosed();
+
+  // A diagnostic: publishes a share with fixed ids and the comment "test11" on the user's
+  // account. No control of the client offers it; `done` (empty: nothing) gets the result on
+  // the UI thread.
+  void RunShareTest(std::function<void(int32_t, jwapi::SharePublishResponse)> done = {});
   [[nodiscard]] QWidget* about_window() const { return about_window_; }
   [[nodiscard]] QWidget* note_pad_window() const { return note_pad_window_; }
 
@@ -223,7 +229,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::unique_ptr<DataManager> data_manager_;
   std::unique_ptr<FeedSessionPort> feed_session_;
   std::shared_ptr<FeedStream> feed_stream_;  // the answers of this session's feed request
-  std::unique_ptr<jwapi::RestClient> rest_client_;
+  std::shared_ptr<jwapi::RestClient> rest_client_;  // pending REST tasks hold it too
   std::unique_ptr<ChatSessionPort> chat_session_;
   std::unique_ptr<UserConfigManager> user_config_;
   std::unique_ptr<NotifySessionPort> notify_session_;

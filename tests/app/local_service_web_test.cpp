@@ -1,5 +1,10 @@
+// The client against the local service's web half: ticketed redirects and share publishing.
 #include "app/ticket_redirect.h"
 
+#include "base/jwapi/rest_client.h"
+#include "base/jwapi/share_publish.h"
+#include "offline_client.h"
+#include "support/wait_until.h"
 #include "base/hex_digest.h"
 #include "base/http_req.h"
 #include "base/service_settings.h"
@@ -82,6 +87,47 @@ TEST(ClientLinks, TheGadgetHostSendsAWrappedAddressOnToItsTarget) {
   // A digest over another ticket, or a time far from the service's clock, is refused.
   EXPECT_EQ(Fetch(MakeTicketRedirect(target, ticket + "0", now, gadget), body), 403);
   EXPECT_EQ(Fetch(MakeTicketRedirect(target, ticket, now - 3600, gadget), body), 403);
+  jwbase::SetServiceSettings(before);
+}
+
+using ShareTest = OfflineClientTest;
+
+// The diagnostic share goes through the client's pool and comes back on the UI thread.
+TEST_F(ShareTest, RunShareTestPublishesThroughTheLocalService) {
+  testing_support::LocalService service(dir_ / "service",
+                                        {.half = testing_support::LocalService::Half::kWebOnly});
+  ASSERT_TRUE(service.Start()) << service.ReadOutput();
+  const jwbase::ServiceSettings before = jwbase::GetServiceSettings();
+  jwbase::ServiceSettings settings = before;
+  settings.ca_bundle = service.ca_cert().string();
+  jwbase::SetServiceSettings(settings);
+
+  Client& client = MakeClient();
+  jwapi::RestClient& rest = client.GetRestClient();
+  rest.SetEndpoints({service.Setting("rest_login"), service.Setting("rest_api"),
+                     service.Setting("graph_api")});
+  rest.SetApiKey(jwbase::SecretString(service.Setting("rest_api_key")));
+  rest.SetRestSecret(jwbase::SecretString(service.Setting("rest_secret")));
+  rest.SetUserPassword(std::to_string(testing_support::LocalService::kDemoUid),
+                       jwbase::SecretString(jwbase::HexDigest(
+                           jwbase::DigestKind::kMd5, testing_support::LocalService::kDemoPassword)));
+
+  bool done = false;
+  int32_t result = -9;
+  jwapi::SharePublishResponse response;
+  const std::thread::id ui = std::this_thread::get_id();
+  std::thread::id completed_on;
+  client.RunShareTest([&](int32_t r, jwapi::SharePublishResponse reply) {
+    result = r;
+    response = std::move(reply);
+    completed_on = std::this_thread::get_id();
+    done = true;
+  });
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return done; }, 30s));
+  EXPECT_EQ(completed_on, ui);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(response.error_code, 0) << response.error_msg;
+  EXPECT_EQ(response.share, 1);
   jwbase::SetServiceSettings(before);
 }
 
