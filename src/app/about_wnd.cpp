@@ -46,7 +46,7 @@ AboutWnd::AboutWnd(QWidget* owner) {
   skin::SetSkin<ctrls::AnimateNcWindow>(this, "about_window");
 
   // Six sevenths of the skin's logo.
-  const QImage& logo = skin::GetSkinImage("logo").image;
+  const QImage& logo = jwbase::GetSkinImage("logo").image;
   if (!logo.isNull()) {
     picture_.setPixmap(QPixmap::fromImage(logo.scaled(logo.width() * 6 / 7, logo.height() * 6 / 7,
                                                       Qt::IgnoreAspectRatio,

@@ -27,7 +27,7 @@ constexpr char kProgramVersion[] = "1.127";
 QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
 
 QIcon MenuImage(const char* key) {
-  const QImage& image = skin::GetSkinImage(key).image;
+  const QImage& image = jwbase::GetSkinImage(key).image;
   return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
