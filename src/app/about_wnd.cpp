@@ -6,6 +6,8 @@
 
 #include <QGraphicsDropShadowEffect>
 
+#include <algorithm>
+
 namespace jwtalk {
 namespace {
 
@@ -31,13 +33,16 @@ AboutWnd::AboutWnd(QWidget* owner) {
   ok_.setGeometry(196, kHeight - 3 - 20, 56, 20);
   picture_.setGeometry(20, 48, 48, 48);
   picture_.setAlignment(Qt::AlignCenter);
-  version_.setGeometry(120, 52, 159, 12);
-  version_label_.setGeometry(77, 52, 40, 14);
   version_label_.setText(Tr("Version"));
+  // A translation or a wider face than the layout's may need more room than its 40 pixels.
+  const int label_width = std::max(40, version_label_.fontMetrics().horizontalAdvance(
+                                           version_label_.text()));
+  version_label_.setGeometry(77, 52, label_width, 14);
+  version_.setGeometry(std::max(120, 77 + label_width + 3), 52, 159, 14);
   notice_first_.setGeometry(77, 68, kWidth - 5 - 77, 14);
-  notice_first_.setText(QStringLiteral("Zarn, chat and the social network on the desktop."));
+  notice_first_.setText(QStringLiteral("Chat and the social network."));
   notice_second_.setGeometry(77, 84, kWidth - 5 - 77, 14);
-  notice_second_.setText(QStringLiteral("Copyright \u00a9 2026 the Zarn developers."));
+  notice_second_.setText(QStringLiteral("\u00a9 2026 the Zarn developers."));
   title_text_.setGeometry(30, 4, kWidth - 60, 16);
   resize(kWidth, kHeight);
 
@@ -46,7 +51,7 @@ AboutWnd::AboutWnd(QWidget* owner) {
   skin::SetSkin<ctrls::AnimateNcWindow>(this, "about_window");
 
   // Six sevenths of the skin's logo.
-  const QImage& logo = jwbase::GetSkinImage("logo").image;
+  const QImage logo = jwbase::GetDataLoader().Get<ui::SpotImage>("logo", ui::SpotImage{}).image;
   if (!logo.isNull()) {
     picture_.setPixmap(QPixmap::fromImage(logo.scaled(logo.width() * 6 / 7, logo.height() * 6 / 7,
                                                       Qt::IgnoreAspectRatio,

@@ -377,7 +377,9 @@ void InstanceWindow::ShowBalloon(const QString& title, const QString& text, int 
   }
 }
 
-void InstanceWindow::SetTrayImage(int index) { tray_->SetIcon(appdata::GetAppImage(index)); }
+void InstanceWindow::SetTrayImage(int index) {
+  tray_->SetIcon(options_.app_image ? options_.app_image(index) : appdata::GetAppImage(index));
+}
 
 void InstanceWindow::UpdateTitle() {
   if (!tray_) {

@@ -75,6 +75,8 @@ class InstanceWindow : public QWidget,
     std::function<void()> load_default_skin;
     // The full-screen state of the front window (empty: the X11 session's), polled.
     std::function<std::optional<bool>()> fullscreen_probe;
+    // The application image list's pictures; empty: the built-in one.
+    std::function<QImage(int index)> app_image;
     // The session's lock notices; empty: the login manager's and the screen saver's.
     std::function<std::unique_ptr<platform::SessionLockMonitor>()> lock_monitor;
     // The information prompt over `parent` with a QTF text; empty: the skinned prompt.

@@ -4,6 +4,8 @@
 #include "support/screenshot.h"
 #include "support/wait_until.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -129,9 +131,10 @@ TEST_F(ClientMenusTest, TheApplicationMenuFollowsTheDownloadAndDoublesAmpersands
 
 TEST_F(ClientMenusTest, SwitchAccountMarksAManualQuitAndLogsOutAfterTheMenu) {
   Client& client = MakeClient();
+  client.ShowMainWindow();
   client.SwitchAccount();
   EXPECT_TRUE(jwbase::AppConfig().GetBool("run.quit-manual"));
-  ASSERT_NE(main_, nullptr);  // shown at start
+  ASSERT_NE(main_, nullptr);
   const size_t panels = main_->panels.size();
   EXPECT_EQ(main_->panels.size(), panels);  // not yet: the menu is still closing
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(

@@ -862,6 +862,7 @@ TEST_F(ClientTest, OnlineTrayShowsTheNameAndCountAndALockSetsAnOnlinePresenceAwa
   };
   options.skins_folder = dir_ / "no-skins";
   options.fullscreen_probe = [] { return std::optional<bool>(); };
+  options.app_image = NumberedPicture;
   InstanceWindow window(client, std::move(options));
   ASSERT_TRUE(window.Init());
   window.ShowTrayIcon(true);

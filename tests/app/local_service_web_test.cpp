@@ -19,6 +19,8 @@
 namespace jwtalk {
 namespace {
 
+using namespace std::chrono_literals;
+
 TEST(MakeTicketRedirect, WrapsTheTargetWithTheTicketPrefixTimeAndDigest) {
   struct Case {
     const char* target;

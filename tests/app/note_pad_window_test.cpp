@@ -12,7 +12,9 @@
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +49,7 @@ notepad_iectrl
 {
     pos { x size[4,4]
         y size[26,22] }
-    frame0 "#0a4f99" { margin [1,1,1,1] }
+    frame0 "#ffffff" { margin [1,1,1,1] }
 }
 )";
 
@@ -90,8 +92,18 @@ TEST(NotePadWindowScreens, ShowsThePageAndTheFailureOnceTheHostIsGone) {
     window->show();
     ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return complete; }, 60s));
     EXPECT_EQ(window->page_area().geometry(), QRect(4, 26, 552, 392));
-    testing_support::WaitUntilProcessingEvents([] { return false; }, 500ms);
-    ASSERT_TRUE(testing_support::SaveWindowPng(*window, "notepad_page_" + std::to_string(round)));
+    // The page's own ground shows in the middle of the page area.
+    const auto page_shown = [&] {
+      const QPoint middle = window->page_area().mapToGlobal(window->page_area().rect().center());
+      const QImage shot = window->screen()->grabWindow(0, middle.x(), middle.y(), 1, 1).toImage();
+      return !shot.isNull() && (shot.pixel(0, 0) & 0xFFFFFF) == 0xFFFBE6;
+    };
+    EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(page_shown, 30s));
+    // What the screen shows, without raising the window over the host's page.
+    const QRect frame = window->frameGeometry();
+    ASSERT_TRUE(testing_support::SavePng(
+        window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage(),
+        "notepad_page_" + std::to_string(round)));
 
     // The host ends: the failure shows, centred in the page area, and the window stays.
     ASSERT_GT(browser->HostPidForTesting(), 0);

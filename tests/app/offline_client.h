@@ -18,6 +18,13 @@
 
 namespace jwtalk {
 
+// Application pictures told apart by their number: a pixel whose red is the index.
+inline QImage NumberedPicture(int index) {
+  QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+  image.fill(qRgb(index, 0, 0));
+  return image;
+}
+
 // A tray that records what it was given; it refuses to show while `refuse` is set.
 class FakeTray : public InstanceTray {
  public:
@@ -34,15 +41,8 @@ class FakeTray : public InstanceTray {
   void ShowBalloon(const QString& title, const QString&, int) override {
     balloons.push_back(title);
   }
-  // Which application picture the icon is.
-  [[nodiscard]] int Picture(size_t index) const {
-    for (const int candidate : {31, 32, 33, 34, 35, 41}) {
-      if (icons.at(index) == appdata::GetAppImage(candidate)) {
-        return candidate;
-      }
-    }
-    return -1;
-  }
+  // Which application picture the icon is (see NumberedPicture).
+  [[nodiscard]] int Picture(size_t index) const { return qRed(icons.at(index).pixel(0, 0)); }
   [[nodiscard]] int LastPicture() const { return Picture(icons.size() - 1); }
 
   bool refuse = false;
@@ -111,6 +111,7 @@ class OfflineClientTest : public ::testing::Test {
     options.load_default_skin = [this] { ++default_loads_; };
     options.fullscreen_probe = [this] { return full_screen_; };
     options.prompt_ok = [this](QWidget*, const QString& qtf) { prompts_.push_back(qtf); };
+    options.app_image = NumberedPicture;
     window_ = std::make_unique<InstanceWindow>(MakeClient(), std::move(options));
     EXPECT_TRUE(window_->Init());
     return *window_;
