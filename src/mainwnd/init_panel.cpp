@@ -14,6 +14,8 @@ InitPanel::InitPanel(std::function<void()> show_settings, QWidget* owner, QWidge
   skin::ApplySkin<ctrls::Button>(&setup_, "main_setup_btn");
   setup_.WhenAction = std::move(show_settings);
 
+  // Placed nowhere until the main window (or the skin item) gives it a place.
+  ui::Pos(connect_).LeftPos(0, 0).TopPos(0, 0);
   const std::string item =
       ConnectButtonSkinItem(jwbase::AppConfig().GetString("main.Language"));
   if (!item.empty()) {
