@@ -1,10 +1,14 @@
+#include "app/note_pad_window.h"
 #include "appdata/translation_catalogue.h"
+#include "base/service_settings.h"
 #include "config/user_config_manager.h"
 #include "offline_client.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QEvent>
 #include <QMenu>
 
@@ -82,6 +86,23 @@ TEST_F(ClientMenusTest, HelpOffersTheAboutWindowOnceAtATime) {
   about->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(client.about_window(), nullptr);
+}
+
+TEST_F(ClientMenusTest, TheNotepadOpensOnceCentredOnTheServicesPage) {
+  Client& client = MakeClient();
+  client.ShowNotePad();
+  auto* notepad = dynamic_cast<NotePadWindow*>(client.note_pad_window());
+  ASSERT_NE(notepad, nullptr);
+  EXPECT_EQ(notepad->size(), QSize(560, 440));
+  EXPECT_EQ(notepad->geometry().center(),
+            QGuiApplication::primaryScreen()->availableGeometry().center());
+  // Offline the page goes unwrapped.
+  EXPECT_EQ(notepad->url(), jwbase::GetServiceSettings().gadget_host + "/notepad/notepad.html");
+  client.ShowNotePad();
+  EXPECT_EQ(client.note_pad_window(), notepad);
+  notepad->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(client.note_pad_window(), nullptr);
 }
 
 TEST_F(ClientMenusTest, TheStatusMenuAndTheTranslatedTexts) {
