@@ -24,9 +24,9 @@ AboutWnd::AboutWnd(QWidget* owner) {
     setParent(owner, windowFlags() | Qt::Window);
   }
   setAttribute(Qt::WA_DeleteOnClose);
-  for (QWidget* child : std::initializer_list<QWidget*>{
-           &ok_, &picture_, &version_, &version_label_, &notice_first_, &notice_second_,
-           &title_text_}) {
+  for (QWidget* child :
+       std::initializer_list<QWidget*>{&ok_, &picture_, &version_, &version_label_, &notice_first_,
+                                       &notice_second_, &title_text_}) {
     child->setParent(this);
   }
   ok_.setText(Tr("OK(&O)"));
@@ -35,8 +35,8 @@ AboutWnd::AboutWnd(QWidget* owner) {
   picture_.setAlignment(Qt::AlignCenter);
   version_label_.setText(Tr("Version"));
   // A translation or a wider face than the layout's may need more room than its 40 pixels.
-  const int label_width = std::max(40, version_label_.fontMetrics().horizontalAdvance(
-                                           version_label_.text()));
+  const int label_width =
+      std::max(40, version_label_.fontMetrics().horizontalAdvance(version_label_.text()));
   version_label_.setGeometry(77, 52, label_width, 14);
   version_.setGeometry(std::max(120, 77 + label_width + 3), 52, 159, 14);
   notice_first_.setGeometry(77, 68, kWidth - 5 - 77, 14);
@@ -53,9 +53,9 @@ AboutWnd::AboutWnd(QWidget* owner) {
   // Six sevenths of the skin's logo.
   const QImage logo = jwbase::GetDataLoader().Get<ui::SpotImage>("logo", ui::SpotImage{}).image;
   if (!logo.isNull()) {
-    picture_.setPixmap(QPixmap::fromImage(logo.scaled(logo.width() * 6 / 7, logo.height() * 6 / 7,
-                                                      Qt::IgnoreAspectRatio,
-                                                      Qt::SmoothTransformation)));
+    picture_.setPixmap(
+        QPixmap::fromImage(logo.scaled(logo.width() * 6 / 7, logo.height() * 6 / 7,
+                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
   }
   version_.setText(QString::fromLatin1(kVersion));
   ok_.WhenAction = [this] { close(); };

@@ -7,11 +7,11 @@
 #include "config/user_config_manager.h"
 #include "ctrls/prompt.h"
 #include "net/status.h"
+#include "skin/data_loader.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
 #include "storage/user_account_store.h"
-#include "skin/data_loader.h"
 #include "talk/talk_pump.h"
 
 #include <QGuiApplication>
@@ -99,12 +99,11 @@ void Client::BuildTrayIconMenu(QMenu& menu, std::function<void()> show_main_wind
     AddEntry(menu, "Settings", "clientmenu_5", [this] { ShowConfigWindow(0); });
   }
   menu.addSeparator();
-  AddEntry(menu, "Show Zarn Main Page(&P)", "clientmenu1_1",
-           [show = std::move(show_main_window)] {
-             if (show) {
-               show();
-             }
-           });
+  AddEntry(menu, "Show Zarn Main Page(&P)", "clientmenu1_1", [show = std::move(show_main_window)] {
+    if (show) {
+      show();
+    }
+  });
   menu.addSeparator();
   if (online) {
     AddEntry(menu, "Switch account(&R)", "clientmenu_10", [this] { SwitchAccount(); });
@@ -121,7 +120,8 @@ void Client::BuildStatusMenu(QMenu& menu) {
            [this] { SetPresence(net::Status::kShowOnline, 1); });
   AddEntry(menu, "Busy(&B)", "state_busy1", [this] { SetPresence(net::Status::kShowDnd, 1); });
   AddEntry(menu, "AFK(&L)", "state_leave1", [this] { SetPresence(net::Status::kShowAway, 1); });
-  AddEntry(menu, "Hide(&H)", "state_hide1", [this] { SetPresence(net::Status::kShowInvisible, 1); });
+  AddEntry(menu, "Hide(&H)", "state_hide1",
+           [this] { SetPresence(net::Status::kShowInvisible, 1); });
 }
 
 void Client::BuildProfileMenu(QMenu& menu) {
@@ -151,8 +151,8 @@ void Client::BuildAccountMenu(QMenu& menu) {
 
 void Client::BuildHelpMenu(QMenu& menu) {
   const auto feedback = [this] {
-    OpenWebPage(jwbase::GetServiceSettings().product_site + "/uninstall_feedback?ver=" +
-                kProgramVersion);
+    OpenWebPage(jwbase::GetServiceSettings().product_site +
+                "/uninstall_feedback?ver=" + kProgramVersion);
   };
   AddEntry(menu, "Feedback(&F)", nullptr, feedback);
   AddEntry(menu, "Help Topics(&T)", nullptr, feedback);
@@ -216,7 +216,8 @@ void Client::RefreshAppMenu() {
     return;
   }
   menu->clear();
-  const std::vector<AppListEntry> apps = app_list_ ? app_list_->Apps() : std::vector<AppListEntry>{};
+  const std::vector<AppListEntry> apps =
+      app_list_ ? app_list_->Apps() : std::vector<AppListEntry>{};
   if (apps.empty()) {
     const bool finished = app_list_ && app_list_->GetState() == AppListPort::kFinished;
     // The first text is not in the catalogue.

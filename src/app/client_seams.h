@@ -143,12 +143,10 @@ struct ClientParts {
   // The settings window's page names, in order; the menus offer the window while the first
   // page has a name.
   std::vector<std::string> config_pages;
-  std::function<std::unique_ptr<ConfigWindowPort>(Client&, int page,
-                                                  std::function<void()> closed)>
+  std::function<std::unique_ptr<ConfigWindowPort>(Client&, int page, std::function<void()> closed)>
       config_window;
   std::function<std::unique_ptr<AppListPort>(Client&)> app_list;
-  std::function<std::unique_ptr<ScreenClipPort>(Client&, std::function<void()> closed)>
-      screen_clip;
+  std::function<std::unique_ptr<ScreenClipPort>(Client&, std::function<void()> closed)> screen_clip;
 };
 
 // Timers on the framework's time callbacks of `owner`.

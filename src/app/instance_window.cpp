@@ -4,8 +4,8 @@
 #include "appdata/app_images.h"
 #include "appdata/translation_catalogue.h"
 #include "base/jwapi/decimal_text.h"
-#include "ctrls/prompt.h"
 #include "config/config_impl.h"
+#include "ctrls/prompt.h"
 #include "ctrls/tray_icon.h"
 #include "net/logging.h"
 #include "net/status.h"
@@ -13,6 +13,7 @@
 #include "platform/global_hot_keys.h"
 #include "platform/message_channel.h"
 #include "platform/program_path.h"
+#include "platform/session_lock_monitor.h"  // after the sigslot users: Qt's keywords
 #include "skin/skin_loading.h"
 #include "skin/skin_package.h"
 #include "storage/buddy.h"
@@ -21,8 +22,6 @@
 #include "ui/key_codes.h"
 #include "ui/qtf.h"
 #include "ui/time_callback.h"
-
-#include "platform/session_lock_monitor.h"  // after the sigslot users: Qt's keywords
 
 #include <QDBusConnection>
 #include <QFont>
@@ -150,8 +149,8 @@ bool InstanceWindow::Init() {
     SetClipHotKey(static_cast<int>(clip_key), /*report=*/false);
   }
   if (config.GetBool("main.allow-hotkey-crash")) {
-    (void)hot_keys_->Register(kCrashHotKey, platform::GlobalHotKeys::kWin |
-                                                platform::GlobalHotKeys::kShift, 'X');
+    (void)hot_keys_->Register(kCrashHotKey,
+                              platform::GlobalHotKeys::kWin | platform::GlobalHotKeys::kShift, 'X');
   }
   if (!config.GetBool("main.no-lock-check")) {
     lock_monitor_ = options_.lock_monitor
@@ -169,7 +168,8 @@ bool InstanceWindow::Init() {
   if (!options_.fullscreen_probe) {
     fullscreen_monitor_ = std::make_unique<platform::FullscreenMonitor>();
   }
-  ui::SetTimeCallback(this, -kFullScreenPollMs, [this] { PollFullScreen(); }, kFullScreenTimer);
+  ui::SetTimeCallback(
+      this, -kFullScreenPollMs, [this] { PollFullScreen(); }, kFullScreenTimer);
 
   setWindowTitle(QStringLiteral("kerv.instance"));
   return true;
@@ -257,8 +257,8 @@ void InstanceWindow::SetHotKey(int id, int key, bool report) {
     return;
   }
   // "&" breaks the prompt's line; the system's reason is text, not QTF.
-  const QString qtf = QString::fromStdString(appdata::Translate("Hotkey registration failure&reason:") +
-                                             ui::QtfEncode(reason));
+  const QString qtf = QString::fromStdString(
+      appdata::Translate("Hotkey registration failure&reason:") + ui::QtfEncode(reason));
   if (options_.prompt_ok) {
     options_.prompt_ok(client_.GetTopWindow(), qtf);
   } else {
@@ -327,7 +327,8 @@ void InstanceWindow::ShowTrayIcon(bool wanted) {
     tray_->WhenMenu = [this](QMenu& menu) { OnTrayMenu(menu); };
   }
   if (!tray_->Show(true)) {
-    ui::SetTimeCallback(this, kTrayRetryMs, [this] { RetryTrayIcon(); }, kTrayRetryTimer);
+    ui::SetTimeCallback(
+        this, kTrayRetryMs, [this] { RetryTrayIcon(); }, kTrayRetryTimer);
   }
   UpdateTitle();
 }
@@ -337,7 +338,8 @@ void InstanceWindow::RetryTrayIcon() {
     return;
   }
   if (++tray_retry_count <= kTrayRetries) {
-    ui::SetTimeCallback(this, kTrayRetryMs, [this] { RetryTrayIcon(); }, kTrayRetryTimer);
+    ui::SetTimeCallback(
+        this, kTrayRetryMs, [this] { RetryTrayIcon(); }, kTrayRetryTimer);
   }
 }
 

@@ -64,7 +64,12 @@ class InstanceWindow : public QWidget,
     kBlinkFeed = 41,
   };
   // The hot keys of this window.
-  enum HotKeyId : int { kMainHotKey = 100, kQuitHotKey = 101, kClipHotKey = 105, kCrashHotKey = 108 };
+  enum HotKeyId : int {
+    kMainHotKey = 100,
+    kQuitHotKey = 101,
+    kClipHotKey = 105,
+    kCrashHotKey = 108
+  };
   // What the control channel's wParam asks for.
   enum ControlCommand : uint32_t { kShowMainWindow = 70, kQuit = 71 };
 

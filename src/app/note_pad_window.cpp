@@ -13,7 +13,9 @@ constexpr int kBrowserFlags = 7;
 }  // namespace
 
 NotePadWindow::NotePadWindow()
-    : title_text_(this), page_(this), failure_(&page_),
+    : title_text_(this),
+      page_(this),
+      failure_(&page_),
       browser_(std::make_unique<ctrls::BrowserCtrl>()) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("在线记事本"));

@@ -32,8 +32,7 @@ std::string EncodeTarget(const std::string& target) {
 std::string MakeTicketRedirect(const std::string& target, const std::string& ticket,
                                int32_t server_time, const std::string& gadget_host) {
   const std::string time = std::to_string(server_time);
-  const std::string digest =
-      jwbase::HexDigest(jwbase::DigestKind::kMd5, ticket + "#" + time);
+  const std::string digest = jwbase::HexDigest(jwbase::DigestKind::kMd5, ticket + "#" + time);
   return gadget_host + "/redirects?i=" + time + "&t=" + TicketPrefix(ticket) + "&m=" + digest +
          "&u=" + EncodeTarget(target);
 }

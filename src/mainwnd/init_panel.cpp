@@ -16,8 +16,7 @@ InitPanel::InitPanel(std::function<void()> show_settings, QWidget* owner, QWidge
 
   // Placed nowhere until the main window (or the skin item) gives it a place.
   ui::Pos(connect_).LeftPos(0, 0).TopPos(0, 0);
-  const std::string item =
-      ConnectButtonSkinItem(jwbase::AppConfig().GetString("main.Language"));
+  const std::string item = ConnectButtonSkinItem(jwbase::AppConfig().GetString("main.Language"));
   if (!item.empty()) {
     skin::ApplySkin<ctrls::Button>(&connect_, item);
   }

@@ -7,10 +7,10 @@
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -66,8 +66,8 @@ TEST_F(ClientMenusTest, SettingsOpenOnceOnTheFirstPageUntilClosed) {
   client.ShowConfigWindow(2);  // the open one stays on its page
   EXPECT_EQ(config_pages_opened_, (std::vector<int>{0}));
   config_closed_();
-  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !client.HasConfigWindow(); },
-                                                         5s));
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return !client.HasConfigWindow(); }, 5s));
   client.ShowConfigWindow(2);
   EXPECT_EQ(config_pages_opened_, (std::vector<int>{0, 2}));
 }

@@ -1,12 +1,11 @@
 #include "app/instance_window.h"
 
-#include "offline_client.h"
-
 #include "app/client.h"
 #include "app_test_support.h"
 #include "appdata/app_images.h"
 #include "client_test_support.h"
 #include "config/config_impl.h"
+#include "offline_client.h"
 #include "platform/global_hot_keys.h"
 #include "platform/message_channel.h"
 #include "storage/user_account_store.h"
@@ -157,7 +156,8 @@ TEST_F(InstanceWindowTest, HotKeysOpenTheMainWindowAndAHeldKeyIsReportedWhenAske
   }
   InstanceWindow& window = MakeWindow();
   const auto press = [](const char* keys) {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("key"), QString::fromLatin1(keys)});
   };
   // Ctrl+Alt+W with and without the key-down bit.
   int expected = 0;
@@ -173,7 +173,8 @@ TEST_F(InstanceWindowTest, HotKeysOpenTheMainWindowAndAHeldKeyIsReportedWhenAske
 
   // Ctrl+Alt+Q held by another X client.
   platform::GlobalHotKeys other;
-  ASSERT_TRUE(other.Register(1, platform::GlobalHotKeys::kControl | platform::GlobalHotKeys::kAlt, 'Q'));
+  ASSERT_TRUE(
+      other.Register(1, platform::GlobalHotKeys::kControl | platform::GlobalHotKeys::kAlt, 'Q'));
   const int ctrl_alt_q = 0x20000 | 0x80000 | 'Q';
   window.SetClipHotKey(ctrl_alt_q, /*report=*/false);
   EXPECT_TRUE(prompts_.empty());

@@ -1,15 +1,14 @@
 // The client against the local service's web half: ticketed redirects and share publishing.
 #include "app/ticket_redirect.h"
-
-#include "base/jwapi/rest_client.h"
-#include "base/jwapi/share_publish.h"
-#include "offline_client.h"
-#include "support/wait_until.h"
 #include "base/hex_digest.h"
 #include "base/http_req.h"
+#include "base/jwapi/rest_client.h"
+#include "base/jwapi/share_publish.h"
 #include "base/service_settings.h"
+#include "offline_client.h"
 #include "support/local_service.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -107,13 +106,14 @@ TEST_F(ShareTest, RunShareTestPublishesThroughTheLocalService) {
 
   Client& client = MakeClient();
   jwapi::RestClient& rest = client.GetRestClient();
-  rest.SetEndpoints({service.Setting("rest_login"), service.Setting("rest_api"),
-                     service.Setting("graph_api")});
+  rest.SetEndpoints(
+      {service.Setting("rest_login"), service.Setting("rest_api"), service.Setting("graph_api")});
   rest.SetApiKey(jwbase::SecretString(service.Setting("rest_api_key")));
   rest.SetRestSecret(jwbase::SecretString(service.Setting("rest_secret")));
-  rest.SetUserPassword(std::to_string(testing_support::LocalService::kDemoUid),
-                       jwbase::SecretString(jwbase::HexDigest(
-                           jwbase::DigestKind::kMd5, testing_support::LocalService::kDemoPassword)));
+  rest.SetUserPassword(
+      std::to_string(testing_support::LocalService::kDemoUid),
+      jwbase::SecretString(jwbase::HexDigest(jwbase::DigestKind::kMd5,
+                                             testing_support::LocalService::kDemoPassword)));
 
   bool done = false;
   int32_t result = -9;

@@ -102,7 +102,9 @@ TEST(NotePadWindowScreens, ShowsThePageAndTheFailureOnceTheHostIsGone) {
     // What the screen shows, without raising the window over the host's page.
     const QRect frame = window->frameGeometry();
     ASSERT_TRUE(testing_support::SavePng(
-        window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage(),
+        window->screen()
+            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+            .toImage(),
         "notepad_page_" + std::to_string(round)));
 
     // The host ends: the failure shows, centred in the page area, and the window stays.

@@ -52,8 +52,7 @@ TEST(GlobalHotKeysScreens, APressedKeyRunsItsIdAndAKeyHeldElsewhereFails) {
     QProcess::execute(QStringLiteral("xdotool"),
                       QString::fromLatin1(combo).prepend(QStringLiteral("key ")).split(' '));
   }
-  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return pressed.size() >= 2; },
-                                                         10s));
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return pressed.size() >= 2; }, 10s));
   testing_support::WaitUntilProcessingEvents([] { return false; }, 300ms);
   EXPECT_EQ(pressed, (std::vector<int>{100, 100}));
 

@@ -37,16 +37,16 @@ TEST(SessionLockMonitor, ReportsTheScreenSaversChangesOnce) {
 
     const auto send = [&](bool active) {
       QDBusMessage signal = QDBusMessage::createSignal(
-          QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"),
-          QStringLiteral("ActiveChanged"));
+          QStringLiteral("/org/freedesktop/ScreenSaver"),
+          QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"));
       signal << active;
       ASSERT_TRUE(sender.send(signal));
     };
     send(true);
     send(true);
     send(false);
-    ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return changes.size() >= 2; },
-                                                           10s));
+    ASSERT_TRUE(
+        testing_support::WaitUntilProcessingEvents([&] { return changes.size() >= 2; }, 10s));
     // The last one may still be on its way: give it the chance to show up twice.
     testing_support::WaitUntilProcessingEvents([] { return false; }, 200ms);
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
