@@ -5,14 +5,20 @@
 #include "skin/skin_loading.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
+#include "support/wait_until.h"
 
 #include <QPainter>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace jwtalk {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A main-window frame in the client's blue and the settings button's three looks.
 constexpr char kSkin[] = R"(
@@ -108,6 +114,42 @@ TEST(InitPanelScreens, InAThreeHundredPixelFrame) {
   LoadSkin();
   Frame frame({});
   ASSERT_TRUE(testing_support::SaveWindowPng(frame.window, "init_panel"));
+}
+
+// The panel's empty area moves the frame, as the caption does (with a window manager, which
+// takes the move over).
+TEST(InitPanelScreens, TheEmptyAreaMovesTheFrame) {
+  if (!testing_support::InScreenChild()) {
+    ASSERT_TRUE(testing_support::RunThisTestOnXvfb({.window_manager = true}));
+    return;
+  }
+  LoadSkin();
+  Frame frame({});
+  frame.window.show();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return frame.window.windowHandle()->isExposed(); }, 10s));
+  testing_support::WaitUntilProcessingEvents([] { return false; }, 500ms);  // placed by the WM
+  const QPoint start = frame.window.geometry().topLeft();
+  const QPoint from = frame.panel.mapToGlobal(QPoint(150, 300));
+  ASSERT_TRUE(testing_support::FakePointerMove(from.x(), from.y()));
+  ASSERT_TRUE(testing_support::FakeLeftButton(true));
+  const QPoint by(50, 40);
+  // The window manager takes the move over in its own time: the window follows the pointer,
+  // give or take the first step.
+  const auto followed = [&] {
+    const QPoint shift = frame.window.geometry().topLeft() - start;
+    return shift.x() >= by.x() * 8 / 10 && shift.y() >= by.y() * 8 / 10;
+  };
+  bool moved = false;
+  for (int step = 1; step <= 20 && !moved; ++step) {
+    const QPoint at = from + by * std::min(step, 10) / 10;
+    ASSERT_TRUE(testing_support::FakePointerMove(at.x(), at.y()));
+    moved = testing_support::WaitUntilProcessingEvents(followed, 100ms);
+  }
+  ASSERT_TRUE(testing_support::FakeLeftButton(false));
+  moved = moved || testing_support::WaitUntilProcessingEvents(followed, 3s);
+  EXPECT_TRUE(moved) << frame.window.geometry().x() << "," << frame.window.geometry().y()
+                     << " from " << start.x() << "," << start.y();
 }
 
 }  // namespace
