@@ -18,6 +18,7 @@
 #include "storage/chat_domains.h"
 #include "storage/data_manager.h"
 #include "storage/user_account_store.h"
+#include "support/fake_companion.h"
 #include "support/prosody_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -32,7 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 
@@ -68,7 +71,8 @@ class ClientTest : public ::testing::Test {
     net::SSLAdapter::SetExtraCaFile({});
   }
 
-  Client& MakeClient() {
+  // `run`: the program's start (the companion link among it), else Start alone.
+  Client& MakeClient(bool run = false) {
     ClientParts parts;
     parts.resolver = [](const std::string& host) {
       return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
@@ -107,7 +111,11 @@ class ClientTest : public ::testing::Test {
       return answer_;
     };
     client_ = std::make_unique<Client>(std::move(parts));
-    client_->Start(false, false, "");
+    if (run) {
+      client_->Run(false, false, false, "");
+    } else {
+      client_->Start(false, false, "");
+    }
     return *client_;
   }
 
@@ -902,6 +910,45 @@ TEST_F(ClientTest, OnlineTrayShowsTheNameAndCountAndALockSetsAnOnlinePresenceAwa
   client.SetPresence(net::Status::kShowDnd, 1);
   window.OnSessionLock(false);
   EXPECT_EQ(show(), net::Status::kShowDnd);
+}
+
+// The companion's window comes back while the user is signed in: it learns the account.
+TEST_F(ClientTest, ACompanionThatComesBackWhileSignedInGetsOneLoggedInRecord) {
+  ::setenv("XDG_DATA_HOME", (dir_ / "xdg").c_str(), 1);
+  const std::filesystem::path service_dir =
+      dir_ / "xdg" / jwbase::GetServiceSettings().social_web_domain;
+  std::filesystem::create_directories(service_dir);
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  auto server = StartProsody(app_id, kToken);
+  ASSERT_TRUE(server);
+  LogLines log;
+  Client& client = MakeClient(/*run=*/true);
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  ASSERT_TRUE(SignOn());
+
+  testing_support::FakeCompanion companion;
+  std::string info(8, '\0');
+  const platform::WindowHandle handle = companion.handle();
+  const auto pid = static_cast<uint32_t>(::getpid());
+  std::memcpy(&info[0], &handle, 4);
+  std::memcpy(&info[4], &pid, 4);
+  std::ofstream(service_dir / "serverinfo.bin", std::ios::binary) << info;
+  // Found by the next probe (every 10 s): its hello, then the record.
+  ASSERT_TRUE(companion.WaitForCount(2, 25s));
+  testing_support::WaitUntilProcessingEvents([] { return false; }, 300ms);
+  std::vector<platform::ChannelMessage> records;
+  for (const platform::ChannelMessage& message : companion.received()) {
+    if (message.wparam == jwbase::WM_USER_LOGINSUSS) {
+      records.push_back(message);
+    }
+  }
+  ASSERT_EQ(records.size(), 1u);
+  const std::string node = net::Jid(client.login_info().jid).node();
+  EXPECT_EQ(std::string(records[0].data.c_str()), client.login_info().name);
+  EXPECT_EQ(records[0].data.substr(128, node.size()), node);
+  EXPECT_TRUE(log.Contains("Send WM_USER_LOGINSUSS to MPServer while reconnect to server!"));
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
