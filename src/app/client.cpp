@@ -9,6 +9,7 @@
 #include "appdata/translation_catalogue.h"
 #include "base/head_image_downloader.h"
 #include "base/input_check.h"
+#include "base/jwapi/decimal_text.h"
 #include "base/mp_jwtalk.h"
 #include "base/network_notify.h"
 #include "base/stat_tool.h"
@@ -80,7 +81,7 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
   }
   login_ = EmptyLoginInfo();
   talk_pump_ = std::make_unique<TalkPump>(parts_.resolver);
-  rest_client_ = std::make_unique<jwapi::RestClient>();
+  rest_client_ = std::make_shared<jwapi::RestClient>();
   small_pool_ = std::make_shared<jwbase::ThreadPool>();
   large_pool_ = std::make_shared<jwbase::ThreadPool>();
   companion_ = std::make_unique<jwbase::MPJwtalk>("zarnapp");
@@ -109,6 +110,9 @@ Client::~Client() {
     data_manager_->FlushIfDirty();
     data_manager_.reset();
   }
+  config_window_.reset();
+  delete about_window_;
+  delete note_pad_window_;
   main_window_.reset();
   instance_window_.reset();
   talk_pump_.reset();
@@ -133,6 +137,7 @@ void Client::Run(bool /*program_updated*/, bool may_auto_login, bool com_start,
     (void)companion_->CreateClientWindow();
   }
   companion_->SignalServerCmd.connect(this, &Client::OnGotMPServerQuitCmd);
+  companion_->SignalServerFound.connect(this, &Client::NotifyMPServerLoggedIn);
   if (!parts_.network_present) {
     network_ = std::make_unique<jwbase::NetworkNotify>();
   }
@@ -336,6 +341,10 @@ void Client::GotSignon(const std::string& jid_text) {
     data_manager_->GetSelf()->jid = jid.BareJid();
   }
   companion_->SendUserInfoData(jwbase::WM_USER_LOGINSUSS, login_.name, node);
+  int64_t hot_key = 0;
+  if (instance_window_ && GetUserConfig().GetUserValue("main.hot-key", hot_key)) {
+    instance_window_->SetMainHotKey(static_cast<int>(hot_key), /*report=*/true);
+  }
   UserAccountStore& store = GetUserAccountStore();
   UserAccountInfo record = ToUserAccountInfo(login_, "jwtalk");
   std::vector<UserAccountInfo> found;
@@ -885,6 +894,11 @@ void Client::OnUserConfigChanged(const std::string& key, const std::string& valu
     int minutes = 0;
     (void)user_config_->GetUserValue("notify.noinput_timeout_min", minutes);
     SetNoInputTimeout(user_config_->GetBool("notify.noinput_timeout"), minutes);
+  }
+  int hot_key = 0;
+  if (instance_window_ && user_config_ && key == user_config_->MakeKey("main.hot-key") &&
+      jwapi::ParseDecimal(value, hot_key)) {
+    instance_window_->SetMainHotKey(hot_key, /*report=*/false);
   }
 }
 

@@ -9,7 +9,10 @@
 #include "talk/talk_message_id.h"
 
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +37,7 @@ class ThreadPool;
 
 namespace jwapi {
 class RestClient;
+struct SharePublishResponse;
 }
 
 namespace platform {
@@ -89,6 +93,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void Quit();
   bool ConfirmCloseWindows();
   void OnGotMPServerQuitCmd(int code);
+  // The companion's window came back: tells it that this instance is signed in.
+  void NotifyMPServerLoggedIn();
   void ScheduleReconnect(int last_error);
   void OnNetworkChanged(bool present);
   // SIGTERM or the end of the desktop session: what quitting saves, without asking.
@@ -195,11 +201,55 @@ class Client : public AppClient, public sigslot::has_slots<> {
     play_sound_ = std::move(play);
   }
 
+  // Web links. Pages of the service open through the session ticket while online, so that the
+  // user arrives signed in; only http and https addresses are opened.
+  [[nodiscard]] std::string MakeTicketRedirectUrl(const std::string& target) const;
+  void OpenWebPage(const std::string& url);
+  void OpenHomePage();
+  // A "talkto" link of feed content ("talkto", uid): opens the chat with that user; 1 when a
+  // chat was opened, 0 for any other link or without a chat session.
+  int OpenTalkToLink(const std::vector<std::string>& parts);
+
+  // The pop-up menus of the main panel and the tray icon. The tray's "show main page" entry
+  // runs `show_main_window`.
+  void BuildMainMenu(QMenu& menu);
+  void BuildTrayIconMenu(QMenu& menu, std::function<void()> show_main_window);
+  void BuildStatusMenu(QMenu& menu);
+  void BuildProfileMenu(QMenu& menu);
+  void BuildAccountMenu(QMenu& menu);
+  void AddHomePageMenu(QMenu& menu);
+  void BuildHomePageMenu(QMenu& menu);
+  void BuildHelpMenu(QMenu& menu);
+  // The application menu: `menu` shows the application list and follows its downloads while
+  // it is open.
+  void BuildAppMenu(QMenu& menu);
+  void RefreshAppMenu();
+  // Logs out once the menu has closed, as a manual quit.
+  void SwitchAccount();
+  void LoginFromTray();
+
+  // The windows of the menus; each exists at most once and deletes itself when closed.
+  void ShowConfigWindow(int page);
+  [[nodiscard]] bool HasConfigWindow() const { return config_window_ != nullptr; }
+  void ShowAbout();
+  void ShowNotePad();
+  // The screen-clip tool; each requester of the clip connects to SignalClipImage once per clip.
+  void StartScreenClip();
+  void OnScreenClipClosed();
+
+  // A diagnostic: publishes a share with fixed ids and the comment "test11" on the user's
+  // account. No control of the client offers it; `done` (empty: nothing) gets the result on
+  // the UI thread.
+  void RunShareTest(std::function<void(int32_t, jwapi::SharePublishResponse)> done = {});
+  [[nodiscard]] QWidget* about_window() const { return about_window_; }
+  [[nodiscard]] QWidget* note_pad_window() const { return note_pad_window_; }
+
   sigslot::signal0<> SignalSignedOn;
   sigslot::signal1<PumpState> SignalStateChanging;
   sigslot::signal1<PumpState> SignalStateChanged;
   sigslot::signal0<> SignalRosterLoaded;
   sigslot::signal0<> SignalQuitting;
+  sigslot::signal1<const QImage&> SignalClipImage;
 
  private:
   [[nodiscard]] bool NetworkPresent() const;
@@ -231,12 +281,22 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::unique_ptr<DataManager> data_manager_;
   std::unique_ptr<FeedSessionPort> feed_session_;
   std::shared_ptr<FeedStream> feed_stream_;  // the answers of this session's feed request
-  std::unique_ptr<jwapi::RestClient> rest_client_;
+  std::shared_ptr<jwapi::RestClient> rest_client_;  // pending REST tasks hold it too
   std::unique_ptr<ChatSessionPort> chat_session_;
   std::unique_ptr<UserConfigManager> user_config_;
   std::unique_ptr<NotifySessionPort> notify_session_;
   std::unique_ptr<platform::NamedMutex> account_mutex_;
   std::unique_ptr<platform::NamedMutex> uid_mutex_;
+  // The menus' windows.
+  [[nodiscard]] bool HasSettingsPage() const;
+  [[nodiscard]] int64_t OwnNumericId() const;  // the own node, negated
+  void OpenOwnWebPage();
+  std::unique_ptr<ConfigWindowPort> config_window_;
+  std::unique_ptr<AppListPort> app_list_;
+  std::unique_ptr<ScreenClipPort> screen_clip_;
+  QPointer<QMenu> app_menu_;
+  QPointer<QWidget> about_window_;
+  QPointer<QWidget> note_pad_window_;
   std::map<std::string, std::vector<Message>> pending_messages_;
   std::map<std::string, BuddyChatMessageData*> chat_notifies_;  // owned by the notify session
   std::unique_ptr<jwbase::InputCheck> input_check_;              // the no-input monitor

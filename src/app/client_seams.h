@@ -2,12 +2,14 @@
 
 #include "talk/host_resolver.h"
 
+#include <QImage>
 #include <QRect>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QObject;
 class QWidget;
@@ -19,6 +21,7 @@ struct Status;
 
 namespace jwtalk {
 
+class Buddy;
 class Client;
 class FeedStream;
 struct Message;
@@ -80,6 +83,10 @@ class FeedSessionPort {
   [[nodiscard]] virtual int64_t NewestFeedId() const = 0;
   // The answers of a feed request, one event at a time on the UI thread.
   virtual void ConnectFeedStream(FeedStream& stream) = 0;
+  // The new stories and replies not yet seen, and the feed views the tray opens.
+  [[nodiscard]] virtual int NewFeedCount() const = 0;
+  virtual void OpenFeeds() = 0;
+  virtual void OpenNewFeeds() = 0;
 };
 
 // The toasts: the Client hands it the records it builds from contact events.
@@ -108,6 +115,40 @@ class InstanceWindowPort {
   virtual void ShowBalloon(const std::string& title, const std::string& text, int seconds,
                            std::function<void()> on_click) = 0;
   [[nodiscard]] virtual QWidget* Widget() = 0;
+  // The per-user "main.hot-key": registered after sign-on with report, on changes without.
+  virtual void SetMainHotKey(int key, bool report) = 0;
+};
+
+// The settings window (its pages are ClientParts::config_pages); it follows
+// Client::SignalStateChanged itself. Its close runs the callback it was made with.
+class ConfigWindowPort {
+ public:
+  virtual ~ConfigWindowPort() = default;
+  virtual void Open() = 0;  // without owner
+};
+
+// The screen-clip tool: the user picks a part of the screen; its close runs the callback it was
+// made with, after which Image holds the part (null when cancelled).
+class ScreenClipPort {
+ public:
+  virtual ~ScreenClipPort() = default;
+  virtual void Open() = 0;
+  [[nodiscard]] virtual QImage Image() const = 0;
+};
+
+// The service's list of applications for the user, downloaded in the background.
+struct AppListEntry {
+  std::string name;
+  std::string url;
+};
+class AppListPort {
+ public:
+  enum State { kIdle = 0, kLoading = 1, kFinished = 2 };
+  virtual ~AppListPort() = default;
+  [[nodiscard]] virtual std::vector<AppListEntry> Apps() const = 0;
+  [[nodiscard]] virtual State GetState() const = 0;
+  // Runs each time a download has finished.
+  virtual void SetFinishedCallback(std::function<void()> finished) = 0;
 };
 
 // What the Client is built from. Every member may stay empty: the defaults are the real
@@ -125,6 +166,15 @@ struct ClientParts {
   std::function<std::unique_ptr<InstanceWindowPort>(Client&)> instance_window;
   // The yes/no prompt over `parent` with a QTF text; true for yes. Empty: the client's prompt.
   std::function<bool(QWidget* parent, const std::string& qtf)> prompt_yes_no;
+  // The information prompt with one OK button over `parent`, with a plain text.
+  std::function<void(QWidget* parent, const std::string& text)> prompt_ok;
+  // The settings window's page names, in order; the menus offer the window while the first
+  // page has a name.
+  std::vector<std::string> config_pages;
+  std::function<std::unique_ptr<ConfigWindowPort>(Client&, int page, std::function<void()> closed)>
+      config_window;
+  std::function<std::unique_ptr<AppListPort>(Client&)> app_list;
+  std::function<std::unique_ptr<ScreenClipPort>(Client&, std::function<void()> closed)> screen_clip;
 };
 
 // Timers on the framework's time callbacks of `owner`.

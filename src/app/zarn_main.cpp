@@ -1,6 +1,7 @@
 #include "app/app_startup.h"
 #include "app/client.h"
 #include "app/notify_session_adapter.h"
+#include "app/instance_window.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     client_parts.notify_session = [](jwtalk::Client& owner) {
       return std::make_unique<jwtalk::NotifySessionAdapter>(owner, jwtalk::ToastHostFactory());
     };
+    client_parts.instance_window = jwtalk::MakeInstanceWindow;
     auto made = std::make_unique<jwtalk::Client>(std::move(client_parts));
     client = made.get();
     return made;

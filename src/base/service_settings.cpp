@@ -33,6 +33,7 @@ const std::vector<ServiceSettingField>& ServiceSettingFields() {
       {"web_root", &S::web_root},
       {"web_host", &S::web_host},
       {"cookie_domain", &S::cookie_domain},
+      {"gadget_host", &S::gadget_host},
       {"social_web_domain", &S::social_web_domain},
       {"app_id", &S::app_id},
       {"app_secret", &S::app_secret},

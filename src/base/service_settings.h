@@ -29,6 +29,10 @@ struct ServiceSettings {
   std::string web_root = "http://www.social.example/";  // ends in "/"
   std::string web_host = "www.social.example";          // host of the OAuth dialog
   std::string cookie_domain = "social.example";         // cookies removed at log-out
+  // The chat service's gadget host, with its scheme: the ticketed redirects ("/redirects") that
+  // sign the user in to the web site, and the online notepad. https: the address carries the
+  // ticket and its digest.
+  std::string gadget_host = "https://gadget.chat.zarn.im";
   // Requests to this web domain (or its sub-domains) carry the product site's Referer.
   std::string social_web_domain = "social.example.com";
   // The client's registration: the application id (15 decimal digits) and its secret.

@@ -5,6 +5,7 @@
 #include "base/jwapi/rest_client.h"
 #include "base/mp_jwtalk.h"
 #include "client_test_support.h"
+#include "offline_client.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "net/logging.h"
@@ -17,6 +18,7 @@
 #include "storage/chat_domains.h"
 #include "storage/data_manager.h"
 #include "storage/user_account_store.h"
+#include "support/fake_companion.h"
 #include "support/prosody_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -31,7 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 
@@ -62,7 +66,8 @@ class ClientTest : public ::testing::Test {
     net::SSLAdapter::SetExtraCaFile({});
   }
 
-  Client& MakeClient() {
+  // `run`: the program's start (the companion link among it), else Start alone.
+  Client& MakeClient(bool run = false) {
     ClientParts parts;
     parts.resolver = [](const std::string& host) {
       return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
@@ -101,7 +106,11 @@ class ClientTest : public ::testing::Test {
       return answer_;
     };
     client_ = std::make_unique<Client>(std::move(parts));
-    client_->Start(false, false, "");
+    if (run) {
+      client_->Run(false, false, false, "");
+    } else {
+      client_->Start(false, false, "");
+    }
     return *client_;
   }
 
@@ -864,6 +873,132 @@ TEST_F(ClientTest, FriendRequestCreatesTheBuddyAndARecordUnlessBlocked) {
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] { return data.GetBuddy(bare("dave")) != nullptr; }, 20s));
   EXPECT_EQ(notify_->requests.size(), 1U);
+}
+
+TEST_F(ClientTest, OfflineLinksStayUnwrappedAndTalkToLinksNeedASignedOnChat) {
+  Client& client = MakeClient();
+  EXPECT_EQ(client.MakeTicketRedirectUrl("https://www.s/a b"), "https://www.s/a b");
+  EXPECT_EQ(client.OpenTalkToLink({"talkto", "100001"}), 0);  // no chat session yet
+  EXPECT_EQ(client.OpenTalkToLink({"talkto", "12a"}), 0);
+  EXPECT_EQ(client.OpenTalkToLink({}), 0);
+}
+
+TEST_F(ClientTest, SignedOnTalkToLinksOpenTheChatAndNoTicketLeavesAddressesAlone) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  auto server = StartProsody(app_id, kToken);
+  ASSERT_TRUE(server);
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  ASSERT_TRUE(SignOn());
+  // This server hands out no session ticket.
+  EXPECT_EQ(client.MakeTicketRedirectUrl("https://www.s/a"), "https://www.s/a");
+
+  EXPECT_EQ(client.OpenTalkToLink({"talkto", "100001"}), 1);
+  EXPECT_EQ(client.OpenTalkToLink({"talkto", "12a"}), 0);
+  EXPECT_EQ(client.OpenTalkToLink({"talkTo", "100001"}), 0);
+  ASSERT_EQ(chat_->opened.size(), 1U);
+  EXPECT_EQ(net::Jid(chat_->opened[0]).BareJid().Str(), "100001@" + ChatServerDomain());
+}
+
+TEST_F(ClientTest, OnlineTrayShowsTheNameAndCountAndALockSetsAnOnlinePresenceAway) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  auto server = StartProsody(app_id, kToken);
+  ASSERT_TRUE(server);
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  ASSERT_TRUE(SignOn());
+  ASSERT_NE(feed_, nullptr);
+  jwbase::AppConfig().SetValue("main.no-lock-check", true);
+  FakeTray* tray = nullptr;
+  InstanceWindow::Options options;
+  options.tray = [&] {
+    auto made = std::make_unique<FakeTray>();
+    tray = made.get();
+    return made;
+  };
+  options.skins_folder = dir_ / "no-skins";
+  options.fullscreen_probe = [] { return std::optional<bool>(); };
+  options.app_image = NumberedPicture;
+  InstanceWindow window(client, std::move(options));
+  ASSERT_TRUE(window.Init());
+  window.ShowTrayIcon(true);
+  const Buddy* self = client.GetDataManager()->GetSelf();
+  ASSERT_NE(self, nullptr);
+  const QString name = QStringLiteral("Zarn - ") + QString::fromStdString(self->GetDisplayName());
+
+  feed_->new_count = 3;
+  window.UpdateTitle();
+  EXPECT_EQ(tray->tips.back(), name + QStringLiteral("\n3 new messages and replies"));
+  EXPECT_EQ(tray->LastPicture(), 34);
+  feed_->new_count = 0;
+  window.UpdateTitle();
+  EXPECT_EQ(tray->tips.back(), name);
+  EXPECT_EQ(tray->LastPicture(), 33);
+
+  // A tray click: no new items opens the feeds; new ones with a main window the new feeds.
+  feed_->calls.clear();
+  tray->WhenClick();
+  feed_->new_count = 2;
+  tray->WhenClick();
+  EXPECT_EQ(feed_->calls, (std::vector<std::string>{"clear", "feeds", "clear", "new feeds"}));
+
+  const auto show = [&] { return client.GetDataManager()->GetSelf()->GetShow(); };
+  client.SetPresence(net::Status::kShowOnline, 1);
+  window.OnSessionLock(true);
+  EXPECT_EQ(show(), net::Status::kShowAway);
+  window.OnSessionLock(false);
+  EXPECT_EQ(show(), net::Status::kShowOnline);
+  // Busy is left alone, and so is a presence the user chose during the lock.
+  client.SetPresence(net::Status::kShowDnd, 1);
+  window.OnSessionLock(true);
+  EXPECT_EQ(show(), net::Status::kShowDnd);
+  window.OnSessionLock(false);
+  client.SetPresence(net::Status::kShowOnline, 1);
+  window.OnSessionLock(true);
+  client.SetPresence(net::Status::kShowDnd, 1);
+  window.OnSessionLock(false);
+  EXPECT_EQ(show(), net::Status::kShowDnd);
+}
+
+// The companion's window comes back while the user is signed in: it learns the account.
+TEST_F(ClientTest, ACompanionThatComesBackWhileSignedInGetsOneLoggedInRecord) {
+  ::setenv("XDG_DATA_HOME", (dir_ / "xdg").c_str(), 1);
+  const std::filesystem::path service_dir =
+      dir_ / "xdg" / jwbase::GetServiceSettings().social_web_domain;
+  std::filesystem::create_directories(service_dir);
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  auto server = StartProsody(app_id, kToken);
+  ASSERT_TRUE(server);
+  LogLines log;
+  Client& client = MakeClient(/*run=*/true);
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  ASSERT_TRUE(SignOn());
+
+  testing_support::FakeCompanion companion;
+  std::string info(8, '\0');
+  const platform::WindowHandle handle = companion.handle();
+  const auto pid = static_cast<uint32_t>(::getpid());
+  std::memcpy(&info[0], &handle, 4);
+  std::memcpy(&info[4], &pid, 4);
+  std::ofstream(service_dir / "serverinfo.bin", std::ios::binary) << info;
+  // Found by the next probe (every 10 s): its hello, then the record.
+  ASSERT_TRUE(companion.WaitForCount(2, 25s));
+  testing_support::WaitUntilProcessingEvents([] { return false; }, 300ms);
+  std::vector<platform::ChannelMessage> records;
+  for (const platform::ChannelMessage& message : companion.received()) {
+    if (message.wparam == jwbase::WM_USER_LOGINSUSS) {
+      records.push_back(message);
+    }
+  }
+  ASSERT_EQ(records.size(), 1u);
+  const std::string node = net::Jid(client.login_info().jid).node();
+  EXPECT_EQ(std::string(records[0].data.c_str()), client.login_info().name);
+  EXPECT_EQ(records[0].data.substr(128, node.size()), node);
+  EXPECT_TRUE(log.Contains("Send WM_USER_LOGINSUSS to MPServer while reconnect to server!"));
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

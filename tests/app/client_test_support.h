@@ -85,11 +85,19 @@ class FakeChatSession : public ChatSessionPort {
 
 class FakeFeedSession : public FeedSessionPort {
  public:
-  void ClearNewItemCount() override {}
+  void ClearNewItemCount() override {
+    new_count = 0;
+    calls.push_back("clear");
+  }
   [[nodiscard]] int64_t NewestFeedId() const override { return newest; }
   void ConnectFeedStream(FeedStream& stream) override { streams.push_back(&stream); }
+  [[nodiscard]] int NewFeedCount() const override { return new_count; }
+  void OpenFeeds() override { calls.push_back("feeds"); }
+  void OpenNewFeeds() override { calls.push_back("new feeds"); }
 
   int64_t newest = 0;
+  int new_count = 0;
+  std::vector<std::string> calls;
   std::vector<FeedStream*> streams;
 };
 

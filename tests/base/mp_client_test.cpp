@@ -3,6 +3,7 @@
 #include "platform/named_mutex.h"
 #include "qt_app.h"
 #include "support/child_process.h"
+#include "support/fake_companion.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -30,41 +31,7 @@ uint32_t Word(const std::string& bytes, size_t at) {
   return value;
 }
 
-// The companion process as far as the client can tell: a window served on its own thread.
-class FakeCompanion {
- public:
-  FakeCompanion() : channel_(platform::MessageChannel::Create()) {
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        channel_->WaitAndDispatch(10ms, [this](const platform::ChannelMessage& message) {
-          std::lock_guard lock(mutex_);
-          received_.push_back(message);
-          return 1u;
-        });
-      }
-    });
-  }
-  ~FakeCompanion() {
-    stop_ = true;
-    thread_.join();
-  }
-  platform::WindowHandle handle() const { return channel_->handle(); }
-  std::vector<platform::ChannelMessage> received() {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-  bool WaitForCount(size_t count) {
-    return testing_support::WaitUntilProcessingEvents([&] { return received().size() >= count; },
-                                                      5s);
-  }
-
- private:
-  std::unique_ptr<platform::MessageChannel> channel_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::vector<platform::ChannelMessage> received_;  // guarded by mutex_
-  std::thread thread_;                              // last: stops first
-};
+using testing_support::FakeCompanion;
 
 class Client : public jwbase::MPJwtalk {
  public:

@@ -5,6 +5,7 @@
 #include "base/jwapi/json_text.h"
 #include "base/jwapi/rest_xml.h"
 #include "base/jwapi/secret_redaction.h"
+#include "base/jwapi/share_publish.h"
 #include "base/jwapi/url_codec.h"
 #include "base/perf_monitor.h"
 #include "base/thread_mailbox.h"  // after sigslot users: Qt's keywords
@@ -244,6 +245,22 @@ int RestClient::CallMethod(TicketReply& reply, const std::string& uid, const std
     return -1;
   }
   return ReadTicketSessionKey(*tree, reply) ? 0 : -2;
+}
+
+int RestClient::SharePublish(SharePublishResponse& out, int32_t type, int64_t object_id,
+                             int64_t owner_id, const std::string& url,
+                             const std::string& comment) {
+  // The owner id goes out in 64 bits: user ids of the service pass 2^31 - 1.
+  const std::unique_ptr<net::XmlElement> tree = Call({{"method", "share.publish"},
+                                                      {"type", std::to_string(type)},
+                                                      {"id", std::to_string(object_id)},
+                                                      {"uid", std::to_string(owner_id)},
+                                                      {"url", url},
+                                                      {"comment", comment}});
+  if (tree == nullptr) {
+    return -1;
+  }
+  return ReadSharePublishReply(*tree, out) ? 0 : -2;
 }
 
 RestClient::RestResult RestClient::LoginByTicket() {

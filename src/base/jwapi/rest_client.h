@@ -18,6 +18,8 @@ class ThreadMailbox;
 
 namespace jwapi {
 
+struct SharePublishResponse;
+
 // What a log-in reply holds; absent numbers are 0.
 struct LoginReply {
   int32_t error_code = 0;
@@ -81,6 +83,10 @@ class RestClient {
   [[nodiscard]] std::unique_ptr<net::XmlElement> Request(const RestParams& params);
   // 0 when the validation reply was read, -1 without a reply, -2 when it held nothing.
   int CallMethod(TicketReply& reply, const std::string& uid, const std::string& ticket);
+  // Shares a story, photo or video (type, its id, its owner) with a comment: -1 without a
+  // reply (`out` untouched), 0 when the reply was read into `out`, -2 when it held nothing.
+  int SharePublish(SharePublishResponse& out, int32_t type, int64_t object_id, int64_t owner_id,
+                   const std::string& url, const std::string& comment);
   RestResult Login();
   RestResult LoginByTicket();
   RestResult LoginOAuth();

@@ -1,5 +1,7 @@
 #include "base/jwapi/rest_client.h"
 
+#include "base/jwapi/share_publish.h"
+
 #include "base/hex_digest.h"
 #include "base/http_req.h"
 #include "config/config_impl.h"
@@ -472,6 +474,71 @@ TEST_F(RestClientTest, CallsFromSeveralWorkersAtOnce) {
     worker.join();
   }
   EXPECT_EQ(answered.load(), 4);
+}
+
+TEST_F(RestClientTest, SharePublishReadsTheReplyIntoTheRecord) {
+  constexpr char kNs[] = " xmlns='http://api.example/1.0/'";
+  struct Case {
+    std::string reply;
+    int result;
+    int32_t error_code;
+    std::string error_msg;
+    int32_t share;  // 7: left as it was
+  };
+  const Case cases[] = {
+      {std::string("<error_response") + kNs +
+           "><error_code>100</error_code><error_msg>url is required</error_msg></error_response>",
+       0, 100, "url is required", 7},
+      {std::string("<share_publish_response") + kNs + "><share>1</share></share_publish_response>",
+       0, 0, "", 1},
+      // Deeper, and in a namespace of its own.
+      {std::string("<r") + kNs + "><a><s:share xmlns:s='urn:other'>3</s:share></a></r>", 0, 0, "",
+       3},
+      {"<r><share> 1</share></r>", -2, 0, "", 7},
+      {"<r><share>1x</share></r>", -2, 0, "", 7},
+      {"<r><share></share></r>", -2, 0, "", 7},
+      {"<r><share>2147483648</share></r>", -2, 0, "", 7},
+      {"<r><other>1</other></r>", -2, 0, "", 7},
+  };
+  client_.SetSessionKey(SecretString("SK"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    server_.Serve("/restserver.do", {.body = c.reply});
+    SharePublishResponse out;
+    out.share = 7;
+    EXPECT_EQ(client_.SharePublish(out, 2, 1, 2, "", "c"), c.result);
+    EXPECT_EQ(out.error_code, c.error_code);
+    EXPECT_EQ(out.error_msg, c.error_msg);
+    EXPECT_EQ(out.share, c.share);
+  }
+}
+
+TEST_F(RestClientTest, SharePublishSendsItsParametersAndOwnerIdsPastThirtyOneBits) {
+  client_.SetSessionKey(SecretString("SK"));
+  server_.Serve("/restserver.do", {.body = "<r><share>1</share></r>"});
+  SharePublishResponse out;
+  ASSERT_EQ(client_.SharePublish(out, -3, -9000000000LL, 3000000000LL, "", "héllo & more"), 0);
+  const RestParams form = Form(server_.LastRequest("/restserver.do")->body);
+  EXPECT_EQ(form.at("method"), "share.publish");
+  EXPECT_EQ(form.at("type"), "-3");
+  EXPECT_EQ(form.at("id"), "-9000000000");
+  EXPECT_EQ(form.at("uid"), "3000000000");
+  EXPECT_EQ(form.at("url"), "");
+  EXPECT_EQ(form.at("comment"), "héllo & more");
+  EXPECT_TRUE(SignedCorrectly(form));
+}
+
+TEST_F(RestClientTest, SharePublishWithoutAReplyLeavesTheRecordAsItWas) {
+  client_.SetSessionKey(SecretString("SK"));
+  client_.SetPostFunction([](const std::string&, const std::string&) { return std::string(); });
+  SharePublishResponse out;
+  out.error_code = 5;
+  out.error_msg = "before";
+  out.share = 7;
+  EXPECT_EQ(client_.SharePublish(out, 2, 1, 2, "", "c"), -1);
+  EXPECT_EQ(out.error_code, 5);
+  EXPECT_EQ(out.error_msg, "before");
+  EXPECT_EQ(out.share, 7);
 }
 
 }  // namespace

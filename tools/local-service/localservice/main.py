@@ -70,7 +70,7 @@ def settings_fragment(identity, web_port, xmpp_port, ca_cert):
         ("group_chat_domain", "conference." + CHAT_DOMAIN),
         ("namespace_prefix", NAMESPACE_PREFIX), ("feed_domain", FEED_DOMAIN),
         ("web_root", f"{base}/www/"), ("web_host", f"127.0.0.1:{web_port}"),
-        ("cookie_domain", "127.0.0.1"),
+        ("cookie_domain", "127.0.0.1"), ("gadget_host", base),
         ("app_id", identity["app_id"]), ("app_secret", identity["app_secret"]),
         ("graph_api", f"{base}/"),
         ("rest_login", f"{base}/CL.do"), ("rest_api", f"{base}/restserver.do"),

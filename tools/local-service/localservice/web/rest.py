@@ -18,6 +18,10 @@ def signature(params, secret):
     return hashlib.md5((base + secret).encode()).hexdigest()
 
 
+def _is_decimal(text):
+    return text.lstrip("-").isdigit()
+
+
 def error(code, message):
     return xml_response(f"<error_response><error_code>{code}</error_code>"
                         f"<error_msg>{escape(message)}</error_msg></error_response>")
@@ -57,15 +61,19 @@ class Methods:
         return response("status.set", {"result": 1, "status_id": status_id})
 
     def share_publish(self, uid, params):
-        url = params.get("url", "")
-        if not url:
-            return error(MISSING_PARAMETER, "url is required")
+        """A link ("url") or an object of the network ("type", "id" and its owner "uid")."""
+        url, object_id, owner = (params.get(k, "") for k in ("url", "id", "uid"))
+        if not url and not object_id:
+            return error(MISSING_PARAMETER, "url or id is required")
+        if object_id and not (_is_decimal(object_id) and _is_decimal(owner)):
+            return error(MISSING_PARAMETER, "id and uid must be decimal numbers")
         now = int(time.time())
         share_id = f"{uid}_{now}{secrets.randbelow(1000)}"
         self.ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
                          (share_id, uid, uid, 1, 103, params.get("comment", ""),
-                          params.get("title", ""), "", url, "", "", now, now))
-        return response("share.publish", {"share_id": share_id})
+                          params.get("title", ""), "", url, "",
+                          f"{owner}_{object_id}" if object_id else "", now, now))
+        return response("share.publish", {"share": 1, "share_id": share_id})
 
     def photos_get_albums(self, uid, params):
         owner = params.get("uid") or uid
