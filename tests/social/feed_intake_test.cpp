@@ -18,21 +18,21 @@ using jwtalk::FeedSession;
 using jwtalk::MSG_FEED_READ;
 using Lines = std::vector<std::string>;
 
-struct IntakeCase {
-  const char* name;
-  std::function<void(FeedSessionTest&, FeedSession&)> before;
-  Feed item;
-  bool stored;
-  Lines signals;
-  std::vector<Posted> posted;
-  std::function<void(FeedSessionTest&, FeedSession&)> check;
-};
-
 class FeedIntakeTest : public FeedSessionTest {
  public:
   using FeedSessionTest::QueryInt;
   using FeedSessionTest::StoreRow;
   RecordingWindows* Windows() { return windows; }
+};
+
+struct IntakeCase {
+  const char* name;
+  std::function<void(FeedIntakeTest&, FeedSession&)> before;
+  Feed item;
+  bool stored;
+  Lines signals;
+  std::vector<Posted> posted;
+  std::function<void(FeedIntakeTest&, FeedSession&)> check;
 };
 
 Feed WithContent(Feed feed, const std::string& title) {
@@ -66,7 +66,7 @@ TEST_F(FeedIntakeTest, AnItemOfTheFeedServiceIsStoredOnceAndRenumberedOrReplaced
        }},
       {"a notice whose story window is open is stored read",
        [](auto& t, auto&) {
-         static_cast<FeedIntakeTest&>(t).Windows()->OpenFeedWindow(Story(1, "s1"));
+         t.Windows()->OpenFeedWindow(Story(1, "s1"));
        },
        Notice(-3, "n3", "s1"), true, {}, {{MSG_FEED_READ, "-3"}},
        [](auto& t, auto& session) {
@@ -121,7 +121,7 @@ TEST_F(FeedSessionTest, AnItemOfABlockedActorOrWithoutATemplateIsDroppedAndComme
   reply.rid = 1;
   reply.content = "<reply><qcon>hi</qcon></reply>";
   Feed update = Story(5, "b", 7);
-  update.content = "<xfe:reply/>";  // a comment update, not a story
+  update.content = "<xfe:reply>hi</xfe:reply>";  // a comment update, not a story
   update.replycount = 0;
   session->OnFeedReceived("feed", new Feed(update), new std::vector<FeedReply>{reply});
   EXPECT_EQ(log.Take(), (Lines{"replies-loaded 1", "replies b=1"}));

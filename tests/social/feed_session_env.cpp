@@ -109,7 +109,6 @@ void FakeScheduler::Advance(int64_t ms) {
       break;
     }
     now_ms = std::max(now_ms, next->second.due);
-    const int id = next->first;
     auto callback = next->second.callback;  // a copy: the call may replace or kill it
     if (next->second.period > 0) {
       next->second.due += next->second.period;
@@ -170,9 +169,11 @@ void FeedSessionTest::SetUpTestSuite() {
   jwbase::ServiceSettings settings = jwbase::GetServiceSettings();
   settings.chat_domain = service_->Setting("chat_domain");
   settings.namespace_prefix = service_->Setting("namespace_prefix");
+  settings.group_chat_domain = service_->Setting("group_chat_domain");
   settings.feed_domain = service_->Setting("feed_domain");
   jwbase::SetServiceSettings(settings);
   jwtalk::SetXmppServiceSettings(jwtalk::XmppServiceSettings());
+  net::SSLAdapter::SetExtraCaFile(service_->ca_cert().string());
   pump_ = new jwtalk::TalkPump([](const std::string& host) {
     return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
   });
@@ -193,6 +194,7 @@ void FeedSessionTest::SetUpTestSuite() {
 void FeedSessionTest::TearDownTestSuite() {
   delete pump_;
   pump_ = nullptr;
+  net::SSLAdapter::SetExtraCaFile({});
   recorder = nullptr;
   delete service_;
   delete service_dir_;

@@ -58,7 +58,7 @@ TEST_F(FeedSessionTest, OnlyWebAddressesOfTheWebAreOpened) {
     unknown.link = link;
     EXPECT_FALSE(session->OpenFocusFeed(unknown));
     session->OpenNotification("object", link);
-    EXPECT_EQ(web_pages, opened ? Lines{link, link} : Lines{}) << link;
+    EXPECT_EQ(web_pages, (opened ? Lines{link, link} : Lines{})) << link;
   }
 }
 
