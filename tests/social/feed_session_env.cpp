@@ -244,6 +244,14 @@ std::unique_ptr<jwtalk::FeedScheduler> FeedSessionTest::CreateScheduler() {
   return owned;
 }
 
+std::unique_ptr<jwtalk::NotificationWnd> FeedSessionTest::CreateNotificationWnd(
+    jwtalk::FeedSession&) {
+  notification_deleted = false;
+  auto owned = std::make_unique<RecordingNotificationWnd>(&notification_deleted);
+  notification = owned.get();
+  return owned;
+}
+
 std::unique_ptr<jwtalk::FeedSession> FeedSessionTest::NewSession() {
   return std::make_unique<jwtalk::FeedSession>(this);
 }

@@ -97,6 +97,23 @@ class RecordingWindows final : public jwtalk::FeedWndManager {
   std::function<void(const std::string& biz)> on_open;
 };
 
+class RecordingNotificationWnd final : public jwtalk::NotificationWnd {
+ public:
+  explicit RecordingNotificationWnd(bool* deleted) : deleted_(deleted) {}
+  ~RecordingNotificationWnd() override { *deleted_ = true; }
+  void Query() override { ++queries; }
+  // The window's close button: the callback, then the window's own bookkeeping.
+  void Close() {
+    WhenClose();
+    ++closes;
+  }
+  int queries = 0;
+  int closes = 0;
+
+ private:
+  bool* deleted_;
+};
+
 class FeedSessionTest : public ::testing::Test, public jwtalk::FeedSessionHost {
  protected:
   static void SetUpTestSuite();
@@ -115,6 +132,7 @@ class FeedSessionTest : public ::testing::Test, public jwtalk::FeedSessionHost {
   void OpenWebPage(const std::string& url) override { web_pages.push_back(url); }
   std::unique_ptr<jwtalk::FeedWndManager> CreateFeedWndManager(jwtalk::FeedSession&) override;
   std::unique_ptr<jwtalk::FeedScheduler> CreateScheduler() override;
+  std::unique_ptr<jwtalk::NotificationWnd> CreateNotificationWnd(jwtalk::FeedSession&) override;
 
   // A new session (not started) on this host; its scheduler is `clock`.
   std::unique_ptr<jwtalk::FeedSession> NewSession();
@@ -145,6 +163,8 @@ class FeedSessionTest : public ::testing::Test, public jwtalk::FeedSessionHost {
   bool with_windows = true;
   FakeScheduler* clock = nullptr;       // owned by the session
   std::function<void()> gate;           // handed to each new scheduler
+  RecordingNotificationWnd* notification = nullptr;  // the last one made; owned by the session
+  bool notification_deleted = false;
 
  private:
   static testing_support::TempDir* service_dir_;
