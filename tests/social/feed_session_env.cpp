@@ -224,7 +224,7 @@ FeedSessionTest::~FeedSessionTest() {
 void FeedSessionTest::ShowMainWindow(int page) {
   main_pages.push_back(page);
   has_main = true;
-  main_shown = true;
+  main_shown = main_window_shows;
 }
 
 std::unique_ptr<jwtalk::FeedWndManager> FeedSessionTest::CreateFeedWndManager(

@@ -157,6 +157,7 @@ class FeedSessionTest : public ::testing::Test, public jwtalk::FeedSessionHost {
   std::string self_uid = "100000";
   bool main_shown = false;
   bool has_main = false;
+  bool main_window_shows = true;  // false: ShowMainWindow makes a window that stays hidden
   std::vector<int> main_pages;
   std::vector<std::string> web_pages;
   RecordingWindows* windows = nullptr;  // owned by the session

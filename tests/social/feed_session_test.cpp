@@ -211,6 +211,48 @@ TEST_F(FeedSessionTest, BlockingABuddyMarksItsItemsReadAndIsExact) {
   EXPECT_TRUE(next->LoadBlockedBuddies().empty());
 }
 
+TEST_F(FeedSessionTest, ForwardingToABuddyShowsTheMainWindowAndReachesItsNewPanelOnce) {
+  struct Panel : sigslot::has_slots<> {
+    std::vector<std::string> heard;
+    void On(int64_t uid, const std::string& name) { heard.push_back(std::to_string(uid) + name); }
+  };
+  for (const bool shows : {true, false}) {
+    SCOPED_TRACE(shows ? "the window shows" : "the window stays hidden");
+    main_window_shows = shows;
+    has_main = false;
+    main_shown = false;
+    main_pages.clear();
+    auto session = NewSession();
+    Panel panel;
+    session->SignalForwardToBuddy.connect(&panel, &Panel::On);
+    session->SignalForwardToBuddy(7, "Ann");
+    EXPECT_EQ(main_pages, std::vector<int>{5});
+    EXPECT_EQ(panel.heard, (Lines{"7Ann", "7Ann"})) << "once more for the new panel, no more";
+  }
+}
+
+TEST_F(FeedSessionTest, TheNewNoticeCountIsClearedWithOneSignal) {
+  auto session = NewSession();
+  int cleared = 0;
+  struct Listener : sigslot::has_slots<> {
+    int* count;
+    void On() { ++*count; }
+  } listener;
+  listener.count = &cleared;
+  session->SignalNewFeedCountCleared.connect(&listener, &Listener::On);
+  session->ClearNewFeedCount();
+  EXPECT_EQ(cleared, 0);
+  for (int64_t id = -1; id >= -4; --id) {
+    Feed notice = Notice(id, "n" + std::to_string(-id), "s1");
+    EXPECT_TRUE(session->AddFeed(notice));
+  }
+  EXPECT_EQ(session->GetNewNoticeCount(), 4);
+  session->ClearNewFeedCount();
+  session->ClearNewFeedCount();
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(session->GetNewNoticeCount(), 0);
+}
+
 TEST(FeedListConditions, TheStatementTextsOfTheLists) {
   const std::string extra = "unread = 1";
   const std::vector<std::pair<std::string, std::string>> cases = {
