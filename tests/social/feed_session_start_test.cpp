@@ -31,10 +31,11 @@ class StartedSessionTest : public FeedSessionTest {
     });
   }
 
-  testing_support::HttpTestServer server_;
-  kerv::ScopedGraphService graph_;
+  // Declared before the server: its thread writes them until the server is gone.
   std::mutex lock_;
   std::vector<std::string> queries_;  // guarded by lock_
+  testing_support::HttpTestServer server_;
+  kerv::ScopedGraphService graph_;
 };
 
 constexpr char kPage[] = "AND created_time < ";
@@ -55,9 +56,11 @@ TEST_F(StartedSessionTest, TheFirstPageIsLoadedOnceAndOlderPagesFollowOnlyAfterI
   ASSERT_TRUE(WaitFor([&] { return QueryCount(kStatuses) == 1; }));
   EXPECT_EQ(QueryCount(kPage), 2u);
 
-  // Five refresh ticks: five fetches of the latest posts, each batch taken once.
-  clock->Advance(5 * 60 * 1000);
-  ASSERT_TRUE(WaitFor([&] { return QueryCount(kLatest) == 5; }));
+  // Five refresh ticks a minute apart: five fetches of the latest posts, each batch taken once.
+  for (size_t tick = 1; tick <= 5; ++tick) {
+    clock->Advance(60 * 1000);
+    ASSERT_TRUE(WaitFor([&] { return QueryCount(kLatest) == tick; }));
+  }
   (void)PostedWithinAWhile();
   EXPECT_TRUE(log.lines.empty()) << "the first page is announced once: " << log.lines.front();
 }
