@@ -13,6 +13,13 @@ namespace {
 // The one event a mailbox posts to itself: "calls are waiting".
 const QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// Qt guards its posted-event lists with locks a race checker cannot see. One lock of ours
+// around every post, whichever mailbox makes it, orders concurrent posters for the checker too.
+std::mutex& PostLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
 
 ThreadMailbox::~ThreadMailbox() {
@@ -32,6 +39,7 @@ void ThreadMailbox::Post(std::function<void()> call) {
     calls_.push_back(std::move(call));
   }
   if (drain) {
+    const std::lock_guard post_guard(PostLock());
     QCoreApplication::postEvent(this, drain.release());  // Qt owns the event from here
   }
 }

@@ -15,8 +15,6 @@
 namespace kerv {
 namespace {
 
-std::string Twice(const std::string& text) { return EscapeHtmlText(EscapeHtmlText(text)); }
-
 void AppendReply(const Json::Value& row, const jwtalk::Feed& feed,
                  const std::vector<FBUserRecord>& authors, const std::string& row_template,
                  std::vector<jwtalk::FeedReply>& replies) {
@@ -33,9 +31,8 @@ void AppendReply(const Json::Value& row, const jwtalk::Feed& feed,
   entry.timestamp = static_cast<int32_t>(time);
   entry.text = JsonText(row["text"]);
   entry.biz = feed.biz;
-  entry.content = "<reply><ui>" + std::to_string(-from) + "</ui><qcon>" + Twice(entry.text) +
-                  "</qcon><tu>" + Twice(author->pic_square) + "</tu><rt>" +
-                  std::to_string(time * 1000) + "</rt><un>" + Twice(author->name) + "</un></reply>";
+  entry.content =
+      ReplyMarkup(std::to_string(-from), entry.text, author->pic_square, time * 1000, author->name);
   entry.SetHtmlTemplate(row_template);
   replies.push_back(std::move(entry));
 }
@@ -60,6 +57,15 @@ void RequestComments(const jwtalk::Feed& feed, const std::string& limit, std::st
       "page_id IN (SELECT fromid FROM #comments)";
   std::string query = jwapi::CompactJson(queries);
   url = FqlUrlForQuery(query);
+}
+
+std::string ReplyMarkup(const std::string& uid, const std::string& text, const std::string& photo,
+                        int64_t time_ms, const std::string& name) {
+  const auto twice = [](const std::string& value) {
+    return EscapeHtmlText(EscapeHtmlText(value));
+  };
+  return "<reply><ui>" + uid + "</ui><qcon>" + twice(text) + "</qcon><tu>" + twice(photo) +
+         "</tu><rt>" + std::to_string(time_ms) + "</rt><un>" + twice(name) + "</un></reply>";
 }
 
 std::string CommentRowTemplate(bool with_reply_link) {

@@ -3,6 +3,7 @@
 // The comments of a story: the FQL multiquery that fetches them and the reply records made of
 // its answer.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ namespace kerv {
 
 // The FQL address of the comments, actors and pages of the story, at most `limit` comments.
 void RequestComments(const jwtalk::Feed& feed, const std::string& limit, std::string& url);
+
+// The content of a comment: the author's id, the text, photo address and name (each escaped
+// twice) and the time in milliseconds since 1970.
+[[nodiscard]] std::string ReplyMarkup(const std::string& uid, const std::string& text,
+                                      const std::string& photo, int64_t time_ms,
+                                      const std::string& name);
 
 // The comment-row template of a reply; `with_reply_link` adds the "reply to" link that the
 // user's own comments leave out.

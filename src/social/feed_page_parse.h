@@ -19,8 +19,8 @@ struct FBFriendData;
 class FeedTemplateSet {
  public:
   virtual ~FeedTemplateSet() = default;
-  // Any thread.
-  virtual void ApplyTemplates(jwtalk::Feed& feed,
+  // Any thread. False when the item's kind has no template.
+  virtual bool ApplyTemplates(jwtalk::Feed& feed,
                               std::vector<jwtalk::FeedReply>& replies) const = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "net/jid.h"
 #include "net/sigslot.h"
 #include "storage/buddy.h"
+#include "storage/db_file_opener.h"
 #include "storage/group.h"
 #include "storage/message.h"
 #include "storage/muc_record.h"
@@ -121,6 +122,8 @@ class DataManager {
   // Opens one of the account's files with the key, three tries; null when all failed.
   [[nodiscard]] std::unique_ptr<SQLite::Database> OpenDbFile(const std::string& path) const;
   [[nodiscard]] std::unique_ptr<SQLite::Database> OpenFeedDb() const;
+  // The same opening of the feed database for another thread.
+  [[nodiscard]] DbFileOpener GetFeedDbOpener() const;
   // Creates or upgrades the feed database; errors of opening or keying reach the caller.
   static bool FeedDb(const std::string& path, const std::string& key);
 

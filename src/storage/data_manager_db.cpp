@@ -4,6 +4,7 @@
 #include "storage/account_db.h"
 #include "storage/data_manager.h"
 #include "storage/database_keys.h"
+#include "storage/db_file_opener.h"
 #include "storage/db_attempts.h"
 #include "storage/jid_convert.h"
 #include "storage/storage_log.h"
@@ -13,12 +14,9 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <chrono>
-#include <thread>
 
 namespace jwtalk {
 namespace {
-
-constexpr int kOpenTries = 3;
 
 int64_t SystemNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -64,28 +62,15 @@ std::unique_ptr<SQLite::Database> DataManager::OpenAccountDb() const {
 }
 
 std::unique_ptr<SQLite::Database> DataManager::OpenDbFile(const std::string& path) const {
-  for (int attempt = 0; attempt < kOpenTries; ++attempt) {
-    if (attempt > 0) {
-      std::this_thread::sleep_for(kDbRetryPause);  // another client may hold it for a moment
-    }
-    try {
-      return std::make_unique<SQLite::Database>(OpenKeyedDb(path, key_));
-    } catch (const SQLite::Exception& e) {
-      LogStorageError(std::string(e.what()) + "db filename:" + path + "[" +
-                      std::to_string(attempt) + "]");
-      // Only a file that is no database under the key makes room for a new one; a busy or
-      // locked file belongs to another client process and is tried again.
-      if (IsUnreadableDatabase(e)) {
-        MoveAsideUnreadable(path);
-      }
-    }
-  }
-  LogStorageError("db filename:" + path + "[final]");
-  return nullptr;
+  return DbFileOpener(path, jwbase::SecretString(key_)).Open();
 }
 
 std::unique_ptr<SQLite::Database> DataManager::OpenFeedDb() const {
   return OpenDbFile(GetFeedDbPath());
+}
+
+DbFileOpener DataManager::GetFeedDbOpener() const {
+  return DbFileOpener(GetFeedDbPath(), jwbase::SecretString(key_));
 }
 
 void DataManager::FlushIfDirty() {

@@ -32,8 +32,9 @@ constexpr char kStreamReply[] = R"({"data":[
 // Marks every item it finishes, so that a test sees the templates ran.
 class MarkingTemplates final : public FeedTemplateSet {
  public:
-  void ApplyTemplates(jwtalk::Feed& feed, std::vector<jwtalk::FeedReply>&) const override {
+  bool ApplyTemplates(jwtalk::Feed& feed, std::vector<jwtalk::FeedReply>&) const override {
     feed.offline = true;
+    return true;
   }
 };
 

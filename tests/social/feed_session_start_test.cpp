@@ -1,0 +1,84 @@
+// A started feed session against a scripted Graph service: the first news page, the older
+// pages a list query asks for, the own statuses, the refresh timer and the notification centre.
+#include "feed_session_env.h"
+#include "graph_test_support.h"
+#include "social/fb_feed_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace feed_test {
+namespace {
+
+using testing_support::HttpTestRequest;
+using testing_support::HttpTestResponse;
+
+class StartedSessionTest : public FeedSessionTest {
+ protected:
+  StartedSessionTest() : graph_(server_) {
+    server_.Handle("/fql", [this](const HttpTestRequest& request) {
+      const std::lock_guard guard(lock_);
+      queries_.push_back(kerv::QueryOf(request.target)["q"]);
+      return HttpTestResponse{.body = R"({"data":[]})"};
+    });
+  }
+  size_t QueryCount(const std::string& part) {
+    const std::lock_guard guard(lock_);
+    return std::count_if(queries_.begin(), queries_.end(), [&](const std::string& query) {
+      return query.find(part) != std::string::npos;
+    });
+  }
+
+  // Declared before the server: its thread writes them until the server is gone.
+  std::mutex lock_;
+  std::vector<std::string> queries_;  // guarded by lock_
+  testing_support::HttpTestServer server_;
+  kerv::ScopedGraphService graph_;
+};
+
+constexpr char kPage[] = "AND created_time < ";
+constexpr char kLatest[] = "AND created_time <= ";
+constexpr char kStatuses[] = "FROM status WHERE uid = me()";
+
+TEST_F(StartedSessionTest, TheFirstPageIsLoadedOnceAndOlderPagesFollowOnlyAfterIt) {
+  auto session = NewSession();
+  SignalLog log(*session);
+  ASSERT_TRUE(session->Start());
+  EXPECT_TRUE(session->QueryStarredFeeds().empty());  // before the first page: asks for nothing
+  ASSERT_TRUE(WaitFor([&] { return !log.lines.empty(); }));
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"news-loaded"}));
+  EXPECT_EQ(QueryCount(kPage), 1u);
+
+  // An empty list now asks for the next older page; its batch starts the own statuses.
+  EXPECT_TRUE(session->QueryStarredFeeds().empty());
+  ASSERT_TRUE(WaitFor([&] { return QueryCount(kStatuses) == 1; }));
+  EXPECT_EQ(QueryCount(kPage), 2u);
+
+  // Five refresh ticks a minute apart: five fetches of the latest posts, each batch taken once.
+  for (size_t tick = 1; tick <= 5; ++tick) {
+    clock->Advance(60 * 1000);
+    ASSERT_TRUE(WaitFor([&] { return QueryCount(kLatest) == tick; }));
+  }
+  (void)PostedWithinAWhile();
+  EXPECT_TRUE(log.lines.empty()) << "the first page is announced once: " << log.lines.front();
+}
+
+TEST_F(StartedSessionTest, TheNotificationCentreIsReleasedOnlyAfterItsCloseCallbackReturned) {
+  auto session = NewSession();
+  session->Start();
+  ASSERT_NE(notification, nullptr);
+  EXPECT_EQ(notification->queries, 1);
+  notification->Close();  // touches the window after its callback: must still be alive
+  EXPECT_EQ(notification->closes, 1);
+  EXPECT_FALSE(notification_deleted);
+  clock->Advance(0);
+  EXPECT_TRUE(notification_deleted);
+  session->CreateNotificationWnd();
+  EXPECT_FALSE(notification_deleted) << "a new centre on the next request";
+  EXPECT_EQ(notification->queries, 1);
+}
+
+}  // namespace
+}  // namespace feed_test
