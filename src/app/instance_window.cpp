@@ -51,6 +51,11 @@ class DesktopTray : public InstanceTray {
   DesktopTray() {
     icon_.WhenLeftDown = [this] { Click(); };
     icon_.WhenLeftDouble = [this] { Click(); };
+    icon_.WhenBalloonClick = [this] {
+      if (WhenBalloonClick) {
+        WhenBalloonClick();
+      }
+    };
     icon_.WhenBar = [this](QMenu& menu) {
       if (WhenMenu) {
         WhenMenu(menu);
@@ -325,6 +330,11 @@ void InstanceWindow::ShowTrayIcon(bool wanted) {
     tray_ = options_.tray ? options_.tray() : MakeDesktopTray();
     tray_->WhenClick = [this] { OnTrayClick(); };
     tray_->WhenMenu = [this](QMenu& menu) { OnTrayMenu(menu); };
+    tray_->WhenBalloonClick = [this] {
+      if (balloon_click_) {
+        balloon_click_();
+      }
+    };
   }
   if (!tray_->Show(true)) {
     ui::SetTimeCallback(
@@ -373,9 +383,11 @@ void InstanceWindow::OnShowMainWindowRequest() {
   }
 }
 
-void InstanceWindow::ShowBalloon(const QString& title, const QString& text, int timeout_s) {
+void InstanceWindow::ShowBalloon(const std::string& title, const std::string& text, int seconds,
+                                 std::function<void()> on_click) {
   if (tray_) {
-    tray_->ShowBalloon(title, text, timeout_s);
+    balloon_click_ = std::move(on_click);
+    tray_->ShowBalloon(QString::fromStdString(title), QString::fromStdString(text), seconds);
   }
 }
 

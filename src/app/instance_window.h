@@ -38,8 +38,10 @@ class InstanceTray {
   virtual void SetIcon(const QImage& icon) = 0;
   virtual void SetTip(const QString& tip) = 0;  // cut to 60 characters
   virtual void ShowBalloon(const QString& title, const QString& text, int timeout_s) = 0;
-  // Set by the instance window: a left click or double click, and the menu it fills.
+  // Set by the instance window: a left click or double click, a click on the balloon, and the
+  // menu it fills.
   std::function<void()> WhenClick;
+  std::function<void()> WhenBalloonClick;
   std::function<void(QMenu& menu)> WhenMenu;
 };
 [[nodiscard]] std::unique_ptr<InstanceTray> MakeDesktopTray();
@@ -105,7 +107,9 @@ class InstanceWindow : public QWidget,
   void BlinkTray();
   void SwitchSkin(const std::string& name);
   void OnShowMainWindowRequest();
-  void ShowBalloon(const QString& title, const QString& text, int timeout_s);
+  // `on_click` runs when the user clicks this balloon; a later balloon replaces it.
+  void ShowBalloon(const std::string& title, const std::string& text, int seconds,
+                   std::function<void()> on_click) override;
   void SetPromptOpen(bool open) { prompt_open_ = open; }
   // The registered message "jwtalk.control" and the full-screen notice, as they arrive.
   uint32_t OnControlMessage(uint32_t wparam);
@@ -136,6 +140,7 @@ class InstanceWindow : public QWidget,
   Client& client_;
   Options options_;
   std::unique_ptr<InstanceTray> tray_;
+  std::function<void()> balloon_click_;
   bool tray_wanted_ = false;
   bool full_screen_ = false;
   bool prompt_open_ = false;

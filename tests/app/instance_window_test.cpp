@@ -82,6 +82,17 @@ TEST_F(InstanceWindowTest, ARefusingTrayIsAskedAgainEveryTwoSecondsAHundredAndTw
   EXPECT_EQ(tray_->show_calls, 1 + 121);
 }
 
+TEST_F(InstanceWindowTest, AClickOnTheBalloonRunsWhatTheLatestBalloonAskedFor) {
+  InstanceWindow& window = MakeWindow();
+  window.ShowTrayIcon(true);
+  std::vector<std::string> clicked;
+  window.ShowBalloon("first", "text", 5, [&] { clicked.push_back("first"); });
+  window.ShowBalloon("second", "text", 5, [&] { clicked.push_back("second"); });
+  EXPECT_EQ(tray_->balloons, (std::vector<QString>{"first", "second"}));
+  tray_->WhenBalloonClick();
+  EXPECT_EQ(clicked, (std::vector<std::string>{"second"}));
+}
+
 TEST_F(InstanceWindowTest, TrayClicksOpenTheMainWindowUnlessAPromptIsOpen) {
   InstanceWindow& window = MakeWindow();
   window.ShowTrayIcon(true);
