@@ -50,10 +50,10 @@ BuddyTree::BuddyTree(QWidget* parent) : ctrls::TimeAccumulateUserEvent<ItemTree>
   WhenCursor = [this] { RememberCursor(); };
   WhenDrag = [this] { StartDrag(); };
   viewport()->setAcceptDrops(true);
-  auto* glide = new ctrls::ScrollBarPosAnimator(verticalScrollBar(), ctrls::EaseInOut);
-  glide->SetParams(30, 8);
-  glide->SetAutoDelete(false);
-  glide->Bind();
+  glide_ = new ctrls::ScrollBarPosAnimator(verticalScrollBar(), ctrls::EaseInOut);
+  glide_->SetParams(30, 8);
+  glide_->SetAutoDelete(false);
+  glide_->Bind();
   skin::ApplySkin<QWidget>(verticalScrollBar(), "ScrollBar");
 }
 
@@ -394,6 +394,12 @@ void BuddyTree::GetSelectionMenu(appdata::MenuCmdList& list) {
       nullptr);
   online_only.check = show_offline ? 0 : 1;
   list.Add(online_only);
+}
+
+void BuddyTree::HoldScrollGlide(bool hold) {
+  if (glide_) {
+    glide_->SetHold(hold);
+  }
 }
 
 bool BuddyTree::SwallowMouse(ItemMouse event) {

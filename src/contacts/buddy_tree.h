@@ -1,9 +1,12 @@
 #pragma once
 
 #include "contacts/item_tree.h"
+#include "ctrls/animator.h"
 #include "ctrls/mixins.h"
 #include "net/sigslot.h"
 #include "storage/data_manager.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -82,6 +85,7 @@ class BuddyTree : public ctrls::TimeAccumulateUserEvent<ItemTree>, public sigslo
 
  protected:
   bool SwallowMouse(ItemMouse event) override;
+  void HoldScrollGlide(bool hold) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -101,9 +105,8 @@ class BuddyTree : public ctrls::TimeAccumulateUserEvent<ItemTree>, public sigslo
   bool list_mode_ = false;
   bool search_mode_ = false;
   int list_kind_ = 0;
+  QPointer<ctrls::ScrollBarPosAnimator> glide_;  // the scroll bar's, kept for the tree's life
   std::pair<const jwtalk::Buddy*, const std::string*> remembered_{nullptr, nullptr};
-  // The scroll posted by RestoreOpenedGroups; a detach cancels it.
-  int scroll_generation_ = 0;
 };
 
 }  // namespace contacts

@@ -70,7 +70,13 @@ GroupItem::GroupItem(const GroupItem& other)
       kind_(other.kind_),
       client_(other.client_) {}
 
-GroupItem::~GroupItem() { CloseNameEdit(); }
+GroupItem::~GroupItem() {
+  if (edit_) {
+    edit_->WhenAccept = nullptr;  // they reach this row
+    edit_->WhenCancel = nullptr;
+  }
+  CloseNameEdit();
+}
 
 QImage GroupItem::GetImage() const { return GroupMark(tree() != nullptr && tree()->IsOpen(node())); }
 
@@ -235,6 +241,11 @@ void GroupItem::OpenNameEdit(const std::string& prompt, const std::string& initi
   grow->from = edit->geometry();
   grow->target = target;
   grow->SetParams(30, 8);
+  // The steps stop short of the target; the finish puts the editor there.
+  QPointer<GroupNameEdit> grown(edit);
+  grow->WhenFinish = [grown, target] {
+    if (grown) grown->setGeometry(target);
+  };
   grow->Start();
   SetItemTimer(kEditCheckTimer, -200, [this] {
     if (edit_ && !edit_->isActiveWindow()) {
@@ -246,11 +257,10 @@ void GroupItem::OpenNameEdit(const std::string& prompt, const std::string& initi
 void GroupItem::CloseNameEdit() {
   KillItemTimer(kEditCheckTimer);
   if (edit_) {
+    // Later: this may run inside one of the editor's callbacks. Hidden, it takes no input.
     GroupNameEdit* edit = edit_.release();
-    edit->WhenAccept = nullptr;
-    edit->WhenCancel = nullptr;
     edit->hide();
-    edit->deleteLater();  // we may be inside one of its signals
+    edit->deleteLater();
   }
 }
 

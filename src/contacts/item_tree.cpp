@@ -523,15 +523,19 @@ int ItemTree::GetScroll() const { return verticalScrollBar()->value(); }
 
 void ItemTree::ScrollTo(int y) {
   UpdateScrollRange();
+  HoldScrollGlide(true);
   verticalScrollBar()->setValue(y);
+  HoldScrollGlide(false);
 }
 
 void ItemTree::UpdateScrollRange() {
   const int total = GetTotalHeight();
   const int view = viewport()->height();
+  HoldScrollGlide(true);
   verticalScrollBar()->setPageStep(view);
   verticalScrollBar()->setSingleStep(20);
   verticalScrollBar()->setRange(0, std::max(0, total - view));
+  HoldScrollGlide(false);
 }
 
 void ItemTree::RepaintNode(int node) {

@@ -244,6 +244,8 @@ class ItemTree : public QAbstractScrollArea {
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // Around the tree's own changes of the scroll position and range: a scroll glide holds.
+  virtual void HoldScrollGlide(bool /*hold*/) {}
   // True when the tree ignores this mouse event altogether (the trees that have no context
   // menu, no wheel or no double click).
   virtual bool SwallowMouse(ItemMouse event);

@@ -105,9 +105,9 @@ TEST_F(BuddyTreeTest, TheModelsChangesReachTheRows) {
        {"A  (1/2)", "  bob", "B  (0/0)"}},
       {"accepted again", [&] { client.SetPresence(ann, 3); },
        {"A  (2/2)", "  ann", "  bob", "B  (0/0)"}},
-      {"a group the tree does not show",
+      {"a group made on demand",
        [&] { client.model->AddBuddy(Buddy(net::Jid("-9@chat.zarn.im")), {}); },
-       {"A  (2/2)", "  ann", "  bob", "B  (0/0)"}},
+       {"A  (2/2)", "  ann", "  bob", "B  (0/0)", "我的好友  (0/1)"}},
   };
   for (const auto& c : cases) {
     c.change();
@@ -117,34 +117,34 @@ TEST_F(BuddyTreeTest, TheModelsChangesReachTheRows) {
 }
 
 TEST_F(BuddyTreeTest, OnlyShowOnlineKeepsOpenGroupsCursorAndScroll) {
-  for (int i = 0; i < 30; ++i) {
-    Buddy* buddy = client.Add(100 + i, "a" + std::to_string(100 + i), {"A"});
-    if (i % 2 == 0) client.SetPresence(buddy, 5);
+  std::vector<Buddy*> a;
+  for (int i = 0; i < 40; ++i) {
+    a.push_back(client.Add(100 + i, "a" + std::to_string(100 + i), {"A"}));
+    if (i % 4 != 0) client.SetPresence(a.back(), 5);
   }
-  Buddy* cid = client.Add(3, "cid", {"C"});
-  client.SetPresence(cid, 5);
+  client.Add(3, "cid", {"C"});
   client.Add(4, "dan", {"D"});
   OpenSaved("A");
   OpenSaved("C");
   Attach();
-  const int cursor = BuddyNode(cid, "C");
+  const int cursor = BuddyNode(a[5], "A");
   tree.SetCursor(cursor);
-  tree.ScrollTo(120);
+  tree.ScrollTo(100);
   Pump(10);
-  tree.SetCursor(cursor);
   const int scroll = tree.GetScroll();
+  ASSERT_EQ(scroll, 100);
 
   appdata::MenuCmdList list;
   tree.GetSelectionMenu(list);
   ASSERT_EQ(Entries(list).back(), "Only show online friends(&O)");
   ASSERT_TRUE(Pick(list, "Only show online friends(&O)"));
-  Pump(50);
+  Pump(400);  // the posted scroll glides
   EXPECT_FALSE(client.config.GetBool("buddytree.show-offline"));
   EXPECT_TRUE(tree.IsOpen(GroupNode("A")));
   EXPECT_TRUE(tree.IsOpen(GroupNode("C")));
   EXPECT_FALSE(tree.IsOpen(GroupNode("D")));
-  EXPECT_EQ(tree.GetChildCount(GroupNode("A")), 15);
-  EXPECT_EQ(tree.GetCursor(), BuddyNode(cid, "C"));
+  EXPECT_EQ(tree.GetChildCount(GroupNode("A")), 30);
+  EXPECT_EQ(tree.GetCursor(), BuddyNode(a[5], "A"));
   EXPECT_EQ(tree.GetScroll(), scroll);
 
   appdata::MenuCmdList again;
@@ -169,7 +169,9 @@ TEST_F(BuddyTreeTest, OpenGroupsRoundTripAndAClosedGroupStaysClosed) {
   tree.RestoreOpenedGroups();
   EXPECT_FALSE(tree.IsOpen(GroupNode("B")));
   for (const std::string& name : names) {
-    if (name != "B") EXPECT_TRUE(tree.IsOpen(GroupNode(name))) << name;
+    if (name != "B") {
+      EXPECT_TRUE(tree.IsOpen(GroupNode(name))) << name;
+    }
   }
   EXPECT_FALSE(client.config.Has("main-buddytree-opened-groups-B"));
 }
@@ -218,7 +220,9 @@ class BuddyTreeDropTest : public BuddyTreeTest {
     black = client.Add(5, "bill", {});
     client.model->MoveToBlacklist(black);
     recent = client.Add(6, "rex", {"A"});
-    client.model->GetRecentContactsGroup();
+    // The grouped tree shows no recent-contacts row of its own; a drag could still come from
+    // a row of that group, so the test gives it one.
+    tree.OnGroupChanged(client.model->GetRecentContactsGroup(), jwtalk::kDataAdded);
     client.model->AddRecentContact(recent);
     Pump(150);
     for (int node : tree.GetChildren(0)) tree.Open(node);

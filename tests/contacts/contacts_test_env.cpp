@@ -3,7 +3,7 @@
 #include "appdata/menu_cmd.h"
 #include "config/config_impl.h"
 #include "contacts/contact_prompts.h"
-#include "qt_widget_app.h"
+#include "support/qt_widget_app.h"
 #include "storage/buddy.h"
 
 #include <QCoreApplication>

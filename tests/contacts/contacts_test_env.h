@@ -1,9 +1,10 @@
 #pragma once
 
+#include "appdata/menu_cmd.h"
 #include "config/user_config_manager.h"
 #include "contacts/contacts_client.h"
 #include "storage/data_manager.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

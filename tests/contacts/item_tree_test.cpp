@@ -1,6 +1,6 @@
 #include "contacts/item_tree.h"
 #include "contacts_test_env.h"
-#include "qt_widget_app.h"
+#include "support/qt_widget_app.h"
 
 #include <QMenu>
 #include <QTest>
