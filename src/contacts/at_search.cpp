@@ -250,17 +250,24 @@ void AtBuddySearchWnd::Place(int placement) {
     no_result_.setGeometry(1, 21, w, h - 17);
     strip_.setGeometry(0, h, kWidth, 5);
   }
+  if (showing_no_result_) {
+    // The 22-pixel window holds the text alone: the title would cover it.
+    no_result_.setGeometry(rect());
+  }
 }
 
 void AtBuddySearchWnd::ShowNoResult(bool on) {
+  showing_no_result_ = on;
   if (on) {
     tree_.hide();
     strip_.hide();
+    title_.hide();
     no_result_.show();
     setGeometry(QRect(pos(), QSize(kWidth, 22)));
     no_result_.setGeometry(rect());
   } else {
     no_result_.hide();
+    title_.show();
     tree_.show();
     strip_.show();
   }

@@ -129,6 +129,7 @@ class AtBuddySearchWnd : public BuddySearchWnd<AtSearchTree> {
   QSize laid_out_;
   int highlight_ = 0;
   QPoint anchor_;
+  bool showing_no_result_ = false;
 };
 
 }  // namespace contacts

@@ -47,18 +47,36 @@ QImage Grayscale(const QImage& image) {
   return gray.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// The default head when the application image is missing too: a grey silhouette.
+// True when no pixel of the picture shows: the image lists give such stand-ins until the skin
+// has the picture.
+bool IsBlank(const QImage& image) {
+  if (image.isNull()) {
+    return true;
+  }
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x) {
+      if (qAlpha(line[x]) != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The default head: the application's "portrait30", or while the skin lacks it a silhouette.
 QImage DefaultHead(int size) {
   QImage image = appdata::GetAppImagePortrait30();
-  if (!image.isNull()) {
+  if (!IsBlank(image)) {
     return image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   image = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(QColor(214, 222, 232));
+  image.fill(QColor(198, 226, 250));
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(160, 174, 192));
+  painter.setBrush(QColor(62, 130, 204));
   painter.drawEllipse(QRectF(size * 0.32, size * 0.16, size * 0.36, size * 0.36));
   painter.drawEllipse(QRectF(size * 0.14, size * 0.58, size * 0.72, size * 0.6));
   return image;

@@ -199,6 +199,8 @@ TEST_F(MentionPickerTest, NoMatchShowsTheNoResultText) {
   EXPECT_TRUE(popup.no_result().isVisible());
   EXPECT_EQ(popup.no_result().text().toStdString(), "没有匹配结果");
   EXPECT_EQ(popup.size(), QSize(181, 22));
+  EXPECT_EQ(popup.no_result().geometry(), QRect(0, 0, 181, 22));
+  EXPECT_FALSE(popup.title().isVisible());
   EXPECT_FALSE(popup.tree().isVisible());
 }
 
