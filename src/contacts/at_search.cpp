@@ -16,8 +16,8 @@ namespace {
 // The row background: white with a light blue rule along the top edge.
 std::shared_ptr<const QImage> RowBackground() {
   static const std::shared_ptr<const QImage> image = [] {
-    auto made = std::make_shared<QImage>(180, AtBuddyItem::kRowHeight,
-                                         QImage::Format_ARGB32_Premultiplied);
+    auto made =
+        std::make_shared<QImage>(180, AtBuddyItem::kRowHeight, QImage::Format_ARGB32_Premultiplied);
     made->fill(Qt::white);
     QPainter painter(made.get());
     painter.setPen(QColor(206, 225, 238));
@@ -61,7 +61,9 @@ void AtBuddyItem::PaintBackground(QPainter& painter, const QRect& row, const Row
   }
 }
 
-QColor AtBuddyItem::GetInk() const { return highlight_ != 0 ? QColor(Qt::white) : QColor(Qt::black); }
+QColor AtBuddyItem::GetInk() const {
+  return highlight_ != 0 ? QColor(Qt::white) : QColor(Qt::black);
+}
 
 QFont AtBuddyItem::GetFont() const { return SongFont(14); }
 
@@ -87,29 +89,19 @@ void AtSearchTree::AddListRow(jwtalk::Buddy* buddy) {
   AddItem(0, AtBuddyItem(buddy, client(), list_kind() == 1 ? 1 : 0));
 }
 
+void AtSearchTree::Clear() {
+  rows.clear();
+  SearchTree::Clear();
+}
+
 void AtSearchTree::ResetAll() {
   HideScrollBars();
   net::LogLine(net::LogSeverity::kInfo) << "AtSearchTree: ResetAll with Sort.";
   Clear();
-  rows.clear();
   const int mode = update_mode();
   SetUpdateMode(0);
-  jwtalk::DataManager* data = model();
-  if (list_mode() && data != nullptr) {
-    std::vector<jwtalk::Buddy*> candidates;
-    if (search_mode()) {
-      for (const jwtalk::Group* group : data->GetUserGroups()) {
-        const auto members = group->GetMembers();
-        candidates.insert(candidates.end(), members.begin(), members.end());
-      }
-    } else if (list_kind() == 1) {
-      candidates = data->GetRecentContactsGroup()->GetMembers();
-    } else if (list_kind() == 2) {
-      candidates = data->GetStrangersGroup()->GetMembers();
-    } else {
-      candidates = data->GetBuddies();
-    }
-    for (jwtalk::Buddy* buddy : candidates) {
+  if (list_mode() && model() != nullptr) {
+    for (jwtalk::Buddy* buddy : ListCandidates()) {
       if (Accepts(buddy, nullptr)) {
         AddListRow(buddy);  // a second row of a friend is refused by its key
       }
@@ -199,8 +191,8 @@ void AtBandText::paintEvent(QPaintEvent* event) {
 AtBuddySearchWnd::AtBuddySearchWnd() : title_(24, this), strip_(5, this) {
   title_.setText(QString::fromUtf8("想用@提到谁?(最多10次)"));
   QFont font = skin::StandardFont();
-  font.setFamilies({QString::fromUtf8("宋体"), QStringLiteral("SimSun"),
-                    QStringLiteral("Noto Sans CJK SC")});
+  font.setFamilies(
+      {QString::fromUtf8("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")});
   font.setPixelSize(12);
   title_.setFont(font);
   QPalette ink = title_.palette();

@@ -49,6 +49,7 @@ class AtSearchTree : public SearchTree {
   explicit AtSearchTree(QWidget* parent = nullptr);
 
   void ResetAll() override;
+  void Clear() override;  // the row list goes with the rows
   void SetOrder(int order) { order_ = order; }
   // 0: by value, top; 1: by value reversed, bottom; 2: newest first, top; 3: oldest first,
   // bottom. Only the display changes.

@@ -1,11 +1,11 @@
 // The commands of a buddy row: its context menu, the more button's menu and its delete action.
 #include "appdata/translation_catalogue.h"
+#include "config/user_config_manager.h"
 #include "contacts/buddy_item.h"
 #include "contacts/buddy_operations.h"
 #include "contacts/buddy_tree.h"
 #include "contacts/contact_prompts.h"
 #include "contacts/contacts_client.h"
-#include "config/user_config_manager.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
 
@@ -28,11 +28,12 @@ void AddHeadSizeCommand(ContactsClient* client, appdata::MenuCmdList& list) {
   if (client == nullptr || !client->GetUserConfig().GetUserValue("buddytree.headsize", size)) {
     size = 30;
   }
-  appdata::SimpleMenuCmd cmd(Translate("Show the high defination picture(&H)"),
-                             [client] {
-                               if (client != nullptr) ToggleHeadSize(*client);
-                             },
-                             nullptr);
+  appdata::SimpleMenuCmd cmd(
+      Translate("Show the high defination picture(&H)"),
+      [client] {
+        if (client != nullptr) ToggleHeadSize(*client);
+      },
+      nullptr);
   cmd.check = size > 30 ? 1 : 0;
   list.Add(cmd);
 }
@@ -41,8 +42,8 @@ void BuddyItem::GetMenu(appdata::MenuCmdList& list) {
   const BuddyHandle handle(client_, *buddy_, group_);
   list.Add(appdata::SimpleMenuCmd(Translate("Send instant messages(&S)"), handle.Bind(StartChat),
                                   buddy_));
-  list.Add(appdata::SimpleMenuCmd(Translate("Enter Facebook (&I)"), handle.Bind(OpenProfile),
-                                  buddy_));
+  list.Add(
+      appdata::SimpleMenuCmd(Translate("Enter Facebook (&I)"), handle.Bind(OpenProfile), buddy_));
   list.Add(appdata::SimpleMenuCmd("-", nullptr, nullptr));
   AddHeadSizeCommand(client_, list);
   list.Add(appdata::IterateCallMenuCmd(Translate("Refresh profile photo(&F)"),

@@ -30,9 +30,7 @@ constexpr int kChatTimer = 0;
 constexpr int kHeadRetryTimer = 1;
 constexpr int kVipMarkSize = 18;
 
-bool HasVip(const jwtalk::Buddy& buddy) {
-  return buddy.vip != jwtalk::kNoVip && buddy.vip != 0;
-}
+bool HasVip(const jwtalk::Buddy& buddy) { return buddy.vip != jwtalk::kNoVip && buddy.vip != 0; }
 
 // Grey, keeping the alpha of every pixel.
 QImage Grayscale(const QImage& image) {

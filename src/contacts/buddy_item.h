@@ -37,8 +37,8 @@ class BuddyOrGroupItem {
 // while the row is in view. Its commands are in buddy_commands.cpp.
 class BuddyItem : public Item<BuddyKey>, public BuddyOrGroupItem, public sigslot::has_slots<> {
  public:
-  BuddyItem(jwtalk::Buddy* buddy, const std::string* group, ContactsClient* client,
-            int order_mode, bool show_rich_status, bool show_more_button);
+  BuddyItem(jwtalk::Buddy* buddy, const std::string* group, ContactsClient* client, int order_mode,
+            bool show_rich_status, bool show_more_button);
   BuddyItem(const BuddyItem& other);
   ~BuddyItem() override;
 

@@ -24,9 +24,8 @@ std::vector<std::string> OrdinaryGroupsOf(jwtalk::DataManager& model, const jwta
 }
 
 void PostSetGroups(const BuddyTarget& t, std::vector<std::string> groups) {
-  t.client.PostRoster(kRosterSetMessage,
-                      {t.buddy.jid.Str(), t.buddy.GetDisplayName(), std::move(groups),
-                       RosterRequest::kSetGroups});
+  t.client.PostRoster(kRosterSetMessage, {t.buddy.jid.Str(), t.buddy.GetDisplayName(),
+                                          std::move(groups), RosterRequest::kSetGroups});
 }
 
 void PostWholeBlacklist(const BuddyTarget& t) {

@@ -4,9 +4,7 @@
 
 namespace contacts {
 
-void RichStatusCtrl::DecorateQtf(std::string& qtf) const {
-  qtf = "[@(144)+78G;b84 " + qtf + "]";
-}
+void RichStatusCtrl::DecorateQtf(std::string& qtf) const { qtf = "[@(144)+78G;b84 " + qtf + "]"; }
 
 BuddyVipMark::BuddyVipMark(QWidget* parent) : jwtalk::SmallVipMark(parent) {
   skin::ApplySkin<ctrls::Button>(this, "button_vip");

@@ -45,9 +45,9 @@ class BuddySearchWnd : public ctrls::TimeAccumulateUserEvent<ctrls::NcWindow> {
   // less 15, between the limits; position and width stay.
   virtual void AdjustHeight() {
     const int lines = tree_.GetLineCount();
-    const auto* last = lines > 1 ? dynamic_cast<const BuddyItem*>(
-                                       tree_.GetItem(tree_.GetLineNode(lines - 1)))
-                                 : nullptr;
+    const auto* last =
+        lines > 1 ? dynamic_cast<const BuddyItem*>(tree_.GetItem(tree_.GetLineNode(lines - 1)))
+                  : nullptr;
     if (!isVisible() || last == nullptr) {
       return;
     }

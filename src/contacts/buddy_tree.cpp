@@ -133,20 +133,7 @@ void BuddyTree::ResetAll() {
   SetUpdateMode(0);
   jwtalk::DataManager* data = model();
   if (data != nullptr && list_mode_) {
-    std::vector<jwtalk::Buddy*> buddies;
-    if (search_mode_) {
-      for (const jwtalk::Group* group : data->GetUserGroups()) {
-        const auto members = group->GetMembers();
-        buddies.insert(buddies.end(), members.begin(), members.end());
-      }
-    } else if (list_kind_ == 1) {
-      buddies = data->GetRecentContactsGroup()->GetMembers();
-    } else if (list_kind_ == 2) {
-      buddies = data->GetStrangersGroup()->GetMembers();
-    } else {
-      buddies = data->GetBuddies();
-    }
-    for (jwtalk::Buddy* buddy : buddies) {
+    for (jwtalk::Buddy* buddy : ListCandidates()) {
       if (Accepts(buddy, nullptr)) {
         AddRow(0, buddy, nullptr);
       }
@@ -176,9 +163,34 @@ void BuddyTree::ResetAll() {
   net::LogLine(net::LogSeverity::kInfo) << "BuddyTree: reset all done.";
 }
 
-GroupItem* BuddyTree::GetGroupItem(int node) const { return dynamic_cast<GroupItem*>(GetItem(node)); }
+std::vector<jwtalk::Buddy*> BuddyTree::ListCandidates() const {
+  jwtalk::DataManager* data = model();
+  std::vector<jwtalk::Buddy*> buddies;
+  if (data == nullptr) {
+    return buddies;
+  }
+  if (search_mode_) {
+    for (const jwtalk::Group* group : data->GetUserGroups()) {
+      const auto members = group->GetMembers();
+      buddies.insert(buddies.end(), members.begin(), members.end());
+    }
+  } else if (list_kind_ == 1) {
+    buddies = data->GetRecentContactsGroup()->GetMembers();
+  } else if (list_kind_ == 2) {
+    buddies = data->GetStrangersGroup()->GetMembers();
+  } else {
+    buddies = data->GetBuddies();
+  }
+  return buddies;
+}
 
-BuddyItem* BuddyTree::GetBuddyItem(int node) const { return dynamic_cast<BuddyItem*>(GetItem(node)); }
+GroupItem* BuddyTree::GetGroupItem(int node) const {
+  return dynamic_cast<GroupItem*>(GetItem(node));
+}
+
+BuddyItem* BuddyTree::GetBuddyItem(int node) const {
+  return dynamic_cast<BuddyItem*>(GetItem(node));
+}
 
 // --- the model's signals ---
 
@@ -371,7 +383,8 @@ void BuddyTree::RestoreOpenedGroups() {
   }
   int scroll = 0;
   if (jwbase::AppConfig().GetValue(kScrollKey, scroll)) {
-    ui::SetTimeCallback(this, 0, [this, scroll] { ScrollTo(scroll); }, kScrollTimer);
+    ui::SetTimeCallback(
+        this, 0, [this, scroll] { ScrollTo(scroll); }, kScrollTimer);
   }
 }
 
@@ -477,7 +490,8 @@ int BuddyTree::Drop(int target, const QMimeData* data, bool copy, bool paste) {
   if (target_kind == kRecent) {
     return 0;
   }
-  if (copy && (target_kind == kStrangers || target_kind == kBlacklist || target_kind == kMyFriends)) {
+  if (copy &&
+      (target_kind == kStrangers || target_kind == kBlacklist || target_kind == kMyFriends)) {
     return 0;
   }
   int passed = 0;
@@ -492,7 +506,8 @@ int BuddyTree::Drop(int target, const QMimeData* data, bool copy, bool paste) {
     if (source_kind == kRecent) {
       return 0;
     }
-    if (copy && (source_kind == kStrangers || source_kind == kBlacklist || source_kind == kMyFriends)) {
+    if (copy &&
+        (source_kind == kStrangers || source_kind == kBlacklist || source_kind == kMyFriends)) {
       return 0;
     }
     if (target_kind == kMyFriends && model_now->GetGroupsOfBuddy(buddy).size() > 1) {
@@ -520,7 +535,8 @@ int BuddyTree::Drop(int target, const QMimeData* data, bool copy, bool paste) {
     }
     jwtalk::Buddy* buddy = data_now->GetBuddy(jid);
     const jwtalk::Group* source = data_now->FindGroup(group_name);
-    if (buddy == nullptr || source == nullptr || FindItem(BuddyKey{buddy, &source->name}) == nullptr) {
+    if (buddy == nullptr || source == nullptr ||
+        FindItem(BuddyKey{buddy, &source->name}) == nullptr) {
       continue;
     }
     const jwtalk::Buddy* named = passed == 1 ? buddy : nullptr;
@@ -546,7 +562,8 @@ int BuddyTree::Drop(int target, const QMimeData* data, bool copy, bool paste) {
         handle.Run(Unfriend);
       }
     } else if (data_now->IsFriend(buddy)) {
-      handle.Run([&target_name, copy](const BuddyTarget& t) { CopyOrMoveToGroup(t, target_name, copy); });
+      handle.Run(
+          [&target_name, copy](const BuddyTarget& t) { CopyOrMoveToGroup(t, target_name, copy); });
     } else {
       if (!ask_once(BuildBuddyPrompt(named, data_now->IsBlacklisted(buddy)))) {
         break;

@@ -92,6 +92,9 @@ class BuddyTree : public ctrls::TimeAccumulateUserEvent<ItemTree>, public sigslo
 
   // Whether the filter shows the buddy (an empty filter shows nobody).
   [[nodiscard]] bool Accepts(const jwtalk::Buddy* buddy, const std::string* group) const;
+  // The buddies of a flat list: the members of every group GetUserGroups lists in search
+  // mode, else those of the list kind's group, or every buddy.
+  [[nodiscard]] std::vector<jwtalk::Buddy*> ListCandidates() const;
   // Adds the row of a buddy to a flat list.
   virtual void AddListRow(jwtalk::Buddy* buddy);
   [[nodiscard]] jwtalk::DataManager* model() const;

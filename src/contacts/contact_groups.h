@@ -5,7 +5,13 @@
 namespace contacts {
 
 // The kind of a group row, also its sort value: ordinary groups first, then the special ones.
-enum GroupKind : int { kOrdinaryGroup = 0, kMyFriends = 1, kStrangers = 2, kRecent = 3, kBlacklist = 4 };
+enum GroupKind : int {
+  kOrdinaryGroup = 0,
+  kMyFriends = 1,
+  kStrangers = 2,
+  kRecent = 3,
+  kBlacklist = 4
+};
 
 [[nodiscard]] GroupKind GroupKindOf(const std::string& name);
 // True for the special names and "我的好友": names a user may not give a group.

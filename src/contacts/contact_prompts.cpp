@@ -26,10 +26,9 @@ std::function<void(QWidget*, const std::string&)>& TellHook() {
 // The catalogue's pieces are QTF already; the name is the user's text and is escaped (which
 // also drops the control bytes, the raw-text delimiter among them).
 std::string Question(const char* head, const jwtalk::Buddy* buddy, const char* tail) {
-  const std::string middle = buddy != nullptr
-                                 ? "\xE2\x80\x9C" + ui::QtfEncode(buddy->GetDisplayName()) +
-                                       "\xE2\x80\x9D"
-                                 : Translate(" these contacts");
+  const std::string middle =
+      buddy != nullptr ? "\xE2\x80\x9C" + ui::QtfEncode(buddy->GetDisplayName()) + "\xE2\x80\x9D"
+                       : Translate(" these contacts");
   return Translate(head) + middle + Translate(tail);
 }
 

@@ -78,7 +78,9 @@ GroupItem::~GroupItem() {
   CloseNameEdit();
 }
 
-QImage GroupItem::GetImage() const { return GroupMark(tree() != nullptr && tree()->IsOpen(node())); }
+QImage GroupItem::GetImage() const {
+  return GroupMark(tree() != nullptr && tree()->IsOpen(node()));
+}
 
 QSize GroupItem::GetImageSize() const { return GetImage().size(); }
 
@@ -138,16 +140,18 @@ void GroupItem::GetMenu(appdata::MenuCmdList& list) {
   AddHeadSizeCommand(client_, list);
   list.Add(appdata::SimpleMenuCmd("-", nullptr, nullptr));
   QPointer<ItemTree> owner(tree());
-  list.Add(appdata::SimpleMenuCmd(Translate("Expand all groups"),
-                                  [owner] {
-                                    if (owner) owner->OpenDeep(0, true);
-                                  },
-                                  nullptr));
-  list.Add(appdata::SimpleMenuCmd(Translate("Hide all groups"),
-                                  [owner] {
-                                    if (owner) owner->OpenDeep(0, false);
-                                  },
-                                  nullptr));
+  list.Add(appdata::SimpleMenuCmd(
+      Translate("Expand all groups"),
+      [owner] {
+        if (owner) owner->OpenDeep(0, true);
+      },
+      nullptr));
+  list.Add(appdata::SimpleMenuCmd(
+      Translate("Hide all groups"),
+      [owner] {
+        if (owner) owner->OpenDeep(0, false);
+      },
+      nullptr));
   list.Add(appdata::SimpleMenuCmd("-", nullptr, nullptr));
   // The row is looked up again by its group's name when a command runs.
   const std::string name = *group_;
@@ -164,30 +168,30 @@ void GroupItem::GetMenu(appdata::MenuCmdList& list) {
       }
     };
   };
-  list.Add(appdata::SimpleMenuCmd(Translate("Add group(&C)"), on_row(&GroupItem::BeginCreate),
-                                  nullptr));
+  list.Add(
+      appdata::SimpleMenuCmd(Translate("Add group(&C)"), on_row(&GroupItem::BeginCreate), nullptr));
   if (kind_ == kOrdinaryGroup) {
-    list.Add(appdata::SimpleMenuCmd(Translate("Rename(&R)"), on_row(&GroupItem::BeginRename),
-                                    group_));
-    list.Add(appdata::SimpleMenuCmd(Translate("Delete group(&D)"), on_row(&GroupItem::Delete),
-                                    group_));
+    list.Add(
+        appdata::SimpleMenuCmd(Translate("Rename(&R)"), on_row(&GroupItem::BeginRename), group_));
+    list.Add(
+        appdata::SimpleMenuCmd(Translate("Delete group(&D)"), on_row(&GroupItem::Delete), group_));
   }
   // "Empty list" has no catalogue entry with its access key: the key is added to the text.
   const std::string empty_list = Translate("Empty list") + "(&C)";
   if (kind_ == kRecent) {
-    list.Add(appdata::SimpleMenuCmd(empty_list,
-                                    [client] {
-                                      if (client && client->GetDataManager())
-                                        client->GetDataManager()->ClearRecentContacts();
-                                    },
-                                    group_));
+    list.Add(appdata::SimpleMenuCmd(
+        empty_list,
+        [client] {
+          if (client && client->GetDataManager()) client->GetDataManager()->ClearRecentContacts();
+        },
+        group_));
   } else if (kind_ == kStrangers) {
-    list.Add(appdata::SimpleMenuCmd(empty_list,
-                                    [client] {
-                                      if (client && client->GetDataManager())
-                                        client->GetDataManager()->ClearStrangers();
-                                    },
-                                    group_));
+    list.Add(appdata::SimpleMenuCmd(
+        empty_list,
+        [client] {
+          if (client && client->GetDataManager()) client->GetDataManager()->ClearStrangers();
+        },
+        group_));
   }
 }
 
@@ -231,8 +235,8 @@ void GroupItem::OpenNameEdit(const std::string& prompt, const std::string& initi
   };
   edit->WhenCancel = [this] { CloseNameEdit(); };
   const QRect top = owner->window()->frameGeometry();
-  const QRect target(top.left() + (top.width() - 200) / 2, top.top() + (top.height() - 90) / 2,
-                     200, 90);
+  const QRect target(top.left() + (top.width() - 200) / 2, top.top() + (top.height() - 90) / 2, 200,
+                     90);
   edit->setGeometry(QRect(target.center() - QPoint(5, 5), QSize(10, 10)));
   edit->show();
   edit->activateWindow();
@@ -264,20 +268,28 @@ void GroupItem::CloseNameEdit() {
   }
 }
 
-void GroupItem::OnRenameAccepted(const std::string& text) {
-  const std::string name = TrimBlanks(text);
-  if (name == *group_ || client_ == nullptr || client_->GetDataManager() == nullptr) {
-    return;
-  }
+// Shows why `name` cannot name a group, or answers true. `reserved` refuses "我的好友" too.
+bool GroupItem::AcceptsNewName(const std::string& name, bool reserved) {
   if (name.empty()) {
     ShowMessage(tree(), Translate("Failed to rename the group, a blank name is not acceptable!"));
-  } else if (jwtalk::IsSystemGroup(name)) {
+  } else if (reserved ? IsReservedGroupName(name) : jwtalk::IsSystemGroup(name)) {
     ShowMessage(tree(),
                 Translate("Failed to rename the group, the name you entered can't be used!"));
   } else if (client_->GetDataManager()->FindGroup(name) != nullptr) {
     ShowMessage(tree(), Translate("Failed to rename the group, a group with the same name is "
                                   "already existed!"));
   } else {
+    return true;
+  }
+  return false;
+}
+
+void GroupItem::OnRenameAccepted(const std::string& text) {
+  const std::string name = TrimBlanks(text);
+  if (name == *group_ || client_ == nullptr || client_->GetDataManager() == nullptr) {
+    return;
+  }
+  if (AcceptsNewName(name, false)) {
     client_->SendRosterUpdate(*group_, name);
   }
 }
@@ -287,15 +299,7 @@ void GroupItem::OnCreateAccepted(const std::string& text) {
   if (client_ == nullptr || client_->GetDataManager() == nullptr) {
     return;
   }
-  if (name.empty()) {
-    ShowMessage(tree(), Translate("Failed to rename the group, a blank name is not acceptable!"));
-  } else if (IsReservedGroupName(name)) {
-    ShowMessage(tree(),
-                Translate("Failed to rename the group, the name you entered can't be used!"));
-  } else if (client_->GetDataManager()->FindGroup(name) != nullptr) {
-    ShowMessage(tree(), Translate("Failed to rename the group, a group with the same name is "
-                                  "already existed!"));
-  } else {
+  if (AcceptsNewName(name, true)) {
     client_->GetDataManager()->AddGroup(name);
   }
 }

@@ -49,6 +49,7 @@ class GroupItem : public Item<GroupKey>, public BuddyOrGroupItem {
   [[nodiscard]] GroupNameEdit* name_edit() const { return edit_.get(); }
 
  private:
+  bool AcceptsNewName(const std::string& name, bool reserved);
   void OpenNameEdit(const std::string& prompt, const std::string& initial,
                     std::function<void(const std::string&)> accept);
 

@@ -26,9 +26,10 @@ constexpr int kItemTimerBase = 0x1000;
 constexpr int kItemTimerSlots = 8;
 
 // The first GBK code of each initial letter; the repeated entries leave out i, u and v.
-constexpr std::array<int, 27> kPinyinBounds = {
-    45217, 45252, 45760, 46317, 46825, 47009, 47296, 47613, 48118, 48118, 49061, 49323, 49895, 50370,
-    50613, 50621, 50905, 51386, 51445, 52217, 52697, 52697, 52697, 52979, 53640, 54480, 55296};
+constexpr std::array<int, 27> kPinyinBounds = {45217, 45252, 45760, 46317, 46825, 47009, 47296,
+                                               47613, 48118, 48118, 49061, 49323, 49895, 50370,
+                                               50613, 50621, 50905, 51386, 51445, 52217, 52697,
+                                               52697, 52697, 52979, 53640, 54480, 55296};
 
 // What the orders compare, read once per item and sort.
 struct SortKey {
@@ -385,7 +386,8 @@ void ItemTree::QueueSort(int node, int delay_ms) {
     return;
   }
   ui::KillTimeCallback(this, kSortTimer);
-  ui::SetTimeCallback(this, delay_ms, [this] { RunPendingSorts(); }, kSortTimer);
+  ui::SetTimeCallback(
+      this, delay_ms, [this] { RunPendingSorts(); }, kSortTimer);
 }
 
 void ItemTree::RunPendingSorts() {
@@ -906,7 +908,8 @@ void ItemTree::keyPressEvent(QKeyEvent* event) {
       event->ignore();
       return;
     }
-    const int next = key == Qt::Key_Up ? std::max(line - 1, 1) : std::min(line + 1, GetLineCount() - 1);
+    const int next =
+        key == Qt::Key_Up ? std::max(line - 1, 1) : std::min(line + 1, GetLineCount() - 1);
     if (next >= 1 && next < GetLineCount()) {
       ClickSelect(GetLineNode(next), event->modifiers() & Qt::ShiftModifier);
     }

@@ -167,7 +167,7 @@ class ItemTree : public QAbstractScrollArea {
   [[nodiscard]] ItemBase* GetItem(int node) const;
   // The items of the selected nodes, or of the cursor node when nothing is selected.
   [[nodiscard]] std::vector<ItemBase*> GetSelectedItems() const;
-  void Clear();
+  virtual void Clear();
 
   // 0: adding does not sort; 1: adding sorts the parent now; 2: the parent is sorted 100 ms
   // after the last newly queued parent.
@@ -208,7 +208,7 @@ class ItemTree : public QAbstractScrollArea {
   // Lines: display line 0 is the root.
   [[nodiscard]] int GetLineCount() const;
   [[nodiscard]] int GetLineNode(int line) const;
-  [[nodiscard]] int GetNodeLine(int node) const;  // -1 when the node has no line
+  [[nodiscard]] int GetNodeLine(int node) const;    // -1 when the node has no line
   [[nodiscard]] QRect GetLineRect(int line) const;  // view coordinates (scroll applied)
   [[nodiscard]] int FindLineAt(int view_y) const;   // -1 when no line is there
   [[nodiscard]] int GetTotalHeight() const;

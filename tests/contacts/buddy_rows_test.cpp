@@ -36,8 +36,8 @@ class BuddyRowsTest : public ::testing::Test {
 };
 
 TEST_F(BuddyRowsTest, TheHeadSizeIsHeldBetween30And100) {
-  const std::pair<const char*, int> cases[] = {{"20", 30}, {"30", 30}, {"50", 50}, {"150", 100},
-                                               {"x", 30}};
+  const std::pair<const char*, int> cases[] = {
+      {"20", 30}, {"30", 30}, {"50", 50}, {"150", 100}, {"x", 30}};
   for (const auto& [setting, shown] : cases) {
     client.config.SetUserValue("buddytree.headsize", std::string(setting));
     EXPECT_EQ(HeadSizeOf(&client), shown) << setting;
@@ -150,7 +150,8 @@ TEST_F(BuddyRowsTest, GroupRowsCountOnlineMembersAndAClickOrDoubleClickTogglesTh
 TEST_F(BuddyRowsTest, SingleGroupClosesTheOtherGroupsWhenOneIsOpened) {
   client.Add(1, "ann", {"A"});
   client.Add(2, "bob", {"B"});
-  for (const char* g : {"A", "B"}) client.config.SetUserValue(std::string("main-buddytree-opened-groups-") + g, true);
+  for (const char* g : {"A", "B"})
+    client.config.SetUserValue(std::string("main-buddytree-opened-groups-") + g, true);
   client.config.SetUserValue("buddytree.single-group", true);
   Attach();
   tree.show();

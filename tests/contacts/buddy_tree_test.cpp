@@ -1,6 +1,7 @@
+#include "contacts/buddy_tree.h"
+
 #include "config/config_impl.h"
 #include "contacts/buddy_item.h"
-#include "contacts/buddy_tree.h"
 #include "contacts/group_item.h"
 #include "contacts_test_env.h"
 #include "storage/buddy.h"
@@ -88,22 +89,31 @@ TEST_F(BuddyTreeTest, TheModelsChangesReachTheRows) {
     std::function<void()> change;
     std::vector<std::string> lines;
   } cases[] = {
-      {"group added", [&] { client.model->AddGroup("C"); },
+      {"group added",
+       [&] { client.model->AddGroup("C"); },
        {"A  (0/2)", "  ann", "  bob", "B  (0/0)", "C  (0/0)"}},
-      {"group removed", [&] { client.model->RemoveGroup("C"); },
+      {"group removed",
+       [&] { client.model->RemoveGroup("C"); },
        {"A  (0/2)", "  ann", "  bob", "B  (0/0)"}},
-      {"buddy into a group", [&] { client.model->SetBuddyGroups(bob, {"A", "B"}); },
+      {"buddy into a group",
+       [&] {
+         client.model->SetBuddyGroups(bob, {"A", "B"});
+       },
        {"A  (0/2)", "  ann", "  bob", "B  (0/1)", "  bob"}},
-      {"buddy out of a group", [&] { client.model->SetBuddyGroups(bob, {"B"}); },
+      {"buddy out of a group",
+       [&] { client.model->SetBuddyGroups(bob, {"B"}); },
        {"A  (0/1)", "  ann", "B  (0/1)", "  bob"}},
-      {"updated and sorted 100 ms later", [&] {
+      {"updated and sorted 100 ms later",
+       [&] {
          client.model->SetBuddyGroups(bob, {"A"});
          client.SetPresence(bob, 5);
        },
        {"A  (1/2)", "  bob", "  ann", "B  (0/0)"}},
-      {"no longer accepted", [&] { client.config.SetUserValue("buddytree.show-offline", false); },
+      {"no longer accepted",
+       [&] { client.config.SetUserValue("buddytree.show-offline", false); },
        {"A  (1/2)", "  bob", "B  (0/0)"}},
-      {"accepted again", [&] { client.SetPresence(ann, 3); },
+      {"accepted again",
+       [&] { client.SetPresence(ann, 3); },
        {"A  (2/2)", "  ann", "  bob", "B  (0/0)"}},
       {"a group made on demand",
        [&] { client.model->AddBuddy(Buddy(net::Jid("-9@chat.zarn.im")), {}); },
@@ -250,9 +260,9 @@ class BuddyTreeDropTest : public BuddyTreeTest {
 TEST_F(BuddyTreeDropTest, TheDecisionTable) {
   using Rows = std::vector<std::pair<Buddy*, std::string>>;
   const auto set_groups = [](const std::string& jid, std::vector<std::string> groups) {
-    return std::pair<int, RosterRequest>(kRosterSetMessage,
-                                         {jid, jid == "-1@chat.zarn.im" ? "ann" : "bob", groups,
-                                          RosterRequest::kSetGroups});
+    return std::pair<int, RosterRequest>(
+        kRosterSetMessage,
+        {jid, jid == "-1@chat.zarn.im" ? "ann" : "bob", groups, RosterRequest::kSetGroups});
   };
   const struct {
     const char* what;
@@ -266,26 +276,92 @@ TEST_F(BuddyTreeDropTest, TheDecisionTable) {
     size_t blacklists;
   } cases[] = {
       {"move", {{ann, "A"}}, "B", false, true, 1, {}, {set_groups("-1@chat.zarn.im", {"B"})}, 0},
-      {"copy", {{ann, "A"}}, "B", true, true, 1, {}, {set_groups("-1@chat.zarn.im", {"A", "B"})}, 0},
-      {"into my friends", {{ann, "A"}}, jwtalk::kMyFriendsGroup, false, true, 1, {},
-       {set_groups("-1@chat.zarn.im", {})}, 0},
+      {"copy",
+       {{ann, "A"}},
+       "B",
+       true,
+       true,
+       1,
+       {},
+       {set_groups("-1@chat.zarn.im", {"A", "B"})},
+       0},
+      {"into my friends",
+       {{ann, "A"}},
+       jwtalk::kMyFriendsGroup,
+       false,
+       true,
+       1,
+       {},
+       {set_groups("-1@chat.zarn.im", {})},
+       0},
       {"copy into my friends", {{ann, "A"}}, jwtalk::kMyFriendsGroup, true, true, 0, {}, {}, 0},
-      {"two groups into my friends", {{bob, "A"}}, jwtalk::kMyFriendsGroup, false, true, 0, {}, {},
+      {"two groups into my friends",
+       {{bob, "A"}},
+       jwtalk::kMyFriendsGroup,
+       false,
+       true,
+       0,
+       {},
+       {},
        0},
-      {"onto recent contacts", {{ann, "A"}}, jwtalk::kRecentContactsGroup, false, true, 0, {}, {},
+      {"onto recent contacts",
+       {{ann, "A"}},
+       jwtalk::kRecentContactsGroup,
+       false,
+       true,
+       0,
+       {},
+       {},
        0},
-      {"from recent contacts", {{recent, jwtalk::kRecentContactsGroup}}, "B", false, true, 0, {},
-       {}, 0},
-      {"blacklist, No", {{ann, "A"}}, jwtalk::kBlacklistGroup, false, false, 1,
-       {"Do you want put \xE2\x80\x9C" "ann\xE2\x80\x9D in black list?"}, {}, 0},
-      {"blacklist two", {{ann, "A"}, {bob, "A"}}, jwtalk::kBlacklistGroup, false, true, 2,
-       {"Do you want put  these contacts in black list?"}, {}, 2},
-      {"befriend a stranger", {{stranger, jwtalk::kStrangersGroup}}, "A", false, true, 1,
-       {"Do you want \xE2\x80\x9C" "stan\xE2\x80\x9D add as a friend?"},
-       {{kRosterAskMessage, {"-4@chat.zarn.im", "", {}, RosterRequest::kAskFriendship}}}, 0},
+      {"from recent contacts",
+       {{recent, jwtalk::kRecentContactsGroup}},
+       "B",
+       false,
+       true,
+       0,
+       {},
+       {},
+       0},
+      {"blacklist, No",
+       {{ann, "A"}},
+       jwtalk::kBlacklistGroup,
+       false,
+       false,
+       1,
+       {"Do you want put \xE2\x80\x9C"
+        "ann\xE2\x80\x9D in black list?"},
+       {},
+       0},
+      {"blacklist two",
+       {{ann, "A"}, {bob, "A"}},
+       jwtalk::kBlacklistGroup,
+       false,
+       true,
+       2,
+       {"Do you want put  these contacts in black list?"},
+       {},
+       2},
+      {"befriend a stranger",
+       {{stranger, jwtalk::kStrangersGroup}},
+       "A",
+       false,
+       true,
+       1,
+       {"Do you want \xE2\x80\x9C"
+        "stan\xE2\x80\x9D add as a friend?"},
+       {{kRosterAskMessage, {"-4@chat.zarn.im", "", {}, RosterRequest::kAskFriendship}}},
+       0},
       {"copy a stranger", {{stranger, jwtalk::kStrangersGroup}}, "A", true, true, 0, {}, {}, 0},
-      {"unblacklist", {{black, jwtalk::kBlacklistGroup}}, jwtalk::kStrangersGroup, false, true, 1,
-       {"Do you want \xE2\x80\x9C" "bill\xE2\x80\x9D removed from the blacklist?"}, {}, 1},
+      {"unblacklist",
+       {{black, jwtalk::kBlacklistGroup}},
+       jwtalk::kStrangersGroup,
+       false,
+       true,
+       1,
+       {"Do you want \xE2\x80\x9C"
+        "bill\xE2\x80\x9D removed from the blacklist?"},
+       {},
+       1},
   };
   for (const auto& c : cases) {
     client.rosters.clear();

@@ -67,9 +67,9 @@ class ContactCommandsTest : public ::testing::Test {
 };
 
 TEST_F(ContactCommandsTest, TheEntriesOfEachKindOfRow) {
-  const std::vector<std::string> buddy_menu = {
-      "Send instant messages(&S)", "Enter Facebook (&I)", "-",
-      "Show the high defination picture(&H)", "Refresh profile photo(&F)"};
+  const std::vector<std::string> buddy_menu = {"Send instant messages(&S)", "Enter Facebook (&I)",
+                                               "-", "Show the high defination picture(&H)",
+                                               "Refresh profile photo(&F)"};
   EXPECT_EQ(MenuOf(*Row(ann, "A")), buddy_menu);
   EXPECT_EQ(MoreOf(*Row(ann, "A")),
             (std::vector<std::string>{"Send instant messages(&S)", "View newsfeed"}));
@@ -77,8 +77,11 @@ TEST_F(ContactCommandsTest, TheEntriesOfEachKindOfRow) {
             (std::vector<std::string>{"Send instant messages(&S)", "Add friend(&A)"}));
   EXPECT_TRUE(MoreOf(*Row(black, jwtalk::kBlacklistGroup)).empty());
 
-  const std::vector<std::string> group_head = {"Show the high defination picture(&H)", "-",
-                                               "Expand all groups", "Hide all groups", "-",
+  const std::vector<std::string> group_head = {"Show the high defination picture(&H)",
+                                               "-",
+                                               "Expand all groups",
+                                               "Hide all groups",
+                                               "-",
                                                "Add group(&C)"};
   auto ordinary = group_head;
   ordinary.insert(ordinary.end(), {"Rename(&R)", "Delete group(&D)"});
@@ -94,10 +97,9 @@ TEST_F(ContactCommandsTest, TheEntriesOfEachKindOfRow) {
   tree.SelectOne(Row(bob, "B")->node(), true);
   appdata::MenuCmdList list;
   tree.GetSelectionMenu(list);
-  EXPECT_EQ(Entries(list),
-            (std::vector<std::string>{"-", "[x]Show the high defination picture(&H)",
-                                      "Refresh profile photo(&F)", "-",
-                                      "Only show online friends(&O)"}));
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"-", "[x]Show the high defination picture(&H)",
+                                                     "Refresh profile photo(&F)", "-",
+                                                     "Only show online friends(&O)"}));
   ASSERT_TRUE(Pick(list, "Refresh profile photo(&F)"));
   EXPECT_EQ(client.vcards.size(), 2u);
   ASSERT_TRUE(Pick(list, "Show the high defination picture(&H)"));
@@ -122,28 +124,31 @@ TEST_F(ContactCommandsTest, TheRequestsEachCommandSends) {
     std::function<void()> run;
     std::vector<std::pair<int, RosterRequest>> rosters;
   } cases[] = {
-      {"add friend", [&] { BuddyHandle(&client, *stranger, nullptr).Run(AddFriend); },
+      {"add friend",
+       [&] { BuddyHandle(&client, *stranger, nullptr).Run(AddFriend); },
        {{21, {"-4@chat.zarn.im", "", {}, 3}}}},
-      {"unfriend", [&] { BuddyHandle(&client, *ann, nullptr).Run(Unfriend); },
+      {"unfriend",
+       [&] { BuddyHandle(&client, *ann, nullptr).Run(Unfriend); },
        {{19, {"-1@chat.zarn.im", "", {}, 2}}}},
-      {"move A to B", [&] {
-         BuddyHandle(&client, *bob, &client.model->FindGroup("A")->name).Run([](const BuddyTarget& t) {
-           CopyOrMoveToGroup(t, "Empty", false);
-         });
+      {"move A to B",
+       [&] {
+         BuddyHandle(&client, *bob, &client.model->FindGroup("A")->name)
+             .Run([](const BuddyTarget& t) { CopyOrMoveToGroup(t, "Empty", false); });
        },
        {{19, {"-2@chat.zarn.im", "bob", {"B", "Empty"}, 1}}}},
-      {"copy", [&] {
-         BuddyHandle(&client, *bob, &client.model->FindGroup("A")->name).Run([](const BuddyTarget& t) {
-           CopyOrMoveToGroup(t, "Empty", true);
-         });
+      {"copy",
+       [&] {
+         BuddyHandle(&client, *bob, &client.model->FindGroup("A")->name)
+             .Run([](const BuddyTarget& t) { CopyOrMoveToGroup(t, "Empty", true); });
        },
        {{19, {"-2@chat.zarn.im", "bob", {"A", "B", "Empty"}, 1}}}},
-      {"remove from a group", [&] { Row(bob, "B")->Delete(); },
+      {"remove from a group",
+       [&] { Row(bob, "B")->Delete(); },
        {{19, {"-2@chat.zarn.im", "bob", {"A"}, 1}}}},
-      {"move onto its own group", [&] {
-         BuddyHandle(&client, *bob, &client.model->FindGroup("A")->name).Run([](const BuddyTarget& t) {
-           CopyOrMoveToGroup(t, "A", false);
-         });
+      {"move onto its own group",
+       [&] {
+         BuddyHandle(&client, *bob, &client.model->FindGroup("A")->name)
+             .Run([](const BuddyTarget& t) { CopyOrMoveToGroup(t, "A", false); });
        },
        {}},
   };
@@ -164,7 +169,8 @@ TEST_F(ContactCommandsTest, TheRequestsEachCommandSends) {
   ASSERT_TRUE(Pick(more, "Add friend(&A)"));
   EXPECT_EQ(client.rosters.size(), 1u);
   EXPECT_EQ(prompts.messages,
-            (std::vector<std::string>{"Friend request was sent. You will be friends if he/she accpets."}));
+            (std::vector<std::string>{
+                "Friend request was sent. You will be friends if he/she accpets."}));
 }
 
 TEST_F(ContactCommandsTest, ACommandWhoseBuddyWentDuringItsQuestionDoesNothing) {
@@ -188,7 +194,8 @@ TEST_F(ContactCommandsTest, DeletingAGroupOnlyWhenEmpty) {
   Pump(150);
   GroupRow("say \x01[hi]")->Delete();
   EXPECT_EQ(prompts.messages,
-            (std::vector<std::string>{"\1Group\"say [hi]\" is not an empty group, you can not delete it\1"}));
+            (std::vector<std::string>{
+                "\1Group\"say [hi]\" is not an empty group, you can not delete it\1"}));
   GroupRow("Empty")->Delete();
   EXPECT_EQ(client.model->FindGroup("Empty"), nullptr);
   EXPECT_EQ(GroupRow("Empty"), nullptr);
@@ -204,8 +211,8 @@ TEST_F(ContactCommandsTest, TheGroupEditorGrowsClosesAndRefusesBadNames) {
   Pump(600);
   EXPECT_EQ(edit->size(), QSize(200, 90));
   const QRect top = tree.window()->frameGeometry();
-  EXPECT_EQ(edit->pos(), QPoint(top.left() + (top.width() - 200) / 2,
-                                top.top() + (top.height() - 90) / 2));
+  EXPECT_EQ(edit->pos(),
+            QPoint(top.left() + (top.width() - 200) / 2, top.top() + (top.height() - 90) / 2));
   EXPECT_EQ(edit->field().geometry(), QRect(10, 34, 180, 22));
   EXPECT_EQ(edit->ok_button().geometry(), QRect(90, 60, 45, 20));
   EXPECT_EQ(edit->cancel_button().geometry(), QRect(145, 60, 45, 20));
@@ -217,11 +224,14 @@ TEST_F(ContactCommandsTest, TheGroupEditorGrowsClosesAndRefusesBadNames) {
   } cases[] = {
       {"  New  ", "", "New"},
       {"   ", "Failed to rename the group, a blank name is not acceptable!", ""},
-      {jwtalk::kMyFriendsGroup, "Failed to rename the group, the name you entered can't be used!", ""},
-      {jwtalk::kBlacklistGroup, "Failed to rename the group, the name you entered can't be used!", ""},
+      {jwtalk::kMyFriendsGroup, "Failed to rename the group, the name you entered can't be used!",
+       ""},
+      {jwtalk::kBlacklistGroup, "Failed to rename the group, the name you entered can't be used!",
+       ""},
       {"B", "Failed to rename the group, a group with the same name is already existed!", ""},
       {std::string(40, 'x'), "", std::string(32, 'x')},
-      {std::string(31, 'y') + "\xF0\x9F\x98\x80" + "zz", "", std::string(31, 'y') + "\xF0\x9F\x98\x80"},
+      {std::string(31, 'y') + "\xF0\x9F\x98\x80" + "zz", "",
+       std::string(31, 'y') + "\xF0\x9F\x98\x80"},
   };
   for (const auto& c : cases) {
     prompts.messages.clear();

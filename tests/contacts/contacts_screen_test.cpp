@@ -38,10 +38,10 @@ struct People {
       int show;
       bool web;
     } rows[] = {
-        {1, "张三", {"同事"}, 5, false},        {2, "李四", {"同事"}, 3, false},
-        {3, "王五", {"同事"}, 4, false},        {4, "Alice Walker", {"同事"}, 5, true},
-        {5, "赵六", {"同事"}, 0, false},        {6, "Bob", {"Friends"}, 5, false},
-        {7, "陈小明", {"Friends"}, 0, false},   {8, "Zoe", {"Family"}, 5, false},
+        {1, "张三", {"同事"}, 5, false},      {2, "李四", {"同事"}, 3, false},
+        {3, "王五", {"同事"}, 4, false},      {4, "Alice Walker", {"同事"}, 5, true},
+        {5, "赵六", {"同事"}, 0, false},      {6, "Bob", {"Friends"}, 5, false},
+        {7, "陈小明", {"Friends"}, 0, false}, {8, "Zoe", {"Family"}, 5, false},
         {9, "妈妈", {"Family"}, 5, false},
     };
     for (const auto& r : rows) {
@@ -82,7 +82,8 @@ TEST(ContactsScreensRun, GroupedTreeRecentListMenuAndEditor) {
   Pump(700);
   // Hover over 李四 (the unread one) and select 张三.
   const jwtalk::Group* colleagues = client.model->FindGroup("同事");
-  auto* zhang = dynamic_cast<BuddyItem*>(tree.FindItem(BuddyKey{people.by_id[0], &colleagues->name}));
+  auto* zhang =
+      dynamic_cast<BuddyItem*>(tree.FindItem(BuddyKey{people.by_id[0], &colleagues->name}));
   auto* li = dynamic_cast<BuddyItem*>(tree.FindItem(BuddyKey{people.by_id[1], &colleagues->name}));
   ASSERT_NE(zhang, nullptr);
   ASSERT_NE(li, nullptr);

@@ -3,8 +3,8 @@
 #include "appdata/menu_cmd.h"
 #include "config/config_impl.h"
 #include "contacts/contact_prompts.h"
-#include "support/qt_widget_app.h"
 #include "storage/buddy.h"
+#include "support/qt_widget_app.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,5 @@
 #include "contacts/item_tree.h"
+
 #include "contacts_test_env.h"
 #include "support/qt_widget_app.h"
 
@@ -34,7 +35,8 @@ class NameItem : public Item<NameKey> {
   void GetMenu(appdata::MenuCmdList& list) override {
     for (const std::string& text : menu_) {
       std::string* ran = &ran_;
-      list.Add(appdata::SimpleMenuCmd(text, [ran, text] { *ran = text; }, nullptr));
+      list.Add(appdata::SimpleMenuCmd(
+          text, [ran, text] { *ran = text; }, nullptr));
     }
   }
   void Activate() override { ++activated; }

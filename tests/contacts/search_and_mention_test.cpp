@@ -34,7 +34,9 @@ class SearchTreeTest : public ::testing::Test {
     popup.tree().WhenFilter = [this](const Buddy* buddy, const std::string*) {
       return buddy != client.model->GetSelf();
     };
-    popup.tree().WhenBuddyChosen = [this](const Buddy& buddy) { chosen.push_back(buddy.jid.Str()); };
+    popup.tree().WhenBuddyChosen = [this](const Buddy& buddy) {
+      chosen.push_back(buddy.jid.Str());
+    };
     popup.resize(200, 300);
     popup.SetClient(&client);
     popup.show();
@@ -84,7 +86,9 @@ class MentionPickerTest : public ::testing::Test {
       return buddy != client.model->GetSelf() &&
              (query.empty() || jwbase::MatchNamePinyin(buddy->GetDisplayName(), query));
     };
-    popup.tree().WhenBuddyChosen = [this](const Buddy& buddy) { chosen.push_back(buddy.jid.Str()); };
+    popup.tree().WhenBuddyChosen = [this](const Buddy& buddy) {
+      chosen.push_back(buddy.jid.Str());
+    };
     popup.max_height = 425;
     popup.tree().SetClient(&client);
     popup.tree().SetSearchMode(true);
@@ -216,6 +220,18 @@ TEST_F(MentionPickerTest, TheRecentFillListsTheNewestMentionFirst) {
   popup.FillRecent({});
   EXPECT_TRUE(popup.no_result().isVisible());
   EXPECT_TRUE(popup.tree().rows.empty());
+}
+
+TEST_F(MentionPickerTest, LoggingOutEmptiesTheRowListBeforeTheModelGoes) {
+  AddFriends(3);
+  Query("", 1);
+  popup.tree().Detach();
+  client.model.reset();
+  EXPECT_TRUE(popup.tree().rows.empty());
+  popup.HighlightUp();
+  popup.ChooseHighlighted();
+  popup.OnHoverLine(1);
+  EXPECT_TRUE(chosen.empty());
 }
 
 }  // namespace
