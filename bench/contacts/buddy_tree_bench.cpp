@@ -39,7 +39,7 @@ class BenchClient : public contacts::ContactsClient {
     model_ = std::make_unique<jwtalk::DataManager>("-1000@chat.zarn.im");
     model_->Load();
     for (int i = 0; i < count; ++i) {
-      jwtalk::Buddy record(net::Jid("-" + std::to_string(10 + i) + "@chat.zarn.im"));
+      jwtalk::Buddy record(net::Jid("-" + std::to_string(10000 + i) + "@chat.zarn.im"));
       record.name = i % 2 ? std::string(kSurnames[i % 8]) + "小" + std::to_string(i)
                           : "friend " + std::to_string(i);
       jwtalk::Buddy* buddy = model_->AddBuddy(record, {"group " + std::to_string(i % groups)});
@@ -108,11 +108,13 @@ void BM_PresenceChangeRepaint(benchmark::State& state) {
   tree.ResetAll();
   tree.show();
   QCoreApplication::processEvents();
-  jwtalk::Buddy* buddy = client.GetDataManager()->GetBuddy("-10@chat.zarn.im");
+  jwtalk::Buddy* buddy = client.GetDataManager()->GetBuddy("-10000@chat.zarn.im");
+  const contacts::ItemBase* row = tree.FindItem(
+      contacts::BuddyKey{buddy, &client.GetDataManager()->FindGroup("group 0")->name});
   int show = 0;
   for (auto _ : state) {
     client.SetShow(buddy, show = show == 0 ? 5 : 0);
-    tree.viewport()->repaint();
+    tree.viewport()->repaint(tree.GetLineRect(tree.GetNodeLine(row->node())));
   }
 }
 BENCHMARK(BM_PresenceChangeRepaint)->Unit(benchmark::kMicrosecond);

@@ -21,6 +21,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <map>
 
 namespace contacts {
 
@@ -63,13 +64,13 @@ bool IsBlank(const QImage& image) {
   return true;
 }
 
-// The default head: the application's "portrait30", or while the skin lacks it a silhouette.
-QImage DefaultHead(int size) {
-  QImage image = appdata::GetAppImagePortrait30();
-  if (!IsBlank(image)) {
-    return image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+// The default head drawn at a size: the application's "portrait30", or while the skin lacks
+// it a silhouette.
+QImage DrawDefaultHead(const QImage& portrait, int size) {
+  if (!IsBlank(portrait)) {
+    return portrait.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
-  image = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(QColor(198, 226, 250));
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -78,6 +79,21 @@ QImage DefaultHead(int size) {
   painter.drawEllipse(QRectF(size * 0.32, size * 0.16, size * 0.36, size * 0.36));
   painter.drawEllipse(QRectF(size * 0.14, size * 0.58, size * 0.72, size * 0.6));
   return image;
+}
+
+// The default head, kept per size while the application's picture stays the same.
+QImage DefaultHead(int size) {
+  struct Made {
+    QImage portrait;
+    QImage head;
+  };
+  static std::map<int, Made> made;  // UI thread only
+  const QImage portrait = appdata::GetAppImagePortrait30();
+  Made& slot = made[size];
+  if (slot.head.isNull() || slot.portrait != portrait) {
+    slot = {portrait, DrawDefaultHead(portrait, size)};
+  }
+  return slot.head;
 }
 
 // The unread mark when the skin has none: a small red dot.
@@ -153,14 +169,18 @@ QSize BuddyItem::GetImageSize() const {
 
 QImage BuddyItem::GetImage() const {
   const int size = GetImageSize().height();
-  QImage image = head_ ? head_->image : QImage();
-  if (image.isNull()) {
-    image = DefaultHead(size);
+  const QImage source = head_ && !head_->image.isNull() ? head_->image : DefaultHead(size);
+  const bool gray = buddy_->GetShow() == 0;
+  // Shaping costs more than a paint of the row: made again only when its inputs change.
+  if (shaped_.isNull() || shaped_source_ != source.cacheKey() || shaped_size_ != size ||
+      shaped_gray_ != gray) {
+    shaped_ =
+        jwbase::RoundCorners(jwbase::MakeSquareImage(gray ? Grayscale(source) : source, size));
+    shaped_source_ = source.cacheKey();
+    shaped_size_ = size;
+    shaped_gray_ = gray;
   }
-  if (buddy_->GetShow() == 0) {
-    image = Grayscale(image);
-  }
-  return jwbase::RoundCorners(jwbase::MakeSquareImage(image, size));
+  return shaped_;
 }
 
 std::string BuddyItem::GetText() const { return buddy_->GetDisplayName(); }

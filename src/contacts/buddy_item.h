@@ -101,6 +101,11 @@ class BuddyItem : public Item<BuddyKey>, public BuddyOrGroupItem, public sigslot
   std::string last_status_;
   jwbase::CacheRef<jwbase::ImageEntry> head_;
   int head_size_ = 0;  // the size the attached entry was taken for
+  // The shaped head of the last paint and what it was made from.
+  mutable QImage shaped_;
+  mutable qint64 shaped_source_ = 0;
+  mutable int shaped_size_ = 0;
+  mutable bool shaped_gray_ = false;
   std::unique_ptr<ctrls::Button> more_;
   std::unique_ptr<RichStatusCtrl> rich_;
   std::unique_ptr<BuddyVipMark> vip_;
