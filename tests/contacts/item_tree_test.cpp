@@ -56,10 +56,14 @@ class NameItem : public Item<NameKey> {
   const void* owner_;
 };
 
-class ItemTreeTest : public ::testing::Test {
+// The application exists before the fixture's widgets.
+struct WidgetApp {
+  WidgetApp() { testing_support::EnsureWidgetApp(); }
+};
+
+class ItemTreeTest : public ::testing::Test, private WidgetApp {
  protected:
   ItemTreeTest() {
-    testing_support::EnsureWidgetApp();
     tree.resize(200, 200);
     tree.SetUpdateMode(0);
   }
