@@ -31,6 +31,8 @@ class CachedHeadDownloader : public sigslot::has_slots<>,
   [[nodiscard]] CacheRef<ImageEntry> Get(const std::string& key);
   // The same for a jid with or without resource: the entry of its bare jid.
   [[nodiscard]] CacheRef<ImageEntry> GetByJid(const net::Jid& jid);
+  // Whether the downloader holds an entry for the jid's bare form already.
+  [[nodiscard]] bool HasJid(const net::Jid& jid) const { return Find(jid.BareJid().Str()) != nullptr; }
 
   // Fetches the picture of `key` unless the same address is already coming.
   void StartDownload(const std::string& key);

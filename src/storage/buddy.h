@@ -77,6 +77,10 @@ class Buddy : public sigslot::signal0<>, public BuddyValues {
 
   [[nodiscard]] std::string ToString() const;  // debug dump
 
+  // Messages from the buddy not read yet; set by the chat session, cleared by the chat window,
+  // never stored.
+  int unread_count = 0;
+
  private:
   [[nodiscard]] const ResourceEntry* LatestResource() const;
 };

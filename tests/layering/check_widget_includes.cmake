@@ -1,8 +1,17 @@
 # Fails when a file of the widget folders, or a control or toast host of the notifications,
-# includes a header of src/net or src/talk.
-set(widget_folders ctrls skin skin/bind)
-set(widget_globs "${SOURCE_DIR}/notify/*_ctrl.*" "${SOURCE_DIR}/notify/*_host*"
-  "${SOURCE_DIR}/notify/face_select_with_reply_sig.*")
+# includes a header of src/net or src/talk. With -DFOLDERS=<a;b> and -DFORBIDDEN=<x|y> it checks
+# those folders for includes of those layers instead.
+if(DEFINED FOLDERS)
+  set(widget_folders ${FOLDERS})
+  set(widget_globs "")
+else()
+  set(widget_folders ctrls skin skin/bind)
+  set(widget_globs "${SOURCE_DIR}/notify/*_ctrl.*" "${SOURCE_DIR}/notify/*_host*"
+    "${SOURCE_DIR}/notify/face_select_with_reply_sig.*")
+endif()
+if(NOT DEFINED FORBIDDEN)
+  set(FORBIDDEN "net|talk")
+endif()
 set(strays "")
 foreach(folder IN LISTS widget_folders)
   list(APPEND widget_globs "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
@@ -10,7 +19,7 @@ endforeach()
 foreach(pattern IN LISTS widget_globs)
   file(GLOB files "${pattern}")
   foreach(file IN LISTS files)
-    file(STRINGS "${file}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"(net|talk)/")
+    file(STRINGS "${file}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${FORBIDDEN})/")
     if(hits)
       list(APPEND strays "${file}: ${hits}")
     endif()
@@ -18,5 +27,5 @@ foreach(pattern IN LISTS widget_globs)
 endforeach()
 if(strays)
   list(JOIN strays "\n" text)
-  message(FATAL_ERROR "widget code includes connection headers:\n${text}")
+  message(FATAL_ERROR "code includes headers of a layer it must not reach:\n${text}")
 endif()
