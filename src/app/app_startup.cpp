@@ -23,6 +23,7 @@
 #include "config/config_impl.h"
 #include "config/stat_config.h"
 #include "ctrls/prompt.h"
+#include "mainwnd/loading_animations.h"
 #include "net/logging.h"
 #include "platform/program_path.h"
 #include "skin/bind/skin_items.h"
@@ -192,6 +193,7 @@ void AppMain(const AppMainParts& parts) {
 
   RegisterTemplateModifiers();
   SetUpStoryTemplates(folders, parts.shipped_story_folder);
+  (void)InstallLoadingAnimations(folders.app_data);
   Checkpoint(6);
   BeginStatistics(stat_tool, folders.StatFile(), options.background, parts.host_addresses);
   Checkpoint(7);

@@ -1,5 +1,6 @@
 #include "app/app_startup.h"
 #include "app/client.h"
+#include "app/main_window_link.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -47,7 +48,9 @@ int main(int argc, char** argv) {
 
   jwtalk::AppMainParts parts;
   parts.make_client = [&client]() -> std::unique_ptr<jwtalk::AppClient> {
-    auto made = std::make_unique<jwtalk::Client>();
+    jwtalk::ClientParts client_parts;
+    jwtalk::AddMainWindow(client_parts);
+    auto made = std::make_unique<jwtalk::Client>(std::move(client_parts));
     client = made.get();
     return made;
   };

@@ -1,0 +1,22 @@
+#include "app/init_panel.h"
+
+#include "mainwnd/main_wnd_client.h"
+#include "skin/bind/skin_items.h"
+
+#include <QResizeEvent>
+
+namespace jwtalk {
+
+InitPanel::InitPanel(MainWndClient& client) : client_(client), setup_(this) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  skin::ApplySkin<ctrls::Button>(&setup_, "main_setup_btn");
+  setup_.setFocusPolicy(Qt::NoFocus);
+  setup_.WhenAction = [this] { client_.ShowConfigWindow(0); };
+}
+
+void InitPanel::resizeEvent(QResizeEvent* event) {
+  FramePanel<QWidget>::resizeEvent(event);
+  setup_.setGeometry(width() - 65 - 28, 0, 28, 24);
+}
+
+}  // namespace jwtalk

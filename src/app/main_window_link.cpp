@@ -1,0 +1,115 @@
+#include "app/main_window_link.h"
+
+#include "app/client.h"
+#include "app/init_panel.h"
+#include "base/secret_string.h"
+#include "config/user_config_manager.h"
+#include "mainwnd/main_window.h"
+#include "mainwnd/main_wnd_client.h"
+#include "net/logging.h"
+#include "social/fb_user_config_info.h"
+#include "storage/jid_convert.h"
+#include "talk/talk_pump.h"
+
+namespace jwtalk {
+
+namespace {
+
+net::LogLine Info() { return net::LogLine(net::LogSeverity::kInfo); }
+
+// The Client as the main window sees it, and the window as the Client drives it. The
+// instance window, the settings window and the idle monitor are not part of this program
+// yet: their requests are logged and leave everything as it is.
+class ClientMainWindow final : public MainWndClient,
+                               public MainWindowPort,
+                               public sigslot::has_slots<> {
+ public:
+  explicit ClientMainWindow(Client& client) : client_(client) {
+    client_.SignalStateChanging.connect(this, &ClientMainWindow::OnStateChanging);
+    client_.SignalStateChanged.connect(this, &ClientMainWindow::OnStateChanged);
+    client_.SignalQuitting.connect(this, &ClientMainWindow::OnQuitting);
+    window_ = std::make_unique<MainWindow>(*this, 0, 0);
+    // Without a tray icon a hidden window could not come back: closing it quits.
+    window_->WhenClose = [this] { window_->Close(); };
+    window_->WhenCloseNotify = [this] { client_.Quit(); };
+  }
+  ~ClientMainWindow() override { window_.reset(); }
+
+  // MainWndClient
+  [[nodiscard]] bool IsQuitting() const override { return quitting_; }
+  [[nodiscard]] int GetPumpState() const override { return client_.GetPumpState(); }
+  [[nodiscard]] std::string GetSelfUid() const override { return client_.GetSelfUid(); }
+  [[nodiscard]] DataManager* GetDataManager() const override { return client_.GetDataManager(); }
+  [[nodiscard]] UserConfigManager& GetUserConfig() override { return client_.GetUserConfig(); }
+  [[nodiscard]] int GetLastLoginError() const override {
+    return client_.GetTalkPump()->GetLastError().first;
+  }
+  [[nodiscard]] const LoginInfo& GetLastLoginInfo() const override {
+    return client_.login_info();
+  }
+  bool CheckStart(const std::string& jid) override {
+    // The chat log-in signs on with the long-lived token of the dialog's account.
+    client_.SetAccessToken(
+        jwbase::SecretString(kerv::FBUserConfigInfo::Instance().GetAccessToken()));
+    return client_.CheckStart(net::Jid(jid).node());
+  }
+  bool LogIn(const LoginInfo& login) override { return client_.LogIn(login); }
+  void Quit() override { client_.Quit(); }
+  void ShowConfigWindow(int page) override {
+    Info() << "no settings window in this build, page " << page;
+  }
+  void SetNoInputTimeout(bool enabled, int minutes) override {
+    Info() << "no idle monitor in this build: " << (enabled ? 1 : 0) << ", " << minutes;
+  }
+  void ShowBalloon(const std::string& title, const std::string& /*text*/,
+                   int /*timeout_seconds*/) override {
+    Info() << "no tray icon for the balloon \"" << title << "\"";
+  }
+  void SetMainHotKey(int key_code, bool /*report*/) override {
+    Info() << "no instance window for the hot key " << key_code;
+  }
+  void SetPromptOpen(bool /*open*/) override {}
+  [[nodiscard]] std::unique_ptr<QWidget> MakeInitPanel(QWidget* /*login_panel*/) override {
+    return std::make_unique<InitPanel>(*this);
+  }
+
+  // MainWindowPort
+  void Show() override {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    UserConfigManager& user = client_.GetUserConfig();
+    if (user.Uid() != -1) {
+      window_->SetTopMost(user.GetBool("main.top-most"));
+    }
+  }
+  void Hide() override { window_->hide(); }
+  [[nodiscard]] bool IsShown() const override { return window_->isVisible(); }
+  void ShowLoginPanel() override { window_->OnLogout(); }
+  void ShowMainPanel(const std::string& uid) override { window_->OnLogin(UidToJidText(uid)); }
+  void ShowLoginMessage(const std::string& text) override { window_->SetPendingMessage(text); }
+  [[nodiscard]] QRect Geometry() const override { return window_->geometry(); }
+  [[nodiscard]] QWidget* Widget() override { return window_.get(); }
+
+ private:
+  void OnStateChanging(PumpState state) { SignalStateChanging(state); }
+  void OnStateChanged(PumpState state) { SignalStateChanged(state); }
+  void OnQuitting() {
+    quitting_ = true;
+    SignalQuitting();
+  }
+
+  Client& client_;
+  std::unique_ptr<MainWindow> window_;
+  bool quitting_ = false;
+};
+
+}  // namespace
+
+void AddMainWindow(ClientParts& parts) {
+  parts.main_window = [](Client& client) -> std::unique_ptr<MainWindowPort> {
+    return std::make_unique<ClientMainWindow>(client);
+  };
+}
+
+}  // namespace jwtalk
