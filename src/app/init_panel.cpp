@@ -1,7 +1,7 @@
 #include "app/init_panel.h"
 
 #include "mainwnd/main_wnd_client.h"
-#include "skin/bind/skin_items.h"
+#include "mainwnd/settings_button.h"
 
 #include <QResizeEvent>
 
@@ -9,9 +9,7 @@ namespace jwtalk {
 
 InitPanel::InitPanel(MainWndClient& client) : client_(client), setup_(this) {
   setAttribute(Qt::WA_TranslucentBackground);
-  skin::ApplySkin<ctrls::Button>(&setup_, "main_setup_btn");
-  setup_.setFocusPolicy(Qt::NoFocus);
-  setup_.WhenAction = [this] { client_.ShowConfigWindow(0); };
+  SetUpSettingsButton(setup_, [this] { client_.ShowConfigWindow(0); });
 }
 
 void InitPanel::resizeEvent(QResizeEvent* event) {

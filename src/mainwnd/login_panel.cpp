@@ -5,8 +5,8 @@
 #include "ctrls/browser_ctrl.h"
 #include "mainwnd/login_url.h"
 #include "mainwnd/main_wnd_client.h"
+#include "mainwnd/settings_button.h"
 #include "net/logging.h"
-#include "skin/bind/skin_items.h"
 #include "social/fb_data_manager.h"
 #include "social/fb_user_config_info.h"
 #include "storage/jid_convert.h"
@@ -29,9 +29,7 @@ LoginPanel::LoginPanel(MainWndClient& client, QWidget* parent)
     : FramePanel<QWidget>(parent), client_(client),
       browser_(std::make_unique<ctrls::BrowserCtrl>(this)), settings_button_(this) {
   setAttribute(Qt::WA_TranslucentBackground);
-  skin::ApplySkin<ctrls::Button>(&settings_button_, "main_setup_btn");
-  settings_button_.setFocusPolicy(Qt::NoFocus);
-  settings_button_.WhenAction = [this] { client_.ShowConfigWindow(0); };
+  SetUpSettingsButton(settings_button_, [this] { client_.ShowConfigWindow(0); });
   browser_->SetBrowserFlags(1);
   browser_->SetPageFlags(1);
   browser_->WhenNavigateComplete = [this](const std::string& url) { OnLoginUrl(url); };

@@ -71,7 +71,11 @@ MainWindow::MainWindow(MainWndClient& client, int skip, int feed_category)
   icon.addPixmap(QPixmap::fromImage(MainIcon16()));
   icon.addPixmap(QPixmap::fromImage(MainIcon32()));
   setWindowIcon(icon);
-  setGeometry(QRect(QPoint(0, 0), kLoginWindowSize));
+  // Centred on the screen rather than at its corner, where a window manager puts the title
+  // bar out of reach.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  setGeometry(screen != nullptr ? CentredRect(screen->availableGeometry(), kLoginWindowSize)
+                                : QRect(QPoint(0, 0), kLoginWindowSize));
   SetDefaultTitle();
   if (client_.GetPumpState() == 1 && client_.GetDataManager() != nullptr &&
       client_.GetDataManager()->GetSelf() != nullptr) {
