@@ -3,13 +3,17 @@
 #include "config/config_impl.h"
 #include "support/qt_widget_app.h"
 
+#include <QCoreApplication>
+
 #include <cstdlib>
 #include <filesystem>
 
 namespace mainwnd_test {
 
 FakeMainWndClient::FakeMainWndClient() {
-  testing_support::EnsureWidgetApp();
+  if (QCoreApplication::instance() == nullptr) {  // the end-to-end suite makes its own
+    testing_support::EnsureWidgetApp();
+  }
   setenv("HOME", home.path().c_str(), 1);
   setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
