@@ -9,6 +9,10 @@
 #include "storage/common_accounts.h"
 #include "ui/zoom.h"
 
+#include <QTextBlockFormat>
+#include <QTextCursor>
+
+#include <algorithm>
 #include <filesystem>
 
 namespace jwtalk {
@@ -59,6 +63,12 @@ void LoginLoadingCtrl::SetText(const std::string& key) {
   }
   qtf_ = StateQtf(text);
   (void)text_.SetQtf(qtf_);
+  // Centred under the animation, however many lines the translation takes.
+  QTextCursor all(text_.document());
+  all.select(QTextCursor::Document);
+  QTextBlockFormat centred;
+  centred.setAlignment(Qt::AlignHCenter);
+  all.mergeBlockFormat(centred);
 }
 
 void LoginLoadingCtrl::SetState(int state) {
@@ -104,7 +114,12 @@ void LoginLoadingCtrl::Place() {
   animation_.setGeometry(left(100), top(19, 0), 100, 19);
   const int h = text_.GetHeight(200);
   const int text_height = ui::Zy(h + 10);
-  text_.setGeometry(left(200), top(text_height, ui::Zy(20)), 200, text_height);
+  int text_top = top(text_height, ui::Zy(20));
+  if (animation_.isVisibleTo(this)) {
+    // A text of more than one line would reach up into the animation.
+    text_top = std::max(text_top, animation_.geometry().bottom() + 4);
+  }
+  text_.setGeometry(left(200), text_top, 200, text_height);
   const int button_height = ui::Zy(25);
   relogin_.setGeometry(left(75), top(button_height, ui::Zy(h + 30)), 75, button_height);
 }

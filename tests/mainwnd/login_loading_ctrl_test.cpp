@@ -44,7 +44,13 @@ TEST(LoginLoadingCtrl, LookByState) {
     EXPECT_GT(h, 0);
     const int text_height = ui::Zy(h + 10);
     EXPECT_EQ(ctrl.text().height(), text_height);
-    EXPECT_EQ(ctrl.text().y(), (400 - text_height) / 2 + ui::Zy(20));
+    const int below_centre = (400 - text_height) / 2 + ui::Zy(20);
+    if (row.animation) {
+      EXPECT_GT(ctrl.text().y(), ctrl.animation().geometry().bottom());
+      EXPECT_GE(ctrl.text().y(), below_centre);
+    } else {
+      EXPECT_EQ(ctrl.text().y(), below_centre);
+    }
     EXPECT_EQ(ctrl.relogin_button().y(), (400 - ui::Zy(25)) / 2 + ui::Zy(h + 30));
   }
   // Online changes nothing.
