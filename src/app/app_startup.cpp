@@ -26,6 +26,7 @@
 #include "ctrls/async_image_object.h"
 #include "ctrls/face_select.h"
 #include "ctrls/prompt.h"
+#include "mainwnd/loading_animations.h"
 #include "net/logging.h"
 #include "platform/program_path.h"
 #include "skin/bind/menu_style.h"
@@ -200,6 +201,7 @@ void AppMain(const AppMainParts& parts) {
 
   RegisterTemplateModifiers();
   SetUpStoryTemplates(folders, parts.shipped_story_folder);
+  (void)InstallLoadingAnimations(folders.app_data);
   Checkpoint(6);
   BeginStatistics(stat_tool, folders.StatFile(), options.background, parts.host_addresses);
   Checkpoint(7);

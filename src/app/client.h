@@ -174,6 +174,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void OnNotifyBlocked();
   void ShowBalloon(const std::string& title, const std::string& text, int seconds,
                    std::function<void()> on_click);
+  // A prompt of the main window opens or closes (the tray waits meanwhile).
+  void SetPromptOpen(bool open);
 
   // --- Rooms, file shares, the session key, and the own presence as the user changes it ---
   void OnMucRoomList(const MucRoomListResult& list);

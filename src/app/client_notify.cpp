@@ -68,6 +68,12 @@ void Client::OnNotifyBlocked() {
   }
 }
 
+void Client::SetPromptOpen(bool open) {
+  if (instance_window_) {
+    instance_window_->SetPromptOpen(open);
+  }
+}
+
 void Client::ShowBalloon(const std::string& title, const std::string& text, int seconds,
                          std::function<void()> on_click) {
   if (instance_window_) {

@@ -117,6 +117,9 @@ class InstanceWindowPort {
   [[nodiscard]] virtual QWidget* Widget() = 0;
   // The per-user "main.hot-key": registered after sign-on with report, on changes without.
   virtual void SetMainHotKey(int key, bool report) = 0;
+  // While a prompt of the main window is open, the tray icon neither shows the window nor its
+  // menu.
+  virtual void SetPromptOpen(bool open) = 0;
 };
 
 // The settings window (its pages are ClientParts::config_pages); it follows

@@ -110,7 +110,7 @@ class InstanceWindow : public QWidget,
   // `on_click` runs when the user clicks this balloon; a later balloon replaces it.
   void ShowBalloon(const std::string& title, const std::string& text, int seconds,
                    std::function<void()> on_click) override;
-  void SetPromptOpen(bool open) { prompt_open_ = open; }
+  void SetPromptOpen(bool open) override { prompt_open_ = open; }
   // The registered message "jwtalk.control" and the full-screen notice, as they arrive.
   uint32_t OnControlMessage(uint32_t wparam);
   void OnFullScreenNotice(bool full_screen);

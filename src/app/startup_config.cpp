@@ -30,21 +30,6 @@ constexpr const char* kRetiredBranches[] = {"notify.block-club", "notify.block-s
 constexpr char kDefaultHotKey[] = "720983";           // Ctrl+Alt+W in the framework's key codes
 constexpr std::int32_t kDefaultCacheSize = 10485760;  // 10 MiB
 
-// Erases `prefix` and every key whose text begins with it, dotted step or not: the retired keys
-// had siblings such as "notify.block-status2". (ConfigImpl::RemoveBranch keeps whole steps, as
-// the per-user ids need.)
-void RemoveKeysBeginningWith(jwbase::ConfigImpl& config, const std::string& prefix) {
-  std::vector<std::string> keys;
-  const auto& entries = config.Entries();
-  for (auto it = entries.lower_bound(prefix); it != entries.end() && it->first.starts_with(prefix);
-       ++it) {
-    keys.push_back(it->first);
-  }
-  for (const std::string& key : keys) {
-    config.RemoveBranch(key);
-  }
-}
-
 }  // namespace
 
 void LoadStartupConfig(const StartupFolders& folders, bool background) {
@@ -63,7 +48,7 @@ void LoadStartupConfig(const StartupFolders& folders, bool background) {
   }
   for (const char* branch : kRetiredBranches) {
     if (config.Contains(branch)) {
-      RemoveKeysBeginningWith(config, branch);
+      config.RemoveBranch(branch);  // the retired keys had siblings: "notify.block-status2"
     }
   }
   if (!config.Contains("main.hot-key")) {

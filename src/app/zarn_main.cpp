@@ -2,6 +2,7 @@
 #include "app/client.h"
 #include "app/notify_session_adapter.h"
 #include "app/instance_window.h"
+#include "app/main_window_link.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
       return std::make_unique<jwtalk::NotifySessionAdapter>(owner, jwtalk::ToastHostFactory());
     };
     client_parts.instance_window = jwtalk::MakeInstanceWindow;
+    jwtalk::AddMainWindow(client_parts);
     auto made = std::make_unique<jwtalk::Client>(std::move(client_parts));
     client = made.get();
     return made;

@@ -105,6 +105,13 @@ void ConfigImpl::PostAdd(std::string key, int64_t delta) {
 }
 
 void ConfigImpl::RemoveBranch(const std::string& prefix) {
+  auto it = values.lower_bound(prefix);
+  while (it != values.end() && StartsWith(it->first, prefix)) {
+    it = values.erase(it);
+  }
+}
+
+void ConfigImpl::RemoveSubtree(const std::string& prefix) {
   const bool prefix_ends_step = !prefix.empty() && prefix.back() == '.';
   for (auto it = values.lower_bound(prefix); it != values.end() && StartsWith(it->first, prefix);) {
     const std::string& key = it->first;

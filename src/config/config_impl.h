@@ -71,9 +71,13 @@ class ConfigImpl {
   // Any thread: runs Add on the UI thread, in posting order. Dropped if the store is gone first.
   void PostAdd(std::string key, int64_t delta);
 
+  // Erases every key whose text begins with `prefix` ("" erases all): "user-1." takes
+  // "user-1.x" but not "user-10.x" nor "user-1"; "notify.block-status" takes
+  // "notify.block-status2" too. No signal, `modified` unchanged.
+  void RemoveBranch(const std::string& prefix);
   // Erases `prefix` and every key below it in whole dotted steps: "user-1" takes "user-1" and
   // "user-1.x" but not "user-12.x"; "stat." takes "stat.a". No signal, `modified` unchanged.
-  void RemoveBranch(const std::string& prefix);
+  void RemoveSubtree(const std::string& prefix);
 
   // Fills `out` afresh with the entries whose key is `prefix` followed by a printable character
   // ("!" to "~"), keys whole; answers `out`.

@@ -31,8 +31,8 @@ int64_t LeadingCount(const std::string& text) {
 }
 
 void ForgetInterval(StatConfigImpl& store) {
-  store.RemoveBranch(kStatBranch);
-  store.RemoveBranch(kInfoBranch);
+  store.RemoveSubtree(kStatBranch);
+  store.RemoveSubtree(kInfoBranch);
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ bool UserConfigManager::GetBool(const std::string& key) {
 }
 
 void UserConfigManager::Remove(const std::string& key) {
-  jwbase::UserConfig().RemoveBranch(MakeKey(key));
+  jwbase::UserConfig().RemoveSubtree(MakeKey(key));
 }
 
 Entries& UserConfigManager::GetBranch(const std::string& key, Entries& out) const {

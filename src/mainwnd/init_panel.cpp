@@ -1,6 +1,7 @@
 #include "mainwnd/init_panel.h"
 
 #include "config/config_impl.h"
+#include "mainwnd/settings_button.h"
 #include "skin/bind/skin_items.h"
 #include "ui/ctrl_pos.h"
 
@@ -11,8 +12,7 @@ InitPanel::InitPanel(std::function<void()> show_settings, QWidget* owner, QWidge
   ui::Pos(*this).SizePos();
 
   ui::Pos(setup_).RightPos(65, 28).TopPos(0, 24);
-  skin::ApplySkin<ctrls::Button>(&setup_, "main_setup_btn");
-  setup_.WhenAction = std::move(show_settings);
+  SetUpSettingsButton(setup_, std::move(show_settings));
 
   // Placed nowhere until the main window (or the skin item) gives it a place.
   ui::Pos(connect_).LeftPos(0, 0).TopPos(0, 0);

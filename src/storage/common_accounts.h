@@ -13,18 +13,22 @@ namespace jwtalk {
 class UserAccountStore;
 struct UserAccountInfo;
 
-// The log-in panel's record of one account.
+// The log-in settings of one account, built when it starts and kept while it is signed in.
 struct LoginInfo {
-  std::string name;               // the log-in name
-  std::string jid;                // jid text
+  std::string name;               // the log-in name; it also names the account's log-in lock
+  std::string jid;                // the chat address; its node is the user id
   jwbase::SecretString password;  // plain password; only from the old store, never written
   QImage head_image;
   QDateTime logintime;
   jwbase::SecretString pwdmd5;  // lower-case hex MD5 of the password
   int pwdlength = 0;
-  bool autologin = false;
-  bool savepwd = false;
-  int show = 0;
+  bool remember = false;  // after sign-on the account goes into the saved-account store
+  bool autologin = true;
+  bool savepwd = true;
+  int show = 5;  // presence after sign-on when the own record has none: online
+
+  // No name, or neither a password nor its digest: nothing to log in with.
+  [[nodiscard]] bool IsEmpty() const { return name.empty() || (password.empty() && pwdmd5.empty()); }
 };
 
 // The saved-account record of a panel record: uid from the jid, and the digest and length of

@@ -24,7 +24,7 @@ struct UserAccountInfo {
   bool savepwd = false;
   bool autologin = false;
   QDateTime logintime;  // local time of the last sign-in
-  int show = 0;         // presence to sign in with
+  int show = 1;         // presence to sign in with
   QImage head_image;
 
   [[nodiscard]] bool IsValid() const { return !product.empty() && !name.empty() && !uid.empty(); }

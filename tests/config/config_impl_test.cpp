@@ -156,7 +156,40 @@ TEST(ConfigImpl, AddHoldsACountAtTheLimitsInsteadOfOverflowing) {
   }
 }
 
-TEST(ConfigImpl, RemoveBranchTakesWholeKeySteps) {
+TEST(ConfigImpl, RemoveBranchTakesEveryKeyBeginningWithThePrefix) {
+  const std::vector<std::string> keys = {"user-1", "user-1.a", "user-1.b.c", "user-10.x", "z"};
+  struct Case {
+    const char* prefix;
+    std::vector<std::string> kept;
+  };
+  const Case kCases[] = {{"user-1.", {"user-1", "user-10.x", "z"}},
+                         {"user-1", {"z"}},
+                         {"", {}},
+                         {"nothing", keys}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.prefix);
+    ConfigImpl store;
+    for (const auto& key : keys) {
+      store.SetValue(key, "v");
+    }
+    int signals = 0;
+    struct Counter : sigslot::has_slots<> {
+      int* count;
+      void On(const std::string&, const std::string&) { ++*count; }
+    } counter;
+    counter.count = &signals;
+    store.changed.connect(&counter, &Counter::On);
+    const bool was_modified = store.IsModified();
+    store.RemoveBranch(c.prefix);
+    std::vector<std::string> kept;
+    for (const auto& [key, value] : store.Entries()) kept.push_back(key);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(signals, 0);
+    EXPECT_EQ(store.IsModified(), was_modified);
+  }
+}
+
+TEST(ConfigImpl, RemoveSubtreeTakesWholeKeySteps) {
   struct Case {
     const char* prefix;
     std::vector<std::string> removed;
@@ -176,7 +209,7 @@ TEST(ConfigImpl, RemoveBranchTakesWholeKeySteps) {
       store.SetValue(key, "v");
     }
     const bool was_modified = store.IsModified();
-    store.RemoveBranch(c.prefix);
+    store.RemoveSubtree(c.prefix);
     for (const auto& key : keys) {
       const bool removed = std::find(c.removed.begin(), c.removed.end(), key) != c.removed.end();
       EXPECT_EQ(store.Contains(key), !removed) << key;

@@ -6,7 +6,7 @@ import secrets
 import threading
 import urllib.parse
 
-from .http import html_response, json_response, redirect
+from .http import Response, html_response, json_response, redirect
 
 SESSION_COOKIE = "zl_session"
 DENIAL = ("error_reason=user_denied&error=access_denied&error_description="
@@ -146,8 +146,8 @@ def add_routes(router, ctx):
         return _page("Success", "<h1>Success</h1><p>You can close this window.</p>")
 
     def exchange(request, _):
-        """Long-lived token for a short-lived one (grant "fb_exchange_token"), or a token for
-        the application itself (grant "client_credentials")."""
+        """Long-lived token for a short-lived one (grant "fb_exchange_token"), answered as the
+        service's form text "access_token=...&expires=...", which the client reads."""
         if (request.param("client_id") != settings["app_id"] or
                 not secrets.compare_digest(request.param("client_secret"),
                                            settings["app_secret"])):
@@ -157,8 +157,8 @@ def add_routes(router, ctx):
             uid = ctx.token_owner(request.param("fb_exchange_token"))
             if uid is None:
                 return _oauth_error("Invalid OAuth access token.", 400)
-            return json_response({"access_token": ctx.issue_token(uid), "token_type": "bearer",
-                                  "expires_in": 60 * 24 * 3600})
+            text = f"access_token={ctx.issue_token(uid)}&expires={60 * 24 * 3600}"
+            return Response(200, text.encode())
         return _oauth_error("Unsupported grant type", 400)
 
     def password_grant(request, _):

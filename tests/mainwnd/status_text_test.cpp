@@ -1,8 +1,8 @@
-#include "app/status_text.h"
+#include "mainwnd/status_text.h"
 
 #include <gtest/gtest.h>
 
-namespace app {
+namespace jwtalk {
 namespace {
 
 TEST(StatusText, MeasuresHalfCharactersWithAddressesAsTwelve) {
@@ -53,4 +53,4 @@ TEST(StatusText, TrimsOnlyLeadingBlanksTabsAndLineBreaks) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace jwtalk

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace jwtalk {
 
 // The web addresses of a status text: a scheme of the list, all lower or all upper case, "://",
 // a word character and at least one more non-blank character, up to the next white space.
@@ -21,4 +21,4 @@ inline constexpr std::string_view StatusUrlPattern =
 // The text without its leading blanks, line feeds, tabs and carriage returns.
 [[nodiscard]] std::string TrimLeadingBlanks(const std::string& text);
 
-}  // namespace app
+}  // namespace jwtalk

@@ -1,10 +1,10 @@
-#include "app/status_text.h"
+#include "mainwnd/status_text.h"
 
 #include "ui/utf16.h"
 
 #include <regex>
 
-namespace app {
+namespace jwtalk {
 namespace {
 
 constexpr int kHalvesPerUrl = 24;
@@ -51,4 +51,4 @@ std::string TrimLeadingBlanks(const std::string& text) {
                                        : ui::WideToUtf8(std::u16string_view(wide).substr(first));
 }
 
-}  // namespace app
+}  // namespace jwtalk

@@ -1,0 +1,116 @@
+#include "app/main_window_link.h"
+
+#include "app/client.h"
+#include "base/secret_string.h"
+#include "config/user_config_manager.h"
+#include "mainwnd/init_panel.h"
+#include "mainwnd/main_window.h"
+#include "mainwnd/main_wnd_client.h"
+#include "social/fb_user_config_info.h"
+#include "storage/jid_convert.h"
+#include "talk/talk_pump.h"
+
+#include <QSystemTrayIcon>
+
+namespace jwtalk {
+
+namespace {
+
+// The Client as the main window sees it, and the window as the Client drives it.
+class ClientMainWindow final : public MainWndClient,
+                               public MainWindowPort,
+                               public sigslot::has_slots<> {
+ public:
+  explicit ClientMainWindow(Client& client) : client_(client) {
+    client_.SignalStateChanging.connect(this, &ClientMainWindow::OnStateChanging);
+    client_.SignalStateChanged.connect(this, &ClientMainWindow::OnStateChanged);
+    client_.SignalQuitting.connect(this, &ClientMainWindow::OnQuitting);
+    window_ = std::make_unique<MainWindow>(*this, 0, 0);
+    // The close box hides the window to the tray icon, which brings it back. Without a tray a
+    // hidden window could not come back: there the close box quits.
+    window_->WhenClose = [this] { window_->Close(); };
+    window_->WhenCloseNotify = [this] {
+      if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        client_.HideMainWindow();
+      } else {
+        client_.Quit();
+      }
+    };
+  }
+  ~ClientMainWindow() override { window_.reset(); }
+
+  // MainWndClient
+  [[nodiscard]] bool IsQuitting() const override { return quitting_; }
+  [[nodiscard]] int GetPumpState() const override { return client_.GetPumpState(); }
+  [[nodiscard]] std::string GetSelfUid() const override { return client_.GetSelfUid(); }
+  [[nodiscard]] DataManager* GetDataManager() const override { return client_.GetDataManager(); }
+  [[nodiscard]] UserConfigManager& GetUserConfig() override { return client_.GetUserConfig(); }
+  [[nodiscard]] int GetLastLoginError() const override {
+    return client_.GetTalkPump()->GetLastError().first;
+  }
+  [[nodiscard]] const LoginInfo& GetLastLoginInfo() const override {
+    return client_.login_info();
+  }
+  bool CheckStart(const std::string& jid) override {
+    // The chat log-in signs on with the long-lived token of the dialog's account.
+    client_.SetAccessToken(
+        jwbase::SecretString(kerv::FBUserConfigInfo::Instance().GetAccessToken()));
+    return client_.CheckStart(net::Jid(jid).node());
+  }
+  bool LogIn(const LoginInfo& login) override { return client_.LogIn(login); }
+  void Quit() override { client_.Quit(); }
+  void ShowConfigWindow(int page) override { client_.ShowConfigWindow(page); }
+  void SetNoInputTimeout(bool enabled, int minutes) override {
+    client_.SetNoInputTimeout(enabled, minutes);
+  }
+  void ShowBalloon(const std::string& title, const std::string& text,
+                   int timeout_seconds) override {
+    client_.ShowBalloon(title, text, timeout_seconds, [this] { client_.ShowMainWindow(); });
+  }
+  // The Client registers the user's hot key itself once the account has signed on.
+  void SetMainHotKey(int /*key_code*/, bool /*report*/) override {}
+  void SetPromptOpen(bool open) override { client_.SetPromptOpen(open); }
+  [[nodiscard]] std::unique_ptr<QWidget> MakeInitPanel(QWidget* login_panel) override {
+    return std::make_unique<InitPanel>([this] { client_.ShowConfigWindow(0); }, login_panel);
+  }
+
+  // MainWindowPort
+  void Show() override {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    UserConfigManager& user = client_.GetUserConfig();
+    if (user.Uid() != -1) {
+      window_->SetTopMost(user.GetBool("main.top-most"));
+    }
+  }
+  void Hide() override { window_->hide(); }
+  [[nodiscard]] bool IsShown() const override { return window_->isVisible(); }
+  void ShowLoginPanel() override { window_->OnLogout(); }
+  void ShowMainPanel(const std::string& uid) override { window_->OnLogin(UidToJidText(uid)); }
+  void ShowLoginMessage(const std::string& text) override { window_->SetPendingMessage(text); }
+  [[nodiscard]] QRect Geometry() const override { return window_->geometry(); }
+  [[nodiscard]] QWidget* Widget() override { return window_.get(); }
+
+ private:
+  void OnStateChanging(PumpState state) { SignalStateChanging(state); }
+  void OnStateChanged(PumpState state) { SignalStateChanged(state); }
+  void OnQuitting() {
+    quitting_ = true;
+    SignalQuitting();
+  }
+
+  Client& client_;
+  std::unique_ptr<MainWindow> window_;
+  bool quitting_ = false;
+};
+
+}  // namespace
+
+void AddMainWindow(ClientParts& parts) {
+  parts.main_window = [](Client& client) -> std::unique_ptr<MainWindowPort> {
+    return std::make_unique<ClientMainWindow>(client);
+  };
+}
+
+}  // namespace jwtalk

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "net/sigslot.h"
+
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace jwtalk {
+
+class DataManager;
+class UserConfigManager;
+struct LoginInfo;
+
+// What the main window and its log-in panels ask of the application's controller, the Client
+// that owns the session and lives above them. Connection states are the talk pump's numbers
+// (0 none, 1 online, 2 and 3 connecting, 4 closed, 5 reconnecting). UI thread only.
+class MainWndClient {
+ public:
+  virtual ~MainWndClient() = default;
+
+  // A new connection state, raised before the Client handles it and after it has.
+  sigslot::signal1<int> SignalStateChanging;
+  sigslot::signal1<int> SignalStateChanged;
+  // Quit has begun: the quitting flag is set.
+  sigslot::signal0<> SignalQuitting;
+
+  [[nodiscard]] virtual bool IsQuitting() const = 0;
+  [[nodiscard]] virtual int GetPumpState() const = 0;
+  // The user's own id while online, else "".
+  [[nodiscard]] virtual std::string GetSelfUid() const = 0;
+  // The signed-in account's contacts, or null before log-in.
+  [[nodiscard]] virtual DataManager* GetDataManager() const = 0;
+  [[nodiscard]] virtual UserConfigManager& GetUserConfig() = 0;
+  // The error code of the last chat log-in; 0 when it did not fail.
+  [[nodiscard]] virtual int GetLastLoginError() const = 0;
+  // The log-in settings of the last log-in, for a log-in again.
+  [[nodiscard]] virtual const LoginInfo& GetLastLoginInfo() const = 0;
+
+  // The OAuth dialog's account is signed in: the start checks, then the chat log-in. The
+  // address is the user's chat address.
+  virtual bool CheckStart(const std::string& jid) = 0;
+  virtual bool LogIn(const LoginInfo& login) = 0;
+  virtual void Quit() = 0;
+  virtual void ShowConfigWindow(int page) = 0;
+  virtual void SetNoInputTimeout(bool enabled, int minutes) = 0;
+
+  // The instance window's share: the tray balloon, the main window's global hot key and the
+  // flag that is up while the main window's pending-message prompt is open.
+  virtual void ShowBalloon(const std::string& title, const std::string& text,
+                           int timeout_seconds) = 0;
+  virtual void SetMainHotKey(int key_code, bool report) = 0;
+  virtual void SetPromptOpen(bool open) = 0;
+
+  // The start panel shown for two seconds before `login_panel`; the caller owns it.
+  [[nodiscard]] virtual std::unique_ptr<QWidget> MakeInitPanel(QWidget* login_panel) = 0;
+};
+
+}  // namespace jwtalk

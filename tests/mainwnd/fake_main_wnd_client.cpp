@@ -1,0 +1,43 @@
+#include "fake_main_wnd_client.h"
+
+#include "config/config_impl.h"
+#include "support/qt_widget_app.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace mainwnd_test {
+
+FakeMainWndClient::FakeMainWndClient() {
+  if (QCoreApplication::instance() == nullptr) {  // the end-to-end suite makes its own
+    testing_support::EnsureWidgetApp();
+  }
+  setenv("HOME", home.path().c_str(), 1);
+  setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+  std::filesystem::create_directories(home.path() / "data" / "Zarn");
+  jwbase::AppConfig().ClearSettings();
+  jwbase::UserConfig().ClearSettings();
+}
+
+FakeMainWndClient::~FakeMainWndClient() {
+  config.Reset(false);
+  jwbase::AppConfig().ClearSettings();
+}
+
+std::unique_ptr<QWidget> FakeMainWndClient::MakeInitPanel(QWidget* login_panel) {
+  auto panel = std::make_unique<QWidget>();
+  panel->setObjectName("start panel");
+  init_panels.push_back(login_panel);
+  return panel;
+}
+
+void FakeMainWndClient::SetState(int new_state) {
+  state = new_state;
+  SignalStateChanging(new_state);
+  SignalStateChanged(new_state);
+}
+
+}  // namespace mainwnd_test

@@ -1,0 +1,77 @@
+#pragma once
+
+// The Client as the main window sees it, recording what the window asks of it; settings and
+// the account's files live in a temporary home.
+
+#include "config/user_config_manager.h"
+#include "mainwnd/main_wnd_client.h"
+#include "storage/common_accounts.h"
+#include "support/temp_dir.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mainwnd_test {
+
+class FakeMainWndClient final : public jwtalk::MainWndClient {
+ public:
+  FakeMainWndClient();
+  ~FakeMainWndClient() override;
+
+  bool IsQuitting() const override { return quitting; }
+  int GetPumpState() const override { return state; }
+  std::string GetSelfUid() const override { return state == 1 ? "4711" : ""; }
+  jwtalk::DataManager* GetDataManager() const override { return nullptr; }
+  jwtalk::UserConfigManager& GetUserConfig() override { return config; }
+  int GetLastLoginError() const override { return last_error; }
+  const jwtalk::LoginInfo& GetLastLoginInfo() const override { return last_login; }
+  bool CheckStart(const std::string& jid) override {
+    started.push_back(jid);
+    return true;
+  }
+  bool LogIn(const jwtalk::LoginInfo& login) override {
+    logins.push_back(login.name);
+    return true;
+  }
+  void Quit() override { ++quits; }
+  void ShowConfigWindow(int page) override { config_pages.push_back(page); }
+  void SetNoInputTimeout(bool enabled, int minutes) override {
+    no_input.push_back({enabled, minutes});
+  }
+  void ShowBalloon(const std::string& title, const std::string& text, int seconds) override {
+    balloons.push_back({title, text, seconds});
+  }
+  void SetMainHotKey(int key_code, bool report) override {
+    hot_keys.push_back({key_code, report});
+  }
+  void SetPromptOpen(bool open) override { prompt_flags.push_back(open); }
+  std::unique_ptr<QWidget> MakeInitPanel(QWidget* login_panel) override;
+
+  // A new connection state: the two signals, as the Client raises them.
+  void SetState(int new_state);
+
+  testing_support::TempDir home;
+  jwtalk::UserConfigManager config;
+  jwtalk::LoginInfo last_login;
+  int state = 0;
+  int last_error = 0;
+  bool quitting = false;
+  int quits = 0;
+  std::vector<std::string> started;
+  std::vector<std::string> logins;
+  std::vector<int> config_pages;
+  std::vector<std::pair<bool, int>> no_input;
+  struct Balloon {
+    std::string title, text;
+    int seconds;
+  };
+  std::vector<Balloon> balloons;
+  std::vector<std::pair<int, bool>> hot_keys;
+  std::vector<bool> prompt_flags;
+  std::vector<QWidget*> init_panels;  // the start panels made, for the login panel each
+};
+
+}  // namespace mainwnd_test
