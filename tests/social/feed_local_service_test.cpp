@@ -218,7 +218,8 @@ TEST_F(FeedOnLocalService, TheFeedRequestIsAnsweredAndTheNewerStoriesAndNoticesA
   }
   for (const int64_t id : {-6, -7, -8}) {
     const Feed& notice = seen_->items.at(id).feed;
-    EXPECT_TRUE(notice.IsNotice()) << id;
+    EXPECT_LT(notice.id, 0) << id;
+    EXPECT_EQ(notice.type, 0) << id;
     EXPECT_FALSE(notice.link.empty()) << "a notice names its story: " << id;
     EXPECT_FALSE(notice.fromname.empty()) << id;
   }

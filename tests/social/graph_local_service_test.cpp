@@ -118,9 +118,9 @@ TEST_F(GraphOnLocalService, FriendsStatusCarriesShowsAndTheWebClientVersion) {
 
 TEST_F(GraphOnLocalService, APageOfTheNewsFeedAndTheCommentsOfAStory) {
   const int32_t now = static_cast<int32_t>(std::time(nullptr)) + 60;
-  const std::string page_query = FBFeedSession::PageQuery(now, 70);
+  std::string page_query = FBFeedSession::PageQuery(now, 70);
   const Json::Value posts = OffUiThread([&] { return FqlQueryBlocking(FqlUrlForQuery(page_query)); });
-  EXPECT_EQ(LastQuery(), page_query);
+  EXPECT_EQ(LastQuery(), FBFeedSession::PageQuery(now, 70));
   ASSERT_TRUE(posts.isArray());
   ASSERT_EQ(posts.size(), 50U) << "the demo set's stories, all before now";
   for (Json::ArrayIndex i = 1; i < posts.size(); ++i) {
@@ -156,7 +156,7 @@ TEST_F(GraphOnLocalService, APageOfTheNewsFeedAndTheCommentsOfAStory) {
 
 TEST_F(GraphOnLocalService, ANoteIsReadByItsIdAndAnUnknownOneLeavesEmptyTexts) {
   const int32_t now = static_cast<int32_t>(std::time(nullptr)) + 60;
-  const std::string page_query = FBFeedSession::PageQuery(now, 70);
+  std::string page_query = FBFeedSession::PageQuery(now, 70);
   const Json::Value posts = OffUiThread([&] { return FqlQueryBlocking(FqlUrlForQuery(page_query)); });
   std::string blog_post;
   for (const Json::Value& post : posts) {
@@ -214,8 +214,8 @@ TEST_F(GraphOnLocalService, TheNotificationCounterRunsOnceAtATimeAndAgainAfterAn
 }
 
 TEST_F(GraphOnLocalService, AnUnknownQueryIsAnError) {
-  const Json::Value rows = OffUiThread(
-      [] { return FqlQueryBlocking(FqlUrlForQuery("SELECT secret FROM keys WHERE 1")); });
+  std::string query = "SELECT secret FROM keys WHERE 1";
+  const Json::Value rows = OffUiThread([&] { return FqlQueryBlocking(FqlUrlForQuery(query)); });
   EXPECT_TRUE(rows.isNull());
 }
 

@@ -28,6 +28,9 @@ using namespace std::chrono_literals;
 using testing_support::LocalService;
 
 class RestOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
+ public:
+  void OnSessionKey(const std::string& key) { keys_.push_back(key); }
+
  protected:
   static void SetUpTestSuite() {
     dir_ = new testing_support::TempDir();
@@ -89,8 +92,6 @@ class RestOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
     }
   }
 
-  void OnSessionKey(const std::string& key) { keys_.push_back(key); }
-
   static testing_support::TempDir* dir_;
   static LocalService* service_;
   static bool started_;
@@ -106,13 +107,17 @@ LocalService* RestOnLocalService::service_ = nullptr;
 bool RestOnLocalService::started_ = false;
 
 TEST_F(RestOnLocalService, TheChatConnectionsSessionKeySignsAStatusTheServiceAccepts) {
-  EXPECT_EQ(SetStatus("before any key"), "") << "no key and no log-in: nothing is sent";
-  EXPECT_TRUE(WebRequestLog(*service_).Requests("/restserver.do").empty());
+  // Without a key the (ticket) log-in is refused, and the call is not sent.
+  EXPECT_EQ(SetStatus("before any key"), "");
+  const std::vector<Json::Value> before = WebRequestLog(*service_).Requests("/restserver.do");
+  ASSERT_EQ(before.size(), 1U);
+  EXPECT_EQ(before[0]["form"]["method"].asString(), "auth.validateTicket");
 
   pump_ = std::make_unique<jwtalk::TalkPump>([](const std::string& host) {
     return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
   });
-  pump_->SignalSessionKey.connect(this, &RestOnLocalService::OnSessionKey);
+  pump_->SignalSessionKey.connect(static_cast<RestOnLocalService*>(this),
+                                  &RestOnLocalService::OnSessionKey);
   net::XmppClientSettings login;
   login.set_user(std::to_string(LocalService::kDemoUid));
   login.set_pass(net::CryptString(LocalService::kDemoPassword));
@@ -127,9 +132,9 @@ TEST_F(RestOnLocalService, TheChatConnectionsSessionKeySignsAStatusTheServiceAcc
   EXPECT_TRUE(StatusStored("Signed with the chat key"));
 
   const std::vector<Json::Value> calls = WebRequestLog(*service_).Requests("/restserver.do");
-  ASSERT_EQ(calls.size(), 1U);
-  EXPECT_EQ(calls[0]["form"]["method"].asString(), "status.set");
-  EXPECT_EQ(calls[0]["form"]["session_key"].asString(), "***") << "the key went with the call";
+  ASSERT_EQ(calls.size(), 2U);
+  EXPECT_EQ(calls[1]["form"]["method"].asString(), "status.set");
+  EXPECT_EQ(calls[1]["form"]["session_key"].asString(), "***") << "the key went with the call";
   ExpectNoSecretInTheLog({keys_[0], service_->Setting("rest_secret")});
 }
 
