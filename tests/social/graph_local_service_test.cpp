@@ -9,6 +9,7 @@
 #include "social/fb_data_manager.h"
 #include "social/fb_feed_session.h"
 #include "social/fb_user_config_info.h"
+#include "social/feed_page_parse.h"
 #include "social/feed_comments.h"
 #include "social/fb_rest_api.h"
 #include "social/friends_status.h"
@@ -98,6 +99,24 @@ TEST_F(GraphOnLocalService, TheFriendsMultiqueryFillsFriendsListsAndMembership) 
     listed += user.GetListNames().size();
   }
   EXPECT_EQ(listed, 40U) << "one list name per membership row";
+}
+
+TEST_F(GraphOnLocalService, ThePostsOfAPageConvertWithTheLoadedFriends) {
+  FBDataManager& manager = FBDataManager::Instance();
+  manager.LoadFriends();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !manager.IsLoading(); }, 20s));
+  ASSERT_EQ(manager.data().friends.size(), 40U);
+
+  const int32_t now = static_cast<int32_t>(std::time(nullptr)) + 60;
+  std::string query = FBFeedSession::PageQuery(now, 200);
+  const std::string reply = OffUiThread([&] { return HttpGetBody(FqlUrlForQuery(query)); });
+  const std::vector<jwtalk::Feed> feeds =
+      ParseStreamPosts(reply, *manager.Snapshot(), nullptr, /*own_posts_too=*/true);
+  EXPECT_GT(feeds.size(), 40U) << "the demo stories are by the account and its friends";
+  for (const jwtalk::Feed& feed : feeds) {
+    EXPECT_LT(feed.actor, 0) << "user ids are held negated";
+    EXPECT_GT(feed.time, 0);
+  }
 }
 
 TEST_F(GraphOnLocalService, FriendsStatusCarriesShowsAndTheWebClientVersion) {
