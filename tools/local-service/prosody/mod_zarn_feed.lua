@@ -179,6 +179,7 @@ local function list_request(event)
 			and tostring(candidate.actor) == item.attr.actor
 			and candidate.resource == item.attr.resource then
 			story = candidate;
+			break;
 		end
 	end
 	if not story then
@@ -188,7 +189,7 @@ local function list_request(event)
 	local wanted;
 	for rid in (item:get_text() or ""):gmatch("[^,]+") do
 		wanted = wanted or {};
-		wanted[tonumber(rid) or false] = true;
+		if tonumber(rid) then wanted[tonumber(rid)] = true; end
 	end
 	origin.send(st.reply(stanza));
 	push(origin, story_element(story, wanted));
