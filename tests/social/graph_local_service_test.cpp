@@ -161,6 +161,9 @@ TEST_F(GraphOnLocalService, APageOfTheNewsFeedAndTheCommentsOfAStory) {
   std::string url;
   RequestComments(feed, "10000", url);
   const std::string reply = OffUiThread([&] { return HttpGetBody(url); });
+  EXPECT_NE(LastQuery().find("from comment where post_id = '" + post_id + "' limit 10000"),
+            std::string::npos)
+      << LastQuery();
   Json::Value results;
   ASSERT_TRUE(jwapi::ParseJsonText(reply, results)) << reply;
   ASSERT_FALSE(CheckGraphError(reply)) << reply;
