@@ -63,4 +63,9 @@ void SetGraphSettings(GraphSettings settings) {
   Override() = std::move(settings);
 }
 
+void ResetGraphSettings() {
+  const std::lock_guard guard(SettingsLock());
+  Override().reset();
+}
+
 }  // namespace kerv

@@ -23,5 +23,7 @@ struct GraphSettings {
 [[nodiscard]] GraphSettings GetGraphSettings();
 // Overrides the service settings for this layer (tests point it at their own far end).
 void SetGraphSettings(GraphSettings settings);
+// Drops the override: the service settings hold again.
+void ResetGraphSettings();
 
 }  // namespace kerv

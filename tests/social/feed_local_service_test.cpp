@@ -1,19 +1,21 @@
-// The feed tasks through a real talk pump against the local service's chat half: the feed
-// request is answered with its range ends and followed by the newer demo stories from the feed
-// domain; a comment (36) and a count request (38) reach the service's feed module as the exact
-// stanzas, and the counts come back on the UI thread.
+// The feed tasks through a real talk pump against the local service's chat half, with the feed
+// data of a session: the feed request is answered with its range ends and followed by the newer
+// demo stories and notices from the feed domain, all handed out on the UI thread; a comment
+// (36), a comment list (37), a count request (38) and the read marks (39, 40) reach the
+// service's feed module as the exact stanzas; the counts, the listed comments and the read marks
+// another session of the account sends come back on the UI thread.
 
 #include "base/service_settings.h"
 #include "net/ssl_adapter.h"
-#include "net/task.h"
 #include "net/thread.h"
 #include "net/xmpp_client.h"
+#include "social/feed_data.h"
 #include "social/feed_talk_extension.h"
 #include "social/feed_tasks.h"
 #include "support/local_service.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
-#include "talk/talk_extension.h"
+#include "talk/pump_payloads.h"
 #include "talk/talk_message_id.h"
 #include "talk/talk_pump.h"
 #include "talk/xmpp_names.h"
@@ -26,8 +28,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace jwtalk {
@@ -36,55 +38,49 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::LocalService;
 
-constexpr int64_t kItemStart = 48;     // the demo set numbers its 50 stories from 1
-constexpr int64_t kNoticeStart = -35;  // notice ids are below 0
+constexpr int64_t kItemStart = 48;    // the demo set numbers its 50 stories from 1
+constexpr int64_t kNoticeStart = -5;  // and the demo account's 8 notices from -1 down
 
-// Stands in for the feed data of the layer above: at engine open it sends the feed request and
-// keeps what the feed task hands over (on the talk thread; read on the UI thread).
-class FeedRequester final : public TalkExtension, public sigslot::has_slots<> {
+// What the feed stream hands out, as the feed session would take it: on the UI thread only.
+class FeedSeen : public sigslot::has_slots<> {
  public:
-  void StartListeners(EngineOpenSlot slot, TalkSession& session) override {
-    if (slot != EngineOpenSlot::kNotices) {
-      return;
-    }
-    auto task = std::make_unique<FeedTask>(session.client(), kItemStart, kNoticeStart);
-    task->SignalItems.connect(this, &FeedRequester::OnItems);
-    task->SignalItemRangeEnd.connect(this, &FeedRequester::OnItemEnd);
-    task->SignalNoticeRangeEnd.connect(this, &FeedRequester::OnNoticeEnd);
-    task->Send();
-    net::StartTask(std::move(task));
+  FeedSeen(FeedStream& stream, net::Thread* ui_thread) : ui_thread_(ui_thread) {
+    stream.SignalNewestFeedId.connect(this, &FeedSeen::OnNewestFeed);
+    stream.SignalNewestReplyId.connect(this, &FeedSeen::OnNewestReply);
+    stream.SignalFeedItem.connect(this, &FeedSeen::OnItem);
   }
 
-  struct Seen {
-    std::vector<std::string> senders;
-    std::map<int64_t, Feed> items;
-    std::vector<int64_t> item_ends;
-    std::vector<int64_t> notice_ends;
+  struct Item {
+    std::string sender;
+    Feed feed;
+    std::vector<FeedReply> replies;
   };
-  Seen seen() const {
-    const std::lock_guard guard(lock_);
-    return seen_;
-  }
+  std::vector<int64_t> newest_feed;
+  std::vector<int64_t> newest_reply;
+  std::vector<Item> arrivals;  // in arrival order; an item can come twice
+  std::map<int64_t, Item> items;  // the first arrival of each id
 
  private:
-  void OnItems(const std::string& from, Feed* feed, std::vector<FeedReply>* replies) {
+  void OnNewestFeed(int64_t id) {
+    CheckThread();
+    newest_feed.push_back(id);
+  }
+  void OnNewestReply(int64_t id) {
+    CheckThread();
+    newest_reply.push_back(id);
+  }
+  void OnItem(const std::string& sender, Feed* feed, std::vector<FeedReply>* replies) {
     const std::unique_ptr<Feed> owned_feed(feed);
     const std::unique_ptr<std::vector<FeedReply>> owned_replies(replies);
-    const std::lock_guard guard(lock_);
-    seen_.senders.push_back(from);
-    seen_.items[feed->id] = *feed;
+    CheckThread();
+    arrivals.push_back(Item{sender, *feed, *replies});
+    items.try_emplace(feed->id, arrivals.back());
   }
-  void OnItemEnd(int64_t end) {
-    const std::lock_guard guard(lock_);
-    seen_.item_ends.push_back(end);
-  }
-  void OnNoticeEnd(int64_t end) {
-    const std::lock_guard guard(lock_);
-    seen_.notice_ends.push_back(end);
+  void CheckThread() const {
+    EXPECT_TRUE(ui_thread_->IsCurrent()) << "the feed must arrive on the UI thread";
   }
 
-  mutable std::mutex lock_;
-  Seen seen_;
+  net::Thread* ui_thread_;
 };
 
 class FeedOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
@@ -116,29 +112,41 @@ class FeedOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
     FeedReplyTask::ResetSequenceForTesting();
     std::filesystem::remove(RequestLog());
 
-    pump_ = std::make_unique<TalkPump>([](const std::string& host) {
-      return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
-    });
-    auto requester = std::make_unique<FeedRequester>();
-    requester_ = requester.get();
-    pump_->AddExtension(std::make_unique<FeedTalkExtension>());
-    pump_->AddExtension(std::move(requester));
+    pump_ = LoggedInPump("pc");
+    ASSERT_NE(pump_, nullptr);
     pump_->SignalReplyCounts.connect(this, &FeedOnLocalService::OnCounts);
-
-    net::XmppClientSettings login;
-    login.set_user(std::to_string(LocalService::kDemoUid));
-    login.set_pass(net::CryptString(LocalService::kDemoPassword));
-    login.set_host(service_->Setting("chat_domain"));
-    login.set_resource("pc");
-    login.set_server(net::SocketAddress("127.0.0.1", service_->xmpp_plain_port()));
-    pump_->Login(login);
-    ASSERT_TRUE(WaitFor([&] { return pump_->GetState() == PUMP_ONLINE; }));
+    pump_->SignalFeedRead.connect(this, &FeedOnLocalService::OnFeedRead);
+    pump_->SignalResourceRead.connect(this, &FeedOnLocalService::OnResourceRead);
+    seen_ = std::make_unique<FeedSeen>(*stream_, ui_thread_);
+    pump_->PostPumpData(
+        std::make_unique<FeedData>(stream_, kItemStart, kNoticeStart, ui_thread_, pump_.get()));
+    // The answer comes first, then the two newer stories and the three newer notices.
+    ASSERT_TRUE(WaitFor([&] { return seen_->items.size() == 5; }));
   }
   void TearDown() override {
     pump_.reset();
     net::SSLAdapter::SetExtraCaFile({});
     jwbase::SetServiceSettings(saved_settings_);
     SetXmppServiceSettings(saved_names_);
+  }
+
+  // A pump of the demo account on `resource`, online, with the feed requests of the session.
+  static std::unique_ptr<TalkPump> LoggedInPump(const std::string& resource) {
+    auto pump = std::make_unique<TalkPump>([](const std::string& host) {
+      return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
+    });
+    pump->AddExtension(std::make_unique<FeedTalkExtension>());
+    net::XmppClientSettings login;
+    login.set_user(std::to_string(LocalService::kDemoUid));
+    login.set_pass(net::CryptString(LocalService::kDemoPassword));
+    login.set_host(service_->Setting("chat_domain"));
+    login.set_resource(resource);
+    login.set_server(net::SocketAddress("127.0.0.1", service_->xmpp_plain_port()));
+    pump->Login(login);
+    if (!WaitFor([&] { return pump->GetState() == PUMP_ONLINE; })) {
+      return nullptr;
+    }
+    return pump;
   }
 
   static bool WaitFor(const std::function<bool()>& done) {
@@ -166,46 +174,58 @@ class FeedOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
     EXPECT_TRUE(ui_thread_->IsCurrent()) << "counts must arrive on the UI thread";
     counts_.push_back(counts);
   }
+  void OnFeedRead(int64_t notice_id) {
+    EXPECT_TRUE(ui_thread_->IsCurrent()) << "read marks must arrive on the UI thread";
+    notices_read_.push_back(notice_id);
+  }
+  void OnResourceRead(int32_t stype, const std::string& resource) {
+    EXPECT_TRUE(ui_thread_->IsCurrent()) << "read marks must arrive on the UI thread";
+    sources_read_.push_back(FeedResource{stype, resource});
+  }
 
   static testing_support::TempDir* dir_;
   static LocalService* service_;
   static bool started_;
   jwbase::ServiceSettings saved_settings_;
   XmppServiceSettings saved_names_;
-  std::unique_ptr<TalkPump> pump_;
-  FeedRequester* requester_ = nullptr;  // owned by the pump
   net::Thread* ui_thread_ = net::Thread::Current();
+  std::shared_ptr<FeedStream> stream_ = std::make_shared<FeedStream>(kItemStart);
+  std::unique_ptr<FeedSeen> seen_;
+  std::unique_ptr<TalkPump> pump_;
   std::vector<std::vector<std::pair<int64_t, int32_t>>> counts_;
+  std::vector<int64_t> notices_read_;
+  std::vector<FeedResource> sources_read_;
 };
 
 testing_support::TempDir* FeedOnLocalService::dir_ = nullptr;
 LocalService* FeedOnLocalService::service_ = nullptr;
 bool FeedOnLocalService::started_ = false;
 
-TEST_F(FeedOnLocalService, TheFeedRequestIsAnsweredAndTheNewerStoriesArePushed) {
-  ASSERT_TRUE(WaitFor([&] { return requester_->seen().items.size() == 2; }));
-  const FeedRequester::Seen seen = requester_->seen();
-  EXPECT_EQ(seen.item_ends, std::vector<int64_t>{50});
-  EXPECT_EQ(seen.notice_ends, std::vector<int64_t>{35}) << "no notices: the begin comes back";
+TEST_F(FeedOnLocalService, TheFeedRequestIsAnsweredAndTheNewerStoriesAndNoticesArePushed) {
+  EXPECT_EQ(seen_->newest_feed, std::vector<int64_t>{50});
+  EXPECT_EQ(seen_->newest_reply, std::vector<int64_t>{8}) << "the last notice is -8";
   EXPECT_EQ(Logged("iq get"),
             std::vector<std::string>{"iq get <query xmlns='" + Ns("/xfeed") +
-                                     "'><xfeed begin='48'/><reply begin='35'/></query>"});
-  for (const std::string& from : seen.senders) {
-    EXPECT_EQ(net::Jid(from).domain(), service_->Setting("feed_domain"));
+                                     "'><xfeed begin='48'/><reply begin='5'/></query>"});
+  for (const auto& [id, item] : seen_->items) {
+    EXPECT_EQ(net::Jid(item.sender).domain(), service_->Setting("feed_domain")) << id;
+    EXPECT_NE(item.feed.actor, 0) << id;
+    EXPECT_FALSE(item.feed.resource.empty()) << id;
+    EXPECT_FALSE(item.feed.content.empty()) << id;
   }
-  for (const int64_t id : {49, 50}) {
-    ASSERT_TRUE(seen.items.contains(id)) << id;
-    const Feed& feed = seen.items.at(id);
-    EXPECT_NE(feed.actor, 0);
-    EXPECT_FALSE(feed.resource.empty());
-    EXPECT_FALSE(feed.content.empty());
+  for (const int64_t id : {49, 50, -6, -7, -8}) {
+    EXPECT_TRUE(seen_->items.contains(id)) << id;
+  }
+  for (const int64_t id : {-6, -7, -8}) {
+    const Feed& notice = seen_->items.at(id).feed;
+    EXPECT_LT(notice.id, 0) << id;
+    EXPECT_EQ(notice.type, 0) << id;
+    EXPECT_FALSE(notice.link.empty()) << "a notice names its story: " << id;
+    EXPECT_FALSE(notice.fromname.empty()) << id;
   }
 }
 
 TEST_F(FeedOnLocalService, ACommentAndACountRequestReachTheModuleAndTheCountsComeBack) {
-  ASSERT_TRUE(WaitFor([&] { return requester_->seen().items.size() == 2; }));
-  const FeedRequester::Seen seen = requester_->seen();
-
   FeedReplyRequest comment;
   comment.feed.type = 5;
   comment.feed.stype = 502;
@@ -220,9 +240,11 @@ TEST_F(FeedOnLocalService, ACommentAndACountRequestReachTheModuleAndTheCountsCom
   ASSERT_TRUE(WaitFor([&] { return !counts_.empty(); }));
 
   const std::vector<std::pair<int64_t, int32_t>> expected = {
-      {50, seen.items.at(50).replycount}, {49, seen.items.at(49).replycount}, {999999, 0}};
+      {50, seen_->items.at(50).feed.replycount},
+      {49, seen_->items.at(49).feed.replycount},
+      {999999, 0}};
   EXPECT_EQ(counts_[0], expected) << "in the order asked; an unknown item counts 0";
-  EXPECT_GT(seen.items.at(49).replycount + seen.items.at(50).replycount, 0)
+  EXPECT_GT(seen_->items.at(49).feed.replycount + seen_->items.at(50).feed.replycount, 0)
       << "the demo stories carry comments";
 
   // The comment went out first on the same connection, so it is logged by now.
@@ -235,6 +257,60 @@ TEST_F(FeedOnLocalService, ACommentAndACountRequestReachTheModuleAndTheCountsCom
             std::vector<std::string>{"iq get <query xmlns='" + Ns("/xfeed/replycount") +
                                      "'><feedreply><feedid>50,49,999999</feedid></feedreply>"
                                      "</query>"});
+}
+
+TEST_F(FeedOnLocalService, AListedCommentComesBackAsAFeedMessageOfItsStory) {
+  const FeedSeen::Item* story = nullptr;
+  for (const int64_t id : {49, 50}) {
+    if (!seen_->items.at(id).replies.empty()) {
+      story = &seen_->items.at(id);
+    }
+  }
+  ASSERT_NE(story, nullptr) << "the demo stories carry comments";
+  const int64_t rid = story->replies.back().rid;
+  const size_t before = seen_->arrivals.size();
+
+  FeedReplyListRequest request;
+  request.feed = story->feed;
+  request.reply_ids = {rid};
+  pump_->PostToTalkThread(MSG_FEED_REPLY_LIST,
+                          std::make_unique<net::TypedMessageData<FeedReplyListRequest>>(request));
+  ASSERT_TRUE(WaitFor([&] { return seen_->arrivals.size() > before; }));
+
+  const FeedSeen::Item& again = seen_->arrivals.back();
+  EXPECT_EQ(again.feed.id, story->feed.id);
+  ASSERT_EQ(again.replies.size(), 1U) << "only the comment asked for";
+  EXPECT_EQ(again.replies[0].rid, rid);
+  EXPECT_EQ(again.replies[0].content, story->replies.back().content);
+  EXPECT_EQ(Logged("iq get <query xmlns='" + Ns("/xfeed/reply'")),
+            std::vector<std::string>{"iq get <query xmlns='" + Ns("/xfeed/reply") +
+                                     "'><feedreply actor='" + std::to_string(story->feed.actor) +
+                                     "' resource='" + story->feed.resource + "' stype='" +
+                                     std::to_string(story->feed.stype) + "'>" +
+                                     std::to_string(rid) + "</feedreply></query>"});
+}
+
+TEST_F(FeedOnLocalService, ReadMarksOfAnotherSessionReachTheModuleAndComeBackOnTheUiThread) {
+  const std::unique_ptr<TalkPump> phone = LoggedInPump("phone");
+  ASSERT_NE(phone, nullptr);
+  Feed source;
+  source.stype = 502;
+  source.resource = "100001_7";
+  phone->PostToTalkThread(MSG_FEED_READ, std::make_unique<net::TypedMessageData<int64_t>>(-7));
+  phone->PostToTalkThread(MSG_RESOURCE_READ,
+                          std::make_unique<net::TypedMessageData<Feed>>(source));
+  ASSERT_TRUE(WaitFor([&] { return !notices_read_.empty() && !sources_read_.empty(); }));
+
+  EXPECT_EQ(notices_read_, std::vector<int64_t>{-7});
+  EXPECT_EQ(sources_read_, (std::vector<FeedResource>{{502, "100001_7"}}));
+  const std::string ns = Ns("/removenotify");
+  EXPECT_EQ(Logged("iq set"),
+            (std::vector<std::string>{
+                "iq set <query type='removebyid' xmlns='" + ns + "'><notifyid>-7</notifyid></query>",
+                "iq set <query type='removebysource' xmlns='" + ns +
+                    "'><stype>502</stype><resource>100001_7</resource></query>"}));
+  // Each mark passed on was acknowledged to the feed domain.
+  ASSERT_TRUE(WaitFor([&] { return Logged("iq result").size() == 2; }));
 }
 
 }  // namespace

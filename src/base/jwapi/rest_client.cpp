@@ -145,10 +145,11 @@ std::unique_ptr<net::XmlElement> RestClient::Call(const RestParams& params) {
   if (state.session_key.empty()) {
     net::LogLine(net::LogSeverity::kInfo) << "restclient: no sessionkey!";
     const RestResult login = state.oauth ? LoginOAuth() : Login();
-    if (login.code != 0) {
+    state = Take();
+    // The ticket log-in answers code 0 for a refused ticket too: without a key nothing goes out.
+    if (login.code != 0 || state.session_key.empty()) {
       return nullptr;
     }
-    state = Take();
   }
   const std::string call_id = std::to_string(ticks_());
   const std::string body = SignedBody(params, state, call_id, /*with_key=*/true);
@@ -203,8 +204,12 @@ std::unique_ptr<net::XmlElement> RestClient::Call(const RestParams& params) {
   if (!state.relogin || Login().code != 0) {
     return tree;
   }
+  const Snapshot renewed = Take();
+  if (renewed.session_key.empty()) {
+    return tree;  // a refused ticket: no key to re-post with
+  }
   // The re-post is signed again with the key the log-in just gave, under the same call id.
-  const std::string again = SignedBody(params, Take(), call_id, /*with_key=*/true);
+  const std::string again = SignedBody(params, renewed, call_id, /*with_key=*/true);
   const std::string second = state.post(state.endpoints.rest_url, again);
   if (second.empty()) {
     return nullptr;

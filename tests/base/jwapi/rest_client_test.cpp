@@ -332,11 +332,19 @@ TEST_F(RestClientTest, TicketLogInValidatesWithoutASessionKey) {
   EXPECT_EQ(client_.LoginByTicket().code, 0);
   EXPECT_TRUE(client_.HasSessionKey());
 
+  // A refused ticket is code 0, but a call it stood in front of sends nothing.
+  client_.Reset();
+  server_.Serve("/restserver.do", {.body = kError102});
+  const int validations = server_.request_count("/restserver.do");
+  EXPECT_EQ(client_.Call({{"method", "status.set"}}), nullptr);
+  EXPECT_EQ(server_.request_count("/restserver.do"), validations + 1) << "the validation only";
+  EXPECT_EQ(Form(server_.LastRequest("/restserver.do")->body).at("method"), "auth.validateTicket");
+
   client_.SetPostFunction([](const std::string&, const std::string&) { return std::string(); });
   EXPECT_EQ(client_.LoginByTicket().code, 1);
   DrainUiCalls();
-  EXPECT_EQ(RestCount("stat.rest-req"), sent + 3);
-  EXPECT_EQ(RestCount("restreq-err"), errors + 1);
+  EXPECT_EQ(RestCount("stat.rest-req"), sent + 4);
+  EXPECT_EQ(RestCount("restreq-err"), errors + 2);
 }
 
 TEST_F(RestClientTest, CredentialSettersClearTheKeyOnlyWithReLogInOn) {

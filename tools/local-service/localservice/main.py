@@ -130,7 +130,7 @@ def main(argv):
     data.create(db_path, friends=args.friends, stories=args.stories)
     identity = _identity(state)
     ctx = Context(db_path, identity, os.path.join(state, "xmpp-auth.txt"),
-                  os.path.join(state, "reports.jsonl"))
+                  os.path.join(state, "reports.jsonl"), os.path.join(state, "web-requests.jsonl"))
 
     deadline = time.monotonic() + 60
     web = prosody = peers = None

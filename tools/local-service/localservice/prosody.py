@@ -83,7 +83,7 @@ class Prosody:
 
     def write_feed(self, db):
         """The stories and their comments as the feed module reads them: numbered from 1 in
-        the order they were posted, each with its comments in theirs."""
+        the order they were posted, each with its comments in theirs; then the notices."""
         stories = []
         for row in db.execute("SELECT s.*, u.name AS actor_name FROM stories s "
                               "JOIN users u ON u.uid = s.actor ORDER BY created_time, post_id"):
@@ -102,7 +102,17 @@ class Prosody:
             for comment in story["comments"]:
                 rid += 1
                 comment["rid"] = rid
-        _write(os.path.join(self.folder, "feed.lua"), stories)
+        # The account's notifications as notices, numbered from 1 oldest first: notice n has
+        # the id -n and points at its story through its link.
+        notices = []
+        for row in db.execute("SELECT n.*, u.name AS sender_name FROM notifications n "
+                              "JOIN users u ON u.uid = n.sender "
+                              "ORDER BY created_time, notification_id"):
+            notices.append({"number": len(notices) + 1, "recipient": row["recipient"],
+                            "actor": row["sender"], "actor_name": row["sender_name"],
+                            "time": row["created_time"], "resource": row["object_id"],
+                            "title": row["title"], "link": row["link"]})
+        _write(os.path.join(self.folder, "feed.lua"), {"stories": stories, "notices": notices})
 
     def write_config(self):
         def s(text):

@@ -1,5 +1,7 @@
-"""What every web interface shares: the data set, the service's identifiers and the tokens."""
+"""What every web interface shares: the data set, the service's identifiers, the tokens and the
+request log."""
 import hashlib
+import json
 import os
 import secrets
 import threading
@@ -8,14 +10,18 @@ import time
 from .. import data
 
 TOKEN_LIFETIME = 60 * 24 * 3600
+# Values the request log masks: what would let a reader of the log act as the user or the app.
+SECRET_PARAMS = {"access_token", "client_secret", "oauth_token", "fb_exchange_token",
+                 "session_key", "sig", "password", "secret"}
 
 
 class Context:
-    def __init__(self, db_path, settings, auth_file, report_file):
+    def __init__(self, db_path, settings, auth_file, report_file, request_log=None):
         self.db = data.open_db(db_path)
         self.settings = settings  # the identifiers written to the zarn settings fragment
         self.auth_file = auth_file
         self.report_file = report_file
+        self.request_log = request_log
         self.lock = threading.RLock()  # one writer at a time; sqlite3 shared across threads
         self.base_url = ""  # "https://127.0.0.1:PORT/", set once the server knows its port
         with self.lock:
@@ -86,4 +92,20 @@ class Context:
 
     def keep_report(self, line):
         with self.lock, open(self.report_file, "a", encoding="utf-8") as out:
+            out.write(line + "\n")
+
+    # -- request log --------------------------------------------------------------------------
+
+    def log_request(self, request):
+        """One JSON line per request (method, path, query, form), secrets masked, for the tests
+        to read what the client asked."""
+        if not self.request_log:
+            return
+
+        def masked(values):
+            return {k: ("***" if k in SECRET_PARAMS and v else v) for k, v in values.items()}
+        line = json.dumps({"method": request.method, "path": request.path,
+                           "query": masked(request.query), "form": masked(request.form)},
+                          ensure_ascii=False, sort_keys=True)
+        with self.lock, open(self.request_log, "a", encoding="utf-8") as out:
             out.write(line + "\n")

@@ -5,6 +5,7 @@ every literal becomes a bound parameter, so no text of the query reaches sqlite3
 import json
 import re
 
+from . import fql_known
 from .http import json_response
 
 # FQL table -> (SQL source, {FQL column: SQL expression}).
@@ -226,6 +227,12 @@ def run_query(ctx, query, viewer):
     return rows
 
 
+def run_one(ctx, query, viewer, results):
+    """A query the client's requests send, by its exact text, or else one the reader takes."""
+    known = fql_known.answer(ctx, query, viewer, results)
+    return known if known is not None else run_query(ctx, query, viewer)
+
+
 def add_routes(router, ctx):
     def fql(request, _):
         viewer = ctx.token_owner(request.access_token())
@@ -236,10 +243,13 @@ def add_routes(router, ctx):
         try:
             if query.lstrip().startswith("{"):  # a multi-query: {"name": "SELECT ...", ...}
                 named = json.loads(query)
+                results = {}
+                # Queries that read another's results ("#name") run after the others.
+                for name in sorted(named, key=lambda n: fql_known.reads_earlier(named[n])):
+                    results[name] = run_one(ctx, named[name], viewer, results)
                 return json_response({"data": [
-                    {"name": name, "fql_result_set": run_query(ctx, text, viewer)}
-                    for name, text in named.items()]})
-            return json_response({"data": run_query(ctx, query, viewer)})
+                    {"name": name, "fql_result_set": results[name]} for name in named]})
+            return json_response({"data": run_one(ctx, query, viewer, {})})
         except (FqlError, ValueError) as error:
             return json_response({"error": {"message": str(error), "type": "OAuthException",
                                             "code": 601}}, 400)

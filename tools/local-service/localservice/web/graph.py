@@ -1,5 +1,6 @@
 """The Graph API: people, friends, friend lists, the stream with comments and likes, photos,
 albums, notifications and statuses. Writes change the data set for the rest of the run."""
+import json
 import time
 
 from .. import images
@@ -227,9 +228,11 @@ def add_routes(router, ctx):
     def notifications(request, viewer, uid):
         rows = ctx.query("SELECT * FROM notifications WHERE recipient = ? "
                          "ORDER BY created_time DESC", (uid,))
+        unseen = sum(1 for row in rows if row["is_unread"])
         if request.param("include_read") not in ("1", "true"):
             rows = [row for row in rows if row["is_unread"]]
-        return _page([g.notification(row) for row in rows], request)
+        page = _page([g.notification(row) for row in rows], request)
+        return json_response({**json.loads(page.body), "summary": {"unseen_count": unseen}})
 
     def statuses(request, viewer, uid):
         rows = ctx.query("SELECT * FROM statuses WHERE uid = ? ORDER BY time DESC", (uid,))

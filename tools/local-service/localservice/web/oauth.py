@@ -6,6 +6,7 @@ import secrets
 import threading
 import urllib.parse
 
+from .context import TOKEN_LIFETIME
 from .http import Response, html_response, json_response, redirect
 
 SESSION_COOKIE = "zl_session"
@@ -157,8 +158,9 @@ def add_routes(router, ctx):
             uid = ctx.token_owner(request.param("fb_exchange_token"))
             if uid is None:
                 return _oauth_error("Invalid OAuth access token.", 400)
-            text = f"access_token={ctx.issue_token(uid)}&expires={60 * 24 * 3600}"
-            return Response(200, text.encode())
+            # Answered as a form, as the service did: "access_token=...&expires=...".
+            return Response(200, ("access_token=" + ctx.issue_token(uid) +
+                                  f"&expires={TOKEN_LIFETIME}").encode())
         return _oauth_error("Unsupported grant type", 400)
 
     def password_grant(request, _):

@@ -1,4 +1,5 @@
-"""The older REST API: the password log-in ("/CL.do") and signed calls ("/restserver.do").
+"""The older REST API: the password log-in ("/CL.do"), signed calls ("/restserver.do") and the
+token-authorised link share ("/method/links.post", answered in JSON).
 
 A call is signed with the MD5 of every "name=value" pair but "sig", in ascending name order,
 followed by the REST secret; a call whose signature does not match is refused."""
@@ -7,7 +8,7 @@ import secrets
 import time
 from xml.sax.saxutils import escape
 
-from .http import xml_response
+from .http import json_response, xml_response
 
 INCORRECT_SIGNATURE, UNKNOWN_METHOD, INVALID_API_KEY, SESSION_INVALID = 104, 3, 101, 102
 MISSING_PARAMETER, LOGIN_FAILED = 100, 401
@@ -167,5 +168,24 @@ def add_routes(router, ctx):
             return error(UNKNOWN_METHOD, f"Unknown method: {method}")
         return handler(uid, params)
 
+    def links_post(request, _):
+        """A link shared on the viewer's own wall with a comment; the new post's id back."""
+        viewer = ctx.token_owner(request.access_token())
+        if viewer is None:
+            return json_response({"error_code": SESSION_INVALID,
+                                  "error_msg": "Invalid OAuth access token."})
+        if request.param("uid") != str(viewer):
+            return json_response({"error_code": 200, "error_msg": "Permissions error"})
+        link = request.param("url")
+        if not link:
+            return json_response({"error_code": MISSING_PARAMETER, "error_msg": "url is required"})
+        now = int(time.time())
+        post_id = f"{viewer}_{now}{secrets.randbelow(1000)}"
+        ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                    (post_id, viewer, viewer, 1, 107, request.param("comment"), "", "", link, "",
+                     "", now, now))
+        return json_response(int(post_id.split("_")[1]))
+
     router.add("POST", r"/CL\.do", login)
     router.add("POST", r"/restserver\.do", call)
+    router.add("GET POST", r"/method/links\.post", links_post)

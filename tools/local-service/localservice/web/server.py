@@ -1,5 +1,6 @@
 """The one HTTPS server of the web half, on a free loopback port."""
 import http.server
+import re
 import ssl
 import sys
 import threading
@@ -22,6 +23,7 @@ def make_router(ctx):
 class _Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     router = None
+    ctx = None
 
     def _serve(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -31,7 +33,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b""
         headers = {k.lower(): v for k, v in self.headers.items()}
         try:
-            response = self.router.dispatch(parse_request(self.command, self.path, headers, body))
+            request = parse_request(self.command, self.path, headers, body)
+            self.ctx.log_request(request)
+            response = self.router.dispatch(request)
         except Exception:  # a fault of the simulator: answer 500, keep serving
             traceback.print_exc(file=sys.stderr)
             response = Response(500, b"internal error\n")
@@ -50,12 +54,14 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     do_GET = do_POST = do_DELETE = do_HEAD = _serve
 
     def log_message(self, fmt, *args):
+        # The request line can carry tokens in its query: the path alone goes to the log.
+        args = tuple(re.sub(r"\?\S*", "", a) if isinstance(a, str) else a for a in args)
         sys.stderr.write("web: " + (fmt % args) + "\n")
 
 
 class WebServer:
     def __init__(self, ctx, cert, key, port=0):
-        handler = type("Handler", (_Handler,), {"router": make_router(ctx)})
+        handler = type("Handler", (_Handler,), {"router": make_router(ctx), "ctx": ctx})
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
         self.httpd.daemon_threads = True
         tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

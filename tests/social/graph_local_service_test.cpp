@@ -1,0 +1,287 @@
+// The Graph layer against the local service's web half: the friends multiquery, the friends'
+// status, a news-feed page, the comments of a story, a note, the notification counter, a link
+// share and the long-lived token exchange, each through the client code that sends it; the service's request log shows the
+// exact query texts and holds no token or secret.
+
+#include "base/jwapi/json_text.h"
+#include "graph_test_support.h"
+#include "local_service_web.h"
+#include "social/fb_data_manager.h"
+#include "social/fb_feed_session.h"
+#include "social/fb_user_config_info.h"
+#include "social/feed_page_parse.h"
+#include "social/feed_comments.h"
+#include "social/fb_rest_api.h"
+#include "social/friends_status.h"
+#include "social/graph_note.h"
+#include "social/graph_posts.h"
+#include "social/graph_request.h"
+#include "support/local_service.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+
+namespace kerv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::LocalService;
+
+class GraphOnLocalService : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing_support::TempDir();
+    service_ = new LocalService(dir_->path() / "service",
+                                {.half = LocalService::Half::kWebOnly, .peers = false});
+    started_ = service_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete service_;
+    delete dir_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
+    EnsureQtApp();
+    settings_ = std::make_unique<ScopedLocalServiceSettings>(*service_);
+    token_ = DemoAccessToken(*service_);
+    ASSERT_FALSE(token_.empty());
+    FBUserConfigInfo::Instance().SetAccessToken(token_);
+  }
+  void TearDown() override {
+    FBDataManager::Instance().Reset();
+    FBDataManager::Instance().WhenFriendsLoaded = nullptr;
+    FBUserConfigInfo::Instance().ClearAccessToken();
+    FBUserConfigInfo::Instance().WhenToken = nullptr;
+    settings_.reset();
+  }
+
+  // The "q" of the last FQL request the service logged.
+  std::string LastQuery() const {
+    const std::vector<Json::Value> requests = WebRequestLog(*service_).Requests("/fql");
+    return requests.empty() ? std::string() : requests.back()["query"]["q"].asString();
+  }
+  static std::string Me() { return std::to_string(LocalService::kDemoUid); }
+
+  static testing_support::TempDir* dir_;
+  static LocalService* service_;
+  static bool started_;
+  std::unique_ptr<ScopedLocalServiceSettings> settings_;
+  std::string token_;
+};
+
+testing_support::TempDir* GraphOnLocalService::dir_ = nullptr;
+LocalService* GraphOnLocalService::service_ = nullptr;
+bool GraphOnLocalService::started_ = false;
+
+TEST_F(GraphOnLocalService, TheFriendsMultiqueryFillsFriendsListsAndMembership) {
+  FBDataManager& manager = FBDataManager::Instance();
+  std::string loaded_id;
+  manager.WhenFriendsLoaded = [&](const std::string& my_id) { loaded_id = my_id; };
+  manager.LoadFriends();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !loaded_id.empty(); }, 20s));
+
+  EXPECT_EQ(LastQuery(), FBDataManager::FriendsQuery());
+  EXPECT_TRUE(LastQuery().ends_with("}\n")) << "the compact writer's final line feed";
+  const FBFriendData& data = manager.data();
+  EXPECT_EQ(data.me.name, "Demo User");
+  EXPECT_EQ(data.friends.size(), 40U);
+  EXPECT_EQ(data.lists.size(), 4U);
+  EXPECT_NE(manager.LookupUser(data.me.id), nullptr) << "the own id is found";
+  size_t listed = 0;
+  for (const FBUserRecord& user : data.friends) {
+    listed += user.GetListNames().size();
+  }
+  EXPECT_EQ(listed, 40U) << "one list name per membership row";
+}
+
+TEST_F(GraphOnLocalService, ThePostsOfAPageConvertWithTheLoadedFriends) {
+  FBDataManager& manager = FBDataManager::Instance();
+  manager.LoadFriends();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !manager.IsLoading(); }, 20s));
+  ASSERT_EQ(manager.data().friends.size(), 40U);
+
+  const int32_t now = static_cast<int32_t>(std::time(nullptr)) + 60;
+  std::string query = FBFeedSession::PageQuery(now, 200);
+  const std::string reply = OffUiThread([&] { return HttpGetBody(FqlUrlForQuery(query)); });
+  const std::vector<jwtalk::Feed> feeds =
+      ParseStreamPosts(reply, *manager.Snapshot(), nullptr, /*own_posts_too=*/true);
+  EXPECT_GT(feeds.size(), 40U) << "the demo stories are by the account and its friends";
+  for (const jwtalk::Feed& feed : feeds) {
+    EXPECT_LT(feed.actor, 0) << "user ids are held negated";
+    EXPECT_GT(feed.time, 0);
+  }
+}
+
+TEST_F(GraphOnLocalService, FriendsStatusCarriesShowsAndTheWebClientVersion) {
+  const std::vector<net::Status> statuses = OffUiThread([] { return RequestFriendsStatus(); });
+  ASSERT_EQ(statuses.size(), 41U) << "the 40 friends and the account itself";
+  EXPECT_EQ(LastQuery(),
+            "SELECT uid,status,online_presence,about_me,sex FROM user WHERE uid IN (SELECT uid2 "
+            "FROM friend WHERE uid1 = me()) or uid = me()");
+  std::set<int> shows;
+  for (const net::Status& status : statuses) {
+    EXPECT_EQ(status.client_version, "webpager");
+    EXPECT_EQ(status.jid.domain(), service_->Setting("chat_domain"));
+    shows.insert(status.show);
+  }
+  EXPECT_TRUE(shows.contains(net::Status::kShowNone)) << "offline friends";
+  EXPECT_TRUE(shows.contains(net::Status::kShowOnline) || shows.contains(net::Status::kShowAway));
+}
+
+TEST_F(GraphOnLocalService, APageOfTheNewsFeedAndTheCommentsOfAStory) {
+  const int32_t now = static_cast<int32_t>(std::time(nullptr)) + 60;
+  std::string page_query = FBFeedSession::PageQuery(now, 70);
+  const Json::Value posts = OffUiThread([&] { return FqlQueryBlocking(FqlUrlForQuery(page_query)); });
+  EXPECT_EQ(LastQuery(), FBFeedSession::PageQuery(now, 70));
+  ASSERT_TRUE(posts.isArray());
+  ASSERT_EQ(posts.size(), 50U) << "the demo set's stories, all before now";
+  for (Json::ArrayIndex i = 1; i < posts.size(); ++i) {
+    EXPECT_GE(posts[i - 1]["created_time"].asInt64(), posts[i]["created_time"].asInt64());
+  }
+
+  // The story with the most comments, asked for with the client's comment request.
+  Json::ArrayIndex busiest = 0;
+  for (Json::ArrayIndex i = 0; i < posts.size(); ++i) {
+    if (posts[i]["comments"]["count"].asInt() > posts[busiest]["comments"]["count"].asInt()) {
+      busiest = i;
+    }
+  }
+  const std::string post_id = posts[busiest]["post_id"].asString();
+  jwtalk::Feed feed;
+  feed.actor = -std::stoll(post_id.substr(0, post_id.find('_')));
+  feed.id = std::stoll(post_id.substr(post_id.find('_') + 1));
+  std::string url;
+  RequestComments(feed, "10000", url);
+  const std::string reply = OffUiThread([&] { return HttpGetBody(url); });
+  EXPECT_NE(LastQuery().find("from comment where post_id = '" + post_id + "' limit 10000"),
+            std::string::npos)
+      << LastQuery();
+  Json::Value results;
+  ASSERT_TRUE(jwapi::ParseJsonText(reply, results)) << reply;
+  ASSERT_FALSE(CheckGraphError(reply)) << reply;
+  std::map<std::string, Json::Value> by_name;
+  for (const Json::Value& set : results["data"]) {
+    by_name[set["name"].asString()] = set["fql_result_set"];
+  }
+  ASSERT_EQ(by_name["comments"].size(), posts[busiest]["comments"]["count"].asUInt());
+  EXPECT_GT(by_name["comments"].size(), 0U);
+  EXPECT_GT(by_name["actors"].size(), 0U) << "the commenters, read from #comments";
+  EXPECT_TRUE(by_name["pages"].empty());
+}
+
+TEST_F(GraphOnLocalService, ANoteIsReadByItsIdAndAnUnknownOneLeavesEmptyTexts) {
+  const int32_t now = static_cast<int32_t>(std::time(nullptr)) + 60;
+  std::string page_query = FBFeedSession::PageQuery(now, 70);
+  const Json::Value posts = OffUiThread([&] { return FqlQueryBlocking(FqlUrlForQuery(page_query)); });
+  std::string blog_post;
+  for (const Json::Value& post : posts) {
+    if (post["type"].asInt() == 66) {
+      blog_post = post["post_id"].asString();
+    }
+  }
+  ASSERT_FALSE(blog_post.empty()) << "the demo set has blog entries";
+  const int64_t note_id = std::stoll(blog_post.substr(blog_post.find('_') + 1));
+
+  NoteRecord note;
+  OffUiThread([&] { RequestNote(note, note_id); });
+  EXPECT_EQ(LastQuery(), NoteQuery(note_id));
+  EXPECT_EQ(LastQuery(), "SELECT uid, note_id, title, content_html, content, created_time, "
+                         "updated_time FROM note WHERE note_id=\"" + std::to_string(note_id) + "\"");
+  EXPECT_EQ(note.note_id, std::to_string(note_id));
+  EXPECT_EQ(std::to_string(note.uid), blog_post.substr(0, blog_post.find('_')));
+  EXPECT_FALSE(note.title.empty());
+  EXPECT_FALSE(note.content.empty());
+  EXPECT_EQ(note.content_html, "<p>" + note.content + "</p>");
+  EXPECT_GT(note.created_time, 0);
+
+  const NoteRecord before = note;
+  OffUiThread([&] { RequestNote(note, 999999); });
+  EXPECT_TRUE(note.title.empty() && note.content.empty() && note.note_id.empty());
+  EXPECT_EQ(note.uid, before.uid) << "the numbers stay";
+  EXPECT_EQ(note.created_time, before.created_time);
+}
+
+TEST_F(GraphOnLocalService, TheNotificationCounterRunsOnceAtATimeAndAgainAfterAnError) {
+  FBRestApi api;
+  struct Counts : sigslot::has_slots<> {
+    std::vector<int> seen;
+    void On(int count) { seen.push_back(count); }
+  } counts;
+  api.SignalNotificationCount.connect(&counts, &Counts::On);
+  const auto asked = [&] { return WebRequestLog(*service_).Requests("/me/notifications").size(); };
+
+  api.RequestNotificationCount();
+  api.RequestNotificationCount();  // one runs: nothing more
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !api.IsCounting(); }, 20s));
+  EXPECT_EQ(counts.seen, std::vector<int>{3}) << "the demo account's three unread notices";
+  EXPECT_EQ(asked(), 1U);
+
+  // A service error (a token it does not know) reports nothing, and the next call asks again.
+  FBUserConfigInfo::Instance().SetAccessToken("not-a-token");
+  api.RequestNotificationCount();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !api.IsCounting(); }, 20s));
+  EXPECT_EQ(counts.seen.size(), 1U);
+  FBUserConfigInfo::Instance().SetAccessToken(token_);
+  api.RequestNotificationCount();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !api.IsCounting(); }, 20s));
+  EXPECT_EQ(counts.seen, (std::vector<int>{3, 3}));
+  EXPECT_EQ(asked(), 3U);
+}
+
+TEST_F(GraphOnLocalService, AnUnknownQueryIsAnError) {
+  std::string query = "SELECT secret FROM keys WHERE 1";
+  const Json::Value rows = OffUiThread([&] { return FqlQueryBlocking(FqlUrlForQuery(query)); });
+  EXPECT_TRUE(rows.isNull());
+}
+
+TEST_F(GraphOnLocalService, ALinkShareKeepsItsCommentWholeAndAnotherWallIsRefused) {
+  const std::string comment = "read this&uid=1&access_token=stolen";
+  EXPECT_TRUE(OffUiThread(
+      [&] { return PostLinkShare(Me(), token_, "https://example.org/a?b=1", comment); }));
+  const std::vector<Json::Value> shares = WebRequestLog(*service_).Requests("/method/links.post");
+  ASSERT_EQ(shares.size(), 1U);
+  EXPECT_EQ(shares[0]["query"]["comment"].asString(), comment);
+  EXPECT_EQ(shares[0]["query"]["uid"].asString(), Me());
+  EXPECT_EQ(shares[0]["query"]["url"].asString(), "https://example.org/a?b=1");
+
+  EXPECT_FALSE(OffUiThread([&] { return PostLinkShare("100001", token_, "https://a.org", ""); }))
+      << "a REST error answers false";
+  EXPECT_FALSE(OffUiThread([&] { return PostLinkShare(Me(), "not-a-token", "https://a.org", ""); }));
+}
+
+TEST_F(GraphOnLocalService, TheLongLivedExchangeGivesANewTokenThatTheServiceTakes) {
+  FBUserConfigInfo& info = FBUserConfigInfo::Instance();
+  std::vector<std::pair<int, std::string>> answers;
+  info.WhenToken = [&](int status, const std::string& token) { answers.emplace_back(status, token); };
+  info.RequestLongLivedToken(token_);
+  info.RequestLongLivedToken("not-a-token");
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return answers.size() == 2; }, 20s));
+
+  std::map<int, std::string> by_status(answers.begin(), answers.end());
+  ASSERT_TRUE(by_status.contains(200));
+  ASSERT_TRUE(by_status.contains(400));
+  EXPECT_EQ(by_status[400], "") << "a refused exchange gives no token";
+  const std::string long_token = by_status[200];
+  ASSERT_FALSE(long_token.empty());
+  EXPECT_NE(long_token, token_);
+  EXPECT_TRUE(OffUiThread([&] { return PostLinkShare(Me(), long_token, "https://a.org", ""); }))
+      << "the service takes the new token";
+
+  // No token, secret or key in the service's request log.
+  const std::string log = WebRequestLog(*service_).Text();
+  for (const std::string& secret :
+       {token_, long_token, service_->Setting("app_secret"), service_->Setting("rest_secret")}) {
+    EXPECT_EQ(log.find(secret), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kerv

@@ -1,0 +1,113 @@
+#pragma once
+
+// The local service's web half for the Graph and REST tests: its settings fragment as the
+// process's service settings, a token of the demo account, blocking calls run off the UI
+// thread, and the service's request log.
+
+#include "base/http_req.h"
+#include "base/jwapi/json_text.h"
+#include "base/service_settings.h"
+#include "social/graph_settings.h"
+#include "support/local_service.h"
+
+#include <json/value.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kerv {
+
+// Every setting the fragment holds, over the defaults.
+inline jwbase::ServiceSettings SettingsOf(const testing_support::LocalService& service) {
+  jwbase::ServiceSettings settings;
+  for (const jwbase::ServiceSettingField& field : jwbase::ServiceSettingFields()) {
+    const std::string value = service.Setting(field.key);
+    if (value.empty()) {
+      continue;
+    }
+    std::visit(
+        [&](auto member) {
+          using Value = std::remove_reference_t<decltype(settings.*member)>;
+          if constexpr (std::is_same_v<Value, int>) {
+            settings.*member = std::stoi(value);
+          } else {
+            settings.*member = Value(value);
+          }
+        },
+        field.member);
+  }
+  return settings;
+}
+
+// Runs `work` on a worker thread and waits: the blocking helpers refuse the UI thread.
+template <class Work>
+auto OffUiThread(Work work) {
+  return std::async(std::launch::async, std::move(work)).get();
+}
+
+// Points the service settings (and so the Graph layer) at the service for the object's life.
+class ScopedLocalServiceSettings {
+ public:
+  explicit ScopedLocalServiceSettings(const testing_support::LocalService& service)
+      : saved_(jwbase::GetServiceSettings()) {
+    jwbase::SetServiceSettings(SettingsOf(service));
+    ResetGraphSettings();
+  }
+  ~ScopedLocalServiceSettings() { jwbase::SetServiceSettings(saved_); }
+  ScopedLocalServiceSettings(const ScopedLocalServiceSettings&) = delete;
+  ScopedLocalServiceSettings& operator=(const ScopedLocalServiceSettings&) = delete;
+
+ private:
+  jwbase::ServiceSettings saved_;
+};
+
+// An access token of the demo account, by the password grant; empty when refused.
+inline std::string DemoAccessToken(const testing_support::LocalService& service) {
+  const std::string reply = OffUiThread([&] {
+    return jwbase::PostForm(service.web_url() + "oauth/token",
+                            "client_id=" + service.Setting("rest_api_key") + "&client_secret=" +
+                                service.Setting("rest_secret") +
+                                "&grant_type=password&username=" +
+                                std::to_string(testing_support::LocalService::kDemoUid) +
+                                "&password=" + testing_support::LocalService::kDemoPassword);
+  });
+  Json::Value value;
+  return jwapi::ParseJsonText(reply, value) && value.isObject()
+             ? value["access_token"].asString()
+             : std::string();
+}
+
+// The service's request log: one object per request (method, path, query, form), secrets
+// masked.
+class WebRequestLog {
+ public:
+  explicit WebRequestLog(const testing_support::LocalService& service)
+      : path_(service.state() / "web-requests.jsonl") {}
+
+  [[nodiscard]] std::vector<Json::Value> Requests(const std::string& path) const {
+    std::vector<Json::Value> requests;
+    std::ifstream in(path_);
+    for (std::string line; std::getline(in, line);) {
+      Json::Value request;
+      if (jwapi::ParseJsonText(line, request) && request["path"].asString() == path) {
+        requests.push_back(request);
+      }
+    }
+    return requests;
+  }
+  [[nodiscard]] std::string Text() const {
+    std::ifstream in(path_);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace kerv

@@ -1,0 +1,164 @@
+// The REST client against the local service, end to end: the session key that the chat
+// connection reads signs a "status.set" that the service accepts; the OAuth log-in exchanges
+// the password for a token and the token for a key that the service accepts too; neither the
+// key nor the token nor the secret reaches the service's request log.
+
+#include "base/jwapi/rest_client.h"
+#include "graph_test_support.h"
+#include "local_service_web.h"
+#include "net/ssl_adapter.h"
+#include "net/xml_element.h"
+#include "net/xmpp_client.h"
+#include "support/local_service.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+#include "talk/talk_pump.h"
+#include "talk/xmpp_names.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kerv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::LocalService;
+
+class RestOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
+ public:
+  void OnSessionKey(const std::string& key) { keys_.push_back(key); }
+
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing_support::TempDir();
+    service_ = new LocalService(dir_->path() / "service",
+                                {.half = LocalService::Half::kBoth, .peers = false});
+    started_ = service_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete service_;
+    delete dir_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
+    EnsureQtApp();
+    settings_ = std::make_unique<ScopedLocalServiceSettings>(*service_);
+    saved_names_ = jwtalk::XmppServiceSettings{jwtalk::ServiceNamespacePrefix(),
+                                               jwtalk::GroupChatDomain()};
+    jwtalk::SetXmppServiceSettings(jwtalk::XmppServiceSettings());
+    net::SSLAdapter::SetExtraCaFile(service_->ca_cert().string());
+
+    rest_ = std::make_unique<jwapi::RestClient>();
+    const jwbase::ServiceSettings service = jwbase::GetServiceSettings();
+    rest_->SetEndpoints({.login_url = service.rest_login,
+                         .rest_url = service.rest_api,
+                         .graph_url = service.graph_api.substr(0, service.graph_api.size() - 1)});
+    rest_->SetVersion(service.rest_version);
+    rest_->SetApiKey(jwbase::SecretString(service.rest_api_key));
+    rest_->SetRestSecret(service.rest_secret);
+  }
+  void TearDown() override {
+    pump_.reset();
+    rest_.reset();
+    net::SSLAdapter::SetExtraCaFile({});
+    jwtalk::SetXmppServiceSettings(saved_names_);
+    settings_.reset();
+  }
+
+  // A signed "status.set" with `text`, off the UI thread; the reply's root name, or "" for none.
+  std::string SetStatus(const std::string& text) {
+    const std::unique_ptr<net::XmlElement> reply =
+        OffUiThread([&] { return rest_->Call({{"method", "status.set"}, {"status", text}}); });
+    return reply == nullptr ? std::string() : reply->Name().LocalPart();
+  }
+  // The service stored the status for the demo account (its Graph view of the statuses).
+  bool StatusStored(const std::string& text) const {
+    const std::string token = DemoAccessToken(*service_);
+    const std::string reply = OffUiThread([&] {
+      return jwbase::GetUrlText(service_->web_url() + std::to_string(LocalService::kDemoUid) +
+                                "/statuses?access_token=" + token);
+    });
+    return reply.find(text) != std::string::npos;
+  }
+  void ExpectNoSecretInTheLog(const std::vector<std::string>& secrets) const {
+    const std::string log = WebRequestLog(*service_).Text();
+    for (const std::string& secret : secrets) {
+      EXPECT_FALSE(secret.empty());
+      EXPECT_EQ(log.find(secret), std::string::npos) << "a secret in the request log";
+    }
+  }
+
+  static testing_support::TempDir* dir_;
+  static LocalService* service_;
+  static bool started_;
+  std::unique_ptr<ScopedLocalServiceSettings> settings_;
+  jwtalk::XmppServiceSettings saved_names_;
+  std::unique_ptr<jwapi::RestClient> rest_;
+  std::unique_ptr<jwtalk::TalkPump> pump_;
+  std::vector<std::string> keys_;
+};
+
+testing_support::TempDir* RestOnLocalService::dir_ = nullptr;
+LocalService* RestOnLocalService::service_ = nullptr;
+bool RestOnLocalService::started_ = false;
+
+TEST_F(RestOnLocalService, TheChatConnectionsSessionKeySignsAStatusTheServiceAccepts) {
+  // Without a key the (ticket) log-in is refused, and the call is not sent.
+  EXPECT_EQ(SetStatus("before any key"), "");
+  const std::vector<Json::Value> before = WebRequestLog(*service_).Requests("/restserver.do");
+  ASSERT_EQ(before.size(), 1U);
+  EXPECT_EQ(before[0]["form"]["method"].asString(), "auth.validateTicket");
+
+  pump_ = std::make_unique<jwtalk::TalkPump>([](const std::string& host) {
+    return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
+  });
+  pump_->SignalSessionKey.connect(static_cast<RestOnLocalService*>(this),
+                                  &RestOnLocalService::OnSessionKey);
+  net::XmppClientSettings login;
+  login.set_user(std::to_string(LocalService::kDemoUid));
+  login.set_pass(net::CryptString(LocalService::kDemoPassword));
+  login.set_host(service_->Setting("chat_domain"));
+  login.set_resource("pc");
+  login.set_server(net::SocketAddress("127.0.0.1", service_->xmpp_plain_port()));
+  pump_->Login(login);
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !keys_.empty(); }, 20s));
+
+  rest_->SetSessionKey(jwbase::SecretString(keys_[0]));
+  EXPECT_EQ(SetStatus("Signed with the chat key"), "status_set_response");
+  EXPECT_TRUE(StatusStored("Signed with the chat key"));
+
+  const std::vector<Json::Value> calls = WebRequestLog(*service_).Requests("/restserver.do");
+  ASSERT_EQ(calls.size(), 2U);
+  EXPECT_EQ(calls[1]["form"]["method"].asString(), "status.set");
+  EXPECT_EQ(calls[1]["form"]["session_key"].asString(), "***") << "the key went with the call";
+  ExpectNoSecretInTheLog({keys_[0], service_->Setting("rest_secret")});
+}
+
+TEST_F(RestOnLocalService, OAuthExchangesThePasswordForAKeyTheServiceAccepts) {
+  rest_->SetUseOAuth(true);
+  rest_->SetUserToken(std::to_string(LocalService::kDemoUid),
+                      jwbase::SecretString(LocalService::kDemoPassword));
+  const jwapi::RestClient::RestResult result = OffUiThread([&] { return rest_->LoginOAuth(); });
+  ASSERT_EQ(result.code, 0) << result.message;
+  EXPECT_EQ(rest_->uid(), LocalService::kDemoUid);
+  EXPECT_EQ(WebRequestLog(*service_).Requests("/oauth/token").size(), 1U);
+  EXPECT_EQ(WebRequestLog(*service_).Requests("/molvat_api/session_key").size(), 1U);
+  EXPECT_EQ(SetStatus("Signed with the exchanged key"), "status_set_response");
+  EXPECT_TRUE(StatusStored("Signed with the exchanged key"));
+  ExpectNoSecretInTheLog({LocalService::kDemoPassword, service_->Setting("rest_secret")});
+
+  // A wrong password: the service's refusal is code 4, and the call sends nothing.
+  rest_->Reset();
+  rest_->SetUseOAuth(true);
+  rest_->SetUserToken(std::to_string(LocalService::kDemoUid), jwbase::SecretString("wrong"));
+  const size_t calls = WebRequestLog(*service_).Requests("/restserver.do").size();
+  EXPECT_EQ(SetStatus("never sent"), "");
+  EXPECT_EQ(WebRequestLog(*service_).Requests("/restserver.do").size(), calls);
+}
+
+}  // namespace
+}  // namespace kerv
