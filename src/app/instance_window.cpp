@@ -2,6 +2,7 @@
 
 #include "app/client.h"
 #include "appdata/app_images.h"
+#include "appdata/default_skin.h"
 #include "appdata/translation_catalogue.h"
 #include "base/jwapi/decimal_text.h"
 #include "config/config_impl.h"
@@ -298,6 +299,9 @@ void InstanceWindow::SwitchSkin(const std::string& name) {
   if (name == "default") {
     if (options_.load_default_skin) {
       options_.load_default_skin();
+    } else {
+      appdata::RegisterDefaultSkinImages();
+      appdata::RegisterStartLooks();
     }
   } else {
     // Only a skin of the skins folder, by its listed name: never a path.

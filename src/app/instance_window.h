@@ -78,7 +78,7 @@ class InstanceWindow : public QWidget,
   struct Options {
     std::function<std::unique_ptr<InstanceTray>()> tray;  // empty: the desktop's
     std::filesystem::path skins_folder;                   // empty: "skins" beside the program
-    // Loads the built-in skin ("default"); empty: nothing to load.
+    // Loads the built-in skin ("default"); empty: the compiled-in one.
     std::function<void()> load_default_skin;
     // The full-screen state of the front window (empty: the X11 session's), polled.
     std::function<std::optional<bool>()> fullscreen_probe;
