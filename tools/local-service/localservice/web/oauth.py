@@ -17,21 +17,22 @@ _sessions = {}  # browser session id -> {"uid", "dialog", "granted"}
 _sessions_lock = threading.Lock()
 
 STYLE = """
-body { margin: 0; font: 14px/1.45 "Helvetica Neue", Arial, "WenQuanYi Micro Hei", sans-serif;
+/* Compact enough that a whole step fits the client's 662 x 328 log-in panel. */
+body { margin: 0; font: 13px/1.4 "Helvetica Neue", Arial, "WenQuanYi Micro Hei", sans-serif;
        background: #e9ebee; color: #1d2129; }
-.bar { background: #3b5998; color: #fff; padding: 10px 18px; font-size: 17px; font-weight: bold; }
-.card { max-width: 440px; margin: 28px auto; background: #fff; border: 1px solid #dddfe2;
-        border-radius: 6px; padding: 22px 24px; box-shadow: 0 1px 2px rgba(0,0,0,.08); }
-h1 { font-size: 18px; margin: 0 0 14px; }
-.who { display: flex; align-items: center; gap: 12px; margin: 14px 0 18px; }
-.who img { width: 56px; height: 56px; border-radius: 50%; border: 1px solid #dddfe2; }
-.who b { font-size: 15px; }
-ul { padding-left: 20px; margin: 8px 0 18px; color: #4b4f56; }
+.bar { background: #3b5998; color: #fff; padding: 5px 14px; font-size: 14px; font-weight: bold; }
+.card { max-width: 440px; margin: 10px auto; background: #fff; border: 1px solid #dddfe2;
+        border-radius: 6px; padding: 12px 20px; box-shadow: 0 1px 2px rgba(0,0,0,.08); }
+h1 { font-size: 16px; margin: 0 0 6px; }
+.who { display: flex; align-items: center; gap: 12px; margin: 6px 0 8px; }
+.who img { width: 40px; height: 40px; border-radius: 50%; border: 1px solid #dddfe2; }
+.who b { font-size: 14px; }
+ul { padding-left: 20px; margin: 4px 0 10px; color: #4b4f56; }
 .buttons { display: flex; gap: 10px; justify-content: flex-end; }
-button { font: inherit; font-weight: bold; padding: 7px 18px; border-radius: 4px; cursor: pointer;
+button { font: inherit; font-weight: bold; padding: 5px 16px; border-radius: 4px; cursor: pointer;
          border: 1px solid #ccd0d5; background: #f5f6f7; color: #4b4f56; }
 button.primary { background: #4267b2; border-color: #4267b2; color: #fff; }
-.note { color: #90949c; font-size: 12px; margin-top: 16px; }
+.note { color: #90949c; font-size: 11px; margin-top: 8px; }
 """
 
 
