@@ -1,7 +1,8 @@
-# Fails when a file of the widget folders, or a control or toast host of the notifications,
-# includes a header of src/net or src/talk.
+# Fails when a file of the widget folders, a control or toast host of the notifications, or a
+# chat window file includes a header of src/net or src/talk.
 set(widget_folders ctrls skin skin/bind)
-set(widget_globs "${SOURCE_DIR}/notify/*_ctrl.*" "${SOURCE_DIR}/notify/*_host*")
+set(widget_globs "${SOURCE_DIR}/notify/*_ctrl.*" "${SOURCE_DIR}/notify/*_host*"
+    "${SOURCE_DIR}/chat/chat_window*" "${SOURCE_DIR}/chat/chat_dock_window*")
 set(strays "")
 foreach(folder IN LISTS widget_folders)
   list(APPEND widget_globs "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")

@@ -1,0 +1,363 @@
+#include "chat/chat_window.h"
+
+#include "appdata/presence_icons.h"
+#include "appdata/translation_catalogue.h"
+#include "chat/chat_dock_window.h"
+#include "chat/chat_session.h"
+#include "chat/conversation.h"
+#include "config/user_config_manager.h"
+#include "ctrls/prompt.h"
+#include "storage/buddy.h"
+#include "storage/data_manager.h"
+#include "ui/time_callback.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace jwtalk {
+namespace {
+
+// Time callback ids of the window.
+enum TimerId : int { kFlashTimer = 1, kStatusTimer = 2 };
+
+constexpr int kHeaderHeight = 47;
+constexpr int kBottomRow = 45;
+constexpr char kCloseWithTransfer[] =
+    "[+75 [+75 If you close the window, the file transfer will be aborted.&]Whether to close the "
+    "window?]";
+constexpr char kCloseRoom[] =
+    "[+75 [+75 [+75 Do not close window,when chat is not over.&](Close window automatically "
+    "empty the list of participants)&]OK to close the window?]";
+
+QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
+
+}  // namespace
+
+QSize ChatWindow::PreferredSizeFor(const QSize& work_area) {
+  const int width = std::min(work_area.width() / 3, 520);
+  return {width, static_cast<int>(width * 1.1)};
+}
+
+ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWndManager& manager)
+    : session_(session), conversation_(conversation), manager_(manager), header_(this) {
+  header_.setObjectName("chat_header");
+  for (QWidget* w : std::initializer_list<QWidget*>{&portrait_, &presence_, &name_, &topic_,
+                                                    &side_splitter_, &status_bar_, &notice_,
+                                                    &send_, &send_key_, &face_}) {
+    w->setParent(&header_);
+  }
+  portrait_.setFrameShape(QFrame::Box);
+  portrait_.setAlignment(Qt::AlignCenter);
+  name_.setTextFormat(Qt::PlainText);
+  name_.setCursor(Qt::PointingHandCursor);
+  QFont name_font = name_.font();
+  name_font.setBold(true);
+  name_.setFont(name_font);
+  topic_.setFrame(false);
+  topic_.setMaxLength(256);
+
+  input_splitter_.setOrientation(Qt::Vertical);
+  input_splitter_.addWidget(&history_);
+  input_splitter_.addWidget(&input_);
+  input_splitter_.setChildrenCollapsible(false);
+  history_.setMinimumHeight(120);
+  input_.setMinimumHeight(60);
+  side_splitter_.addWidget(&input_splitter_);
+  side_splitter_.addWidget(&members_);
+  side_splitter_.setChildrenCollapsible(false);
+  members_.setMinimumWidth(120);
+
+  const ChatFormat& font = session_.GetFontFormat();
+  input_.SetFont(CharFormatOf(font).font());
+  input_.SetMargins(2);
+
+  send_.setText(Tr("Send"));
+  send_.setToolTip(Tr("Send message"));
+  send_.setEnabled(false);
+  send_.WhenAction = [this] { Send(); };
+  send_key_.setText(QString(QChar(0x25BE)));
+  send_key_.setToolTip(Tr("Send key"));
+  face_.setText(QString(QChar(0x263A)));
+  face_.setToolTip(Tr("Emoticons"));
+  status_bar_.setTextFormat(Qt::PlainText);
+  notice_.setTextFormat(Qt::PlainText);
+  notice_.setAlignment(Qt::AlignCenter);
+  notice_.setWordWrap(true);
+  notice_.hide();
+
+  input_.WhenContentChange = [this](bool has_text) { OnInputChanged(has_text); };
+  input_.installEventFilter(this);
+  if (!session_.client().GetUserConfig().GetBool("chat.no-face")) {
+    input_.WhenLinesChanged = [this](ChatEdit& editor, int line, int count) {
+      session_.GetFaceManager().OnEditorLines(editor, line, count);
+    };
+  }
+  history_.WhenKey = [this](int& /*key*/) { input_.setFocus(); };
+  connect(&topic_, &QLineEdit::editingFinished, this, [this] { SendTopic(); });
+  ApplySendKeyMode();
+
+  resize(520, 572);
+  setMinimumSize(502, 472);
+  if (conversation_.IsGroup()) {
+    if ((conversation_.group_type == kCountedRoom || conversation_.group_type == kSavedRoom) &&
+        !conversation_.member_list_received) {
+      session_.QueryRoomMembers(conversation_.GetJidText());
+    }
+    SetupGroupChat();
+  } else {
+    SetupOneToOne();
+  }
+}
+
+ChatWindow::~ChatWindow() {
+  if (dock_ != nullptr) {
+    dock_->RemoveChat(this, true);
+  }
+}
+
+void ChatWindow::ApplySendKeyMode() {
+  // With "simple send" Enter sends and Ctrl+Enter breaks the line; else the other way round.
+  input_.enterBreaksLine = !session_.client().GetUserConfig().GetBool("chat.simple-send");
+}
+
+void ChatWindow::SetupOneToOne() {
+  UpdatePeerHeader();
+  members_.hide();
+  topic_.hide();
+  ShowHistoryAtOpen();
+  input_.setFocus();
+}
+
+void ChatWindow::SetupGroupChat() {
+  UpdatePeerHeader();
+  portrait_.hide();
+  presence_.hide();
+  topic_.setText(QString::fromStdString(conversation_.topic));
+  topic_.show();
+  members_.show();
+  side_splitter_.setSizes({width() - 180, 180});
+  RefreshMembers();
+  ShowHistoryAtOpen();
+  input_.setFocus();
+  PlaceControls();
+}
+
+void ChatWindow::SwitchToGroupLayout() { SetupGroupChat(); }
+
+std::string ChatWindow::GetCaption() const { return name_.text().toStdString(); }
+
+void ChatWindow::UpdatePeerHeader() {
+  if (conversation_.IsGroup()) {
+    UpdateCaption({});
+    return;
+  }
+  DataManager& data = session_.client().GetDataManager();
+  const Buddy* buddy = data.GetOrCreateBuddy(conversation_.jid.BareJid());
+  if (buddy == nullptr) {
+    return;
+  }
+  const QString display = QString::fromStdString(buddy->GetDisplayName());
+  name_.setText(display);
+  name_.setToolTip(display);
+  portrait_.setToolTip(Tr("View") + display + Tr("'s main page"));
+  portrait_.setText(display.left(1));
+  presence_.setPixmap(
+      QPixmap::fromImage(appdata::GetPresenceIconName(buddy->GetShow(), buddy->GetClientKind())));
+  status_bar_.setToolTip(QString::fromStdString(buddy->status));
+  if (dock_ != nullptr) {
+    dock_->OnCaptionChanged(this);
+  }
+}
+
+void ChatWindow::UpdateCaption(const std::string& /*member_jid*/) {
+  // A group chat is named after its first two other members, or the room when it has none.
+  std::vector<std::string> names;
+  for (const auto& [jid, member] : conversation_.members) {
+    if (!net::Jid(jid).BareEquals(session_.GetSelfBuddy()->jid) && names.size() < 2) {
+      names.push_back(MemberName(jid));
+    }
+  }
+  std::string caption;
+  for (const std::string& name : names) {
+    caption += (caption.empty() ? "" : "、") + name;
+  }
+  if (caption.empty()) {
+    caption = appdata::Translate("Group chat");
+  }
+  name_.setText(QString::fromStdString(caption));
+  if (dock_ != nullptr) {
+    dock_->OnCaptionChanged(this);
+  }
+}
+
+std::string ChatWindow::MemberName(const std::string& jid) const {
+  return session_.DisplayName(net::Jid(jid));
+}
+
+void ChatWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceControls();
+}
+
+void ChatWindow::PlaceControls() {
+  const int w = width();
+  const int h = height();
+  header_.setGeometry(rect());
+  portrait_.setGeometry(10, 5, 30, 30);
+  presence_.setGeometry(52, 5, 20, 20);
+  if (conversation_.IsGroup()) {
+    name_.setGeometry(56, 5, std::max(0, w - 78), 20);
+    topic_.setGeometry(56, 26, std::max(0, w - 78), 20);
+  } else {
+    name_.setGeometry(72, 5, std::max(0, w - 94), 20);
+    // The peer's status text takes the topic line's place in one-to-one windows.
+    topic_.setGeometry(72, 26, std::max(0, w - 94), 20);
+  }
+  side_splitter_.setGeometry(0, kHeaderHeight, w, std::max(0, h - kHeaderHeight - kBottomRow));
+  send_.setGeometry(w - 10 - 57 - 18, h - 3 - 24 - 9, 57, 24);
+  send_key_.setGeometry(w - 10 - 18, h - 3 - 24 - 9, 18, 24);
+  status_bar_.setGeometry(10, h - 3 - 24 - 9, std::max(0, w - 115), 24);
+  face_.setGeometry(10, h - kBottomRow - 22, 20, 20);
+  face_.raise();
+  notice_.setGeometry(side_splitter_.geometry());
+}
+
+void ChatWindow::OnInputChanged(bool has_content) { send_.setEnabled(has_content); }
+
+void ChatWindow::keyPressEvent(QKeyEvent* event) {
+  if (HotKey(event->key(), event->modifiers())) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &input_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods =
+        key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (mods != Qt::NoModifier && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter &&
+        HotKey(key->key(), key->modifiers())) {
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool ChatWindow::HotKey(int key, Qt::KeyboardModifiers modifiers) {
+  const Qt::KeyboardModifiers mods =
+      modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  // The editor keeps the Enter that breaks a line; the one it leaves sends.
+  if ((enter && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) ||
+      (key == Qt::Key_S && mods == Qt::AltModifier)) {
+    Send();
+    return true;
+  }
+  if (key == Qt::Key_Escape || (key == Qt::Key_W && mods == Qt::ControlModifier) ||
+      (key == Qt::Key_C && mods == Qt::AltModifier)) {
+    (void)Close();
+    return true;
+  }
+  return false;
+}
+
+void ChatWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && flashing_) {
+    StopFlash();
+  }
+}
+
+// --- Showing, flashing, closing ---
+
+void ChatWindow::ShowWindow(bool activate) {
+  if (dock_ == nullptr) {
+    manager_.Place(this, false);
+  }
+  if (dock_ == nullptr) {
+    return;
+  }
+  if (activate) {
+    dock_->ActivateChat(this);
+    input_.setFocus();
+  } else if (!dock_->isActiveWindow()) {
+    StartFlash();
+  }
+}
+
+void ChatWindow::Activate(bool front) { ShowWindow(front); }
+
+void ChatWindow::StartFlash() {
+  flash_count_ = 0;
+  flashing_ = true;
+  ui::SetTimeCallback(this, 1, [this] { FlashTick(); }, kFlashTimer);
+}
+
+void ChatWindow::FlashTick() {
+  if (flash_count_ >= 3) {
+    StopFlash();
+    return;
+  }
+  if (dock_ != nullptr) {
+    dock_->InvertCaption(flash_count_ == 0);
+  }
+  ++flash_count_;
+  ui::SetTimeCallback(this, 1500, [this] { FlashTick(); }, kFlashTimer);
+}
+
+void ChatWindow::StopFlash() {
+  ui::KillTimeCallback(this, kFlashTimer);
+  if (dock_ != nullptr) {
+    dock_->ResetCaptionFlash();
+  }
+  flashing_ = false;
+}
+
+bool ChatWindow::Close() {
+  const auto ask = [this](const char* qtf) {
+    return AskYesNo ? AskYesNo(qtf) : ctrls::ShowPromptYesNo(this, Tr(qtf)) == 1;
+  };
+  if (conversation_.IsGroup() && !conversation_.disabled &&
+      conversation_.group_type != kSavedRoom) {
+    if (!ask(kCloseRoom)) {
+      return false;
+    }
+    session_.ExitRoom(conversation_.GetJidText());
+  }
+  if (WhenClose) {
+    WhenClose();
+  }
+  // The session deletes this window: leave the current event first. The window's own timer
+  // dies with it, should the session go first.
+  QTimer::singleShot(0, this, [session = &session_, conversation = &conversation_] {
+    session->CloseConversation(*conversation);
+  });
+  return true;
+}
+
+void ChatWindow::OnClosing() {
+  StopFlash();
+  ui::KillAllTimeCallbacks(this);
+  if (chat_state_sent_ != 0 && !conversation_.IsGroup()) {
+    Message gone(Message::kChat);
+    gone.to = conversation_.jid;
+    gone.state = 5;
+    (void)session_.SendMessage(conversation_, gone);
+  }
+  UserConfigManager& config = session_.client().GetUserConfig();
+  if (const QScreen* screen = QGuiApplication::primaryScreen();
+      screen != nullptr && width() < screen->availableGeometry().width() &&
+      height() < screen->availableGeometry().height()) {
+    config.SetUserInt("chat.prefer-width", width() - (conversation_.IsGroup() ? 26 : 0));
+    config.SetUserInt("chat.prefer-height", height());
+  }
+}
+
+}  // namespace jwtalk

@@ -1,0 +1,333 @@
+// The chat windows on a real chat session with a recording client: sending and its checks,
+// the lines shown, the send keys, closing, the dock windows and their tabs.
+
+#include "chat/chat_dock_window.h"
+#include "chat/chat_session.h"
+#include "chat/chat_window.h"
+#include "chat/chat_window_views.h"
+#include "chat/conversation.h"
+#include "chat_test_env.h"
+#include "storage/buddy.h"
+#include "storage/chat_domains.h"
+#include "support/qt_widget_app.h"
+#include "talk/talk_message_id.h"
+#include "ui/ui_clock.h"
+#include "ui/utf16.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jwtalk {
+namespace {
+
+std::string Bare(const std::string& uid) { return uid + "@" + ChatServerDomain(); }
+
+// The history view's text, one entry per paragraph.
+std::vector<std::string> Lines(ChatWindow& w) {
+  const std::u16string text =
+      HistoryEdit::ToPlainText(*w.history().document(), 0, w.history().document()->characterCount());
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : ui::WideToUtf8(text)) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) {
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) {
+    lines.pop_back();
+  }
+  return lines;
+}
+
+class ChatWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing_support::EnsureWidgetApp(); }
+  void SetUp() override {
+    client_.AddFriend(Bare("1002"), "Alice");
+    client_.AddFriend(Bare("1003"), "张三丰");
+    client_.data->GetSelf()->name = "Me";
+    session_ = std::make_unique<ChatSession>(client_, views_);
+    views_.Attach(session_.get());
+  }
+  void TearDown() override { session_.reset(); }
+
+  ChatWindow& Open(const std::string& uid) {
+    Conversation* c = session_->OpenChatWith(*client_.data->FindBuddy(net::Jid(Bare(uid))));
+    EXPECT_NE(c, nullptr);
+    return *dynamic_cast<ChatWindow*>(c->window.get());
+  }
+  static void Type(ChatWindow& w, const std::u16string& text) {
+    w.input().ClearText();
+    w.input().InsertText(&text);
+  }
+  std::vector<std::string> Sent() const {
+    std::vector<std::string> bodies;
+    for (const Message& m : client_.Posted<Message>(MSG_MESSAGE)) {
+      if (m.state == 0) {
+        bodies.push_back(m.body);
+      }
+    }
+    return bodies;
+  }
+
+  chat_test::FakeClient client_;
+  ChatWindowViews views_;
+  std::unique_ptr<ChatSession> session_;
+};
+
+TEST_F(ChatWindowTest, SendChecksRefuseWithALineAndKeepTheText) {
+  ChatWindow& w = Open("1002");
+  const struct {
+    std::u16string text;
+    bool sent;
+    std::string last_line;
+  } cases[] = {
+      {u"  \n ", false, "The message does not contain readable text, can not be sent."},
+      {u"\t", true, "\t"},
+      {std::u16string(3072, u'a'), true, std::string(3072, 'a')},
+      {std::u16string(3073, u'a'), false, "The message length exceeds the limit, failed to send."},
+      // Three bytes a character: 1025 of them pass the limit.
+      {std::u16string(1025, u'中'), false,
+       "The message length exceeds the limit, failed to send."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ui::WideToUtf8(c.text).substr(0, 8));
+    const size_t before = Sent().size();
+    Type(w, c.text);
+    w.Send();
+    EXPECT_EQ(Sent().size(), before + (c.sent ? 1 : 0));
+    ASSERT_FALSE(Lines(w).empty());
+    EXPECT_EQ(Lines(w).back(), c.last_line);
+    EXPECT_EQ(w.input().IsEmpty(), c.sent) << "a refused text stays for the user to mend";
+  }
+}
+
+TEST_F(ChatWindowTest, ASentLineShowsNameTimeAndBodyAndAFailedOneTheCatalogueLine) {
+  ChatWindow& w = Open("1002");
+  Type(w, u"hello 你好");
+  w.Send();
+  std::vector<std::string> lines = Lines(w);
+  ASSERT_GE(lines.size(), 2U);
+  EXPECT_EQ(lines[lines.size() - 2].rfind("Me ", 0), 0U) << lines[lines.size() - 2];
+  EXPECT_EQ(lines[lines.size() - 2].size(), std::string("Me 12:34:56").size());
+  EXPECT_EQ(lines.back(), "hello 你好");
+  EXPECT_EQ(Sent().back(), "hello 你好");
+
+  client_.state = PUMP_CLOSED;
+  Type(w, u"later");
+  w.Send();
+  EXPECT_EQ(Lines(w).back(),
+            "Send：\"later\"Fails, the transmission frequency is too fast.");
+  EXPECT_FALSE(w.input().IsEmpty());
+}
+
+TEST_F(ChatWindowTest, CommandsShowTheirOutputAndSendNothing) {
+  client_.config.SetUserValue("chat.parse-command", true);
+  ChatWindow& w = Open("1002");
+  Type(w, u"/myjid");
+  w.Send();
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Lines(w).back(), client_.data->GetSelf()->jid.Str());
+  Type(w, u"/myjid ");
+  w.Send();
+  EXPECT_EQ(Sent(), std::vector<std::string>{"/myjid "});
+}
+
+TEST_F(ChatWindowTest, ReceivedLinesOfflineHeaderAndChatStates) {
+  ChatWindow& w = Open("1002");
+  Message delayed = chat_test::Incoming(Bare("1002") + "/pc", "first");
+  delayed.delayed = true;
+  w.ShowMessage(delayed);
+  delayed.body = "second";
+  w.ShowMessage(delayed);
+  Message live = chat_test::Incoming(Bare("1002") + "/pc", "now");
+  w.ShowMessage(live);
+  delayed.body = "third";
+  w.ShowMessage(delayed);
+  std::vector<std::string> bodies;
+  int headers = 0;
+  for (const std::string& line : Lines(w)) {
+    if (line == "You receive the following message when you are offline:") {
+      ++headers;
+    } else if (line.rfind("Alice ", 0) != 0) {
+      bodies.push_back(line);
+    }
+  }
+  EXPECT_EQ(headers, 2) << "one header for a run of offline messages";
+  EXPECT_EQ(bodies, (std::vector<std::string>{"first", "second", "now", "third"}));
+
+  const size_t shown = Lines(w).size();
+  for (const int state : {2, 3, 4}) {
+    Message m = chat_test::Incoming(Bare("1002") + "/pc", "");
+    m.state = state;
+    w.ShowMessage(m);
+    EXPECT_TRUE(w.status_bar().text().isEmpty());
+  }
+  Message typing = chat_test::Incoming(Bare("1002") + "/pc", "");
+  typing.state = 1;
+  w.ShowMessage(typing);
+  EXPECT_EQ(w.status_bar().text().toStdString(), "Alice Is typing ...");
+  EXPECT_EQ(Lines(w).size(), shown) << "chat states add no line";
+}
+
+TEST_F(ChatWindowTest, HistoryAtOpeningIsRestyledAndEndsWithTheSeparator) {
+  Message stored = chat_test::Incoming(Bare("1002") + "/pc", "stored hello");
+  stored.time = 1700000000;
+  client_.data->AddHistory(stored);
+  Message stranger = chat_test::Incoming(Bare("4444") + "/pc", "from nobody");
+  stranger.to = net::Jid(Bare("1002"));
+  client_.data->AddHistory(stranger);
+  ChatWindow& w = Open("1002");
+  const std::vector<std::string> lines = Lines(w);
+  ASSERT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines[0].rfind("Alice 2023-11-", 0), 0U) << "another day shows the date: " << lines[0];
+  EXPECT_EQ(lines[1], "stored hello");
+  EXPECT_EQ(lines[2], "———————————— Chat hat history is listed above ————————————");
+}
+
+TEST_F(ChatWindowTest, HistoryAtOpeningOffShowsNothing) {
+  client_.config.SetUserInt("chat.show-history_-number", 0);
+  client_.data->AddHistory(chat_test::Incoming(Bare("1002") + "/pc", "stored hello"));
+  EXPECT_TRUE(Lines(Open("1002")).empty());
+}
+
+TEST_F(ChatWindowTest, SendKeysFollowSimpleSend) {
+  const struct {
+    bool simple;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool sends;
+  } cases[] = {
+      {false, Qt::Key_Return, Qt::NoModifier, false},
+      {false, Qt::Key_Return, Qt::ControlModifier, true},
+      {true, Qt::Key_Return, Qt::NoModifier, true},
+      {true, Qt::Key_Return, Qt::ControlModifier, false},
+      {false, Qt::Key_S, Qt::AltModifier, true},
+      {true, Qt::Key_S, Qt::AltModifier, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.simple) + " " + std::to_string(c.key) + " " +
+                 std::to_string(c.mods.toInt()));
+    client_.config.SetUserValue("chat.simple-send", c.simple);
+    ChatWindow& w = Open("1002");
+    const size_t before = Sent().size();
+    Type(w, u"hi");
+    QTest::keyClick(&w.input(), c.key, c.mods);
+    EXPECT_EQ(Sent().size(), before + (c.sends ? 1 : 0));
+    session_->CloseConversation(*session_->FindConversation(net::Jid(Bare("1002"))));
+  }
+}
+
+TEST_F(ChatWindowTest, NewUserSendsWithCtrlEnter) {
+  ChatWindow& w = Open("1002");
+  Type(w, u"hi");
+  QTest::keyClick(&w.input(), Qt::Key_Return);
+  EXPECT_TRUE(Sent().empty());
+  QTest::keyClick(&w.input(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(Sent().size(), 1U);
+}
+
+TEST_F(ChatWindowTest, EscapeClosesTheConversationAfterTheEvent) {
+  ChatWindow& w = Open("1002");
+  QTest::keyClick(&w.input(), Qt::Key_Escape);
+  Conversation* c = session_->FindConversation(net::Jid(Bare("1002")));
+  EXPECT_EQ(w.dock(), nullptr) << "the tab goes at once";
+  ASSERT_NE(c->window, nullptr) << "the window outlives its own key event";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(c->window, nullptr);
+  EXPECT_TRUE(session_->NoWindowOpen());
+}
+
+TEST(ChatDockWindowTest, TabLabelsCutWholeCharacters) {
+  const struct {
+    std::string caption, label;
+  } cases[] = {
+      {"abcdefghi", "abcdef..."}, {"abcdef", "abcdef"}, {"Bob", "Bob"},
+      {"张三丰", "张三..."},      {"张三", "张三"},     {"ab张三", "ab张..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChatDockWindow::TabLabel(c.caption), c.label) << c.caption;
+  }
+}
+
+TEST(ChatDockWindowTest, PreferredSizeFollowsTheWorkArea) {
+  EXPECT_EQ(ChatWindow::PreferredSizeFor({1920, 1040}), QSize(520, 572));
+  EXPECT_EQ(ChatWindow::PreferredSizeFor({1280, 984}), QSize(426, 468));
+}
+
+TEST_F(ChatWindowTest, SixChatsMakeTwoDocksAndClosingTheFirstFiveDropsIt) {
+  std::vector<ChatWindow*> windows;
+  for (int i = 0; i < 6; ++i) {
+    const std::string uid = std::to_string(2000 + i);
+    client_.AddFriend(Bare(uid), "Friend " + uid);
+    windows.push_back(&Open(uid));
+  }
+  ChatWndManager& manager = views_.manager();
+  ASSERT_EQ(manager.docks().size(), 2U);
+  EXPECT_EQ(manager.docks()[0]->chats().size(), 5U);
+  EXPECT_EQ(manager.docks()[1]->chats().size(), 1U);
+  EXPECT_EQ(manager.docks()[0]->tabs().GetCount(), 5);
+  ChatDockWindow* first = manager.docks()[0];
+  first->CloseAll();
+  EXPECT_EQ(manager.docks().size(), 1U);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(session_->FindConversation(net::Jid(Bare(std::to_string(2000 + i))))->window,
+              nullptr);
+  }
+  EXPECT_NE(session_->FindConversation(net::Jid(Bare("2005")))->window, nullptr);
+}
+
+TEST_F(ChatWindowTest, InsertAtTheEndAppendsToListAndStrip) {
+  ChatWindow& a = Open("1002");
+  ChatDockWindow* dock = a.dock();
+  ASSERT_NE(dock, nullptr);
+  ChatWindow& b = Open("1003");
+  dock->RemoveChat(&b, false);
+  ASSERT_NE(dock->InsertChat(&b, -1), nullptr);
+  EXPECT_EQ(dock->chats().back(), &b);
+  EXPECT_EQ(dock->tabs().FindTab(&b), 1);
+  EXPECT_EQ(dock->tabs().GetTab(1)->text().toStdString(), "张三...");
+}
+
+}  // namespace
+}  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+TEST_F(ChatWindowTest, FlashInvertsThreeTimesAndStopsAtFourAndAHalfSeconds) {
+  ui::ManualClock clock;
+  ChatWindow& w = Open("1002");
+  ChatDockWindow* dock = w.dock();
+  ASSERT_NE(dock, nullptr);
+  w.StartFlash();
+  const struct {
+    uint32_t advance;
+    int inversions;
+    bool flashing;
+  } steps[] = {{0, 0, true}, {1, 1, true}, {1499, 1, true}, {1, 2, true},
+               {1500, 3, true}, {1499, 3, true}, {1, 3, false}};
+  uint32_t at = 0;
+  for (const auto& step : steps) {
+    clock.Advance(step.advance);
+    at += step.advance;
+    EXPECT_EQ(dock->inversions(), step.inversions) << at << " ms";
+    EXPECT_EQ(w.IsFlashing(), step.flashing) << at << " ms";
+  }
+}
+
+}  // namespace
+}  // namespace jwtalk
