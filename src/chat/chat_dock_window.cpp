@@ -15,6 +15,7 @@ namespace {
 // The caption band of an unskinned frame, and the tab strip's place below it.
 constexpr int kStripTop = 26;
 constexpr int kTabCloseSize = 12;
+constexpr char kTabCloseName[] = "chattabclose0_btn";
 
 }  // namespace
 
@@ -55,6 +56,12 @@ void ChatDockWindow::resizeEvent(QResizeEvent* event) {
   for (ChatWindow* w : chats_) {
     w->setGeometry(tabs_.page_area().rect());
   }
+  PlaceTabCloseButtons();
+}
+
+void ChatDockWindow::showEvent(QShowEvent* event) {
+  ctrls::NcWindow::showEvent(event);
+  PlaceTabCloseButtons();
 }
 
 void ChatDockWindow::closeEvent(QCloseEvent* event) {
@@ -96,9 +103,7 @@ void ChatDockWindow::AttachTab(ChatWindow* w, ctrls::TabsBase::Tab& tab) {
   tab.setToolTip(QString::fromStdString(w->GetCaption()));
   auto* close = new ctrls::Button(&tab);
   close->setText(QString(QChar(0x00D7)));
-  close->setObjectName("chattabclose0_btn");
-  close->setGeometry(tab.width() - kTabCloseSize - 4, (tab.height() - kTabCloseSize) / 2,
-                     kTabCloseSize, kTabCloseSize);
+  close->setObjectName(kTabCloseName);
   close->WhenAction = [this, w] {
     if (std::find(chats_.begin(), chats_.end(), w) != chats_.end()) {
       (void)w->Close();
@@ -110,6 +115,17 @@ void ChatDockWindow::AttachTab(ChatWindow* w, ctrls::TabsBase::Tab& tab) {
   tabs_.SetActiveTab(tab.index);
   w->show();
   UpdateTitle();
+  PlaceTabCloseButtons();
+}
+
+void ChatDockWindow::PlaceTabCloseButtons() {
+  for (int i = 0; i < tabs_.GetCount(); ++i) {
+    ctrls::TabsBase::Tab* tab = tabs_.GetTab(i);
+    if (auto* close = tab->findChild<ctrls::Button*>(kTabCloseName)) {
+      close->setGeometry(tab->width() - kTabCloseSize - 4, (tab->height() - kTabCloseSize) / 2,
+                         kTabCloseSize, kTabCloseSize);
+    }
+  }
 }
 
 void ChatDockWindow::RemoveChat(ChatWindow* w, bool close_when_empty) {
@@ -120,6 +136,7 @@ void ChatDockWindow::RemoveChat(ChatWindow* w, bool close_when_empty) {
     w->SetDock(nullptr);
     chats_.erase(it);
     UpdateTitle();
+    PlaceTabCloseButtons();
   }
   if (!closing_ && close_when_empty && chats_.empty()) {
     HideAndReport();

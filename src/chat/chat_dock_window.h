@@ -52,10 +52,13 @@ class ChatDockWindow final : public ctrls::NcWindow {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void AttachTab(ChatWindow* w, ctrls::TabsBase::Tab& tab);
   void UpdateTitle();
+  // Each tab's close button sits at its right end, placed again whenever the tabs move.
+  void PlaceTabCloseButtons();
   void HideAndReport();
 
   ChatWndManager& manager_;

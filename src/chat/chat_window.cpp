@@ -27,6 +27,8 @@ enum TimerId : int { kFlashTimer = 1, kStatusTimer = 2 };
 
 constexpr int kHeaderHeight = 47;
 constexpr int kBottomRow = 45;
+constexpr int kInputHeight = 120;
+constexpr int kMemberListWidth = 180;
 constexpr char kCloseWithTransfer[] =
     "[+75 [+75 If you close the window, the file transfer will be aborted.&]Whether to close the "
     "window?]";
@@ -65,11 +67,15 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   input_splitter_.addWidget(&history_);
   input_splitter_.addWidget(&input_);
   input_splitter_.setChildrenCollapsible(false);
+  input_splitter_.setStretchFactor(0, 1);
+  input_splitter_.setStretchFactor(1, 0);
   history_.setMinimumHeight(120);
   input_.setMinimumHeight(60);
   side_splitter_.addWidget(&input_splitter_);
   side_splitter_.addWidget(&members_);
   side_splitter_.setChildrenCollapsible(false);
+  side_splitter_.setStretchFactor(0, 1);
+  side_splitter_.setStretchFactor(1, 0);
   members_.setMinimumWidth(120);
 
   const ChatFormat& font = session_.GetFontFormat();
@@ -140,7 +146,7 @@ void ChatWindow::SetupGroupChat() {
   topic_.setText(QString::fromStdString(conversation_.topic));
   topic_.show();
   members_.show();
-  side_splitter_.setSizes({width() - 180, 180});
+  panes_sized_ = false;
   RefreshMembers();
   ShowHistoryAtOpen();
   input_.setFocus();
@@ -204,6 +210,11 @@ void ChatWindow::resizeEvent(QResizeEvent* event) {
   PlaceControls();
 }
 
+void ChatWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  PlaceControls();
+}
+
 void ChatWindow::PlaceControls() {
   const int w = width();
   const int h = height();
@@ -219,6 +230,12 @@ void ChatWindow::PlaceControls() {
     topic_.setGeometry(72, 26, std::max(0, w - 94), 20);
   }
   side_splitter_.setGeometry(0, kHeaderHeight, w, std::max(0, h - kHeaderHeight - kBottomRow));
+  if (!panes_sized_ && isVisible() && side_splitter_.height() > kInputHeight * 2) {
+    // The editor starts at its own height; the history view takes what the window gains.
+    input_splitter_.setSizes({side_splitter_.height() - kInputHeight, kInputHeight});
+    side_splitter_.setSizes({w - kMemberListWidth, kMemberListWidth});
+    panes_sized_ = true;
+  }
   send_.setGeometry(w - 10 - 57 - 18, h - 3 - 24 - 9, 57, 24);
   send_key_.setGeometry(w - 10 - 18, h - 3 - 24 - 9, 18, 24);
   status_bar_.setGeometry(10, h - 3 - 24 - 9, std::max(0, w - 115), 24);

@@ -86,6 +86,7 @@ class ChatWindow final : public QWidget, public ChatWindowView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   // The window's own keys with a modifier reach it before the editor types them.
@@ -120,6 +121,7 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   int chat_state_sent_ = 0;
   int flash_count_ = 0;
   bool flashing_ = false;
+  bool panes_sized_ = false;
 
   QWidget header_;
   QLabel portrait_;

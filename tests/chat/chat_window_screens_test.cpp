@@ -12,6 +12,7 @@
 #include "support/screenshot.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,9 @@ struct Screens {
     w.Send();
   }
   void Hear(ChatWindow& w, const std::string& uid, const std::string& body) {
-    w.ShowMessage(chat_test::Incoming(Bare(uid) + "/pc", body));
+    Message m = chat_test::Incoming(Bare(uid) + "/pc", body);
+    m.time = QDateTime::currentSecsSinceEpoch();
+    w.ShowMessage(m);
   }
 
   chat_test::FakeClient client;
@@ -99,6 +102,7 @@ TEST(ChatWindowScreens, GroupChatWithMembers) {
   w->ShowWindow(true);
   Message m = chat_test::Incoming(room.BareJid().Str() + "/Alice:1002", "Who is bringing the map?",
                                   Message::kGroupChat);
+  m.time = QDateTime::currentSecsSinceEpoch();
   w->ShowMessage(m);
   m.from = net::Jid(room.BareJid().Str() + "/Wang:1003");
   m.body = "我带地图和水。";
