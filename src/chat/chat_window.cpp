@@ -4,6 +4,7 @@
 #include "appdata/translation_catalogue.h"
 #include "chat/chat_dock_window.h"
 #include "chat/chat_session.h"
+#include "chat/config_watch.h"
 #include "chat/conversation.h"
 #include "config/user_config_manager.h"
 #include "ctrls/prompt.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QTimer>
 
@@ -46,7 +49,11 @@ QSize ChatWindow::PreferredSizeFor(const QSize& work_area) {
 }
 
 ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWndManager& manager)
-    : session_(session), conversation_(conversation), manager_(manager), header_(this) {
+    : session_(session),
+      conversation_(conversation),
+      manager_(manager),
+      header_(this),
+      format_bar_(session.client().GetUserConfig()) {
   header_.setObjectName("chat_header");
   for (QWidget* w : std::initializer_list<QWidget*>{&portrait_, &presence_, &name_, &topic_,
                                                     &side_splitter_, &status_bar_, &notice_,
@@ -65,7 +72,13 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
 
   input_splitter_.setOrientation(Qt::Vertical);
   input_splitter_.addWidget(&history_);
-  input_splitter_.addWidget(&input_);
+  auto* input_layout = new QVBoxLayout(&input_container_);
+  input_layout->setContentsMargins(0, 0, 0, 0);
+  input_layout->setSpacing(0);
+  format_bar_.setFixedHeight(ChatFormatBar::kHeight);
+  input_layout->addWidget(&format_bar_);
+  input_layout->addWidget(&input_);
+  input_splitter_.addWidget(&input_container_);
   input_splitter_.setChildrenCollapsible(false);
   input_splitter_.setStretchFactor(0, 1);
   input_splitter_.setStretchFactor(1, 0);
@@ -78,9 +91,8 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   side_splitter_.setStretchFactor(1, 0);
   members_.setMinimumWidth(120);
 
-  const ChatFormat& font = session_.GetFontFormat();
-  input_.SetFont(CharFormatOf(font).font());
   input_.SetMargins(2);
+  ApplyFont();
 
   send_.setText(Tr("Send"));
   send_.setToolTip(Tr("Send message"));
@@ -98,14 +110,15 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
 
   input_.WhenContentChange = [this](bool has_text) { OnInputChanged(has_text); };
   input_.installEventFilter(this);
-  if (!session_.client().GetUserConfig().GetBool("chat.no-face")) {
-    input_.WhenLinesChanged = [this](ChatEdit& editor, int line, int count) {
-      session_.GetFaceManager().OnEditorLines(editor, line, count);
-    };
-  }
+  ApplyFaceSetting();
   history_.WhenKey = [this](int& /*key*/) { input_.setFocus(); };
   connect(&topic_, &QLineEdit::editingFinished, this, [this] { SendTopic(); });
   ApplySendKeyMode();
+  send_key_.WhenAction = [this] { ShowSendKeyMenu(); };
+  // The emoticon picker is not part of this window yet: the button stays hidden till then.
+  face_.hide();
+  config_watch_ = std::make_unique<ConfigWatch>(
+      [this](const std::string& key, const std::string& value) { OnConfigChanged(key, value); });
 
   resize(520, 572);
   setMinimumSize(502, 472);
@@ -128,7 +141,59 @@ ChatWindow::~ChatWindow() {
 
 void ChatWindow::ApplySendKeyMode() {
   // With "simple send" Enter sends and Ctrl+Enter breaks the line; else the other way round.
-  input_.enterBreaksLine = !session_.client().GetUserConfig().GetBool("chat.simple-send");
+  const bool simple = session_.client().GetUserConfig().GetBool("chat.simple-send");
+  input_.enterBreaksLine = !simple;
+  send_key_.setObjectName(simple ? "chat_sendkey0" : "chat_sendkey1");
+}
+
+void ChatWindow::ApplyFaceSetting() {
+  if (session_.client().GetUserConfig().GetBool("chat.no-face")) {
+    input_.WhenLinesChanged = nullptr;
+    return;
+  }
+  input_.WhenLinesChanged = [this](ChatEdit& editor, int line, int count) {
+    session_.GetFaceManager().OnEditorLines(editor, line, count);
+  };
+}
+
+void ChatWindow::ApplyFont() {
+  const ChatFormat& font = session_.GetFontFormat();
+  format_bar_.Show(font);
+  input_.SetFont(CharFormatOf(font).font());
+  input_.SetColor(ui::TextCtrl::INK_NORMAL, CharFormatOf(font).foreground().color());
+  input_.Relayout();
+  input_.update();
+}
+
+void ChatWindow::OnConfigChanged(const std::string& key, const std::string& /*value*/) {
+  UserConfigManager& config = session_.client().GetUserConfig();
+  if (key.find(kFontFormat.prefix) != std::string::npos) {
+    // The session keeps the font format once read: read it again first.
+    session_.ReloadFontFormat();
+    ApplyFont();
+  } else if (key == config.MakeKey("chat.simple-send")) {
+    ApplySendKeyMode();
+  } else if (key == config.MakeKey("chat.no-face")) {
+    ApplyFaceSetting();
+  }
+}
+
+void ChatWindow::ShowSendKeyMenu() {
+  UserConfigManager& config = session_.client().GetUserConfig();
+  const bool simple = config.GetBool("chat.simple-send");
+  QMenu menu(this);
+  QAction* ctrl_enter = menu.addAction(Tr("Press Ctrl + Enter to send message(&C)"));
+  ctrl_enter->setCheckable(true);
+  ctrl_enter->setChecked(!simple);
+  QAction* enter = menu.addAction(Tr("Press Enter to send the message(&E)"));
+  enter->setCheckable(true);
+  enter->setChecked(simple);
+  QAction* chosen = menu.exec(QCursor::pos());
+  if (chosen == ctrl_enter) {
+    config.SetUserString("chat.simple-send", "0");
+  } else if (chosen == enter) {
+    config.SetUserString("chat.simple-send", "1");
+  }
 }
 
 void ChatWindow::SetupOneToOne() {
@@ -239,8 +304,6 @@ void ChatWindow::PlaceControls() {
   send_.setGeometry(w - 10 - 57 - 18, h - 3 - 24 - 9, 57, 24);
   send_key_.setGeometry(w - 10 - 18, h - 3 - 24 - 9, 18, 24);
   status_bar_.setGeometry(10, h - 3 - 24 - 9, std::max(0, w - 115), 24);
-  face_.setGeometry(10, h - kBottomRow - 22, 20, 20);
-  face_.raise();
   notice_.setGeometry(side_splitter_.geometry());
 }
 

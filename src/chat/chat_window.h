@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/chat_edit.h"
+#include "chat/chat_format_bar.h"
 #include "chat/chat_views.h"
 #include "chat/history_edit.h"
 #include "ctrls/button.h"
@@ -13,12 +14,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
 namespace jwtalk {
 
 class ChatDockWindow;
+class ConfigWatch;
 class ChatSession;
 class ChatWndManager;
 class Conversation;
@@ -61,6 +64,10 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   bool RunCommand(const std::string& body, std::string& out) const;
   void InsertImage(const QImage& image);
 
+  // The tool bar: settings changes of the application and the user, and the send-key menu.
+  void OnConfigChanged(const std::string& key, const std::string& value);
+  void ShowSendKeyMenu();
+
   void StartFlash();
   void StopFlash();
   [[nodiscard]] bool IsFlashing() const { return flashing_; }
@@ -80,6 +87,8 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   [[nodiscard]] QLabel& status_bar() { return status_bar_; }
   [[nodiscard]] QLabel& name_label() { return name_; }
   [[nodiscard]] QListWidget& member_list() { return members_; }
+  [[nodiscard]] ChatFormatBar& format_bar() { return format_bar_; }
+  [[nodiscard]] ctrls::Button& send_key_button() { return send_key_; }
 
   // The preferred size of chat panes for a work area of that size.
   [[nodiscard]] static QSize PreferredSizeFor(const QSize& work_area);
@@ -99,6 +108,8 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   void SetupGroupChat();
   void PlaceControls();
   void ApplySendKeyMode();
+  void ApplyFaceSetting();
+  void ApplyFont();
   void FlashTick();
   // One line of the history view in a format, with the spacing of its kind.
   enum class Spacing { kHeader, kBody, kNotice };
@@ -131,6 +142,8 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   QSplitter side_splitter_;
   QSplitter input_splitter_;
   HistoryEdit history_;
+  QWidget input_container_;
+  ChatFormatBar format_bar_;
   ChatEdit input_;
   QListWidget members_;
   QLabel status_bar_;
@@ -138,6 +151,7 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   ctrls::Button send_;
   ctrls::Button send_key_;
   ctrls::Button face_;
+  std::unique_ptr<ConfigWatch> config_watch_;
 };
 
 }  // namespace jwtalk
