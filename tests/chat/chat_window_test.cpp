@@ -331,3 +331,42 @@ TEST_F(ChatWindowTest, FlashInvertsThreeTimesAndStopsAtFourAndAHalfSeconds) {
 
 }  // namespace
 }  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+TEST_F(ChatWindowTest, SettingsChangesReachOpenWindows) {
+  ChatWindow& w = Open("1002");
+  client_.config.SetUserString("chat.simple-send", "1");
+  EXPECT_FALSE(w.input().enterBreaksLine);
+  EXPECT_EQ(w.send_key_button().objectName(), "chat_sendkey0");
+  client_.config.SetUserString("chat.simple-send", "0");
+  EXPECT_TRUE(w.input().enterBreaksLine);
+  EXPECT_EQ(w.send_key_button().objectName(), "chat_sendkey1");
+
+  // The session keeps the font once read; a change of the keys is read again.
+  const int before = w.input().GetFont().pixelSize();
+  client_.config.SetUserInt("chat.format-font-size", 20);
+  EXPECT_NE(w.input().GetFont().pixelSize(), before);
+  EXPECT_EQ(w.input().GetFont().pixelSize(), PointsToPixels(20));
+  EXPECT_EQ(w.format_bar().sizes().currentText(), "20");
+
+  client_.config.SetUserString("chat.no-face", "true");
+  EXPECT_FALSE(w.input().WhenLinesChanged);
+  client_.config.SetUserString("chat.no-face", "0");
+  EXPECT_TRUE(w.input().WhenLinesChanged);
+}
+
+TEST_F(ChatWindowTest, TheFormatBarWritesTheFontKeys) {
+  ChatWindow& w = Open("1002");
+  w.format_bar().sizes().setCurrentText("16");
+  int size = 0;
+  ASSERT_TRUE(client_.config.GetUserValue("chat.format-font-size", size));
+  EXPECT_EQ(size, 16);
+  w.format_bar().bold().click();
+  EXPECT_TRUE(client_.config.GetBool("chat.format-font-bold"));
+  EXPECT_TRUE(session_->GetFontFormat().bold);
+}
+
+}  // namespace
+}  // namespace jwtalk
