@@ -56,7 +56,7 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
       format_bar_(session.client().GetUserConfig()) {
   header_.setObjectName("chat_header");
   for (QWidget* w : std::initializer_list<QWidget*>{&portrait_, &presence_, &name_, &topic_,
-                                                    &side_splitter_, &status_bar_, &notice_,
+                                                    &side_splitter_, &status_bar_,
                                                     &send_, &send_key_, &face_}) {
     w->setParent(&header_);
   }
@@ -103,16 +103,21 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   face_.setText(QString(QChar(0x263A)));
   face_.setToolTip(Tr("Emoticons"));
   status_bar_.setTextFormat(Qt::PlainText);
-  notice_.setTextFormat(Qt::PlainText);
-  notice_.setAlignment(Qt::AlignCenter);
-  notice_.setWordWrap(true);
-  notice_.hide();
+  // The disable panel covers the input while the conversation cannot be used.
+  disable_panel_.setParent(&input_container_);
+  disable_panel_.setTextFormat(Qt::PlainText);
+  disable_panel_.setAlignment(Qt::AlignCenter);
+  disable_panel_.setWordWrap(true);
+  disable_panel_.setAutoFillBackground(true);
+  disable_panel_.hide();
+  input_container_.installEventFilter(this);
 
   input_.WhenContentChange = [this](bool has_text) { OnInputChanged(has_text); };
   input_.installEventFilter(this);
   ApplyFaceSetting();
   history_.WhenKey = [this](int& /*key*/) { input_.setFocus(); };
-  connect(&topic_, &QLineEdit::editingFinished, this, [this] { SendTopic(); });
+  connect(&topic_, &QLineEdit::editingFinished, this,
+          [this] { OnTopicCommitted(topic_.text().toStdString()); });
   ApplySendKeyMode();
   send_key_.WhenAction = [this] { ShowSendKeyMenu(); };
   // The emoticon picker is not part of this window yet: the button stays hidden till then.
@@ -201,6 +206,7 @@ void ChatWindow::SetupOneToOne() {
   members_.hide();
   topic_.hide();
   ShowHistoryAtOpen();
+  ShowOpeningRemarks();
   input_.setFocus();
 }
 
@@ -245,27 +251,6 @@ void ChatWindow::UpdatePeerHeader() {
   }
 }
 
-void ChatWindow::UpdateCaption(const std::string& /*member_jid*/) {
-  // A group chat is named after its first two other members, or the room when it has none.
-  std::vector<std::string> names;
-  for (const auto& [jid, member] : conversation_.members) {
-    if (!net::Jid(jid).BareEquals(session_.GetSelfBuddy()->jid) && names.size() < 2) {
-      names.push_back(MemberName(jid));
-    }
-  }
-  std::string caption;
-  for (const std::string& name : names) {
-    caption += (caption.empty() ? "" : "、") + name;
-  }
-  if (caption.empty()) {
-    caption = appdata::Translate("Group chat");
-  }
-  name_.setText(QString::fromStdString(caption));
-  if (dock_ != nullptr) {
-    dock_->OnCaptionChanged(this);
-  }
-}
-
 std::string ChatWindow::MemberName(const std::string& jid) const {
   return session_.DisplayName(net::Jid(jid));
 }
@@ -304,7 +289,6 @@ void ChatWindow::PlaceControls() {
   send_.setGeometry(w - 10 - 57 - 18, h - 3 - 24 - 9, 57, 24);
   send_key_.setGeometry(w - 10 - 18, h - 3 - 24 - 9, 18, 24);
   status_bar_.setGeometry(10, h - 3 - 24 - 9, std::max(0, w - 115), 24);
-  notice_.setGeometry(side_splitter_.geometry());
 }
 
 void ChatWindow::OnInputChanged(bool has_content) { send_.setEnabled(has_content); }
@@ -318,6 +302,9 @@ void ChatWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &input_container_ && event->type() == QEvent::Resize) {
+    disable_panel_.setGeometry(input_container_.rect());
+  }
   if (watched == &input_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods =
@@ -326,6 +313,7 @@ bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {
         HotKey(key->key(), key->modifiers())) {
       return true;
     }
+    OnTypingKey(*key);
   }
   return QWidget::eventFilter(watched, event);
 }

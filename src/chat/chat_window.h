@@ -68,6 +68,13 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   void OnConfigChanged(const std::string& key, const std::string& value);
   void ShowSendKeyMenu();
 
+  // Notices and chat states.
+  void ShowOpeningRemarks();
+  void OnTopicCommitted(const std::string& text);
+  void SetChatState(int state);
+  [[nodiscard]] int chat_state_sent() const { return chat_state_sent_; }
+  [[nodiscard]] QLabel& disable_panel() { return disable_panel_; }
+
   void StartFlash();
   void StopFlash();
   [[nodiscard]] bool IsFlashing() const { return flashing_; }
@@ -121,6 +128,10 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   void ShowStatus(const std::string& text, int ms);
   void ShowFailedSend(const std::string& text_form);
   void RefreshMembers();
+  // A key the editor saw: the first printable one says "composing", the others restart the
+  // wait for "paused".
+  void OnTypingKey(const QKeyEvent& key);
+  void ShowRemark(const std::string& text);
   [[nodiscard]] std::string MemberName(const std::string& jid) const;
 
   ChatSession& session_;
@@ -147,7 +158,8 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   ChatEdit input_;
   QListWidget members_;
   QLabel status_bar_;
-  QLabel notice_;
+  QLabel disable_panel_;
+  std::string caption_names_[2];
   ctrls::Button send_;
   ctrls::Button send_key_;
   ctrls::Button face_;

@@ -81,10 +81,6 @@ void ChatWindow::ShowHeader(const std::string& name, const ChatFormat& name_form
   history_.EndLine(true);
 }
 
-void ChatWindow::ShowInfoLine(const std::string& text) {
-  ShowLine(text, session_.GetInfoFormat(), Spacing::kNotice);
-}
-
 void ChatWindow::ShowStatus(const std::string& text, int ms) {
   status_bar_.setText(QString::fromStdString(text));
   ui::SetTimeCallback(this, ms, [this] { status_bar_.clear(); }, kStatusTimer);
@@ -298,41 +294,7 @@ void ChatWindow::ShowHistoryAtOpen() {
   }
 }
 
-// --- Notices, topic, members ---
-
-void ChatWindow::SetAvailable(bool available, const std::string& notice) {
-  available_ = available;
-  input_.SetReadOnly(!available);
-  send_.setEnabled(available && !input_.IsEmpty());
-  face_.setEnabled(available);
-  topic_.setReadOnly(!available);
-  if (!notice.empty()) {
-    ShowInfoLine(notice);
-  }
-}
-
-bool ChatWindow::SetTopic(const std::string& topic) {
-  if (topic == conversation_.topic && topic_.text().toStdString() == topic) {
-    return false;
-  }
-  conversation_.topic = topic;
-  topic_.setText(QString::fromStdString(topic));
-  return true;
-}
-
-void ChatWindow::SendTopic() {
-  const std::string topic = topic_.text().toStdString();
-  if (!conversation_.IsGroup() || topic.empty() || topic.size() > 256) {
-    return;
-  }
-  conversation_.topic = topic;
-  Message subject(Message::kGroupChat);
-  subject.from = session_.GetSelfBuddy()->jid;
-  subject.to = conversation_.jid.BareJid();
-  subject.subject = topic;
-  subject.time = QDateTime::currentSecsSinceEpoch();
-  (void)session_.SendMessage(conversation_, subject);
-}
+// --- Members ---
 
 void ChatWindow::SetMemberState(const std::string& /*member_jid*/, int /*state*/) {
   RefreshMembers();

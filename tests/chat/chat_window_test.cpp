@@ -7,6 +7,7 @@
 #include "chat/chat_window_views.h"
 #include "chat/conversation.h"
 #include "chat_test_env.h"
+#include "config/config_impl.h"
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "support/qt_widget_app.h"
@@ -57,6 +58,9 @@ class ChatWindowTest : public ::testing::Test {
     client_.AddFriend(Bare("1002"), "Alice");
     client_.AddFriend(Bare("1003"), "张三丰");
     client_.data->GetSelf()->name = "Me";
+    // Online friends on the desktop client: the window opens without a remark.
+    client_.SetOnline(client_.data->FindBuddy(net::Jid(Bare("1002"))));
+    client_.SetOnline(client_.data->FindBuddy(net::Jid(Bare("1003"))));
     session_ = std::make_unique<ChatSession>(client_, views_);
     views_.Attach(session_.get());
   }
@@ -366,6 +370,131 @@ TEST_F(ChatWindowTest, TheFormatBarWritesTheFontKeys) {
   w.format_bar().bold().click();
   EXPECT_TRUE(client_.config.GetBool("chat.format-font-bold"));
   EXPECT_TRUE(session_->GetFontFormat().bold);
+}
+
+}  // namespace
+}  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+TEST_F(ChatWindowTest, TypingSendsComposingOnceThenPausedFourSecondsAfterTheLastKey) {
+  ui::ManualClock clock;
+  jwbase::AppConfig().SetValue("chat.chatstates", std::string("1"));  // the program's default
+  client_.SetOnline(client_.data->FindBuddy(net::Jid(Bare("1002"))));
+  ChatWindow& w = Open("1002");
+  const auto states = [&] {
+    std::vector<int> out;
+    for (const Message& m : client_.Posted<Message>(MSG_MESSAGE)) {
+      if (m.state != 0) {
+        out.push_back(m.state);
+      }
+    }
+    return out;
+  };
+  QTest::keyClick(&w.input(), Qt::Key_H);
+  EXPECT_EQ(states(), std::vector<int>{1});
+  clock.Advance(10000);
+  EXPECT_EQ(states(), std::vector<int>{1}) << "the key that says composing starts no wait";
+  QTest::keyClick(&w.input(), Qt::Key_I);
+  clock.Advance(3999);
+  EXPECT_EQ(states(), std::vector<int>{1});
+  QTest::keyClick(&w.input(), Qt::Key_Backspace);
+  clock.Advance(3999);
+  EXPECT_EQ(states(), std::vector<int>{1}) << "every key restarts the wait";
+  clock.Advance(1);
+  EXPECT_EQ(states(), (std::vector<int>{1, 2}));
+  QTest::keyClick(&w.input(), Qt::Key_J);
+  EXPECT_EQ(states(), (std::vector<int>{1, 2, 1}));
+}
+
+TEST_F(ChatWindowTest, TypingNeverUsesUpTheSendingRate) {
+  jwbase::AppConfig().SetValue("chat.chatstates", std::string("1"));
+  uint32_t now_ms = 100000;
+  session_ = std::make_unique<ChatSession>(client_, views_, [&now_ms] { return now_ms; });
+  views_.Attach(session_.get());
+  now_ms += 3000;  // past the session's start
+  ChatWindow& w = Open("1002");
+  for (int i = 0; i < 3; ++i) {
+    w.SetChatState(1);
+    w.SetChatState(2);
+  }
+  for (int i = 0; i < 5; ++i) {
+    Type(w, u"m" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+    w.Send();
+  }
+  EXPECT_EQ(Sent().size(), 5U) << testing::PrintToString(Lines(w));
+  Type(w, u"sixth");
+  w.Send();
+  EXPECT_EQ(Sent().size(), 5U) << "the sixth within three seconds is refused";
+  EXPECT_EQ(Lines(w).back(), "Send：\"sixth\"Fails, the transmission frequency is too fast.");
+}
+
+TEST_F(ChatWindowTest, ChatStatesFollowTheProgramsSettingNotAUserKey) {
+  jwbase::AppConfig().SetValue("chat.chatstates", std::string("0"));
+  client_.SetOnline(client_.data->FindBuddy(net::Jid(Bare("1002"))));
+  ChatWindow& w = Open("1002");
+  w.SetChatState(1);
+  EXPECT_TRUE(client_.Posted<Message>(MSG_MESSAGE).empty());
+}
+
+TEST_F(ChatWindowTest, UnavailableCoversTheInputWithThePanel) {
+  ChatWindow& w = Open("1002");
+  const size_t lines = Lines(w).size();
+  w.SetAvailable(false, "");
+  EXPECT_FALSE(w.disable_panel().isHidden());
+  EXPECT_EQ(w.disable_panel().text().toStdString(), "Chat unavailable");
+  EXPECT_EQ(Lines(w).size(), lines) << "no notice without a reason";
+  Type(w, u"x");
+  w.Send();
+  EXPECT_TRUE(Sent().empty());
+  w.SetAvailable(false, "The group chat was closed");
+  EXPECT_EQ(Lines(w).back(), "The group chat was closed");
+  w.SetAvailable(true, "");
+  EXPECT_TRUE(w.disable_panel().isHidden());
+}
+
+class GroupWindowTest : public ChatWindowTest {
+ protected:
+  ChatWindow& OpenRoom() {
+    const net::Jid room("g1@group." + ChatServerDomain() + "/Me:1001");
+    room_ = session_->CreateConversation(Conversation::kGroupChat, room);
+    auto* w = dynamic_cast<ChatWindow*>(session_->EnsureWindow(*room_));
+    w->ShowWindow(true);
+    return *w;
+  }
+  Conversation* room_ = nullptr;
+};
+
+TEST_F(GroupWindowTest, TopicOf256BytesGoesOutAndLongerIsRefused) {
+  ChatWindow& w = OpenRoom();
+  const std::string exact(256, 't');
+  w.OnTopicCommitted(exact);
+  std::vector<Message> sent = client_.Posted<Message>(MSG_MESSAGE);
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_EQ(sent[0].subject, exact);
+  EXPECT_EQ(Lines(w).back(), "您将会话主题设定为 : " + exact);
+
+  w.OnTopicCommitted(exact);
+  EXPECT_EQ(client_.Posted<Message>(MSG_MESSAGE).size(), 1U) << "an unchanged topic is not sent";
+  w.OnTopicCommitted(std::string(257, 'u'));
+  EXPECT_EQ(client_.Posted<Message>(MSG_MESSAGE).size(), 1U);
+  EXPECT_EQ(Lines(w).back(), "The theme is too long, modify failed.");
+  EXPECT_EQ(room_->topic, exact);
+}
+
+TEST_F(GroupWindowTest, CaptionNamesTheFirstTwoOtherMembers) {
+  ChatWindow& w = OpenRoom();
+  EXPECT_EQ(w.GetCaption(), "Group chat");
+  room_->SetMember(client_.data->GetSelf()->jid.BareJid().Str(), kMemberPresent, "Me:1001", "");
+  room_->SetMember(Bare("1002"), kMemberPresent, "Alice:1002", "");
+  w.UpdateCaption({});
+  EXPECT_EQ(w.GetCaption(), "Chatting with Alice others");
+  room_->SetMember(Bare("1003"), kMemberPresent, "Zhang:1003", "");
+  w.UpdateCaption(Bare("1003"));
+  EXPECT_EQ(w.GetCaption(), "Chatting with Alice,张三丰 others");
+  ASSERT_NE(w.dock(), nullptr);
+  EXPECT_EQ(w.dock()->tabs().current()->text().toStdString(), "Chatti...");
 }
 
 }  // namespace
