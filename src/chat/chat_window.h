@@ -2,6 +2,7 @@
 
 #include "chat/chat_edit.h"
 #include "chat/chat_format_bar.h"
+#include "chat/chat_member_list.h"
 #include "chat/chat_views.h"
 #include "chat/history_edit.h"
 #include "ctrls/button.h"
@@ -9,7 +10,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QSplitter>
 #include <QWidget>
 
@@ -63,6 +63,9 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   // "/myjid" and "/resources": true with the output when the body is a command.
   bool RunCommand(const std::string& body, std::string& out) const;
   void InsertImage(const QImage& image);
+  // Invites the contacts: a one-to-one chat becomes a new group chat; in a group chat the
+  // contacts not yet in the room are invited (and those in it announced when asked).
+  void Invite(const std::set<std::string>& jids, bool announce);
 
   // The tool bar: settings changes of the application and the user, and the send-key menu.
   void OnConfigChanged(const std::string& key, const std::string& value);
@@ -93,7 +96,7 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   [[nodiscard]] ctrls::Button& send_button() { return send_; }
   [[nodiscard]] QLabel& status_bar() { return status_bar_; }
   [[nodiscard]] QLabel& name_label() { return name_; }
-  [[nodiscard]] QListWidget& member_list() { return members_; }
+  [[nodiscard]] ChatMemberList& member_list() { return members_; }
   [[nodiscard]] ChatFormatBar& format_bar() { return format_bar_; }
   [[nodiscard]] ctrls::Button& send_key_button() { return send_key_; }
 
@@ -156,7 +159,7 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   QWidget input_container_;
   ChatFormatBar format_bar_;
   ChatEdit input_;
-  QListWidget members_;
+  ChatMemberList members_;
   QLabel status_bar_;
   QLabel disable_panel_;
   std::string caption_names_[2];

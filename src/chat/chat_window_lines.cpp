@@ -234,14 +234,7 @@ void ChatWindow::ShowMessage(const Message& message) {
   }
   if (conversation_.IsGroup()) {
     if (const auto nick = ParseNick(message.from.resource())) {
-      const std::string member = MakeChatJid(nick->uid);
-      for (int i = 0; i < members_.count(); ++i) {
-        QListWidgetItem* row = members_.item(i);
-        if (row->data(Qt::UserRole).toString().toStdString() == member) {
-          const QString name = QString::fromStdString(MemberName(member));
-          row->setText(text.empty() ? name : name + "  " + QString::fromStdString(text));
-        }
-      }
+      (void)members_.SetMemberChatState(MakeChatJid(nick->uid), text);
     }
   } else if (!text.empty()) {
     ShowStatus(session_.DisplayName(conversation_.jid) + " " + text, 2000);
@@ -296,25 +289,58 @@ void ChatWindow::ShowHistoryAtOpen() {
 
 // --- Members ---
 
-void ChatWindow::SetMemberState(const std::string& /*member_jid*/, int /*state*/) {
-  RefreshMembers();
+void ChatWindow::SetMemberState(const std::string& member_jid, int state) {
+  members_.SetMember(member_jid, state);
 }
 
-void ChatWindow::ClearMembers() { members_.clear(); }
+void ChatWindow::ClearMembers() { members_.ClearRows(); }
 
 void ChatWindow::RefreshMembers() {
-  members_.clear();
-  for (const auto& [jid, member] : conversation_.members) {
-    auto* row = new QListWidgetItem(QString::fromStdString(MemberName(jid)), &members_);
-    row->setData(Qt::UserRole, QString::fromStdString(jid));
+  members_.Attach(&conversation_, session_.GetSelfBuddy()->jid.BareJid().Str(),
+                  [this](const std::string& jid) { return MemberName(jid); });
+  members_.WhenOpenChat = [this](const std::string& jid) {
+    if (const Buddy* buddy = session_.client().GetDataManager().FindBuddy(net::Jid(jid))) {
+      (void)session_.OpenChatWith(*buddy);
+    }
+  };
+  members_.WhenViewPage = [this](const std::string& jid) {
+    session_.client().OpenWebPage(net::Jid(jid).node());
+  };
+  members_.WhenGrantAdmin = [this](bool admin, const std::string& jid) {
+    session_.SetMemberAffiliation(conversation_.GetJidText(), jid, admin ? 2 : 3);
+  };
+  members_.WhenGrantMember = [this](bool member, const std::string& jid) {
+    session_.SetMemberAffiliation(conversation_.GetJidText(), jid, member ? 3 : 0);
+  };
+  members_.WhenInvite = [this](const std::string& jid) { Invite({jid}, false); };
+  members_.IsStranger = [this](const std::string& jid) {
+    return session_.client().GetDataManager().IsStrangerJid(net::Jid(jid));
+  };
+  members_.Fill();
+}
+
+void ChatWindow::Invite(const std::set<std::string>& jids, bool announce) {
+  if (!conversation_.IsGroup()) {
+    GroupChatParams params;
+    params.source = &conversation_;
+    params.invitees = jids;
+    params.type = kStartedRoom;
+    session_.StartGroupChat(params);
+    return;
   }
-  for (const auto& [jid, state] : conversation_.member_states) {
+  PendingRoom room;
+  room.jid = conversation_.jid;
+  room.conversation = &conversation_;
+  room.type = conversation_.group_type;
+  for (const std::string& jid : jids) {
     if (conversation_.members.count(jid) == 0) {
-      auto* row = new QListWidgetItem(QString::fromStdString(MemberName(jid)), &members_);
-      row->setData(Qt::UserRole, QString::fromStdString(jid));
-      row->setForeground(QColor(136, 136, 136));
+      room.invitees.insert(jid);
+    } else if (announce) {
+      ShowInfoLine(session_.DisplayName(net::Jid(jid)) +
+                   appdata::Translate(" has joined the group chat."));
     }
   }
+  session_.SendInvitations(room);
 }
 
 }  // namespace jwtalk

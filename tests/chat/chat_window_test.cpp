@@ -11,10 +11,12 @@
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "support/qt_widget_app.h"
+#include "talk/muc_records.h"
 #include "talk/talk_message_id.h"
 #include "ui/ui_clock.h"
 #include "ui/utf16.h"
 
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -495,6 +497,93 @@ TEST_F(GroupWindowTest, CaptionNamesTheFirstTwoOtherMembers) {
   EXPECT_EQ(w.GetCaption(), "Chatting with Alice,张三丰 others");
   ASSERT_NE(w.dock(), nullptr);
   EXPECT_EQ(w.dock()->tabs().current()->text().toStdString(), "Chatti...");
+}
+
+}  // namespace
+}  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+TEST_F(GroupWindowTest, MembersOrderSecondLinesMarksAndMenusByRole) {
+  ChatWindow& w = OpenRoom();
+  const std::string self = client_.data->GetSelf()->jid.BareJid().Str();
+  room_->SetMember(self, kMemberPresent, "Me:1001", "");
+  room_->SetMember(Bare("1002"), kMemberPresent, "Alice:1002", "");
+  room_->SetMemberAffiliation(Bare("1002"), 2);
+  room_->member_states[Bare("1003")] = kMemberInvited;
+  room_->member_states[Bare("1004")] = kMemberLeft;
+  client_.AddFriend(Bare("1004"), "Bob");
+  w.ClearMembers();
+  for (const auto& [jid, member] : room_->members) {
+    w.SetMemberState(jid, kMemberPresent);
+  }
+  for (const auto& [jid, state] : room_->member_states) {
+    w.SetMemberState(jid, state);
+  }
+  Message typing = chat_test::Incoming(room_->GetJidText() + "/Alice:1002", "",
+                                       Message::kGroupChat);
+  typing.state = 1;
+  w.ShowMessage(typing);
+
+  ChatMemberList& list = w.member_list();
+  std::vector<std::string> shown;
+  for (const ChatMemberList::Row& row : list.rows()) {
+    shown.push_back(list.NameOf(row) + " | " + list.SecondLineOf(row) + " | " +
+                    list.SecondLineInk(row).name().toStdString());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "Me |  | #808080",
+                       "Alice(群管理员) | Is typing ... | #000080",
+                       "张三丰 | 已经邀请，等待加入 | #008000",
+                       "Bob | 已退出多人聊天 | #800000",
+                   }));
+
+  const auto menu_of = [&](const std::string& jid) {
+    QMenu menu;
+    for (const ChatMemberList::Row& row : list.rows()) {
+      if (row.jid == jid) {
+        list.BuildMenu(menu, row);
+      }
+    }
+    std::vector<std::string> items;
+    for (const QAction* action : menu.actions()) {
+      items.push_back(action->text().toStdString());
+    }
+    return items;
+  };
+  const struct {
+    bool owner, admin;
+    std::string jid;
+    std::vector<std::string> items;
+  } cases[] = {
+      {true, false, Bare("1002"),
+       {"Send instant messages(&S)", "View my profile page(&P)", "Cancel administrator(&M)",
+        "Move out friend(&K)"}},
+      {false, true, Bare("1002"),
+       {"Send instant messages(&S)", "View my profile page(&P)", "Move out friend(&K)"}},
+      {false, false, Bare("1002"), {"Send instant messages(&S)", "View my profile page(&P)"}},
+      {true, false, self, {"View my profile page(&P)"}},
+      {true, false, Bare("1003"),
+       {"Send instant messages(&S)", "View my profile page(&P)", "Invite agian(&D)",
+        "Delete(&D)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jid + (c.owner ? " owner" : "") + (c.admin ? " admin" : ""));
+    room_->owner = c.owner;
+    room_->admin = c.admin;
+    EXPECT_EQ(menu_of(c.jid), c.items);
+  }
+
+  // The owner makes Alice a plain member again through the session's request.
+  room_->owner = true;
+  QMenu menu;
+  list.BuildMenu(menu, list.rows()[1]);
+  menu.actions()[2]->trigger();
+  const auto requests = client_.Posted<MucManagerInfo>(MSG_MUC_SET_AFFILIATION);
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].jid, Bare("1002"));
+  EXPECT_EQ(requests[0].affiliation, 3);
 }
 
 }  // namespace
