@@ -44,11 +44,11 @@ class MemberDelegate final : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    QStyleOptionViewItem plain = option;
-    plain.text.clear();
-    QStyledItemDelegate::paint(painter, plain, index);
-    const QRect r = option.rect.adjusted(6, 3, -2, -3);
     painter->save();
+    if (option.state & QStyle::State_Selected) {
+      painter->fillRect(option.rect, option.palette.color(QPalette::Highlight).lighter(170));
+    }
+    const QRect r = option.rect.adjusted(6, 3, -2, -3);
     painter->setPen(option.palette.color(QPalette::Text));
     painter->drawText(QRect(r.left(), r.top(), r.width(), r.height() / 2),
                       Qt::AlignLeft | Qt::AlignVCenter,

@@ -107,8 +107,34 @@ TEST(ChatWindowScreens, GroupChatWithMembers) {
   m.from = net::Jid(room.BareJid().Str() + "/Wang:1003");
   m.body = "我带地图和水。";
   w->ShowMessage(m);
+  Message typing = m;
+  typing.from = net::Jid(room.BareJid().Str() + "/Alice:1002");
+  typing.body.clear();
+  typing.state = 1;
+  w->ShowMessage(typing);
+  w->SetMemberState(Bare("1004"), kMemberLeft);
   ASSERT_NE(w->dock(), nullptr);
   ASSERT_TRUE(testing_support::SaveWindowPng(*w->dock(), "chat_window_group"));
+}
+
+}  // namespace
+}  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+TEST(ChatWindowScreens, UnavailableConversation) {
+  if (!testing_support::InScreenChild()) {
+    ASSERT_TRUE(testing_support::RunThisTestOnXvfb({}));
+    return;
+  }
+  testing_support::EnsureWidgetApp();
+  Screens s;
+  ChatWindow& w = s.Open("1002");
+  s.Hear(w, "1002", "Are you there?");
+  w.SetAvailable(false, "");
+  ASSERT_NE(w.dock(), nullptr);
+  ASSERT_TRUE(testing_support::SaveWindowPng(*w.dock(), "chat_window_unavailable"));
 }
 
 }  // namespace
