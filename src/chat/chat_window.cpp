@@ -56,6 +56,7 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
       format_bar_(session.client().GetUserConfig()) {
   header_.setObjectName("chat_header");
   for (QWidget* w : std::initializer_list<QWidget*>{&portrait_, &presence_, &name_, &topic_,
+                                                    &status_line_,
                                                     &side_splitter_, &status_bar_,
                                                     &send_, &send_key_, &face_}) {
     w->setParent(&header_);
@@ -68,6 +69,8 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   name_font.setBold(true);
   name_.setFont(name_font);
   topic_.setFrame(false);
+  status_line_.setTextFormat(Qt::PlainText);
+  status_line_.setStyleSheet("color: #808080");
   topic_.setMaxLength(256);
 
   input_splitter_.setOrientation(Qt::Vertical);
@@ -214,6 +217,7 @@ void ChatWindow::SetupGroupChat() {
   UpdatePeerHeader();
   portrait_.hide();
   presence_.hide();
+  status_line_.hide();
   topic_.setText(QString::fromStdString(conversation_.topic));
   topic_.show();
   members_.show();
@@ -245,7 +249,10 @@ void ChatWindow::UpdatePeerHeader() {
   portrait_.setText(display.left(1));
   presence_.setPixmap(
       QPixmap::fromImage(appdata::GetPresenceIconName(buddy->GetShow(), buddy->GetClientKind())));
-  status_bar_.setToolTip(QString::fromStdString(buddy->status));
+  const QString status = QString::fromStdString(buddy->status).replace('\n', ' ');
+  status_line_.setText(status_line_.fontMetrics().elidedText(
+      status, Qt::ElideRight, std::max(0, width() - 94)));
+  status_line_.setToolTip(status);
   if (dock_ != nullptr) {
     dock_->OnCaptionChanged(this);
   }
@@ -277,7 +284,7 @@ void ChatWindow::PlaceControls() {
   } else {
     name_.setGeometry(72, 5, std::max(0, w - 94), 20);
     // The peer's status text takes the topic line's place in one-to-one windows.
-    topic_.setGeometry(72, 26, std::max(0, w - 94), 20);
+    status_line_.setGeometry(72, 26, std::max(0, w - 94), 20);
   }
   side_splitter_.setGeometry(0, kHeaderHeight, w, std::max(0, h - kHeaderHeight - kBottomRow));
   if (!panes_sized_ && isVisible() && side_splitter_.height() > kInputHeight * 2) {

@@ -153,6 +153,7 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   QLabel presence_;
   QLabel name_;
   QLineEdit topic_;
+  QLabel status_line_;  // the peer's status text, read-only
   QSplitter side_splitter_;
   QSplitter input_splitter_;
   HistoryEdit history_;

@@ -7,6 +7,7 @@
 #include "chat/chat_window_views.h"
 #include "chat/conversation.h"
 #include "chat_test_env.h"
+#include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
@@ -30,7 +31,9 @@ std::string Bare(const std::string& uid) { return uid + "@" + ChatServerDomain()
 struct Screens {
   Screens() {
     client.data->GetSelf()->name = "Me";
-    client.SetOnline(client.AddFriend(Bare("1002"), "Alice Walker"));
+    Buddy* alice = client.AddFriend(Bare("1002"), "Alice Walker");
+    alice->status = "Out hiking this weekend";
+    client.SetOnline(alice);
     client.SetOnline(client.AddFriend(Bare("1003"), "王小明"));
     client.AddFriend(Bare("1004"), "李华");
     session = std::make_unique<ChatSession>(client, views);
