@@ -31,7 +31,7 @@ enum TimerId : int { kFlashTimer = 1, kStatusTimer = 2 };
 constexpr int kHeaderHeight = 47;
 constexpr int kBottomRow = 45;
 constexpr int kInputHeight = 120;
-constexpr int kMemberListWidth = 180;
+constexpr int kLeastListWidth = 150;
 constexpr char kCloseWithTransfer[] =
     "[+75 [+75 If you close the window, the file transfer will be aborted.&]Whether to close the "
     "window?]";
@@ -58,7 +58,8 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   for (QWidget* w : std::initializer_list<QWidget*>{&portrait_, &presence_, &name_, &topic_,
                                                     &status_line_,
                                                     &side_splitter_, &status_bar_,
-                                                    &send_, &send_key_, &face_}) {
+                                                    &send_, &send_key_, &face_,
+                                                    &member_toggle_}) {
     w->setParent(&header_);
   }
   portrait_.setFrameShape(QFrame::Box);
@@ -123,6 +124,11 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
           [this] { OnTopicCommitted(topic_.text().toStdString()); });
   ApplySendKeyMode();
   send_key_.WhenAction = [this] { ShowSendKeyMenu(); };
+  member_toggle_.setObjectName("chat_muc_list_toggle");
+  member_toggle_.setText(QString(QChar(0x25B8)));
+  member_toggle_.setToolTip(Tr("Hide the list of participants"));
+  member_toggle_.WhenAction = [this] { ToggleMemberList(); };
+  member_toggle_.hide();
   // The emoticon picker is not part of this window yet: the button stays hidden till then.
   face_.hide();
   config_watch_ = std::make_unique<ConfigWatch>(
@@ -221,6 +227,7 @@ void ChatWindow::SetupGroupChat() {
   topic_.setText(QString::fromStdString(conversation_.topic));
   topic_.show();
   members_.show();
+  member_toggle_.show();
   panes_sized_ = false;
   RefreshMembers();
   ShowHistoryAtOpen();
@@ -290,12 +297,31 @@ void ChatWindow::PlaceControls() {
   if (!panes_sized_ && isVisible() && side_splitter_.height() > kInputHeight * 2) {
     // The editor starts at its own height; the history view takes what the window gains.
     input_splitter_.setSizes({side_splitter_.height() - kInputHeight, kInputHeight});
-    side_splitter_.setSizes({w - kMemberListWidth, kMemberListWidth});
+    side_splitter_.setSizes({w - member_list_width_, member_list_width_});
     panes_sized_ = true;
   }
+  // The toggle sits on the member list's top edge, at its right end.
+  member_toggle_.setGeometry(w - 20, kHeaderHeight - 14, 18, 14);
   send_.setGeometry(w - 10 - 57 - 18, h - 3 - 24 - 9, 57, 24);
   send_key_.setGeometry(w - 10 - 18, h - 3 - 24 - 9, 18, 24);
   status_bar_.setGeometry(10, h - 3 - 24 - 9, std::max(0, w - 115), 24);
+}
+
+void ChatWindow::ToggleMemberList() {
+  if (!members_.isHidden()) {
+    member_list_width_ = members_.width();
+    members_.hide();
+    member_toggle_.setObjectName("chat_muc_list_toggle_toshow");
+    member_toggle_.setText(QString(QChar(0x25C2)));
+    member_toggle_.setToolTip(Tr("Display the list of participants"));
+    return;
+  }
+  member_list_width_ = std::max(member_list_width_, kLeastListWidth);
+  members_.show();
+  side_splitter_.setSizes({side_splitter_.width() - member_list_width_, member_list_width_});
+  member_toggle_.setObjectName("chat_muc_list_toggle");
+  member_toggle_.setText(QString(QChar(0x25B8)));
+  member_toggle_.setToolTip(Tr("Hide the list of participants"));
 }
 
 void ChatWindow::OnInputChanged(bool has_content) { send_.setEnabled(has_content); }

@@ -71,6 +71,10 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   void OnConfigChanged(const std::string& key, const std::string& value);
   void ShowSendKeyMenu();
 
+  // Hides the member list (remembering its width) or shows it again, at least 150 wide.
+  void ToggleMemberList();
+  [[nodiscard]] ctrls::Button& member_toggle() { return member_toggle_; }
+
   // Notices and chat states.
   void ShowOpeningRemarks();
   void OnTopicCommitted(const std::string& text);
@@ -167,6 +171,8 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   ctrls::Button send_;
   ctrls::Button send_key_;
   ctrls::Button face_;
+  ctrls::Button member_toggle_;
+  int member_list_width_ = 180;
   std::unique_ptr<ConfigWatch> config_watch_;
 };
 

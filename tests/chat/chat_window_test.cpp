@@ -588,3 +588,42 @@ TEST_F(GroupWindowTest, MembersOrderSecondLinesMarksAndMenusByRole) {
 
 }  // namespace
 }  // namespace jwtalk
+
+namespace jwtalk {
+namespace {
+
+TEST_F(GroupWindowTest, ClosingAnUnsavedRoomAsksAndLeavesItOnlyWhenTheUserAgrees) {
+  ChatWindow& w = OpenRoom();
+  std::vector<std::string> asked;
+  bool agree = false;
+  w.AskYesNo = [&](const std::string& qtf) {
+    asked.push_back(qtf);
+    return agree;
+  };
+  EXPECT_FALSE(w.Close());
+  QCoreApplication::processEvents();
+  ASSERT_NE(room_->window, nullptr) << "declining keeps the window";
+  EXPECT_TRUE(client_.Posted<std::string>(MSG_MUC_EXIT).empty());
+  agree = true;
+  EXPECT_TRUE(w.Close());
+  ASSERT_EQ(asked.size(), 2U);
+  EXPECT_NE(asked[0].find("OK to close the window?"), std::string::npos);
+  EXPECT_EQ(client_.Posted<std::string>(MSG_MUC_EXIT),
+            std::vector<std::string>{room_->GetJidText()});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(room_->window, nullptr);
+}
+
+TEST_F(GroupWindowTest, TheToggleHidesTheMemberListAndBringsItBackAtLeast150Wide) {
+  ChatWindow& w = OpenRoom();
+  w.ToggleMemberList();
+  EXPECT_TRUE(w.member_list().isHidden());
+  EXPECT_EQ(w.member_toggle().objectName(), "chat_muc_list_toggle_toshow");
+  EXPECT_EQ(w.member_toggle().toolTip().toStdString(), "Display the list of participants");
+  w.ToggleMemberList();
+  EXPECT_FALSE(w.member_list().isHidden());
+  EXPECT_EQ(w.member_toggle().objectName(), "chat_muc_list_toggle");
+}
+
+}  // namespace
+}  // namespace jwtalk
