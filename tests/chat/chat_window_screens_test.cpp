@@ -120,15 +120,10 @@ TEST(ChatWindowScreens, GroupChatWithMembers) {
   ASSERT_TRUE(testing_support::SaveWindowPng(*w->dock(), "chat_window_group"));
 }
 
-}  // namespace
-}  // namespace jwtalk
-
-namespace jwtalk {
-namespace {
 
 TEST(ChatWindowScreens, UnavailableConversation) {
-  if (!testing_support::InScreenChild()) {
-    ASSERT_TRUE(testing_support::RunThisTestOnXvfb({}));
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
     return;
   }
   testing_support::EnsureWidgetApp();

@@ -1,5 +1,6 @@
 // The chat windows on a real chat session with a recording client: sending and its checks,
-// the lines shown, the send keys, closing, the dock windows and their tabs.
+// the lines shown, the send keys, settings, chat states, notices, the member list, closing, the
+// dock windows and their tabs, and caption flashing on the manual clock.
 
 #include "chat/chat_dock_window.h"
 #include "chat/chat_session.h"
@@ -308,11 +309,6 @@ TEST_F(ChatWindowTest, InsertAtTheEndAppendsToListAndStrip) {
   EXPECT_EQ(dock->tabs().GetTab(1)->text().toStdString(), "张三...");
 }
 
-}  // namespace
-}  // namespace jwtalk
-
-namespace jwtalk {
-namespace {
 
 TEST_F(ChatWindowTest, FlashInvertsThreeTimesAndStopsAtFourAndAHalfSeconds) {
   ui::ManualClock clock;
@@ -335,11 +331,6 @@ TEST_F(ChatWindowTest, FlashInvertsThreeTimesAndStopsAtFourAndAHalfSeconds) {
   }
 }
 
-}  // namespace
-}  // namespace jwtalk
-
-namespace jwtalk {
-namespace {
 
 TEST_F(ChatWindowTest, SettingsChangesReachOpenWindows) {
   ChatWindow& w = Open("1002");
@@ -374,11 +365,6 @@ TEST_F(ChatWindowTest, TheFormatBarWritesTheFontKeys) {
   EXPECT_TRUE(session_->GetFontFormat().bold);
 }
 
-}  // namespace
-}  // namespace jwtalk
-
-namespace jwtalk {
-namespace {
 
 TEST_F(ChatWindowTest, TypingSendsComposingOnceThenPausedFourSecondsAfterTheLastKey) {
   ui::ManualClock clock;
@@ -499,11 +485,6 @@ TEST_F(GroupWindowTest, CaptionNamesTheFirstTwoOtherMembers) {
   EXPECT_EQ(w.dock()->tabs().current()->text().toStdString(), "Chatti...");
 }
 
-}  // namespace
-}  // namespace jwtalk
-
-namespace jwtalk {
-namespace {
 
 TEST_F(GroupWindowTest, MembersOrderSecondLinesMarksAndMenusByRole) {
   ChatWindow& w = OpenRoom();
@@ -586,11 +567,6 @@ TEST_F(GroupWindowTest, MembersOrderSecondLinesMarksAndMenusByRole) {
   EXPECT_EQ(requests[0].affiliation, 3);
 }
 
-}  // namespace
-}  // namespace jwtalk
-
-namespace jwtalk {
-namespace {
 
 TEST_F(GroupWindowTest, ClosingAnUnsavedRoomAsksAndLeavesItOnlyWhenTheUserAgrees) {
   ChatWindow& w = OpenRoom();
