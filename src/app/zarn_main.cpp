@@ -1,8 +1,10 @@
 #include "app/app_startup.h"
+#include "app/chat_session_adapter.h"
 #include "app/client.h"
-#include "app/notify_session_adapter.h"
 #include "app/instance_window.h"
 #include "app/main_window_link.h"
+#include "app/notify_session_adapter.h"
+#include "chat/chat_window_views.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -51,6 +53,12 @@ int main(int argc, char** argv) {
   jwtalk::AppMainParts parts;
   parts.make_client = [&client]() -> std::unique_ptr<jwtalk::AppClient> {
     jwtalk::ClientParts client_parts;
+    client_parts.chat_session = [views = std::make_shared<jwtalk::ChatWindowViews>()](
+                                    jwtalk::Client& owner) {
+      auto chat = std::make_unique<jwtalk::ChatSessionAdapter>(owner, *views);
+      views->Attach(&chat->session());
+      return chat;
+    };
     client_parts.notify_session = [](jwtalk::Client& owner) {
       return std::make_unique<jwtalk::NotifySessionAdapter>(owner, jwtalk::ToastHostFactory());
     };

@@ -127,6 +127,8 @@ class ChatSession : public sigslot::has_slots<> {
   [[nodiscard]] ChatClient& client() { return client_; }
 
   const ChatFormat& GetFontFormat() { return Format(font_, kFontFormat); }
+  // The user changed the chat font: the next GetFontFormat reads it again.
+  void ReloadFontFormat() { font_.loaded = false; }
   const ChatFormat& GetSelfNameFormat() { return Format(self_name_, kSelfNameFormat); }
   const ChatFormat& GetTimeFormat() { return Format(time_, kTimeFormat); }
   const ChatFormat& GetOtherNameFormat() { return Format(other_name_, kOtherNameFormat); }

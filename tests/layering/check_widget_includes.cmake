@@ -1,13 +1,14 @@
-# Fails when a file of the widget folders, or a control or toast host of the notifications,
-# includes a header of src/net or src/talk. With -DFOLDERS=<a;b> and -DFORBIDDEN=<x|y> it checks
-# those folders for includes of those layers instead.
+# Fails when a file of the widget folders, a control or toast host of the notifications, or a
+# chat window file includes a header of src/net or src/talk. With -DFOLDERS=<a;b> and
+# -DFORBIDDEN=<x|y> it checks those folders for includes of those layers instead.
 if(DEFINED FOLDERS)
   set(widget_folders ${FOLDERS})
   set(widget_globs "")
 else()
   set(widget_folders ctrls skin skin/bind)
   set(widget_globs "${SOURCE_DIR}/notify/*_ctrl.*" "${SOURCE_DIR}/notify/*_host*"
-    "${SOURCE_DIR}/notify/face_select_with_reply_sig.*")
+    "${SOURCE_DIR}/notify/face_select_with_reply_sig.*"
+    "${SOURCE_DIR}/chat/chat_window*" "${SOURCE_DIR}/chat/chat_dock_window*")
 endif()
 if(NOT DEFINED FORBIDDEN)
   set(FORBIDDEN "net|talk")

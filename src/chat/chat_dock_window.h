@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ctrls/nc_window.h"
+#include "ctrls/tabs_ctrl.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jwtalk {
+
+class ChatWindow;
+class ChatWndManager;
+
+// A top-level window whose client area is a tab strip with one chat window per tab, five at
+// most. The chat windows belong to their conversations; the dock window only shows them.
+// UI thread.
+class ChatDockWindow final : public ctrls::NcWindow {
+ public:
+  static constexpr int kMaxChats = 5;
+
+  explicit ChatDockWindow(ChatWndManager& manager);
+  ~ChatDockWindow() override;
+
+  // Adds a tab for `w` before the tab of `before` (at the end when null or not here) and makes
+  // it current. False when full or when `w` is here already.
+  bool AddChat(ChatWindow* w, ChatWindow* before = nullptr);
+  // The same at a tab position (-1 or past the last: the end); null when full.
+  ctrls::TabsBase::Tab* InsertChat(ChatWindow* w, int position);
+  void RemoveChat(ChatWindow* w, bool close_when_empty);
+  // Closes every chat window; the dock window stays with the tabs whose windows declined.
+  void CloseAll();
+  void ActivateChat(ChatWindow* w);
+  void OnCaptionChanged(ChatWindow* w);
+  // Caption flashing: each inversion toggles the active-caption look; the first also asks the
+  // desktop for attention.
+  void InvertCaption(bool first);
+  void ResetCaptionFlash();
+  [[nodiscard]] int inversions() const { return inversions_; }
+
+  [[nodiscard]] const std::vector<ChatWindow*>& chats() const { return chats_; }
+  [[nodiscard]] ctrls::TabsCtrl& tabs() { return tabs_; }
+
+  // Runs when the dock window has closed itself (the manager deletes it then).
+  std::function<void()> WhenClosed;
+
+  // A tab's label: captions longer than six bytes are cut to whole characters within six
+  // bytes and get "...".
+  [[nodiscard]] static std::string TabLabel(const std::string& caption);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void AttachTab(ChatWindow* w, ctrls::TabsBase::Tab& tab);
+  void UpdateTitle();
+  // Each tab's close button sits at its right end, placed again whenever the tabs move.
+  void PlaceTabCloseButtons();
+  void HideAndReport();
+
+  ChatWndManager& manager_;
+  ctrls::TabsCtrl tabs_;
+  std::vector<ChatWindow*> chats_;
+  bool closing_ = false;
+  bool caption_inverted_ = false;
+  int inversions_ = 0;
+};
+
+// The dock windows of the chat session and where a chat window goes. UI thread.
+class ChatWndManager {
+ public:
+  ChatWndManager() = default;
+  ~ChatWndManager();
+  ChatWndManager(const ChatWndManager&) = delete;
+  ChatWndManager& operator=(const ChatWndManager&) = delete;
+
+  // Puts `w` into a dock window: with `only_hidden` into a hidden one with room; else into the
+  // first visible one with room, a hidden one with room, or a new one. True when placed.
+  bool Place(ChatWindow* w, bool only_hidden);
+  void OnDockClosed(ChatDockWindow* dock);
+
+  [[nodiscard]] const std::vector<ChatDockWindow*>& docks() const { return docks_; }
+
+  // The size new dock windows give their pane.
+  void SetPaneSize(const QSize& size) { pane_size_ = size; }
+
+ private:
+  std::vector<ChatDockWindow*> docks_;  // in creation order, owned (deleted later)
+  bool reuse_ = true;
+  QSize pane_size_{520, 572};
+};
+
+}  // namespace jwtalk

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "chat/chat_edit.h"
+#include "chat/chat_format_bar.h"
+#include "chat/chat_member_list.h"
+#include "chat/chat_views.h"
+#include "chat/history_edit.h"
+#include "ctrls/button.h"
+#include "storage/message.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace jwtalk {
+
+class ChatDockWindow;
+class ConfigWatch;
+class ChatSession;
+class ChatWndManager;
+class Conversation;
+
+// The pane of one conversation, one-to-one or group: the peer header (or the topic editor),
+// the history view, the input editor with the Send and emoticon buttons and, in group chats,
+// the member list. Made by the chat windows' views for the session, owned by its conversation
+// and shown as a tab of a dock window. UI thread.
+class ChatWindow final : public QWidget, public ChatWindowView {
+ public:
+  ChatWindow(ChatSession& session, Conversation& conversation, ChatWndManager& manager);
+  ~ChatWindow() override;
+
+  // ChatWindowView.
+  void Activate(bool front) override;
+  void ShowMessage(const Message& message) override;
+  bool SetTopic(const std::string& topic) override;
+  void SendTopic() override;
+  void ShowInfoLine(const std::string& text) override;
+  void SetAvailable(bool available, const std::string& notice) override;
+  void SetMemberState(const std::string& member_jid, int state) override;
+  void ClearMembers() override;
+  void UpdateCaption(const std::string& member_jid) override;
+  void SwitchToGroupLayout() override;
+  void OnClosing() override;
+
+  // Docks the window when it has none; brings its dock window to the front, or flashes it.
+  void ShowWindow(bool activate);
+  // Asks what must be asked, then drops the tab and closes the conversation (the session
+  // deletes this window once the current event is over). False when the user declined.
+  bool Close();
+  [[nodiscard]] std::string GetCaption() const;
+  void UpdatePeerHeader();
+
+  // Sending and showing.
+  void Send();
+  void OnInputChanged(bool has_content);
+  void ShowHistoryAtOpen();
+  // "/myjid" and "/resources": true with the output when the body is a command.
+  bool RunCommand(const std::string& body, std::string& out) const;
+  void InsertImage(const QImage& image);
+  // Invites the contacts: a one-to-one chat becomes a new group chat; in a group chat the
+  // contacts not yet in the room are invited (and those in it announced when asked).
+  void Invite(const std::set<std::string>& jids, bool announce);
+
+  // The tool bar: settings changes of the application and the user, and the send-key menu.
+  void OnConfigChanged(const std::string& key, const std::string& value);
+  void ShowSendKeyMenu();
+
+  // Hides the member list (remembering its width) or shows it again, at least 150 wide.
+  void ToggleMemberList();
+  [[nodiscard]] ctrls::Button& member_toggle() { return member_toggle_; }
+
+  // Notices and chat states.
+  void ShowOpeningRemarks();
+  void OnTopicCommitted(const std::string& text);
+  void SetChatState(int state);
+  [[nodiscard]] int chat_state_sent() const { return chat_state_sent_; }
+  [[nodiscard]] QLabel& disable_panel() { return disable_panel_; }
+
+  void StartFlash();
+  void StopFlash();
+  [[nodiscard]] bool IsFlashing() const { return flashing_; }
+
+  // The dock window whose tab shows this window; null until docked.
+  [[nodiscard]] ChatDockWindow* dock() const { return dock_; }
+  void SetDock(ChatDockWindow* dock) { dock_ = dock; }
+  // Set by the dock window; runs before the conversation closes.
+  std::function<void()> WhenClose;
+  // The yes/no prompt over the window with a QTF text; tests answer it.
+  std::function<bool(const std::string& qtf)> AskYesNo;
+
+  [[nodiscard]] Conversation& conversation() const { return conversation_; }
+  [[nodiscard]] HistoryEdit& history() { return history_; }
+  [[nodiscard]] ChatEdit& input() { return input_; }
+  [[nodiscard]] ctrls::Button& send_button() { return send_; }
+  [[nodiscard]] QLabel& status_bar() { return status_bar_; }
+  [[nodiscard]] QLabel& name_label() { return name_; }
+  [[nodiscard]] ChatMemberList& member_list() { return members_; }
+  [[nodiscard]] ChatFormatBar& format_bar() { return format_bar_; }
+  [[nodiscard]] ctrls::Button& send_key_button() { return send_key_; }
+
+  // The preferred size of chat panes for a work area of that size.
+  [[nodiscard]] static QSize PreferredSizeFor(const QSize& work_area);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  // The window's own keys with a modifier reach it before the editor types them.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Keys that reach the window: true when handled.
+  bool HotKey(int key, Qt::KeyboardModifiers modifiers);
+  void SetupOneToOne();
+  void SetupGroupChat();
+  void PlaceControls();
+  void ApplySendKeyMode();
+  void ApplyFaceSetting();
+  void ApplyFont();
+  void FlashTick();
+  // One line of the history view in a format, with the spacing of its kind.
+  enum class Spacing { kHeader, kBody, kNotice };
+  void ShowLine(const std::string& text, const ChatFormat& format, Spacing spacing);
+  // A message header: the name, a space and the time.
+  void ShowHeader(const std::string& name, const ChatFormat& name_format, int64_t time,
+                  bool with_date_rule);
+  void SetSpacing(Spacing spacing);
+  void ShowStatus(const std::string& text, int ms);
+  void ShowFailedSend(const std::string& text_form);
+  void RefreshMembers();
+  // A key the editor saw: the first printable one says "composing", the others restart the
+  // wait for "paused".
+  void OnTypingKey(const QKeyEvent& key);
+  void ShowRemark(const std::string& text);
+  [[nodiscard]] std::string MemberName(const std::string& jid) const;
+
+  ChatSession& session_;
+  Conversation& conversation_;
+  ChatWndManager& manager_;
+  ChatDockWindow* dock_ = nullptr;
+  bool available_ = true;
+  bool offline_header_shown_ = false;
+  int chat_state_sent_ = 0;
+  int flash_count_ = 0;
+  bool flashing_ = false;
+  bool panes_sized_ = false;
+
+  QWidget header_;
+  QLabel portrait_;
+  QLabel presence_;
+  QLabel name_;
+  QLineEdit topic_;
+  QLabel status_line_;  // the peer's status text, read-only
+  QSplitter side_splitter_;
+  QSplitter input_splitter_;
+  HistoryEdit history_;
+  QWidget input_container_;
+  ChatFormatBar format_bar_;
+  ChatEdit input_;
+  ChatMemberList members_;
+  QLabel status_bar_;
+  QLabel disable_panel_;
+  std::string caption_names_[2];
+  ctrls::Button send_;
+  ctrls::Button send_key_;
+  ctrls::Button face_;
+  ctrls::Button member_toggle_;
+  int member_list_width_ = 180;
+  std::unique_ptr<ConfigWatch> config_watch_;
+};
+
+}  // namespace jwtalk

@@ -1,0 +1,139 @@
+// Pictures of the chat windows for a person to look at, on an X server of their own with the
+// CJK font: a dock with an English and a Chinese conversation, and a group chat.
+
+#include "chat/chat_dock_window.h"
+#include "chat/chat_session.h"
+#include "chat/chat_window.h"
+#include "chat/chat_window_views.h"
+#include "chat/conversation.h"
+#include "chat_test_env.h"
+#include "storage/buddy.h"
+#include "storage/chat_domains.h"
+#include "support/qt_widget_app.h"
+#include "support/screenshot.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace jwtalk {
+namespace {
+
+using testing_support::InScreenChild;
+using testing_support::RunThisTestOnXvfb;
+
+std::string Bare(const std::string& uid) { return uid + "@" + ChatServerDomain(); }
+
+struct Screens {
+  Screens() {
+    client.data->GetSelf()->name = "Me";
+    Buddy* alice = client.AddFriend(Bare("1002"), "Alice Walker");
+    alice->status = "Out hiking this weekend";
+    client.SetOnline(alice);
+    client.SetOnline(client.AddFriend(Bare("1003"), "王小明"));
+    client.AddFriend(Bare("1004"), "李华");
+    session = std::make_unique<ChatSession>(client, views);
+    views.Attach(session.get());
+  }
+  ChatWindow& Open(const std::string& uid) {
+    Conversation* c = session->OpenChatWith(*client.data->FindBuddy(net::Jid(Bare(uid))));
+    return *dynamic_cast<ChatWindow*>(c->window.get());
+  }
+  void Say(ChatWindow& w, const std::u16string& text) {
+    w.input().InsertText(&text);
+    w.Send();
+  }
+  void Hear(ChatWindow& w, const std::string& uid, const std::string& body) {
+    Message m = chat_test::Incoming(Bare(uid) + "/pc", body);
+    m.time = QDateTime::currentSecsSinceEpoch();
+    w.ShowMessage(m);
+  }
+
+  chat_test::FakeClient client;
+  ChatWindowViews views;
+  std::unique_ptr<ChatSession> session;
+};
+
+TEST(ChatWindowScreens, DockWithEnglishAndChineseConversations) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
+  }
+  testing_support::EnsureWidgetApp();
+  Screens s;
+  ChatWindow& english = s.Open("1002");
+  s.Hear(english, "1002", "Hi! Are we still on for lunch tomorrow?");
+  s.Say(english, u"Yes, 12:30 at the usual place :)");
+  s.Hear(english, "1002", "Great, see you there.");
+  const std::u16string draft = u"Bring the slides";
+  english.input().InsertText(&draft);
+  ChatDockWindow* dock = english.dock();
+  ASSERT_NE(dock, nullptr);
+  ASSERT_TRUE(testing_support::SaveWindowPng(*dock, "chat_window_en"));
+
+  ChatWindow& chinese = s.Open("1003");
+  ASSERT_EQ(chinese.dock(), dock) << "the second conversation is a tab of the same dock";
+  s.Hear(chinese, "1003", "你好！明天下午三点开会，别忘了带电脑。");
+  s.Say(chinese, u"好的，我会准时到。会议室在几楼？");
+  s.Hear(chinese, "1003", "在五楼，靠近电梯的那间。");
+  Message typing = chat_test::Incoming(Bare("1003") + "/pc", "");
+  typing.state = 1;
+  chinese.ShowMessage(typing);
+  ASSERT_TRUE(testing_support::SaveWindowPng(*dock, "chat_window_zh"));
+}
+
+TEST(ChatWindowScreens, GroupChatWithMembers) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
+  }
+  testing_support::EnsureWidgetApp();
+  Screens s;
+  const net::Jid room("g1@group." + ChatServerDomain() + "/Me:1001");
+  Conversation* c = s.session->CreateConversation(Conversation::kGroupChat, room);
+  ASSERT_NE(c, nullptr);
+  c->SetMember(Bare("1002"), kMemberPresent, "Alice:1002", "");
+  c->SetMember(Bare("1003"), kMemberPresent, "Wang:1003", "");
+  c->member_states[Bare("1004")] = kMemberInvited;
+  c->topic = "Weekend hiking plans 周末爬山";
+  auto* w = dynamic_cast<ChatWindow*>(s.session->EnsureWindow(*c));
+  ASSERT_NE(w, nullptr);
+  w->ShowWindow(true);
+  Message m = chat_test::Incoming(room.BareJid().Str() + "/Alice:1002", "Who is bringing the map?",
+                                  Message::kGroupChat);
+  m.time = QDateTime::currentSecsSinceEpoch();
+  w->ShowMessage(m);
+  m.from = net::Jid(room.BareJid().Str() + "/Wang:1003");
+  m.body = "我带地图和水。";
+  w->ShowMessage(m);
+  Message typing = m;
+  typing.from = net::Jid(room.BareJid().Str() + "/Alice:1002");
+  typing.body.clear();
+  typing.state = 1;
+  w->ShowMessage(typing);
+  w->SetMemberState(Bare("1004"), kMemberLeft);
+  ASSERT_NE(w->dock(), nullptr);
+  ASSERT_TRUE(testing_support::SaveWindowPng(*w->dock(), "chat_window_group"));
+}
+
+
+TEST(ChatWindowScreens, UnavailableConversation) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
+  }
+  testing_support::EnsureWidgetApp();
+  Screens s;
+  ChatWindow& w = s.Open("1002");
+  s.Hear(w, "1002", "Are you there?");
+  w.SetAvailable(false, "");
+  ASSERT_NE(w.dock(), nullptr);
+  ASSERT_TRUE(testing_support::SaveWindowPng(*w.dock(), "chat_window_unavailable"));
+}
+
+}  // namespace
+}  // namespace jwtalk

@@ -1,0 +1,605 @@
+// The chat windows on a real chat session with a recording client: sending and its checks,
+// the lines shown, the send keys, settings, chat states, notices, the member list, closing, the
+// dock windows and their tabs, and caption flashing on the manual clock.
+
+#include "chat/chat_dock_window.h"
+#include "chat/chat_session.h"
+#include "chat/chat_window.h"
+#include "chat/chat_window_views.h"
+#include "chat/conversation.h"
+#include "chat_test_env.h"
+#include "config/config_impl.h"
+#include "storage/buddy.h"
+#include "storage/chat_domains.h"
+#include "support/qt_widget_app.h"
+#include "talk/muc_records.h"
+#include "talk/talk_message_id.h"
+#include "ui/ui_clock.h"
+#include "ui/utf16.h"
+
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jwtalk {
+namespace {
+
+std::string Bare(const std::string& uid) { return uid + "@" + ChatServerDomain(); }
+
+// The history view's text, one entry per paragraph.
+std::vector<std::string> Lines(ChatWindow& w) {
+  const std::u16string text =
+      HistoryEdit::ToPlainText(*w.history().document(), 0, w.history().document()->characterCount());
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : ui::WideToUtf8(text)) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) {
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) {
+    lines.pop_back();
+  }
+  return lines;
+}
+
+class ChatWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing_support::EnsureWidgetApp(); }
+  void SetUp() override {
+    client_.AddFriend(Bare("1002"), "Alice");
+    client_.AddFriend(Bare("1003"), "张三丰");
+    client_.data->GetSelf()->name = "Me";
+    // Online friends on the desktop client: the window opens without a remark.
+    client_.SetOnline(client_.data->FindBuddy(net::Jid(Bare("1002"))));
+    client_.SetOnline(client_.data->FindBuddy(net::Jid(Bare("1003"))));
+    session_ = std::make_unique<ChatSession>(client_, views_);
+    views_.Attach(session_.get());
+  }
+  void TearDown() override { session_.reset(); }
+
+  ChatWindow& Open(const std::string& uid) {
+    Conversation* c = session_->OpenChatWith(*client_.data->FindBuddy(net::Jid(Bare(uid))));
+    EXPECT_NE(c, nullptr);
+    return *dynamic_cast<ChatWindow*>(c->window.get());
+  }
+  static void Type(ChatWindow& w, const std::u16string& text) {
+    w.input().ClearText();
+    w.input().InsertText(&text);
+  }
+  std::vector<std::string> Sent() const {
+    std::vector<std::string> bodies;
+    for (const Message& m : client_.Posted<Message>(MSG_MESSAGE)) {
+      if (m.state == 0) {
+        bodies.push_back(m.body);
+      }
+    }
+    return bodies;
+  }
+
+  chat_test::FakeClient client_;
+  ChatWindowViews views_;
+  std::unique_ptr<ChatSession> session_;
+};
+
+TEST_F(ChatWindowTest, SendChecksRefuseWithALineAndKeepTheText) {
+  ChatWindow& w = Open("1002");
+  const struct {
+    std::u16string text;
+    bool sent;
+    std::string last_line;
+  } cases[] = {
+      {u"  \n ", false, "The message does not contain readable text, can not be sent."},
+      {u"\t", true, "\t"},
+      {std::u16string(3072, u'a'), true, std::string(3072, 'a')},
+      {std::u16string(3073, u'a'), false, "The message length exceeds the limit, failed to send."},
+      // Three bytes a character: 1025 of them pass the limit.
+      {std::u16string(1025, u'中'), false,
+       "The message length exceeds the limit, failed to send."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ui::WideToUtf8(c.text).substr(0, 8));
+    const size_t before = Sent().size();
+    Type(w, c.text);
+    w.Send();
+    EXPECT_EQ(Sent().size(), before + (c.sent ? 1 : 0));
+    ASSERT_FALSE(Lines(w).empty());
+    EXPECT_EQ(Lines(w).back(), c.last_line);
+    EXPECT_EQ(w.input().IsEmpty(), c.sent) << "a refused text stays for the user to mend";
+  }
+}
+
+TEST_F(ChatWindowTest, ASentLineShowsNameTimeAndBodyAndAFailedOneTheCatalogueLine) {
+  ChatWindow& w = Open("1002");
+  Type(w, u"hello 你好");
+  w.Send();
+  std::vector<std::string> lines = Lines(w);
+  ASSERT_GE(lines.size(), 2U);
+  EXPECT_EQ(lines[lines.size() - 2].rfind("Me ", 0), 0U) << lines[lines.size() - 2];
+  EXPECT_EQ(lines[lines.size() - 2].size(), std::string("Me 12:34:56").size());
+  EXPECT_EQ(lines.back(), "hello 你好");
+  EXPECT_EQ(Sent().back(), "hello 你好");
+
+  client_.state = PUMP_CLOSED;
+  Type(w, u"later");
+  w.Send();
+  EXPECT_EQ(Lines(w).back(),
+            "Send：\"later\"Fails, the transmission frequency is too fast.");
+  EXPECT_FALSE(w.input().IsEmpty());
+}
+
+TEST_F(ChatWindowTest, CommandsShowTheirOutputAndSendNothing) {
+  client_.config.SetUserValue("chat.parse-command", true);
+  ChatWindow& w = Open("1002");
+  Type(w, u"/myjid");
+  w.Send();
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Lines(w).back(), client_.data->GetSelf()->jid.Str());
+  Type(w, u"/myjid ");
+  w.Send();
+  EXPECT_EQ(Sent(), std::vector<std::string>{"/myjid "});
+}
+
+TEST_F(ChatWindowTest, ReceivedLinesOfflineHeaderAndChatStates) {
+  ChatWindow& w = Open("1002");
+  Message delayed = chat_test::Incoming(Bare("1002") + "/pc", "first");
+  delayed.delayed = true;
+  w.ShowMessage(delayed);
+  delayed.body = "second";
+  w.ShowMessage(delayed);
+  Message live = chat_test::Incoming(Bare("1002") + "/pc", "now");
+  w.ShowMessage(live);
+  delayed.body = "third";
+  w.ShowMessage(delayed);
+  std::vector<std::string> bodies;
+  int headers = 0;
+  for (const std::string& line : Lines(w)) {
+    if (line == "You receive the following message when you are offline:") {
+      ++headers;
+    } else if (line.rfind("Alice ", 0) != 0) {
+      bodies.push_back(line);
+    }
+  }
+  EXPECT_EQ(headers, 2) << "one header for a run of offline messages";
+  EXPECT_EQ(bodies, (std::vector<std::string>{"first", "second", "now", "third"}));
+
+  const size_t shown = Lines(w).size();
+  for (const int state : {2, 3, 4}) {
+    Message m = chat_test::Incoming(Bare("1002") + "/pc", "");
+    m.state = state;
+    w.ShowMessage(m);
+    EXPECT_TRUE(w.status_bar().text().isEmpty());
+  }
+  Message typing = chat_test::Incoming(Bare("1002") + "/pc", "");
+  typing.state = 1;
+  w.ShowMessage(typing);
+  EXPECT_EQ(w.status_bar().text().toStdString(), "Alice Is typing ...");
+  EXPECT_EQ(Lines(w).size(), shown) << "chat states add no line";
+}
+
+TEST_F(ChatWindowTest, HistoryAtOpeningIsRestyledAndEndsWithTheSeparator) {
+  Message stored = chat_test::Incoming(Bare("1002") + "/pc", "stored hello");
+  stored.time = 1700000000;
+  client_.data->AddHistory(stored);
+  Message stranger = chat_test::Incoming(Bare("4444") + "/pc", "from nobody");
+  stranger.to = net::Jid(Bare("1002"));
+  client_.data->AddHistory(stranger);
+  ChatWindow& w = Open("1002");
+  const std::vector<std::string> lines = Lines(w);
+  ASSERT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines[0].rfind("Alice 2023-11-", 0), 0U) << "another day shows the date: " << lines[0];
+  EXPECT_EQ(lines[1], "stored hello");
+  EXPECT_EQ(lines[2], "———————————— Chat hat history is listed above ————————————");
+}
+
+TEST_F(ChatWindowTest, HistoryAtOpeningOffShowsNothing) {
+  client_.config.SetUserInt("chat.show-history_-number", 0);
+  client_.data->AddHistory(chat_test::Incoming(Bare("1002") + "/pc", "stored hello"));
+  EXPECT_TRUE(Lines(Open("1002")).empty());
+}
+
+TEST_F(ChatWindowTest, SendKeysFollowSimpleSend) {
+  const struct {
+    bool simple;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool sends;
+  } cases[] = {
+      {false, Qt::Key_Return, Qt::NoModifier, false},
+      {false, Qt::Key_Return, Qt::ControlModifier, true},
+      {true, Qt::Key_Return, Qt::NoModifier, true},
+      {true, Qt::Key_Return, Qt::ControlModifier, false},
+      {false, Qt::Key_S, Qt::AltModifier, true},
+      {true, Qt::Key_S, Qt::AltModifier, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.simple) + " " + std::to_string(c.key) + " " +
+                 std::to_string(c.mods.toInt()));
+    client_.config.SetUserValue("chat.simple-send", c.simple);
+    ChatWindow& w = Open("1002");
+    const size_t before = Sent().size();
+    Type(w, u"hi");
+    QTest::keyClick(&w.input(), c.key, c.mods);
+    EXPECT_EQ(Sent().size(), before + (c.sends ? 1 : 0));
+    session_->CloseConversation(*session_->FindConversation(net::Jid(Bare("1002"))));
+  }
+}
+
+TEST_F(ChatWindowTest, NewUserSendsWithCtrlEnter) {
+  ChatWindow& w = Open("1002");
+  Type(w, u"hi");
+  QTest::keyClick(&w.input(), Qt::Key_Return);
+  EXPECT_TRUE(Sent().empty());
+  QTest::keyClick(&w.input(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(Sent().size(), 1U);
+}
+
+TEST_F(ChatWindowTest, EscapeClosesTheConversationAfterTheEvent) {
+  ChatWindow& w = Open("1002");
+  QTest::keyClick(&w.input(), Qt::Key_Escape);
+  Conversation* c = session_->FindConversation(net::Jid(Bare("1002")));
+  EXPECT_EQ(w.dock(), nullptr) << "the tab goes at once";
+  ASSERT_NE(c->window, nullptr) << "the window outlives its own key event";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(c->window, nullptr);
+  EXPECT_TRUE(session_->NoWindowOpen());
+}
+
+TEST(ChatDockWindowTest, TabLabelsCutWholeCharacters) {
+  const struct {
+    std::string caption, label;
+  } cases[] = {
+      {"abcdefghi", "abcdef..."}, {"abcdef", "abcdef"}, {"Bob", "Bob"},
+      {"张三丰", "张三..."},      {"张三", "张三"},     {"ab张三", "ab张..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChatDockWindow::TabLabel(c.caption), c.label) << c.caption;
+  }
+}
+
+TEST(ChatDockWindowTest, PreferredSizeFollowsTheWorkArea) {
+  EXPECT_EQ(ChatWindow::PreferredSizeFor({1920, 1040}), QSize(520, 572));
+  EXPECT_EQ(ChatWindow::PreferredSizeFor({1280, 984}), QSize(426, 468));
+}
+
+TEST_F(ChatWindowTest, SixChatsMakeTwoDocksAndClosingTheFirstFiveDropsIt) {
+  std::vector<ChatWindow*> windows;
+  for (int i = 0; i < 6; ++i) {
+    const std::string uid = std::to_string(2000 + i);
+    client_.AddFriend(Bare(uid), "Friend " + uid);
+    windows.push_back(&Open(uid));
+  }
+  ChatWndManager& manager = views_.manager();
+  ASSERT_EQ(manager.docks().size(), 2U);
+  EXPECT_EQ(manager.docks()[0]->chats().size(), 5U);
+  EXPECT_EQ(manager.docks()[1]->chats().size(), 1U);
+  EXPECT_EQ(manager.docks()[0]->tabs().GetCount(), 5);
+  ChatDockWindow* first = manager.docks()[0];
+  first->CloseAll();
+  EXPECT_EQ(manager.docks().size(), 1U);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(session_->FindConversation(net::Jid(Bare(std::to_string(2000 + i))))->window,
+              nullptr);
+  }
+  EXPECT_NE(session_->FindConversation(net::Jid(Bare("2005")))->window, nullptr);
+}
+
+TEST_F(ChatWindowTest, InsertAtTheEndAppendsToListAndStrip) {
+  ChatWindow& a = Open("1002");
+  ChatDockWindow* dock = a.dock();
+  ASSERT_NE(dock, nullptr);
+  ChatWindow& b = Open("1003");
+  dock->RemoveChat(&b, false);
+  ASSERT_NE(dock->InsertChat(&b, -1), nullptr);
+  EXPECT_EQ(dock->chats().back(), &b);
+  EXPECT_EQ(dock->tabs().FindTab(&b), 1);
+  EXPECT_EQ(dock->tabs().GetTab(1)->text().toStdString(), "张三...");
+}
+
+
+TEST_F(ChatWindowTest, FlashInvertsThreeTimesAndStopsAtFourAndAHalfSeconds) {
+  ui::ManualClock clock;
+  ChatWindow& w = Open("1002");
+  ChatDockWindow* dock = w.dock();
+  ASSERT_NE(dock, nullptr);
+  w.StartFlash();
+  const struct {
+    uint32_t advance;
+    int inversions;
+    bool flashing;
+  } steps[] = {{0, 0, true}, {1, 1, true}, {1499, 1, true}, {1, 2, true},
+               {1500, 3, true}, {1499, 3, true}, {1, 3, false}};
+  uint32_t at = 0;
+  for (const auto& step : steps) {
+    clock.Advance(step.advance);
+    at += step.advance;
+    EXPECT_EQ(dock->inversions(), step.inversions) << at << " ms";
+    EXPECT_EQ(w.IsFlashing(), step.flashing) << at << " ms";
+  }
+}
+
+
+TEST_F(ChatWindowTest, SettingsChangesReachOpenWindows) {
+  ChatWindow& w = Open("1002");
+  client_.config.SetUserString("chat.simple-send", "1");
+  EXPECT_FALSE(w.input().enterBreaksLine);
+  EXPECT_EQ(w.send_key_button().objectName(), "chat_sendkey0");
+  client_.config.SetUserString("chat.simple-send", "0");
+  EXPECT_TRUE(w.input().enterBreaksLine);
+  EXPECT_EQ(w.send_key_button().objectName(), "chat_sendkey1");
+
+  // The session keeps the font once read; a change of the keys is read again.
+  const int before = w.input().GetFont().pixelSize();
+  client_.config.SetUserInt("chat.format-font-size", 20);
+  EXPECT_NE(w.input().GetFont().pixelSize(), before);
+  EXPECT_EQ(w.input().GetFont().pixelSize(), PointsToPixels(20));
+  EXPECT_EQ(w.format_bar().sizes().currentText(), "20");
+
+  client_.config.SetUserString("chat.no-face", "true");
+  EXPECT_FALSE(w.input().WhenLinesChanged);
+  client_.config.SetUserString("chat.no-face", "0");
+  EXPECT_TRUE(w.input().WhenLinesChanged);
+}
+
+TEST_F(ChatWindowTest, TheFormatBarWritesTheFontKeys) {
+  ChatWindow& w = Open("1002");
+  w.format_bar().sizes().setCurrentText("16");
+  int size = 0;
+  ASSERT_TRUE(client_.config.GetUserValue("chat.format-font-size", size));
+  EXPECT_EQ(size, 16);
+  w.format_bar().bold().click();
+  EXPECT_TRUE(client_.config.GetBool("chat.format-font-bold"));
+  EXPECT_TRUE(session_->GetFontFormat().bold);
+}
+
+
+TEST_F(ChatWindowTest, TypingSendsComposingOnceThenPausedFourSecondsAfterTheLastKey) {
+  ui::ManualClock clock;
+  jwbase::AppConfig().SetValue("chat.chatstates", std::string("1"));  // the program's default
+  client_.SetOnline(client_.data->FindBuddy(net::Jid(Bare("1002"))));
+  ChatWindow& w = Open("1002");
+  const auto states = [&] {
+    std::vector<int> out;
+    for (const Message& m : client_.Posted<Message>(MSG_MESSAGE)) {
+      if (m.state != 0) {
+        out.push_back(m.state);
+      }
+    }
+    return out;
+  };
+  QTest::keyClick(&w.input(), Qt::Key_H);
+  EXPECT_EQ(states(), std::vector<int>{1});
+  clock.Advance(10000);
+  EXPECT_EQ(states(), std::vector<int>{1}) << "the key that says composing starts no wait";
+  QTest::keyClick(&w.input(), Qt::Key_I);
+  clock.Advance(3999);
+  EXPECT_EQ(states(), std::vector<int>{1});
+  QTest::keyClick(&w.input(), Qt::Key_Backspace);
+  clock.Advance(3999);
+  EXPECT_EQ(states(), std::vector<int>{1}) << "every key restarts the wait";
+  clock.Advance(1);
+  EXPECT_EQ(states(), (std::vector<int>{1, 2}));
+  QTest::keyClick(&w.input(), Qt::Key_J);
+  EXPECT_EQ(states(), (std::vector<int>{1, 2, 1}));
+}
+
+TEST_F(ChatWindowTest, TypingNeverUsesUpTheSendingRate) {
+  jwbase::AppConfig().SetValue("chat.chatstates", std::string("1"));
+  uint32_t now_ms = 100000;
+  session_ = std::make_unique<ChatSession>(client_, views_, [&now_ms] { return now_ms; });
+  views_.Attach(session_.get());
+  now_ms += 3000;  // past the session's start
+  ChatWindow& w = Open("1002");
+  for (int i = 0; i < 3; ++i) {
+    w.SetChatState(1);
+    w.SetChatState(2);
+  }
+  for (int i = 0; i < 5; ++i) {
+    Type(w, u"m" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+    w.Send();
+  }
+  EXPECT_EQ(Sent().size(), 5U) << testing::PrintToString(Lines(w));
+  Type(w, u"sixth");
+  w.Send();
+  EXPECT_EQ(Sent().size(), 5U) << "the sixth within three seconds is refused";
+  EXPECT_EQ(Lines(w).back(), "Send：\"sixth\"Fails, the transmission frequency is too fast.");
+}
+
+TEST_F(ChatWindowTest, ChatStatesFollowTheProgramsSettingNotAUserKey) {
+  jwbase::AppConfig().SetValue("chat.chatstates", std::string("0"));
+  client_.SetOnline(client_.data->FindBuddy(net::Jid(Bare("1002"))));
+  ChatWindow& w = Open("1002");
+  w.SetChatState(1);
+  EXPECT_TRUE(client_.Posted<Message>(MSG_MESSAGE).empty());
+}
+
+TEST_F(ChatWindowTest, UnavailableCoversTheInputWithThePanel) {
+  ChatWindow& w = Open("1002");
+  const size_t lines = Lines(w).size();
+  w.SetAvailable(false, "");
+  EXPECT_FALSE(w.disable_panel().isHidden());
+  EXPECT_EQ(w.disable_panel().text().toStdString(), "Chat unavailable");
+  EXPECT_EQ(Lines(w).size(), lines) << "no notice without a reason";
+  Type(w, u"x");
+  w.Send();
+  EXPECT_TRUE(Sent().empty());
+  w.SetAvailable(false, "The group chat was closed");
+  EXPECT_EQ(Lines(w).back(), "The group chat was closed");
+  w.SetAvailable(true, "");
+  EXPECT_TRUE(w.disable_panel().isHidden());
+}
+
+class GroupWindowTest : public ChatWindowTest {
+ protected:
+  ChatWindow& OpenRoom() {
+    const net::Jid room("g1@group." + ChatServerDomain() + "/Me:1001");
+    room_ = session_->CreateConversation(Conversation::kGroupChat, room);
+    auto* w = dynamic_cast<ChatWindow*>(session_->EnsureWindow(*room_));
+    w->ShowWindow(true);
+    return *w;
+  }
+  Conversation* room_ = nullptr;
+};
+
+TEST_F(GroupWindowTest, TopicOf256BytesGoesOutAndLongerIsRefused) {
+  ChatWindow& w = OpenRoom();
+  const std::string exact(256, 't');
+  w.OnTopicCommitted(exact);
+  std::vector<Message> sent = client_.Posted<Message>(MSG_MESSAGE);
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_EQ(sent[0].subject, exact);
+  EXPECT_EQ(Lines(w).back(), "您将会话主题设定为 : " + exact);
+
+  w.OnTopicCommitted(exact);
+  EXPECT_EQ(client_.Posted<Message>(MSG_MESSAGE).size(), 1U) << "an unchanged topic is not sent";
+  w.OnTopicCommitted(std::string(257, 'u'));
+  EXPECT_EQ(client_.Posted<Message>(MSG_MESSAGE).size(), 1U);
+  EXPECT_EQ(Lines(w).back(), "The theme is too long, modify failed.");
+  EXPECT_EQ(room_->topic, exact);
+}
+
+TEST_F(GroupWindowTest, CaptionNamesTheFirstTwoOtherMembers) {
+  ChatWindow& w = OpenRoom();
+  EXPECT_EQ(w.GetCaption(), "Group chat");
+  room_->SetMember(client_.data->GetSelf()->jid.BareJid().Str(), kMemberPresent, "Me:1001", "");
+  room_->SetMember(Bare("1002"), kMemberPresent, "Alice:1002", "");
+  w.UpdateCaption({});
+  EXPECT_EQ(w.GetCaption(), "Chatting with Alice others");
+  room_->SetMember(Bare("1003"), kMemberPresent, "Zhang:1003", "");
+  w.UpdateCaption(Bare("1003"));
+  EXPECT_EQ(w.GetCaption(), "Chatting with Alice,张三丰 others");
+  ASSERT_NE(w.dock(), nullptr);
+  EXPECT_EQ(w.dock()->tabs().current()->text().toStdString(), "Chatti...");
+}
+
+
+TEST_F(GroupWindowTest, MembersOrderSecondLinesMarksAndMenusByRole) {
+  ChatWindow& w = OpenRoom();
+  const std::string self = client_.data->GetSelf()->jid.BareJid().Str();
+  room_->SetMember(self, kMemberPresent, "Me:1001", "");
+  room_->SetMember(Bare("1002"), kMemberPresent, "Alice:1002", "");
+  room_->SetMemberAffiliation(Bare("1002"), 2);
+  room_->member_states[Bare("1003")] = kMemberInvited;
+  room_->member_states[Bare("1004")] = kMemberLeft;
+  client_.AddFriend(Bare("1004"), "Bob");
+  w.ClearMembers();
+  for (const auto& [jid, member] : room_->members) {
+    w.SetMemberState(jid, kMemberPresent);
+  }
+  for (const auto& [jid, state] : room_->member_states) {
+    w.SetMemberState(jid, state);
+  }
+  Message typing = chat_test::Incoming(room_->GetJidText() + "/Alice:1002", "",
+                                       Message::kGroupChat);
+  typing.state = 1;
+  w.ShowMessage(typing);
+
+  ChatMemberList& list = w.member_list();
+  std::vector<std::string> shown;
+  for (const ChatMemberList::Row& row : list.rows()) {
+    shown.push_back(list.NameOf(row) + " | " + list.SecondLineOf(row) + " | " +
+                    list.SecondLineInk(row).name().toStdString());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "Me |  | #808080",
+                       "Alice(群管理员) | Is typing ... | #000080",
+                       "张三丰 | 已经邀请，等待加入 | #008000",
+                       "Bob | 已退出多人聊天 | #800000",
+                   }));
+
+  const auto menu_of = [&](const std::string& jid) {
+    QMenu menu;
+    for (const ChatMemberList::Row& row : list.rows()) {
+      if (row.jid == jid) {
+        list.BuildMenu(menu, row);
+      }
+    }
+    std::vector<std::string> items;
+    for (const QAction* action : menu.actions()) {
+      items.push_back(action->text().toStdString());
+    }
+    return items;
+  };
+  const struct {
+    bool owner, admin;
+    std::string jid;
+    std::vector<std::string> items;
+  } cases[] = {
+      {true, false, Bare("1002"),
+       {"Send instant messages(&S)", "View my profile page(&P)", "Cancel administrator(&M)",
+        "Move out friend(&K)"}},
+      {false, true, Bare("1002"),
+       {"Send instant messages(&S)", "View my profile page(&P)", "Move out friend(&K)"}},
+      {false, false, Bare("1002"), {"Send instant messages(&S)", "View my profile page(&P)"}},
+      {true, false, self, {"View my profile page(&P)"}},
+      {true, false, Bare("1003"),
+       {"Send instant messages(&S)", "View my profile page(&P)", "Invite agian(&D)",
+        "Delete(&D)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jid + (c.owner ? " owner" : "") + (c.admin ? " admin" : ""));
+    room_->owner = c.owner;
+    room_->admin = c.admin;
+    EXPECT_EQ(menu_of(c.jid), c.items);
+  }
+
+  // The owner makes Alice a plain member again through the session's request.
+  room_->owner = true;
+  QMenu menu;
+  list.BuildMenu(menu, list.rows()[1]);
+  menu.actions()[2]->trigger();
+  const auto requests = client_.Posted<MucManagerInfo>(MSG_MUC_SET_AFFILIATION);
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].jid, Bare("1002"));
+  EXPECT_EQ(requests[0].affiliation, 3);
+}
+
+
+TEST_F(GroupWindowTest, ClosingAnUnsavedRoomAsksAndLeavesItOnlyWhenTheUserAgrees) {
+  ChatWindow& w = OpenRoom();
+  std::vector<std::string> asked;
+  bool agree = false;
+  w.AskYesNo = [&](const std::string& qtf) {
+    asked.push_back(qtf);
+    return agree;
+  };
+  EXPECT_FALSE(w.Close());
+  QCoreApplication::processEvents();
+  ASSERT_NE(room_->window, nullptr) << "declining keeps the window";
+  EXPECT_TRUE(client_.Posted<std::string>(MSG_MUC_EXIT).empty());
+  agree = true;
+  EXPECT_TRUE(w.Close());
+  ASSERT_EQ(asked.size(), 2U);
+  EXPECT_NE(asked[0].find("OK to close the window?"), std::string::npos);
+  EXPECT_EQ(client_.Posted<std::string>(MSG_MUC_EXIT),
+            std::vector<std::string>{room_->GetJidText()});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(room_->window, nullptr);
+}
+
+TEST_F(GroupWindowTest, TheToggleHidesTheMemberListAndBringsItBackAtLeast150Wide) {
+  ChatWindow& w = OpenRoom();
+  w.ToggleMemberList();
+  EXPECT_TRUE(w.member_list().isHidden());
+  EXPECT_EQ(w.member_toggle().objectName(), "chat_muc_list_toggle_toshow");
+  EXPECT_EQ(w.member_toggle().toolTip().toStdString(), "Display the list of participants");
+  w.ToggleMemberList();
+  EXPECT_FALSE(w.member_list().isHidden());
+  EXPECT_EQ(w.member_toggle().objectName(), "chat_muc_list_toggle");
+}
+
+}  // namespace
+}  // namespace jwtalk
