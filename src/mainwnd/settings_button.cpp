@@ -8,7 +8,7 @@ namespace jwtalk {
 
 void SetUpSettingsButton(ctrls::Button& button, std::function<void()> action) {
   skin::ApplySkin<ctrls::Button>(&button, "main_setup_btn");
-  if (button.image().isNull()) {
+  if (button.image().isNull() && button.text().isEmpty()) {
     button.setText(QString::fromUtf8("\u2699"));
   }
   button.setToolTip(QString::fromStdString(appdata::Translate("Settings")));
