@@ -29,7 +29,7 @@ class TestClient : public ContactsClient {
   jwtalk::UserConfigManager& GetUserConfig() override { return config; }
   jwbase::CachedHeadDownloader* GetHeadDownloader(int) override { return nullptr; }
   void OpenWebPage(const std::string& url) override { pages.push_back(url); }
-  std::string GetWebSite() override { return "https://www.zarn.test"; }
+  std::string GetWebSite() override { return web_site; }
   void RequestVCard(jwtalk::Buddy& buddy) override;
   void SendRosterUpdate(const std::string& group, const std::string& new_name) override {
     renames.emplace_back(group, new_name);
@@ -63,6 +63,7 @@ class TestClient : public ContactsClient {
   std::vector<std::pair<int64_t, std::string>> feeds;
   // The user directory's picture addresses by uid; a uid without entry has no record.
   std::map<int64_t, std::string> directory;
+  std::string web_site = "https://www.zarn.test";
 };
 
 // Every prompt the lists show, answered by `answer` (yes unless set).
