@@ -9,6 +9,7 @@
 #include "contacts/buddy_row_ctrls.h"
 #include "contacts/buddy_tree.h"
 #include "contacts/contacts_client.h"
+#include "contacts/info_card_panel.h"
 #include "ctrls/button.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
@@ -19,6 +20,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 #include <map>
@@ -130,6 +132,30 @@ int HeadSizeOf(ContactsClient* client) {
   }
   return std::clamp(size, 30, 100);
 }
+
+namespace {
+
+// Left of the tree (4 pixels off), or right of it where the left has no room; the row's height
+// on the screen, kept inside the work area.
+QPoint CardPositionBeside(const ItemTree& tree, int row_view_y, const InfoCardPanel& card) {
+  const QSize size = card.width() > 0 && card.isVisible() ? card.size()
+                                                          : InfoCardPanel::GetDefaultSize();
+  const QRect tree_rect =
+      QRect(tree.mapToGlobal(QPoint(0, 0)), tree.size()).adjusted(-4, -4, 4, 4);
+  const QScreen* screen = tree.screen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+  int x = tree_rect.left() - size.width();
+  if (x < area.left()) {
+    x = tree_rect.right() + 1;
+    if (x + size.width() >= area.right() + 1) x -= size.width();
+  }
+  int y = tree.viewport()->mapTo(&tree, QPoint(0, row_view_y)).y() + tree_rect.top();
+  if (y + size.height() >= area.bottom() + 1) y = area.bottom() + 1 - size.height();
+  if (y < area.top()) y = area.top();
+  return {x, y};
+}
+
+}  // namespace
 
 BuddyItem::BuddyItem(jwtalk::Buddy* buddy, const std::string* group, ContactsClient* client,
                      int order_mode, bool show_rich_status, bool show_more_button)
@@ -433,12 +459,26 @@ void BuddyItem::MouseLeave() {
 
 void BuddyItem::MouseEvent(ItemMouse event, QPoint pos, Qt::KeyboardModifiers keys) {
   ItemBase::MouseEvent(event, pos, keys);
-  // The information card follows the mouse here once the lists have one; until then the row
-  // shows no tip of its own.
-  if ((event == ItemMouse::kMove || event == ItemMouse::kLeftUp) && tree() != nullptr &&
-      !tree()->toolTip().isEmpty()) {
-    tree()->setToolTip(QString());
+  if (event != ItemMouse::kMove && event != ItemMouse::kLeftUp) {
+    return;
   }
+  auto* owner = dynamic_cast<BuddyTree*>(tree());
+  InfoCardPanel* card = owner != nullptr ? owner->info_card() : nullptr;
+  const int line = owner != nullptr ? owner->GetNodeLine(node()) : -1;
+  if (card == nullptr || line < 0) {
+    return;
+  }
+  const QMargins margins = GetMargins();
+  const QPoint content_pos = pos - QPoint(margins.left(), margins.top());
+  const QString status = QString::fromStdString(buddy_->status);
+  if (!image_rect.contains(content_pos) && !text_rect.contains(content_pos)) {
+    card->ShowLater(nullptr, 0, 0);
+    if (owner->toolTip() != status) owner->setToolTip(status);
+    return;
+  }
+  const QPoint at = CardPositionBeside(*owner, owner->GetLineRect(line).top(), *card);
+  card->ShowLater(buddy_, at.x(), at.y(), event == ItemMouse::kLeftUp ? 1 : -1);
+  if (!owner->toolTip().isEmpty()) owner->setToolTip(QString());
 }
 
 void SearchBuddyItem::MouseEvent(ItemMouse event, QPoint pos, Qt::KeyboardModifiers keys) {

@@ -9,6 +9,7 @@
 #include "contacts/contact_prompts.h"
 #include "contacts/contacts_client.h"
 #include "contacts/group_item.h"
+#include "contacts/info_card_panel.h"
 #include "ctrls/animator.h"
 #include "net/logging.h"
 #include "skin/bind/skin_items.h"
@@ -75,6 +76,7 @@ void BuddyTree::SetClient(ContactsClient* client) {
   if (client_ == nullptr) {
     return;
   }
+  info_card_ = std::make_unique<InfoCardPanel>(this, client_);
   jwbase::AppConfig().changed.connect(this, &BuddyTree::OnConfigChanged);
   jwbase::UserConfig().changed.connect(this, &BuddyTree::OnConfigChanged);
   if (jwtalk::DataManager* data = model()) {
@@ -100,6 +102,7 @@ void BuddyTree::Detach() {
     g_drag_list.reset();
   }
   remembered_ = {nullptr, nullptr};
+  info_card_.reset();  // it shows a buddy of the model that goes
   Clear();
   client_ = nullptr;
 }

@@ -21,6 +21,7 @@ namespace contacts {
 class BuddyItem;
 class ContactsClient;
 class GroupItem;
+class InfoCardPanel;
 
 // The drag format of buddy rows; the payload lives in the process (BuddyTree::DragList).
 inline constexpr char kBuddyTreeDragFormat[] = "BuddyTreeDrag";
@@ -43,6 +44,8 @@ class BuddyTree : public ctrls::TimeAccumulateUserEvent<ItemTree>, public sigslo
   // scroll, a drag list): before the model goes at log-out.
   void Detach();
   [[nodiscard]] ContactsClient* client() const { return client_; }
+  // The friend card the rows show and hide; null before SetClient.
+  [[nodiscard]] InfoCardPanel* info_card() const { return info_card_.get(); }
 
   virtual void ResetAll();
   void SaveOpenedGroups();
@@ -105,6 +108,7 @@ class BuddyTree : public ctrls::TimeAccumulateUserEvent<ItemTree>, public sigslo
   void AddGroupRow(const std::string* group);
 
   ContactsClient* client_ = nullptr;
+  std::unique_ptr<InfoCardPanel> info_card_;
   bool list_mode_ = false;
   bool search_mode_ = false;
   int list_kind_ = 0;

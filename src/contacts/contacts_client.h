@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,17 @@ class ContactsClient {
   virtual void OpenChatWith(const jwtalk::Buddy& buddy) = 0;
   // Opens the news feed of one user.
   virtual void ShowUserFeeds(int64_t uid, const std::string& name) = 0;
+
+  // The information card's needs. The user directory's picture address for a uid (empty when
+  // the record has none), or nothing when the directory has no record of the user. `uid` is a
+  // jid node read as a number, as the head pictures look users up.
+  [[nodiscard]] virtual std::optional<std::string> LookupUserPicture(int64_t /*uid*/) {
+    return std::nullopt;
+  }
+  // The signed-in user's full jid; empty while nobody is signed in.
+  [[nodiscard]] virtual std::string GetOwnJid() { return {}; }
+  // An address of the social network wrapped in the ticket redirect that signs the user in.
+  [[nodiscard]] virtual std::string MakeTicketRedirectUrl(const std::string& url) { return url; }
 };
 
 }  // namespace contacts

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,7 +29,7 @@ class TestClient : public ContactsClient {
   jwtalk::UserConfigManager& GetUserConfig() override { return config; }
   jwbase::CachedHeadDownloader* GetHeadDownloader(int) override { return nullptr; }
   void OpenWebPage(const std::string& url) override { pages.push_back(url); }
-  std::string GetWebSite() override { return "https://www.zarn.test"; }
+  std::string GetWebSite() override { return web_site; }
   void RequestVCard(jwtalk::Buddy& buddy) override;
   void SendRosterUpdate(const std::string& group, const std::string& new_name) override {
     renames.emplace_back(group, new_name);
@@ -40,6 +42,11 @@ class TestClient : public ContactsClient {
   void ShowUserFeeds(int64_t uid, const std::string& name) override {
     feeds.emplace_back(uid, name);
   }
+  std::optional<std::string> LookupUserPicture(int64_t uid) override {
+    const auto it = directory.find(uid);
+    return it != directory.end() ? std::optional(it->second) : std::nullopt;
+  }
+  std::string GetOwnJid() override { return "-1000@chat.zarn.im"; }
 
   // A buddy "-<id>@chat.zarn.im" named `name` in `groups`.
   jwtalk::Buddy* Add(int id, const std::string& name, const std::vector<std::string>& groups);
@@ -54,6 +61,9 @@ class TestClient : public ContactsClient {
   std::vector<std::string> chats, pages, vcards;
   std::vector<std::pair<std::string, std::string>> renames;
   std::vector<std::pair<int64_t, std::string>> feeds;
+  // The user directory's picture addresses by uid; a uid without entry has no record.
+  std::map<int64_t, std::string> directory;
+  std::string web_site = "https://www.zarn.test";
 };
 
 // Every prompt the lists show, answered by `answer` (yes unless set).
