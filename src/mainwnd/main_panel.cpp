@@ -54,9 +54,9 @@ MainPanel::MainPanel(MainWndClient& client, QWidget* parent)
   for (QWidget* child : std::initializer_list<QWidget*>{&main_tabs_, &name_, &settings_}) {
     child->setParent(this);
   }
-  QPalette ink = name_.palette();
-  ink.setColor(QPalette::WindowText, QColor(255, 255, 255));
-  name_.setPalette(ink);
+  // The name is written in white over the skin's title band.
+  static const skin::TextStyle kWhiteInk{QColor(255, 255, 255), QColor(255, 255, 255)};
+  name_.SetStyle(&kWhiteInk);
   settings_.setFocusPolicy(Qt::NoFocus);
   settings_.setToolTip(Tr("Settings"));
   settings_.WhenAction = [this] { client_.ShowConfigWindow(0); };

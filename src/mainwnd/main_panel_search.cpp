@@ -98,6 +98,10 @@ void MainPanel::RunFriendSearch() {
     search_window_.AdjustHeight();
   }
   tree.RestoreOpenedGroups();
+  // From the root, Down moves to the first match.
+  if (tree.GetCursor() < 0) {
+    tree.SetCursor(0);
+  }
 }
 
 void MainPanel::OpenSearchWindow() {

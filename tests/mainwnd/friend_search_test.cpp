@@ -46,7 +46,11 @@ class FriendSearchTest : public ::testing::Test {
 
   void Type(const QString& text) {
     panel->search_edit().setFocus();
-    QTest::keyClicks(&panel->search_edit(), text);
+    if (text.contains(u'\t')) {
+      panel->search_edit().insert(text);  // a typed tab would move the focus
+    } else {
+      QTest::keyClicks(&panel->search_edit(), text);
+    }
     clock.Advance(100);
   }
   std::vector<std::string> Results() {

@@ -52,6 +52,7 @@ void ShootFriends(const char* language, int code, const std::string& suffix) {
     window.show();
     auto* panel = dynamic_cast<MainPanel*>(window.content());
     ASSERT_NE(panel, nullptr);
+    Settle();  // the first fill
     contacts::BuddyTree* tree = panel->category_tree(kMyFriends);
     for (int line = tree->GetLineCount() - 1; line > 0; --line) tree->Open(tree->GetLineNode(line));
     Settle();

@@ -176,6 +176,7 @@ TEST_F(MainPanelTest, TheOwnNameIsShownBoldWithALeadingBlankAndTitlesTheWindow) 
   EXPECT_EQ(panel->name_label().text(), QString::fromUtf8(" Zoë 王"));
   EXPECT_TRUE(panel->name_label().font().bold());
   EXPECT_EQ(panel->name_label().font().pixelSize(), 16);
+  EXPECT_EQ(panel->name_label().text_style().normal, QColor(255, 255, 255));
   EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Zoë 王"));
 }
 
