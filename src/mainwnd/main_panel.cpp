@@ -13,6 +13,7 @@
 #include "storage/group.h"
 #include "ui/time_callback.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QGridLayout>
 #include <QResizeEvent>
@@ -69,11 +70,19 @@ MainPanel::MainPanel(MainWndClient& client, QWidget* parent)
   }
   skin::ApplySkin<ctrls::TabsCtrl>(&main_tabs_, "main_tabs");
   skin::ApplySkin<ctrls::Button>(&settings_, "main_setup_btn");
+  // Presses anywhere in the panel close the search popup (the application's filter sees the
+  // presses of every descendant, present and future); focus moves show the clear button.
+  qApp->installEventFilter(this);
+  focus_watch_ =
+      QObject::connect(qApp, &QApplication::focusChanged, this, [this] { UpdateClearButton(); });
   ui::SetTimeCallback(
       this, -kPendingMessagesPollMs, [this] { OnPendingMessagesTick(); }, kPendingMessagesTimer);
 }
 
 MainPanel::~MainPanel() {
+  // The members' own destruction moves the focus and sees presses: nothing of it is ours.
+  QObject::disconnect(focus_watch_);
+  qApp->removeEventFilter(this);
   ui::KillAllTimeCallbacks(this);
   search_window_.tree().Detach();
   for (auto& tree : trees_) {
@@ -269,6 +278,11 @@ void MainPanel::resizeEvent(QResizeEvent* event) {
 bool MainPanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &friends_page_ && event->type() == QEvent::Resize) {
     LayoutFriendsPage();
+  } else if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+    auto* child = static_cast<QWidget*>(watched);
+    if (child == this || isAncestorOf(child)) {
+      OnChildPress(*child, static_cast<QMouseEvent&>(*event));
+    }
   }
   return FramePanel<QWidget>::eventFilter(watched, event);
 }

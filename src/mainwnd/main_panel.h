@@ -96,6 +96,11 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   // Every 30 ms while the popup is open: it closes once the window lost the focus with the
   // pointer outside it, or when text is selected in the box.
   void CheckSearchClose();
+  // A left press on a part of the panel other than the box closes the popup and takes the
+  // focus from the box, which shows its prompt again.
+  void OnChildPress(QWidget& child, const QMouseEvent& event);
+  // On the friends tab the clear button shows exactly while the box holds text.
+  void UpdateClearButton();
   void CreateFriendsPage();
   void CreateMainTabs();
   void OnMainTabChanged();
@@ -121,6 +126,7 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   std::array<std::unique_ptr<contacts::BuddyTree>, 4> trees_;
   LoginLoadingCtrl progress_;
   contacts::BuddySearchWnd<contacts::SearchTree> search_window_;
+  QMetaObject::Connection focus_watch_;  // the application's focus changes
   bool messages_shown_ = false;  // whether the friends icon shows waiting messages
 };
 

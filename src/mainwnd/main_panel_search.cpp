@@ -141,6 +141,27 @@ bool MainPanel::IsMouseInSearchWindow() const {
          ScreenRect(search_window_).adjusted(2, 2, -2, -2).contains(QCursor::pos());
 }
 
+void MainPanel::OnChildPress(QWidget& child, const QMouseEvent& event) {
+  if (event.button() != Qt::LeftButton || &child == &search_edit_ ||
+      search_edit_.isAncestorOf(&child)) {
+    return;
+  }
+  if (search_edit_.hasFocus()) {
+    setFocus();
+  }
+  search_window_.hide();
+}
+
+void MainPanel::UpdateClearButton() {
+  if (main_tabs_.current() == nullptr || main_tabs_.current()->index != kFriendsTab) {
+    return;
+  }
+  const bool text = !SearchEdit::IsBlankText(search_edit_.text());
+  if (clear_button_.isVisibleTo(&search_edit_) != text) {
+    clear_button_.setVisible(text);
+  }
+}
+
 void MainPanel::ClearFriendSearch() {
   search_edit_.setText(QString());
   RunFriendSearch();

@@ -155,6 +155,23 @@ TEST_F(FriendSearchTest, KeysTheChildrenLeaveReachTheBox) {
   EXPECT_TRUE(panel->search_edit().text().isEmpty());
 }
 
+TEST_F(FriendSearchTest, APressElsewhereClosesThePopupAndTakesTheFocusFromTheBox) {
+  Type("zs");
+  ASSERT_TRUE(PopupOpen());
+  contacts::BuddyTree* friends = panel->category_tree(kMyFriends);
+  QTest::mouseClick(&panel->category_tabs(), Qt::RightButton, {}, QPoint(300, 400));
+  EXPECT_TRUE(PopupOpen());  // only the left button
+  QTest::mouseClick(&panel->search_edit(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(PopupOpen());  // the box itself
+  QTest::mouseClick(&panel->category_tabs(), Qt::LeftButton, {}, QPoint(300, 400));
+  EXPECT_FALSE(PopupOpen());
+  EXPECT_FALSE(panel->search_edit().hasFocus());
+  EXPECT_TRUE(panel->clear_button().isVisible());  // the text stays
+  panel->search_edit().setText("  ");
+  friends->setFocus();
+  EXPECT_FALSE(panel->clear_button().isVisible());
+}
+
 TEST_F(FriendSearchTest, AChosenBuddyInTwoGroupsSelectsItsFirstRow) {
   contacts::BuddyTree* friends = panel->category_tree(kMyFriends);
   for (int line = 1; line < friends->GetLineCount(); ++line) {
