@@ -6,6 +6,7 @@
 #include "contacts/buddy_tree.h"
 #include "contacts/contacts_client.h"
 #include "mainwnd/main_wnd_client.h"
+#include "mainwnd/settings_button.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
 #include "storage/buddy.h"
@@ -58,9 +59,7 @@ MainPanel::MainPanel(MainWndClient& client, QWidget* parent)
   // The name is written in white over the skin's title band.
   static const skin::TextStyle kWhiteInk{QColor(255, 255, 255), QColor(255, 255, 255)};
   name_.SetStyle(&kWhiteInk);
-  settings_.setFocusPolicy(Qt::NoFocus);
-  settings_.setToolTip(Tr("Settings"));
-  settings_.WhenAction = [this] { client_.ShowConfigWindow(0); };
+  SetUpSettingsButton(settings_, [this] { client_.ShowConfigWindow(0); });
 
   CreateFriendsPage();
   CreateMainTabs();
@@ -69,7 +68,6 @@ MainPanel::MainPanel(MainWndClient& client, QWidget* parent)
     model->SignalSelfChanged.connect(this, &MainPanel::RefreshSelfInfo);
   }
   skin::ApplySkin<ctrls::TabsCtrl>(&main_tabs_, "main_tabs");
-  skin::ApplySkin<ctrls::Button>(&settings_, "main_setup_btn");
   // Presses anywhere in the panel close the search popup (the application's filter sees the
   // presses of every descendant, present and future); focus moves show the clear button.
   qApp->installEventFilter(this);
