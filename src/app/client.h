@@ -133,6 +133,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // Queued messages of conversations that are not open.
   void QueuePendingMessage(const std::string& jid, const Message& message);
   [[nodiscard]] bool HasPendingMessages(const std::string& jid) const;
+  [[nodiscard]] int GetPendingConversationCount() const {
+    return static_cast<int>(pending_messages_.size());
+  }
   void FlushPendingMessages();
 
   // Accessors.

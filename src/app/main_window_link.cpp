@@ -45,6 +45,14 @@ class ClientMainWindow final : public MainWndClient,
   [[nodiscard]] std::string GetSelfUid() const override { return client_.GetSelfUid(); }
   [[nodiscard]] DataManager* GetDataManager() const override { return client_.GetDataManager(); }
   [[nodiscard]] UserConfigManager& GetUserConfig() override { return client_.GetUserConfig(); }
+  // The Client's contact-list side is connected here once it implements ContactsClient.
+  [[nodiscard]] contacts::ContactsClient* GetContactsClient() override { return nullptr; }
+  [[nodiscard]] int GetPendingMessageCount() const override {
+    return client_.GetPendingConversationCount();
+  }
+  [[nodiscard]] bool HasPendingMessages(const std::string& jid) const override {
+    return client_.HasPendingMessages(jid);
+  }
   [[nodiscard]] int GetLastLoginError() const override {
     return client_.GetTalkPump()->GetLastError().first;
   }

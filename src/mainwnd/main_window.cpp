@@ -9,7 +9,7 @@
 #include "mainwnd/login_panel.h"
 #include "mainwnd/main_window_layout.h"
 #include "mainwnd/main_wnd_client.h"
-#include "mainwnd/signed_in_panel.h"
+#include "mainwnd/main_panel.h"
 #include "net/jid.h"
 #include "net/logging.h"
 #include "skin/bind/skin_items.h"
@@ -98,7 +98,7 @@ MainWindow::MainWindow(MainWndClient& client, int skip, int feed_category)
 
 MainWindow::~MainWindow() {
   ui::KillTimeCallback(this, kExchangeTimer);
-  signed_in_panel_ = nullptr;
+  main_panel_ = nullptr;
   content_.reset();
   waiting_login_.reset();
 }
@@ -125,7 +125,7 @@ void MainWindow::SetContent(std::unique_ptr<QWidget> panel) {
     content_->setParent(nullptr);
     content_.reset();
   }
-  signed_in_panel_ = dynamic_cast<SignedInPanel*>(panel.get());
+  main_panel_ = dynamic_cast<MainPanel*>(panel.get());
   content_ = std::move(panel);
   if (content_) {
     content_->setParent(this);
@@ -187,14 +187,14 @@ void MainWindow::OnLogout() {
 void MainWindow::OnLogin(const std::string& jid) {
   signed_in_ = true;
   loading_.hide();
-  if (signed_in_panel_ != nullptr) {
-    signed_in_panel_->setEnabled(true);
+  if (main_panel_ != nullptr) {
+    main_panel_->setEnabled(true);
     return;
   }
   ui::KillTimeCallback(this, kExchangeTimer);
   waiting_login_.reset();
-  auto panel = std::make_unique<SignedInPanel>(client_);
-  client_.SignalStateChanged.connect(panel.get(), &SignedInPanel::OnLoginState);
+  auto panel = std::make_unique<MainPanel>(client_);
+  client_.SignalStateChanged.connect(panel.get(), &MainPanel::OnLoginState);
   skip_ = 0;
   net::LogLine(net::LogSeverity::kInfo) << "Create MainPanel";
   UserConfigManager& user = client_.GetUserConfig();
@@ -225,8 +225,9 @@ void MainWindow::OnLogin(const std::string& jid) {
   int minutes = 5;
   (void)user.GetUserValue("notify.noinput_timeout_min", minutes);
   client_.SetNoInputTimeout(no_input, minutes);
-  if (signed_in_panel_ != nullptr) {
-    signed_in_panel_->OnLoginState(client_.GetPumpState());
+  if (main_panel_ != nullptr) {
+    main_panel_->RefreshSelfInfo();  // the title, now that the panel is in the window
+    main_panel_->OnLoginState(client_.GetPumpState());
   }
 }
 

@@ -16,7 +16,7 @@ namespace jwtalk {
 
 class LoginPanel;
 class MainWndClient;
-class SignedInPanel;
+class MainPanel;
 
 // Zarn's top-level window. Its content is one panel at a time: while no account is signed in
 // the start panel for two seconds, then the log-in panel; after log-in the signed-in panel. It
@@ -70,7 +70,7 @@ class MainWindow : public AutoHideCtrl<ctrls::AnimateNcWindow>,
   MainWndClient& client_;
   std::unique_ptr<QWidget> content_;
   std::unique_ptr<LoginPanel> waiting_login_;  // shown once the start panel's time is up
-  SignedInPanel* signed_in_panel_ = nullptr;   // the content while signed in
+  MainPanel* main_panel_ = nullptr;  // the content while signed in
   QLineEdit focus_holder_;
   int panel_state_ = 0;
   std::string pending_message_;

@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace contacts {
+class ContactsClient;
+}  // namespace contacts
+
 namespace jwtalk {
 
 class DataManager;
@@ -33,6 +37,12 @@ class MainWndClient {
   // The signed-in account's contacts, or null before log-in.
   [[nodiscard]] virtual DataManager* GetDataManager() const = 0;
   [[nodiscard]] virtual UserConfigManager& GetUserConfig() = 0;
+  // What the friend lists of the main panel attach to; null while nobody is signed in.
+  [[nodiscard]] virtual contacts::ContactsClient* GetContactsClient() = 0;
+  // How many conversations hold incoming messages not yet shown.
+  [[nodiscard]] virtual int GetPendingMessageCount() const = 0;
+  // Whether messages from the buddy (any form of its address) wait to be shown.
+  [[nodiscard]] virtual bool HasPendingMessages(const std::string& jid) const = 0;
   // The error code of the last chat log-in; 0 when it did not fail.
   [[nodiscard]] virtual int GetLastLoginError() const = 0;
   // The log-in settings of the last log-in, for a log-in again.

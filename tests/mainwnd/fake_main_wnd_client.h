@@ -4,6 +4,7 @@
 // the account's files live in a temporary home.
 
 #include "config/user_config_manager.h"
+#include "contacts/contacts_client.h"
 #include "mainwnd/main_wnd_client.h"
 #include "storage/common_accounts.h"
 #include "support/temp_dir.h"
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,14 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   bool IsQuitting() const override { return quitting; }
   int GetPumpState() const override { return state; }
   std::string GetSelfUid() const override { return state == 1 ? "4711" : ""; }
-  jwtalk::DataManager* GetDataManager() const override { return nullptr; }
+  jwtalk::DataManager* GetDataManager() const override {
+    return contacts != nullptr ? contacts->GetDataManager() : nullptr;
+  }
+  contacts::ContactsClient* GetContactsClient() override { return contacts; }
+  int GetPendingMessageCount() const override { return static_cast<int>(pending.size()); }
+  bool HasPendingMessages(const std::string& jid) const override {
+    return pending.count(jid) != 0;
+  }
   jwtalk::UserConfigManager& GetUserConfig() override { return config; }
   int GetLastLoginError() const override { return last_error; }
   const jwtalk::LoginInfo& GetLastLoginInfo() const override { return last_login; }
@@ -56,6 +65,8 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   testing_support::TempDir home;
   jwtalk::UserConfigManager config;
   jwtalk::LoginInfo last_login;
+  contacts::ContactsClient* contacts = nullptr;  // the friend lists' side; none by default
+  std::set<std::string> pending;                  // bare addresses with waiting messages
   int state = 0;
   int last_error = 0;
   bool quitting = false;

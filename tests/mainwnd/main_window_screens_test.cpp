@@ -7,7 +7,7 @@
 #include "fake_main_wnd_client.h"
 #include "mainwnd/loading_animations.h"
 #include "mainwnd/main_window.h"
-#include "mainwnd/signed_in_panel.h"
+#include "mainwnd/main_panel.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
 

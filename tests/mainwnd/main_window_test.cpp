@@ -6,7 +6,7 @@
 #include "fake_main_wnd_client.h"
 #include "mainwnd/login_panel.h"
 #include "mainwnd/main_window.h"
-#include "mainwnd/signed_in_panel.h"
+#include "mainwnd/main_panel.h"
 #include "skin/bind/skin_items.h"
 #include "ui/ui_clock.h"
 
@@ -104,10 +104,10 @@ TEST_F(MainWindowTest, LogInSetsTheUserAndRestoresThePlace) {
   EXPECT_EQ(client.hot_keys, (std::vector<std::pair<int, bool>>{{720983, true}}));
   EXPECT_EQ(client.no_input, (std::vector<std::pair<bool, int>>{{true, 5}}));
   EXPECT_TRUE(std::filesystem::exists(client.config.File()));
-  EXPECT_NE(dynamic_cast<SignedInPanel*>(window->content()), nullptr);
+  EXPECT_NE(dynamic_cast<MainPanel*>(window->content()), nullptr);
   EXPECT_TRUE(window->loading().isHidden());
   client.SetState(3);  // connecting: the progress control covers the panel
-  auto* panel = dynamic_cast<SignedInPanel*>(window->content());
+  auto* panel = dynamic_cast<MainPanel*>(window->content());
   ASSERT_NE(panel, nullptr);
   EXPECT_FALSE(panel->progress().isHidden());
   client.SetState(1);

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "contacts/buddy_search_wnd.h"
+#include "contacts/search_tree.h"
+#include "ctrls/button.h"
+#include "ctrls/mixins.h"
+#include "ctrls/nc_window.h"
+#include "ctrls/static_text.h"
+#include "ctrls/tabs_ctrl.h"
+#include "mainwnd/login_loading_ctrl.h"
+#include "mainwnd/search_edit.h"
+#include "net/sigslot.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace contacts {
+class BuddyTree;
+}  // namespace contacts
+
+namespace jwtalk {
+
+class Buddy;
+class MainWndClient;
+
+// The main tabs, in order; the organization tab is there only when a directory is configured.
+enum MainTab : int { kFeedsTab = 0, kFriendsTab = 1, kApplicationsTab = 2, kOrganizationTab = 3 };
+
+// The buddy categories of the friends page, in tab order.
+enum BuddyCategory : int {
+  kMyFriends = 0,
+  kRecentContacts = 1,
+  kOnlineFriends = 2,
+  kChatFriends = 3
+};
+
+// The signed-in window's content: the own name, the settings button and the main tabs with
+// the feeds, friends and applications pages. The friends page shows the search box and the
+// buddy categories, each a friend tree with its own filter; the log-in progress control lies
+// over it while the chat connection is made. The panel's background drags the window.
+// UI thread only.
+class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<> {
+ public:
+  explicit MainPanel(MainWndClient& client, QWidget* parent = nullptr);
+  ~MainPanel() override;
+
+  // A talk pump state after the Client has handled it.
+  void OnLoginState(int state);
+  // Rereads the own record: the name label and the window title.
+  void RefreshSelfInfo();
+
+  // The category filters: whether a buddy shows in the category's tree.
+  [[nodiscard]] bool FilterMyFriends(const Buddy* buddy) const;
+  [[nodiscard]] bool FilterRecentContacts(const Buddy* buddy) const;
+  [[nodiscard]] bool FilterOnlineFriends(const Buddy* buddy) const;
+  [[nodiscard]] bool FilterChatFriends(const Buddy* buddy) const;
+
+  // The friend search: the popup under the box lists the friends whose names match the text,
+  // Chinese names also by their readings.
+  void ScheduleFriendSearch();
+  void RunFriendSearch();
+  void ClearFriendSearch();
+  void OnFriendSearchKey(uint32_t key);
+  [[nodiscard]] bool FilterFriend(const Buddy* buddy) const;
+  // Puts the friend list's cursor on the buddy's first row and shows its name in the box.
+  void OnSearchResultChosen(const Buddy& buddy);
+  // Whether the popup is open with the pointer over its list.
+  [[nodiscard]] bool IsMouseInSearchWindow() const;
+  void CloseSearchWindow();
+
+  [[nodiscard]] LoginLoadingCtrl& progress() { return progress_; }
+  [[nodiscard]] ctrls::TabsCtrl& main_tabs() { return main_tabs_; }
+  [[nodiscard]] ctrls::TabsCtrl& category_tabs() { return category_tabs_; }
+  [[nodiscard]] ctrls::StaticText& name_label() { return name_; }
+  [[nodiscard]] QWidget& friends_page() { return friends_page_; }
+  [[nodiscard]] SearchEdit& search_edit() { return search_edit_; }
+  [[nodiscard]] ctrls::Button& clear_button() { return clear_button_; }
+  [[nodiscard]] contacts::BuddySearchWnd<contacts::SearchTree>& search_window() {
+    return search_window_;
+  }
+  // The tree of a category; null until the category was first shown.
+  [[nodiscard]] contacts::BuddyTree* category_tree(int category) const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Keys no child took: Escape clears the search, Ctrl+F goes to the box, Up, Down and Enter
+  // reach the open popup, and a character typed over the friend list goes into the box.
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void LayoutFriendsPage();
+  void CreateFriendSearch();
+  void OpenSearchWindow();
+  // Every 30 ms while the popup is open: it closes once the window lost the focus with the
+  // pointer outside it, or when text is selected in the box.
+  void CheckSearchClose();
+  // A left press on a part of the panel other than the box closes the popup and takes the
+  // focus from the box, which shows its prompt again.
+  void OnChildPress(QWidget& child, const QMouseEvent& event);
+  // On the friends tab the clear button shows exactly while the box holds text.
+  void UpdateClearButton();
+  void CreateFriendsPage();
+  void CreateMainTabs();
+  void OnMainTabChanged();
+  void OnBuddyCategoryChanged();
+  void OnPendingMessagesTick();
+  void SetTabIcons(int current);
+  // Makes a category's tree, attached to the contacts and filtered for the category.
+  std::unique_ptr<contacts::BuddyTree> MakeCategoryTree(int category);
+  [[nodiscard]] bool IsSelf(const Buddy* buddy) const;
+  [[nodiscard]] bool OrganizationConfigured() const;
+
+  MainWndClient& client_;
+  ctrls::TabsCtrl main_tabs_;
+  ctrls::StaticText name_;
+  ctrls::Button settings_;
+  QWidget feeds_page_;
+  QWidget friends_page_;
+  QWidget applications_page_;
+  QWidget organization_page_;
+  ctrls::KeyCallbackCtrl<ctrls::TimeAccumulateUserEvent<SearchEdit>> search_edit_;
+  ctrls::Button clear_button_;
+  ctrls::TabsCtrl category_tabs_;
+  std::array<std::unique_ptr<contacts::BuddyTree>, 4> trees_;
+  LoginLoadingCtrl progress_;
+  contacts::BuddySearchWnd<contacts::SearchTree> search_window_;
+  QMetaObject::Connection focus_watch_;  // the application's focus changes
+  bool messages_shown_ = false;  // whether the friends icon shows waiting messages
+};
+
+}  // namespace jwtalk

@@ -1,0 +1,258 @@
+// The main panel's friend search: the box at the top of the friends page, its clear button and
+// the popup of matching friends under it.
+
+#include "appdata/translation_catalogue.h"
+#include "base/pinyin_search.h"
+#include "config/stat_config.h"
+#include "config/user_config_manager.h"
+#include "contacts/buddy_item.h"
+#include "contacts/buddy_tree.h"
+#include "mainwnd/main_panel.h"
+#include "mainwnd/main_wnd_client.h"
+#include "skin/bind/skin_items.h"
+#include "storage/buddy.h"
+#include "storage/data_manager.h"
+#include "ui/key_codes.h"
+#include "ui/time_callback.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+
+namespace jwtalk {
+
+namespace {
+
+constexpr int kSearchTimer = 2;       // one delayed search, whichever box scheduled it
+constexpr int kSearchCloseTimer = 3;  // the popup's close check
+constexpr int kSearchDelayMs = 100;
+constexpr int kSearchCloseCheckMs = 30;
+constexpr int kNoMatchHeight = 40;
+
+QRect ScreenRect(const QWidget& widget) {
+  return {widget.mapToGlobal(QPoint(0, 0)), widget.size()};
+}
+
+}  // namespace
+
+void MainPanel::CreateFriendSearch() {
+  search_edit_.setParent(&friends_page_);
+  search_edit_.setToolTip(QString::fromStdString(
+      appdata::Translate("Retrieval friends from input name, support Pinyin retrieve")));
+  search_edit_.stat_name = QStringLiteral("100198");
+  search_edit_.WhenStat = [](const QString& /*key*/, uint32_t ms) {
+    jwbase::StatConfig().Add("100198", ms);
+  };
+  // Only the user's edits search: the program's own setText starts nothing.
+  QObject::connect(&search_edit_, &QLineEdit::textEdited, this, [this] { ScheduleFriendSearch(); });
+  search_edit_.WhenClick = [this] { ScheduleFriendSearch(); };
+  search_edit_.WhenDoubleClick = [this] { search_window_.hide(); };
+  search_edit_.WhenKey = [this](uint32_t key) { OnFriendSearchKey(key); };
+
+  clear_button_.setParent(&search_edit_);
+  clear_button_.setFocusPolicy(Qt::NoFocus);
+  clear_button_.setToolTip(QString::fromStdString(appdata::Translate("Clear text input")));
+  clear_button_.WhenAction = [this] { ClearFriendSearch(); };
+  clear_button_.hide();
+
+  search_window_.setAttribute(Qt::WA_ShowWithoutActivating);
+  search_window_.SetClient(client_.GetContactsClient());
+  search_window_.tree().WhenFilter = [this](const Buddy* buddy, const std::string*) {
+    return FilterFriend(buddy);
+  };
+  search_window_.tree().WhenBuddyChosen = [this](const Buddy& buddy) {
+    OnSearchResultChosen(buddy);
+  };
+  search_window_.tree().WhenResetDone = [this] { search_window_.AdjustHeight(); };
+  skin::ApplySkin<ctrls::Button>(&clear_button_, "feed_close");
+  skin::ApplySkin<QWidget>(&search_edit_, "main_search_edit");
+  skin::SetSkin<ctrls::NcWindow>(&search_window_, "search_window");
+}
+
+void MainPanel::ScheduleFriendSearch() {
+  ui::SetTimeCallback(this, kSearchDelayMs, [this] { RunFriendSearch(); }, kSearchTimer);
+}
+
+void MainPanel::RunFriendSearch() {
+  ui::KillTimeCallback(this, kSearchTimer);
+  if (SearchEdit::IsBlankText(search_edit_.text())) {
+    CloseSearchWindow();
+    clear_button_.hide();
+    return;
+  }
+  clear_button_.show();
+  contacts::BuddyTree* friends = trees_[kMyFriends].get();
+  friends->SaveOpenedGroups();
+  const QRect box = ScreenRect(search_edit_);
+  search_window_.setGeometry(box.left() + 2, box.bottom() + 5, box.width() - 4, kNoMatchHeight);
+  if (!search_window_.isVisible()) {
+    OpenSearchWindow();
+  }
+  search_edit_.setFocus();
+  contacts::SearchTree& tree = search_window_.tree();
+  tree.ResetAll();
+  const bool matches = tree.GetLineCount() > 1;
+  tree.setVisible(matches);
+  search_window_.no_result().setVisible(!matches);
+  if (matches) {
+    search_window_.AdjustHeight();
+  }
+  tree.RestoreOpenedGroups();
+  // From the root, Down moves to the first match.
+  if (tree.GetCursor() < 0) {
+    tree.SetCursor(0);
+  }
+}
+
+void MainPanel::OpenSearchWindow() {
+  search_window_.show();
+  search_window_.raise();
+  ui::SetTimeCallback(
+      this, -kSearchCloseCheckMs, [this] { CheckSearchClose(); }, kSearchCloseTimer);
+}
+
+void MainPanel::CheckSearchClose() {
+  if (!search_window_.isVisible()) {
+    ui::KillTimeCallback(this, kSearchCloseTimer);
+    return;
+  }
+  const QWidget* focus = QApplication::focusWidget();
+  const bool owner_focused = focus != nullptr && focus->window() == window();
+  const bool pointer_inside = ScreenRect(search_window_).contains(QCursor::pos());
+  if (owner_focused || pointer_inside) {
+    if (search_edit_.hasSelectedText()) {
+      search_window_.hide();
+    }
+    return;
+  }
+  search_window_.hide();
+}
+
+void MainPanel::CloseSearchWindow() {
+  if (IsMouseInSearchWindow()) {
+    return;
+  }
+  search_window_.hide();
+}
+
+bool MainPanel::IsMouseInSearchWindow() const {
+  // The list lies 2 pixels inside every edge of the popup.
+  return search_window_.isVisible() &&
+         ScreenRect(search_window_).adjusted(2, 2, -2, -2).contains(QCursor::pos());
+}
+
+void MainPanel::OnChildPress(QWidget& child, const QMouseEvent& event) {
+  if (event.button() != Qt::LeftButton || &child == &search_edit_ ||
+      search_edit_.isAncestorOf(&child)) {
+    return;
+  }
+  if (search_edit_.hasFocus()) {
+    setFocus();
+  }
+  search_window_.hide();
+}
+
+void MainPanel::UpdateClearButton() {
+  if (main_tabs_.current() == nullptr || main_tabs_.current()->index != kFriendsTab) {
+    return;
+  }
+  const bool text = !SearchEdit::IsBlankText(search_edit_.text());
+  if (clear_button_.isVisibleTo(&search_edit_) != text) {
+    clear_button_.setVisible(text);
+  }
+}
+
+void MainPanel::ClearFriendSearch() {
+  search_edit_.setText(QString());
+  RunFriendSearch();
+}
+
+void MainPanel::OnFriendSearchKey(uint32_t key) {
+  if (key == ui::K_ESCAPE) {
+    ClearFriendSearch();
+    return;
+  }
+  if (key != ui::K_ENTER) {
+    return;
+  }
+  contacts::BuddyTree* friends = trees_[kMyFriends].get();
+  if (friends->GetLineCount() <= 1) {
+    return;
+  }
+  if (friends->GetCursor() <= 0) {
+    friends->SetCursor(friends->GetLineNode(1));
+  }
+  friends->setFocus();
+}
+
+void MainPanel::keyPressEvent(QKeyEvent* event) {
+  // Only the friends tab has a search box here.
+  if (main_tabs_.current() == nullptr || main_tabs_.current()->index != kFriendsTab) {
+    event->ignore();
+    return;
+  }
+  const ui::FrameworkKeys keys = ui::FrameworkKeysOf(*event);
+  const bool blank = SearchEdit::IsBlankText(search_edit_.text());
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (keys.key == ui::K_ESCAPE && !blank) {
+    search_edit_.setText(QString());
+    ScheduleFriendSearch();
+    return;
+  }
+  if (keys.key == ui::K_CTRL + ui::K_DELTA + 'F' && !search_edit_.hasFocus()) {
+    search_edit_.setFocus();
+    return;
+  }
+  if ((keys.key == ui::K_UP || keys.key == ui::K_DOWN || enter) && search_window_.isVisible()) {
+    QKeyEvent plain(QEvent::KeyPress, enter ? Qt::Key_Return : event->key(), Qt::NoModifier,
+                    enter ? QStringLiteral("\r") : QString());
+    QCoreApplication::sendEvent(&search_window_.tree(), &plain);
+    search_edit_.setFocus();
+    return;
+  }
+  const QWidget* focus = QApplication::focusWidget();
+  const bool in_box = focus != nullptr && (focus == &search_edit_ || search_edit_.isAncestorOf(focus));
+  const contacts::BuddyTree* friends = trees_[kMyFriends].get();
+  const bool in_list = focus != nullptr && (focus == friends || friends->isAncestorOf(focus));
+  if (!in_box && keys.character >= 32 && keys.character <= 65535 && (in_list || !blank)) {
+    search_edit_.setFocus();
+    QKeyEvent typed(QEvent::KeyPress, event->key(), event->modifiers(), event->text());
+    QCoreApplication::sendEvent(&search_edit_, &typed);
+    return;
+  }
+  event->ignore();
+}
+
+bool MainPanel::FilterFriend(const Buddy* buddy) const {
+  if (buddy == nullptr || IsSelf(buddy)) {
+    return false;
+  }
+  const QString text = search_edit_.text();
+  if (!SearchEdit::IsBlankText(text)) {
+    return jwbase::MatchNamePinyin(buddy->GetDisplayName(), text.toStdString());
+  }
+  return client_.GetUserConfig().GetBool("buddytree.show-offline") || buddy->GetShow() != 0;
+}
+
+void MainPanel::OnSearchResultChosen(const Buddy& buddy) {
+  contacts::BuddyTree* friends = trees_[kMyFriends].get();
+  const net::Jid wanted = buddy.jid.BareJid();
+  // From the last row up: the walk ends on the buddy's first row in display order.
+  int found = -1;
+  for (int line = friends->GetLineCount() - 1; line > 0; --line) {
+    const int node = friends->GetLineNode(line);
+    const auto* row = dynamic_cast<const contacts::BuddyItem*>(friends->GetItem(node));
+    if (row != nullptr && row->GetBuddy()->jid.BareJid() == wanted) {
+      found = node;
+    }
+  }
+  if (found < 0) {
+    return;
+  }
+  category_tabs_.SetActiveTab(kMyFriends);
+  friends->SetCursor(found);
+  search_edit_.setText(QString::fromStdString(buddy.GetDisplayName()));
+  search_edit_.selectAll();
+}
+
+}  // namespace jwtalk

@@ -1,0 +1,84 @@
+// Pictures of the signed-in window for a person to look at, on an X server of its own with the
+// built-in skin: the friends tab with English and Chinese names, and the search popup with
+// and without matches, in English and Chinese.
+
+#include "appdata/default_skin.h"
+#include "appdata/translation_catalogue.h"
+#include "config/config_impl.h"
+#include "contacts_test_env.h"
+#include "fake_main_wnd_client.h"
+#include "mainwnd/main_panel.h"
+#include "mainwnd/main_window.h"
+#include "storage/buddy.h"
+#include "support/screenshot.h"
+#include "support/wait_until.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace jwtalk {
+namespace {
+
+using namespace std::chrono_literals;
+using mainwnd_test::FakeMainWndClient;
+
+void Settle() {
+  testing_support::WaitUntilProcessingEvents([] { return false; }, 700ms);
+}
+
+void ShootFriends(const char* language, int code, const std::string& suffix) {
+  FakeMainWndClient client;
+  contacts::TestClient contacts;
+  client.contacts = &contacts;
+  jwbase::AppConfig().SetValue("main.Language", language);
+  appdata::SetCurrentLanguage(code);
+  appdata::RegisterDefaultSkinImages();
+  contacts.model->GetSelf()->name = "Alexandra Wu";
+  const std::pair<const char*, int> friends[] = {{"Anna Smith", 1}, {"张三", 2},
+                                                 {"李小龙", 1},    {"Bob Miller", 0},
+                                                 {"王芳", 0},      {"Zhao Lei", 1}};
+  int id = 7;
+  for (const auto& [name, show] : friends) {
+    Buddy* buddy = contacts.Add(id++, name, {id % 2 == 0 ? "Colleagues" : "同学"});
+    contacts.SetPresence(buddy, show);
+  }
+  (void)client.config.SetUser("1000");
+  client.config.SetUserValue("main-tab-index", kFriendsTab);
+  client.state = 1;
+  {
+    MainWindow window(client, 0, 0);
+    window.OnLogin("1000@chat.zarn.im");
+    window.show();
+    auto* panel = dynamic_cast<MainPanel*>(window.content());
+    ASSERT_NE(panel, nullptr);
+    Settle();  // the first fill
+    contacts::BuddyTree* tree = panel->category_tree(kMyFriends);
+    for (int line = tree->GetLineCount() - 1; line > 0; --line) tree->Open(tree->GetLineNode(line));
+    Settle();
+    ASSERT_TRUE(testing_support::SaveWindowPng(window, "mainpanel_friends_" + suffix));
+    panel->search_edit().setFocus();
+    QTest::keyClicks(&panel->search_edit(), "z");
+    Settle();
+    ASSERT_TRUE(testing_support::SaveWindowPng(panel->search_window(), "mainpanel_search_" + suffix));
+    panel->ClearFriendSearch();
+    QTest::keyClicks(&panel->search_edit(), "qqq");
+    Settle();
+    ASSERT_TRUE(
+        testing_support::SaveWindowPng(panel->search_window(), "mainpanel_search_none_" + suffix));
+    window.hide();
+  }
+  appdata::SetCurrentLanguage(appdata::kLangEnUs);
+}
+
+TEST(MainPanelScreens, FriendsTabAndSearch) {
+  if (!testing_support::InScreenChild()) {
+    ASSERT_TRUE(testing_support::RunThisTestOnXvfb({}));
+    return;
+  }
+  ShootFriends("EN-US", appdata::kLangEnUs, "en");
+  ShootFriends("ZH-CN", appdata::kLangZhCnUtf8, "zh_cn");
+}
+
+}  // namespace
+}  // namespace jwtalk
