@@ -28,6 +28,9 @@ void UseFreshFolders(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir / "run");
   std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
   ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+  // The per-user settings and the copied templates live in the data folder: never the real one.
+  ::setenv("XDG_DATA_HOME", (dir / "xdg-data").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (dir / "xdg-cache").c_str(), 1);
   jwbase::AppConfig().ClearSettings();
   jwbase::AppConfig().SetValue("run.config-dir", dir.string());
 }

@@ -8,8 +8,8 @@ namespace jwtalk {
 // otherwise) with the command line of an automation start, "zarn -com 4711".
 void EnsureTestApplication();
 
-// The test application, with a fresh application configuration whose folder is `dir`, and a
-// private runtime folder `dir`/run for the claims.
+// The test application, with a fresh application configuration whose folder is `dir`, a
+// private runtime folder `dir`/run for the claims, and data and cache folders inside `dir`.
 void UseFreshFolders(const std::filesystem::path& dir);
 
 }  // namespace jwtalk
