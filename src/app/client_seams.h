@@ -87,6 +87,8 @@ class FeedSessionPort {
   [[nodiscard]] virtual int NewFeedCount() const = 0;
   virtual void OpenFeeds() = 0;
   virtual void OpenNewFeeds() = 0;
+  // Opens the news feed of one user (the contact lists ask for it).
+  virtual void ShowUserFeeds(int64_t uid, const std::string& name) = 0;
 };
 
 // The toasts: the Client hands it the records it builds from contact events.
