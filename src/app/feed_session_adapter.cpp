@@ -1,6 +1,7 @@
 #include "app/feed_session_adapter.h"
 
 #include "app/client.h"
+#include "config/user_config_manager.h"
 
 namespace jwtalk {
 
@@ -17,7 +18,16 @@ void FeedSessionAdapter::OnNotificationSuppressed() { client_.OnNotifyBlocked();
 
 void FeedSessionAdapter::ClearNewItemCount() { session_->ClearNewFeedCount(); }
 
-int64_t FeedSessionAdapter::NewestFeedId() const { return session_->GetMaxFeedId(0); }
+int64_t FeedSessionAdapter::NewestFeedId() const {
+  // The newest stored id up to the last id the service reported; when the store holds that
+  // one, nothing below it is missing and the newest of all counts.
+  int64_t last_reported = 0;
+  if (!client_.GetUserConfig().GetUserValue("feed-last-id", last_reported)) {
+    last_reported = 0;
+  }
+  const int64_t newest = session_->GetMaxFeedId(last_reported);
+  return newest == last_reported ? session_->GetMaxFeedId(0) : newest;
+}
 
 void FeedSessionAdapter::ConnectFeedStream(FeedStream& stream) {
   session_->ConnectFeedStream(stream);

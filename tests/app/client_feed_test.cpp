@@ -7,6 +7,7 @@
 #include "base/service_settings.h"
 #include "client_test_support.h"
 #include "config/config_impl.h"
+#include "config/user_config_manager.h"
 #include "net/ssl_adapter.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
@@ -125,6 +126,11 @@ TEST_F(ClientFeedTest, SignOnStoresTheDemoStoriesAndLogOutDropsTheSession) {
   ASSERT_TRUE(WaitFor([&] { return StoredStories(data) == kDemoStories; }))
       << StoredStories(data) << " stories stored in " << data.GetFeedDbPath();
   EXPECT_EQ(feed->NewestFeedId(), kDemoStories) << "the next request starts after them";
+  // A story missing below the id the service last reported: the next request starts below it.
+  ASSERT_TRUE(client.GetUserConfig().SetUserValue("feed-last-id", int64_t{40}));
+  EXPECT_EQ(feed->NewestFeedId(), kDemoStories) << "nothing missing up to 40";
+  data.OpenFeedDb()->exec("DELETE FROM feed WHERE id = 40");
+  EXPECT_EQ(feed->NewestFeedId(), 39);
 
   ASSERT_TRUE(client.Logout());
   ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_CLOSED; }));
