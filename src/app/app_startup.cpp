@@ -8,6 +8,7 @@
 #include "app/service_settings_config.h"
 #include "app/startup_config.h"
 #include "app/startup_folders.h"
+#include "app/feed_template_files.h"
 #include "app/template_registration.h"
 #include "app/version_record.h"
 #include "appdata/image_lists.h"
@@ -144,26 +145,6 @@ void SetUpStoryTemplates(const StartupFolders& folders, const std::string& shipp
   kerv::FBUserConfigInfo::Instance().SetDataPath(folders.StoryFolder());
 }
 
-// The feed templates go where the feed session looks for them: the data folder. A copy is
-// replaced when the shipped file is newer, so an update brings its templates along.
-void SetUpFeedTemplates(const StartupFolders& folders, const std::string& shipped) {
-  const std::filesystem::path from = shipped.empty() ? JoinPath(folders.program, "data") : shipped;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(from, error)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with("template") || entry.path().extension() != ".txt" ||
-        !entry.is_regular_file(error)) {
-      continue;
-    }
-    std::filesystem::copy_file(entry.path(), std::filesystem::path(folders.app_data) / name,
-                               std::filesystem::copy_options::update_existing, error);
-    if (error) {
-      net::LogLine(net::LogSeverity::kWarning)
-          << "feed template " << name << " not installed: " << error.message();
-    }
-  }
-}
-
 void StartPerformanceMonitor() {
   if (jwbase::PerformanceMonitor* monitor = jwbase::GetPerformanceMonitor()) {
     monitor->Start(10);
@@ -221,7 +202,10 @@ void AppMain(const AppMainParts& parts) {
 
   RegisterTemplateModifiers();
   SetUpStoryTemplates(folders, parts.shipped_story_folder);
-  SetUpFeedTemplates(folders, parts.shipped_template_folder);
+  (void)InstallFeedTemplates(parts.shipped_template_folder.empty()
+                                 ? JoinPath(folders.program, "data")
+                                 : parts.shipped_template_folder,
+                             folders.app_data);
   (void)InstallLoadingAnimations(folders.app_data);
   Checkpoint(6);
   BeginStatistics(stat_tool, folders.StatFile(), options.background, parts.host_addresses);

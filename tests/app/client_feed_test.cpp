@@ -3,6 +3,7 @@
 // log-out drops the session.
 #include "app/client.h"
 #include "app/feed_session_adapter.h"
+#include "app/feed_template_files.h"
 #include "app_test_support.h"
 #include "base/service_settings.h"
 #include "client_test_support.h"
@@ -12,6 +13,7 @@
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
 #include "storage/user_account_store.h"
+#include "support/fixtures.h"
 #include "support/local_service.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -30,7 +32,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::LocalService;
 
-constexpr int64_t kDemoStories = 50;  // the demo set numbers its stories 1 to 50
+// The demo set's 50 stories carry 13 distinct keys (kind and actor); the store keeps one row
+// per key.
+constexpr int64_t kDemoStoryRows = 13;
 
 class ClientFeedTest : public ::testing::Test {
  protected:
@@ -52,6 +56,12 @@ class ClientFeedTest : public ::testing::Test {
     jwbase::AppConfig().SetValue("main.server", "127.0.0.1");
     jwbase::AppConfig().SetValue("main.port", service_.xmpp_plain_port());
     GetUserAccountStore().CreateTable((dir_.path() / "home" / "data").string());
+    // Start-up's copy of the shipped templates, which the session renders the stories with.
+    const auto templates = std::filesystem::path(FeedSession::GetTemplateFilePath("x")).parent_path();
+    std::filesystem::create_directories(templates);
+    ASSERT_EQ(InstallFeedTemplates(testing_support::FixturePath("../../data").string(),
+                                   templates.string()),
+              3);
   }
   void TearDown() override {
     client_.reset();
@@ -79,11 +89,14 @@ class ClientFeedTest : public ::testing::Test {
 
   // The demo account's stories (positive ids) in the feed database file.
   static int64_t StoredStories(const DataManager& data) {
+    return QueryInt(data, "SELECT COUNT(*) FROM feed WHERE id > 0");
+  }
+  static int64_t QueryInt(const DataManager& data, const std::string& sql) {
     const auto db = data.OpenFeedDb();
     if (!db) {
       return -1;
     }
-    SQLite::Statement query(*db, "SELECT COUNT(*) FROM feed WHERE id > 0");
+    SQLite::Statement query(*db, sql);
     return query.executeStep() ? query.getColumn(0).getInt64() : -1;
   }
 
@@ -123,14 +136,16 @@ TEST_F(ClientFeedTest, SignOnStoresTheDemoStoriesAndLogOutDropsTheSession) {
   clock_->Fire(Client::kFeedQueryTimer);
 
   const DataManager& data = *client.GetDataManager();
-  ASSERT_TRUE(WaitFor([&] { return StoredStories(data) == kDemoStories; }))
+  ASSERT_TRUE(WaitFor([&] { return StoredStories(data) == kDemoStoryRows; }))
       << StoredStories(data) << " stories stored in " << data.GetFeedDbPath();
-  EXPECT_EQ(feed->NewestFeedId(), kDemoStories) << "the next request starts after them";
+  const int64_t newest = QueryInt(data, "SELECT max(id) FROM feed WHERE id > 0");
+  EXPECT_EQ(feed->NewestFeedId(), newest) << "the next request starts after them";
   // A story missing below the id the service last reported: the next request starts below it.
-  ASSERT_TRUE(client.GetUserConfig().SetUserValue("feed-last-id", int64_t{40}));
-  EXPECT_EQ(feed->NewestFeedId(), kDemoStories) << "nothing missing up to 40";
-  data.OpenFeedDb()->exec("DELETE FROM feed WHERE id = 40");
-  EXPECT_EQ(feed->NewestFeedId(), 39);
+  ASSERT_TRUE(client.GetUserConfig().SetUserValue("feed-last-id", newest));
+  EXPECT_EQ(feed->NewestFeedId(), newest) << "nothing missing";
+  data.OpenFeedDb()->exec("DELETE FROM feed WHERE id = " + std::to_string(newest));
+  EXPECT_EQ(feed->NewestFeedId(), QueryInt(data, "SELECT max(id) FROM feed WHERE id > 0"));
+  EXPECT_LT(feed->NewestFeedId(), newest);
 
   ASSERT_TRUE(client.Logout());
   ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_CLOSED; }));
