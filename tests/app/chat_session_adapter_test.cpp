@@ -1,13 +1,13 @@
 #include "app/chat_session_adapter.h"
 
 #include "chat_test_env.h"
-#include "offline_client_test.h"
+#include "signed_on_client_test.h"
 
 namespace jwtalk {
 namespace {
 
 // The real chat session behind its adapter, with windows that only record.
-class ChatSessionAdapterTest : public OfflineClientTest {
+class ChatSessionAdapterTest : public SignedOnClientTest {
  protected:
   std::unique_ptr<ChatSessionPort> MakeChatSession(Client& client) override {
     auto chat = std::make_unique<ChatSessionAdapter>(client, views_);

@@ -1,13 +1,13 @@
 #include "app/client_notify_client.h"
 
 #include "config/user_config_manager.h"
-#include "offline_client_test.h"
+#include "signed_on_client_test.h"
 #include "talk/roster.h"
 
 namespace jwtalk {
 namespace {
 
-using ClientNotifyTest = OfflineClientTest;
+using ClientNotifyTest = SignedOnClientTest;
 
 // A friend whose card is an hour old is announced at once; one whose card is older than 12
 // hours waits, asks for the card, and is announced when the card arrives; one whose card never

@@ -1,6 +1,6 @@
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
-#include "offline_client_test.h"
+#include "signed_on_client_test.h"
 #include "storage/muc_record.h"
 #include "base/head_image_directory.h"
 #include "base/input_check.h"
@@ -8,7 +8,7 @@
 namespace jwtalk {
 namespace {
 
-using ClientRoutingTest = OfflineClientTest;
+using ClientRoutingTest = SignedOnClientTest;
 
 // A failed room list changes nothing; a listed room is stored in the contact model and
 // registered with the chat session without a window, counted only when its setting says so.

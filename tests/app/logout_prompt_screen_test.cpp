@@ -4,7 +4,7 @@
 #include "config/config_impl.h"
 #include "ctrls/button.h"
 #include "ctrls/prompt.h"
-#include "offline_client_test.h"
+#include "signed_on_client_test.h"
 #include "support/screenshot.h"
 
 #include <QApplication>
@@ -16,7 +16,7 @@ namespace {
 using testing_support::InScreenChild;
 using testing_support::RunThisTestOnXvfb;
 
-using LogoutPromptScreen = OfflineClientTest;
+using LogoutPromptScreen = SignedOnClientTest;
 
 // Logs out with a window open: pictures the prompt, answers No and finds nothing changed.
 void PictureDecline(Client& client, const std::string& name) {

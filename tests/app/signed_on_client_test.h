@@ -31,7 +31,7 @@ inline constexpr int64_t kNow = 1700000000;
 // A signed-on Client (no server: the sign-on is reported by hand) with the real notification
 // session behind its adapter. No toast host is made, so the records the session accepts stay
 // in its queues, where the test reads them; the time callbacks run on a manual clock.
-class OfflineClientTest : public ::testing::Test {
+class SignedOnClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseFreshFolders(dir_.path());
