@@ -30,8 +30,7 @@ std::string ClientContactsClient::GetWebSite() { return jwbase::GetServiceSettin
 
 void ClientContactsClient::RequestVCard(Buddy& buddy) { client_.RequestVCard(&buddy); }
 
-void ClientContactsClient::SendRosterUpdate(const std::string& group,
-                                            const std::string& new_name) {
+void ClientContactsClient::SendRosterUpdate(const std::string& group, const std::string& new_name) {
   client_.RenameGroup(group, new_name);
 }
 

@@ -39,8 +39,7 @@ constexpr int64_t kDemoStoryRows = 13;
 class ClientFeedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(service_.Start()) << "the local service did not start:\n"
-                                  << service_.ReadOutput();
+    ASSERT_TRUE(service_.Start()) << "the local service did not start:\n" << service_.ReadOutput();
     UseFreshFolders(dir_.path() / "home");
     saved_settings_ = jwbase::GetServiceSettings();
     jwbase::ServiceSettings settings = saved_settings_;
@@ -57,7 +56,8 @@ class ClientFeedTest : public ::testing::Test {
     jwbase::AppConfig().SetValue("main.port", service_.xmpp_plain_port());
     GetUserAccountStore().CreateTable((dir_.path() / "home" / "data").string());
     // Start-up's copy of the shipped templates, which the session renders the stories with.
-    const auto templates = std::filesystem::path(FeedSession::GetTemplateFilePath("x")).parent_path();
+    const auto templates =
+        std::filesystem::path(FeedSession::GetTemplateFilePath("x")).parent_path();
     std::filesystem::create_directories(templates);
     ASSERT_EQ(InstallFeedTemplates(testing_support::FixturePath("../../data").string(),
                                    templates.string()),
