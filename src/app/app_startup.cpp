@@ -8,6 +8,7 @@
 #include "app/service_settings_config.h"
 #include "app/startup_config.h"
 #include "app/startup_folders.h"
+#include "app/feed_template_files.h"
 #include "app/template_registration.h"
 #include "app/version_record.h"
 #include "appdata/image_lists.h"
@@ -201,6 +202,10 @@ void AppMain(const AppMainParts& parts) {
 
   RegisterTemplateModifiers();
   SetUpStoryTemplates(folders, parts.shipped_story_folder);
+  (void)InstallFeedTemplates(parts.shipped_template_folder.empty()
+                                 ? JoinPath(folders.program, "data")
+                                 : parts.shipped_template_folder,
+                             folders.app_data);
   (void)InstallLoadingAnimations(folders.app_data);
   Checkpoint(6);
   BeginStatistics(stat_tool, folders.StatFile(), options.background, parts.host_addresses);

@@ -24,6 +24,9 @@ struct AppMainParts {
   // The folder of the shipped story templates copied into the data folder when missing; empty:
   // "data/story" beside the program file.
   std::string shipped_story_folder;
+  // The folder of the shipped feed templates ("template*.txt") copied into the data folder;
+  // empty: "data" beside the program file.
+  std::string shipped_template_folder;
   // The addresses reported as "ip"; empty: those of the machine's host name.
   HostAddressLookup host_addresses;
   // The command line without the program name; none: the application object's arguments.

@@ -2,6 +2,7 @@
 
 #include "app/api_error.h"
 #include "app/chat_endpoint.h"
+#include "app/client_contacts_client.h"
 #include "app/client_head_directory.h"
 #include "app/logout_statistics.h"
 #include "app/reconnect_backoff.h"
@@ -26,6 +27,7 @@
 #include "social/fb_data_manager.h"
 #include "social/fb_user_config_info.h"
 #include "social/feed_data.h"
+#include "social/feed_talk_extension.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
 #include "storage/message.h"
@@ -81,6 +83,9 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
   }
   login_ = EmptyLoginInfo();
   talk_pump_ = std::make_unique<TalkPump>(parts_.resolver);
+  // The feed session's requests (comments, counts, read marks) run on the talk thread.
+  talk_pump_->AddExtension(std::make_unique<FeedTalkExtension>());
+  contacts_client_ = std::make_unique<ClientContactsClient>(*this);
   rest_client_ = std::make_shared<jwapi::RestClient>();
   small_pool_ = std::make_shared<jwbase::ThreadPool>();
   large_pool_ = std::make_shared<jwbase::ThreadPool>();
@@ -106,6 +111,7 @@ Client::~Client() {
   // Sessions and windows that a quit did not tear down go before the pump that feeds them.
   chat_session_.reset();
   feed_session_.reset();
+  DetachBuddyTrees();
   if (data_manager_) {
     data_manager_->FlushIfDirty();
     data_manager_.reset();
@@ -251,6 +257,7 @@ bool Client::CheckStart(const std::string& uid) {
     }
     feed_session_.reset();
     feed_stream_.reset();
+    DetachBuddyTrees();
     data_manager_->FlushIfDirty();
     data_manager_.reset();
     ResetSocialSession();
@@ -437,6 +444,7 @@ void Client::EndAccountSession() {
   }
   feed_session_.reset();
   feed_stream_.reset();
+  DetachBuddyTrees();
   if (data_manager_) {
     data_manager_->FlushIfDirty();
     data_manager_.reset();

@@ -44,10 +44,16 @@ namespace platform {
 class NamedMutex;
 }
 
+namespace contacts {
+class BuddyTree;
+class ContactsClient;
+}  // namespace contacts
+
 namespace jwtalk {
 
 class Buddy;
 class BuddyChatMessageData;
+class ClientContactsClient;
 class ClientHeadDirectory;
 class DataManager;
 class NotifyData;
@@ -249,6 +255,13 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] QWidget* about_window() const { return about_window_; }
   [[nodiscard]] QWidget* note_pad_window() const { return note_pad_window_; }
 
+  // --- The contact lists ---
+  // What the contact lists use of the Client; it lives as long as the Client.
+  [[nodiscard]] contacts::ContactsClient& GetContactsClient();
+  // A tree attached to GetContactsClient: log-out detaches it before the contact model goes.
+  // Registering again is harmless; a deleted tree drops out by itself.
+  void RegisterBuddyTree(contacts::BuddyTree& tree);
+
   sigslot::signal0<> SignalSignedOn;
   sigslot::signal1<PumpState> SignalStateChanging;
   sigslot::signal1<PumpState> SignalStateChanged;
@@ -268,6 +281,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // Log-out or another account: the service session, the friend lists and the token go.
   void ResetSocialSession();
   void CloseDialogs();
+  // Before the contact model goes: no contact list may point into it.
+  void DetachBuddyTrees();
 
   enum : uint8_t { kRosterDue = 1, kFeedQueryDue = 2 };
 
@@ -311,6 +326,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::unique_ptr<ClientHeadDirectory> head_directory_;
   // Declared after the directory that every downloader holds.
   std::map<int, std::unique_ptr<jwbase::CachedHeadDownloader>> head_downloaders_;
+  std::unique_ptr<ClientContactsClient> contacts_client_;
+  std::vector<QPointer<contacts::BuddyTree>> buddy_trees_;
   bool away_by_idle_ = false;
   QElapsedTimer logout_timer_;
   int buddy_apply_count_ = 0;

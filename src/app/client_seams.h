@@ -79,7 +79,8 @@ class FeedSessionPort {
  public:
   virtual ~FeedSessionPort() = default;
   virtual void ClearNewItemCount() = 0;
-  // The newest feed id the local feed store holds (the feed request starts there).
+  // Where the feed request starts: the newest feed id the local feed store holds, or, when
+  // stories up to the id the service last reported are missing, the newest below them.
   [[nodiscard]] virtual int64_t NewestFeedId() const = 0;
   // The answers of a feed request, one event at a time on the UI thread.
   virtual void ConnectFeedStream(FeedStream& stream) = 0;
@@ -87,6 +88,8 @@ class FeedSessionPort {
   [[nodiscard]] virtual int NewFeedCount() const = 0;
   virtual void OpenFeeds() = 0;
   virtual void OpenNewFeeds() = 0;
+  // Opens the news feed of one user (the contact lists ask for it).
+  virtual void ShowUserFeeds(int64_t uid, const std::string& name) = 0;
 };
 
 // The toasts: the Client hands it the records it builds from contact events.

@@ -45,8 +45,10 @@ class ClientMainWindow final : public MainWndClient,
   [[nodiscard]] std::string GetSelfUid() const override { return client_.GetSelfUid(); }
   [[nodiscard]] DataManager* GetDataManager() const override { return client_.GetDataManager(); }
   [[nodiscard]] UserConfigManager& GetUserConfig() override { return client_.GetUserConfig(); }
-  // The Client's contact-list side is connected here once it implements ContactsClient.
-  [[nodiscard]] contacts::ContactsClient* GetContactsClient() override { return nullptr; }
+  [[nodiscard]] contacts::ContactsClient* GetContactsClient() override {
+    return client_.GetDataManager() != nullptr ? &client_.GetContactsClient() : nullptr;
+  }
+  void RegisterBuddyTree(contacts::BuddyTree& tree) override { client_.RegisterBuddyTree(tree); }
   [[nodiscard]] int GetPendingMessageCount() const override {
     return client_.GetPendingConversationCount();
   }

@@ -198,6 +198,7 @@ std::unique_ptr<contacts::BuddyTree> MainPanel::MakeCategoryTree(int category) {
   };
   if (contacts::ContactsClient* contacts = client_.GetContactsClient()) {
     tree->SetClient(contacts);
+    client_.RegisterBuddyTree(*tree);
   }
   return tree;
 }

@@ -8,6 +8,7 @@
 class QWidget;
 
 namespace contacts {
+class BuddyTree;
 class ContactsClient;
 }  // namespace contacts
 
@@ -39,6 +40,8 @@ class MainWndClient {
   [[nodiscard]] virtual UserConfigManager& GetUserConfig() = 0;
   // What the friend lists of the main panel attach to; null while nobody is signed in.
   [[nodiscard]] virtual contacts::ContactsClient* GetContactsClient() = 0;
+  // A friend list attached to GetContactsClient: log-out detaches it before the contacts go.
+  virtual void RegisterBuddyTree(contacts::BuddyTree& tree) = 0;
   // How many conversations hold incoming messages not yet shown.
   [[nodiscard]] virtual int GetPendingMessageCount() const = 0;
   // Whether messages from the buddy (any form of its address) wait to be shown.

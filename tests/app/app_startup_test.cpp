@@ -6,6 +6,7 @@
 #include "appdata/image_list_probe.h"
 #include "config/config_impl.h"
 #include "social/fb_user_config_info.h"
+#include "social/feed_session.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
@@ -93,6 +94,9 @@ class AppMainRun : public testing::Test {
     fs::create_directories(shipped_);
     WriteFileBytes(shipped_ / "103.xml", "<story/>");
     parts_.shipped_story_folder = shipped_.string();
+    WriteFileBytes(shipped_ / "templateen.txt", "<template stype=\"001\"/>");
+    WriteFileBytes(shipped_ / "notes.txt", "not a template");
+    parts_.shipped_template_folder = shipped_.string();
     parts_.host_addresses = [] { return std::vector<std::uint32_t>{0x7F000001u}; };
     parts_.arguments = std::vector<std::string>{"-com", "4711"};
     parts_.make_client = [this] { return std::make_unique<QuittingClient>(record_, runtime_); };
@@ -203,6 +207,11 @@ TEST_F(AppMainRun, RunsTheWholeSequenceAndLeavesADefaultConfigurationBehind) {
 
   EXPECT_EQ(kerv::FBUserConfigInfo::Instance().GetDataPath(), (AppData() / "story").string());
   EXPECT_EQ(ReadFileBytes(AppData() / "story" / "103.xml"), "<story/>");
+  // The feed templates sit where the feed session reads them; nothing else is copied.
+  EXPECT_EQ(ReadFileBytes(AppData() / "templateen.txt"), "<template stype=\"001\"/>");
+  EXPECT_EQ(jwtalk::FeedSession::GetTemplateFilePath("templateen.txt"),
+            (AppData() / "templateen.txt").string());
+  EXPECT_FALSE(fs::exists(AppData() / "notes.txt"));
   ExpectEveryModifierRegistered();
   EXPECT_EQ(QApplication::font().pixelSize(), 12);  // the skin's standard font
   EXPECT_FALSE(DrawsPlaceholder("SkinDefault:book"));

@@ -8,6 +8,8 @@
 #include "offline_client.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
+#include "contacts/buddy_tree.h"
+#include "contacts/contacts_client.h"
 #include "net/logging.h"
 #include "net/ssl_adapter.h"
 #include "platform/named_mutex.h"
@@ -483,6 +485,49 @@ TEST_F(ClientTest, RosterAndPresenceReachTheContactModel) {
   client.SetPresence(net::Status::kShowOnline, 1);
   EXPECT_TRUE(bob_session.WaitFor(
       [&] { return bob_input.HasPresenceFrom(bare(app_id) + "/zarn-app_1.127"); }, 20s));
+}
+
+// The contact lists' requests through the Client reach the server: a move to another group
+// lands in the server's roster and comes back as its push; log-out detaches the lists before
+// the contact model goes.
+TEST_F(ClientTest, ContactListRosterMoveLandsInTheServersRoster) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  const std::string bob_jid = "bob@" + ChatServerDomain();
+  auto server = StartProsodyWithBob();
+  ASSERT_TRUE(server);
+  ASSERT_TRUE(SignOnTheApplicationsAccount());
+  Client& client = *client_;
+  DataManager& data = *client.GetDataManager();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return data.GetBuddy(bob_jid) != nullptr; }, 20s));
+
+  contacts::ContactsClient& contacts_client = client.GetContactsClient();
+  EXPECT_EQ(contacts_client.GetDataManager(), &data);
+  contacts::BuddyTree tree;
+  tree.SetClient(&contacts_client);
+  client.RegisterBuddyTree(tree);
+  client.RegisterBuddyTree(tree);  // again: still detached once, harmlessly
+
+  contacts_client.PostRoster(
+      contacts::kRosterSetMessage,
+      {bob_jid, "Bob", {"Work"}, contacts::RosterRequest::kSetGroups});
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] {
+        const auto groups = data.GetGroupsOfBuddy(data.GetBuddy(bob_jid));
+        return groups.size() == 1 && groups[0]->name == "Work";
+      },
+      20s))
+      << "the server's push did not move the buddy";
+  const std::string stored = server->ReadStoredRoster(app_id);
+  EXPECT_NE(stored.find("\"Work\""), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("\"Friends\""), std::string::npos) << stored;
+
+  ASSERT_TRUE(client.Logout());
+  ASSERT_TRUE(WaitForState(PUMP_CLOSED));
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return client.GetDataManager() == nullptr; }, 20s));
+  EXPECT_EQ(tree.client(), nullptr) << "detached before the contact model went";
+  EXPECT_EQ(contacts_client.GetHeadDownloader(32), nullptr) << "nobody signed in";
 }
 
 }  // namespace

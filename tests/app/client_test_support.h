@@ -94,6 +94,9 @@ class FakeFeedSession : public FeedSessionPort {
   [[nodiscard]] int NewFeedCount() const override { return new_count; }
   void OpenFeeds() override { calls.push_back("feeds"); }
   void OpenNewFeeds() override { calls.push_back("new feeds"); }
+  void ShowUserFeeds(int64_t uid, const std::string& name) override {
+    calls.push_back("user feeds " + std::to_string(uid) + " " + name);
+  }
 
   int64_t newest = 0;
   int new_count = 0;

@@ -163,6 +163,8 @@ TEST_F(MainPanelTest, CategoriesFilterTheirBuddiesAndEachTreeIsMadeOnce) {
     panel->category_tabs().SetActiveTab(category);
     EXPECT_EQ(panel->category_tree(category), tree);  // made once
   }
+  // Each list is handed to the Client once, for the detach at log-out.
+  EXPECT_EQ(client.registered_trees.size(), 4U);
 }
 
 TEST_F(MainPanelTest, TheOwnNameIsShownBoldWithALeadingBlankAndTitlesTheWindow) {

@@ -142,4 +142,11 @@ std::string ProsodyServer::ReadLog() const {
   return text.str();
 }
 
+std::string ProsodyServer::ReadStoredRoster(const std::string& owner) const {
+  std::ifstream in(HostFolder() / "roster" / (EncodeName(owner) + ".dat"), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 }  // namespace testing_support

@@ -49,6 +49,8 @@ class ProsodyServer {
   [[nodiscard]] int c2s_port() const { return port_; }
   [[nodiscard]] const std::string& domain() const { return options_.domain; }
   [[nodiscard]] std::string ReadLog() const;
+  // The roster of `owner` as the server stored it (its storage file); empty when it has none.
+  [[nodiscard]] std::string ReadStoredRoster(const std::string& owner) const;
 
  private:
   struct RosterItem {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "social/feed_session_host.h"
+
+#include <string>
+
+namespace jwtalk {
+
+class Client;
+
+// The Client as the feed session sees it. The session exists only inside an account session,
+// so the contact model is there whenever the session asks for it. UI thread.
+class ClientFeedHost final : public FeedSessionHost {
+ public:
+  explicit ClientFeedHost(Client& client) : client_(client) {}
+
+  [[nodiscard]] DataManager& GetDataManager() override;
+  [[nodiscard]] TalkPump& GetTalkPump() override;
+  [[nodiscard]] UserConfigManager& GetUserConfig() override;
+  [[nodiscard]] std::string GetSelfUid() const override;
+  [[nodiscard]] bool IsMainWindowShown() const override;
+  [[nodiscard]] bool HasMainWindow() const override;
+  void ShowMainWindow(int page) override;
+  void OpenWebPage(const std::string& url) override;
+
+ private:
+  Client& client_;
+};
+
+}  // namespace jwtalk

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/client_feed_host.h"
+#include "app/client_seams.h"
+#include "net/sigslot.h"
+#include "social/feed_session.h"
+
+#include <memory>
+#include <string>
+
+namespace jwtalk {
+
+class Client;
+
+// The account's feed session as the Client drives it: made and started with the account
+// session, deleted with it. UI thread.
+class FeedSessionAdapter final : public FeedSessionPort, public sigslot::has_slots<> {
+ public:
+  explicit FeedSessionAdapter(Client& client);
+  ~FeedSessionAdapter() override;
+
+  void ClearNewItemCount() override;
+  [[nodiscard]] int64_t NewestFeedId() const override;
+  void ConnectFeedStream(FeedStream& stream) override;
+  [[nodiscard]] int NewFeedCount() const override;
+  void OpenFeeds() override;
+  void OpenNewFeeds() override;
+  void ShowUserFeeds(int64_t uid, const std::string& name) override;
+
+  [[nodiscard]] FeedSession& session() { return *session_; }
+
+ private:
+  void OnNotificationSuppressed();
+
+  Client& client_;
+  ClientFeedHost host_;
+  std::unique_ptr<FeedSession> session_;  // declared last: it uses the host
+};
+
+// The factory of ClientParts::feed_session for the running program.
+[[nodiscard]] std::unique_ptr<FeedSessionPort> MakeFeedSession(Client& client);
+
+}  // namespace jwtalk

@@ -1,0 +1,157 @@
+// The Client's feed session on the local service: signed on with the demo account, the feed
+// request of the sign-on brings the demo stories into the account's real feed database, and
+// log-out drops the session.
+#include "app/client.h"
+#include "app/feed_session_adapter.h"
+#include "app/feed_template_files.h"
+#include "app_test_support.h"
+#include "base/service_settings.h"
+#include "client_test_support.h"
+#include "config/config_impl.h"
+#include "config/user_config_manager.h"
+#include "net/ssl_adapter.h"
+#include "storage/data_manager.h"
+#include "storage/jid_convert.h"
+#include "storage/user_account_store.h"
+#include "support/fixtures.h"
+#include "support/local_service.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+#include "talk/talk_pump.h"
+#include "talk/xmpp_names.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace jwtalk {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::LocalService;
+
+// The demo set's 50 stories carry 13 distinct keys (kind and actor); the store keeps one row
+// per key.
+constexpr int64_t kDemoStoryRows = 13;
+
+class ClientFeedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service_.Start()) << "the local service did not start:\n" << service_.ReadOutput();
+    UseFreshFolders(dir_.path() / "home");
+    saved_settings_ = jwbase::GetServiceSettings();
+    jwbase::ServiceSettings settings = saved_settings_;
+    settings.chat_domain = service_.Setting("chat_domain");
+    settings.namespace_prefix = service_.Setting("namespace_prefix");
+    settings.group_chat_domain = service_.Setting("group_chat_domain");
+    settings.feed_domain = service_.Setting("feed_domain");
+    jwbase::SetServiceSettings(settings);
+    saved_names_ = XmppServiceSettings{ServiceNamespacePrefix(), GroupChatDomain()};
+    SetXmppServiceSettings(XmppServiceSettings());
+    net::SSLAdapter::SetExtraCaFile(service_.ca_cert().string());
+    jwbase::AppConfig().SetValue("main.host", service_.Setting("chat_domain"));
+    jwbase::AppConfig().SetValue("main.server", "127.0.0.1");
+    jwbase::AppConfig().SetValue("main.port", service_.xmpp_plain_port());
+    GetUserAccountStore().CreateTable((dir_.path() / "home" / "data").string());
+    // Start-up's copy of the shipped templates, which the session renders the stories with.
+    const auto templates =
+        std::filesystem::path(FeedSession::GetTemplateFilePath("x")).parent_path();
+    std::filesystem::create_directories(templates);
+    ASSERT_EQ(InstallFeedTemplates(testing_support::FixturePath("../../data").string(),
+                                   templates.string()),
+              3);
+  }
+  void TearDown() override {
+    client_.reset();
+    net::SSLAdapter::SetExtraCaFile({});
+    jwbase::SetServiceSettings(saved_settings_);
+    SetXmppServiceSettings(saved_names_);
+  }
+
+  Client& MakeClient() {
+    ClientParts parts;
+    parts.resolver = [](const std::string& host) {
+      return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
+    };
+    parts.scheduler = [this](QObject*) {
+      auto scheduler = std::make_unique<FakeScheduler>();
+      clock_ = scheduler.get();
+      return scheduler;
+    };
+    parts.network_present = [] { return true; };
+    parts.feed_session = MakeFeedSession;
+    client_ = std::make_unique<Client>(std::move(parts));
+    client_->Start(false, false, "");
+    return *client_;
+  }
+
+  // The demo account's stories (positive ids) in the feed database file.
+  static int64_t StoredStories(const DataManager& data) {
+    return QueryInt(data, "SELECT COUNT(*) FROM feed WHERE id > 0");
+  }
+  static int64_t QueryInt(const DataManager& data, const std::string& sql) {
+    const auto db = data.OpenFeedDb();
+    if (!db) {
+      return -1;
+    }
+    SQLite::Statement query(*db, sql);
+    return query.executeStep() ? query.getColumn(0).getInt64() : -1;
+  }
+
+  static bool WaitFor(const std::function<bool()>& done) {
+    return testing_support::WaitUntilProcessingEvents(done, 30s);
+  }
+
+  testing_support::TempDir dir_;
+  LocalService service_{dir_.path() / "service",
+                        {.half = LocalService::Half::kChatOnly, .peers = false}};
+  jwbase::ServiceSettings saved_settings_;
+  XmppServiceSettings saved_names_;
+  std::unique_ptr<Client> client_;
+  FakeScheduler* clock_ = nullptr;
+};
+
+TEST_F(ClientFeedTest, SignOnStoresTheDemoStoriesAndLogOutDropsTheSession) {
+  Client& client = MakeClient();
+  const std::string uid = std::to_string(LocalService::kDemoUid);
+  // The log-in panel's start: the account's model and its feed session, before the log-in.
+  ASSERT_TRUE(client.CheckStart(uid));
+  ASSERT_NE(client.GetDataManager(), nullptr);
+  FeedSessionPort* feed = client.GetFeedSession();
+  ASSERT_NE(feed, nullptr);
+  EXPECT_EQ(feed->NewestFeedId(), 0) << "a fresh account stores nothing yet";
+
+  LoginInfo login;
+  login.name = uid;
+  login.jid = UidToJidText(uid);
+  login.password = jwbase::SecretString(LocalService::kDemoPassword);
+  ASSERT_TRUE(client.LogIn(login));
+  ASSERT_TRUE(clock_->Has(Client::kLoginDelayTimer));
+  clock_->Fire(Client::kLoginDelayTimer);
+  ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
+  // The feed request follows the roster by a minute.
+  ASSERT_TRUE(WaitFor([&] { return clock_->Has(Client::kFeedQueryTimer); }));
+  clock_->Fire(Client::kFeedQueryTimer);
+
+  const DataManager& data = *client.GetDataManager();
+  ASSERT_TRUE(WaitFor([&] { return StoredStories(data) == kDemoStoryRows; }))
+      << StoredStories(data) << " stories stored in " << data.GetFeedDbPath();
+  const int64_t newest = QueryInt(data, "SELECT max(id) FROM feed WHERE id > 0");
+  EXPECT_EQ(feed->NewestFeedId(), newest) << "the next request starts after them";
+  // A story missing below the id the service last reported: the next request starts below it.
+  ASSERT_TRUE(client.GetUserConfig().SetUserValue("feed-last-id", newest));
+  EXPECT_EQ(feed->NewestFeedId(), newest) << "nothing missing";
+  data.OpenFeedDb()->exec("DELETE FROM feed WHERE id = " + std::to_string(newest));
+  EXPECT_EQ(feed->NewestFeedId(), QueryInt(data, "SELECT max(id) FROM feed WHERE id > 0"));
+  EXPECT_LT(feed->NewestFeedId(), newest);
+
+  ASSERT_TRUE(client.Logout());
+  ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_CLOSED; }));
+  ASSERT_TRUE(WaitFor([&] { return client.GetDataManager() == nullptr; }));
+  EXPECT_EQ(client.GetFeedSession(), nullptr);
+}
+
+}  // namespace
+}  // namespace jwtalk
