@@ -212,6 +212,9 @@ class FeedSession : public sigslot::has_slots<> {
   // Logs a database error as "error text filename:path".
   void LogDbError(const SQLite::Exception& error) const;
   [[nodiscard]] std::unique_ptr<SQLite::Database> OpenDb() const;
+  // Sets the 0/1 column `column` (a name written in code) of the item `biz`; true when a row
+  // changed.
+  bool SetFlag(const char* column, bool value, const std::string& biz);
   void PostRead(int64_t id);
   // Whether a notice arrives already read: its story's window is open.
   bool IsNoticeStoryOpen(const Feed& notice);

@@ -356,37 +356,32 @@ void FeedSession::SetFeedUnread(Feed item, bool read) {
 
 // --- Flags ---
 
-void FeedSession::SetStarred(const std::string& biz, bool starred) {
+bool FeedSession::SetFlag(const char* column, bool value, const std::string& biz) {
   const auto db = OpenDb();
   if (!db) {
-    return;
+    return false;
   }
   try {
-    SQLite::Statement update(*db, "UPDATE feed SET starred = ? WHERE biz = ?; ");
-    update.bind(1, starred ? 1 : 0);
+    SQLite::Statement update(*db,
+                             std::string("UPDATE feed SET ") + column + " = ? WHERE biz = ?; ");
+    update.bind(1, value ? 1 : 0);
     update.bind(2, biz);
-    if (update.exec() == 1) {
-      SignalStarredChanged(biz, starred);
-    }
+    return update.exec() == 1;
   } catch (const SQLite::Exception& e) {
     LogDbError(e);
+    return false;
+  }
+}
+
+void FeedSession::SetStarred(const std::string& biz, bool starred) {
+  if (SetFlag("starred", starred, biz)) {
+    SignalStarredChanged(biz, starred);
   }
 }
 
 void FeedSession::SetLiked(const std::string& biz, bool liked) {
-  const auto db = OpenDb();
-  if (!db) {
-    return;
-  }
-  try {
-    SQLite::Statement update(*db, "UPDATE feed SET liked = ? WHERE biz = ?; ");
-    update.bind(1, liked ? 1 : 0);
-    update.bind(2, biz);
-    if (update.exec() == 1) {
-      SignalLikedChanged(biz, liked);
-    }
-  } catch (const SQLite::Exception& e) {
-    LogDbError(e);
+  if (SetFlag("liked", liked, biz)) {
+    SignalLikedChanged(biz, liked);
   }
 }
 
