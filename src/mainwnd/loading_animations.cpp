@@ -1,10 +1,14 @@
 #include "mainwnd/loading_animations.h"
 
+#include "appdata/app_constants.h"
+#include "base/system_routines.h"
 #include "net/logging.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
+
+#include <filesystem>
 
 namespace jwtalk {
 
@@ -31,6 +35,15 @@ bool InstallLoadingAnimations(const std::string& folder) {
     all = copy.rename(path) && all;
   }
   return all;
+}
+
+std::string LoadingAnimationPath(const std::string& file_name) {
+  std::string common;
+  std::string user;
+  std::string documents;
+  jwbase::GetSystemFolders(common, user, documents);
+  return (std::filesystem::path(user) / std::string(appdata::AppConstants::AppName) / file_name)
+      .string();
 }
 
 }  // namespace jwtalk

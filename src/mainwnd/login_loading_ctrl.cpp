@@ -3,7 +3,7 @@
 #include "appdata/app_constants.h"
 #include "appdata/translation_catalogue.h"
 #include "base/stat_tool.h"
-#include "base/system_routines.h"
+#include "mainwnd/loading_animations.h"
 #include "mainwnd/main_wnd_client.h"
 #include "skin/bind/skin_items.h"
 #include "storage/common_accounts.h"
@@ -13,7 +13,6 @@
 #include <QTextCursor>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace jwtalk {
 
@@ -23,15 +22,7 @@ constexpr char kErrorText[] =
     "An error occurs when attempting to connect with the server, please try again";
 constexpr char kConnectingText[] = "Connect chat server...";
 
-std::string LoadingGifPath() {
-  std::string common;
-  std::string user;
-  std::string documents;
-  jwbase::GetSystemFolders(common, user, documents);
-  return (std::filesystem::path(user) / std::string(appdata::AppConstants::AppName) /
-          "chat_loading.gif")
-      .string();
-}
+std::string LoadingGifPath() { return LoadingAnimationPath("chat_loading.gif"); }
 
 }  // namespace
 

@@ -1,15 +1,14 @@
 #include "mainwnd/main_window.h"
 
-#include "appdata/app_constants.h"
 #include "appdata/image_lists.h"
 #include "appdata/translation_catalogue.h"
-#include "base/system_routines.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
+#include "mainwnd/loading_animations.h"
 #include "mainwnd/login_panel.h"
+#include "mainwnd/main_panel.h"
 #include "mainwnd/main_window_layout.h"
 #include "mainwnd/main_wnd_client.h"
-#include "mainwnd/main_panel.h"
 #include "net/jid.h"
 #include "net/logging.h"
 #include "skin/bind/skin_items.h"
@@ -23,21 +22,11 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <filesystem>
-
 namespace jwtalk {
 
 namespace {
 
-std::string LoadingGifPath() {
-  std::string common;
-  std::string user;
-  std::string documents;
-  jwbase::GetSystemFolders(common, user, documents);
-  return (std::filesystem::path(user) / std::string(appdata::AppConstants::AppName) /
-          "loging_loading.gif")
-      .string();
-}
+std::string LoadingGifPath() { return LoadingAnimationPath("loging_loading.gif"); }
 
 QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
 
