@@ -5,6 +5,7 @@
 
 #include <QProcessEnvironment>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,6 +44,11 @@ QxBrowserRig::QxBrowserRig()
 }
 
 QxBrowserRig::~QxBrowserRig() {
+  // The web engine's own processes, and any of them still between fork and exec, are in the
+  // host's process group: killing the group leaves none of them holding the test's output open.
+  if (group_ > 0) {
+    ::kill(-group_, SIGKILL);
+  }
   if (process_.state() != QProcess::NotRunning) {
     process_.kill();
     process_.waitForFinished(5000);
@@ -65,10 +71,12 @@ bool QxBrowserRig::Start(std::map<std::string, std::string> extra_env) {
        platform::BrowserHostArguments(owner_->handle(), owner_x11_window_)) {
     arguments << QString::fromStdString(argument);
   }
+  process_.setChildProcessModifier([] { ::setpgid(0, 0); });
   process_.start(QStringLiteral(ZARN_BUILD_BIN_DIR "/qxbrowser"), arguments);
   if (!process_.waitForStarted(10000)) {
     return false;
   }
+  group_ = static_cast<pid_t>(process_.processId());
   // A web engine that is installed but does not come up fails the test here.
   const auto hello = WaitForPost(platform::WM_BROWSER_HELLO);
   if (!hello) {

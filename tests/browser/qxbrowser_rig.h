@@ -8,6 +8,8 @@
 
 #include <QProcess>
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -76,6 +78,7 @@ class QxBrowserRig {
   std::unique_ptr<platform::MessageChannel> owner_;
   platform::ChannelSender sender_;
   QProcess process_;
+  pid_t group_ = 0;  // the host leads a process group of its own
   uint64_t owner_x11_window_ = 0;
   platform::WindowHandle host_ = 0;
   std::vector<FromHost> received_;
