@@ -6,6 +6,7 @@
 #include "contacts_test_env.h"
 #include "storage/buddy.h"
 #include "storage/group.h"
+#include "ui/ui_clock.h"
 
 #include <QMimeData>
 #include <QScrollBar>
@@ -59,6 +60,7 @@ class BuddyTreeTest : public ::testing::Test {
     client.config.SetUserValue("main-buddytree-opened-groups-" + group, true);
   }
 
+  ui::ManualClock clock;  // moved by Pump: the tree's delays do not depend on the machine's load
   TestClient client;
   PromptRecorder prompts;
   BuddyTree tree;

@@ -5,9 +5,12 @@
 #include "contacts/contact_prompts.h"
 #include "storage/buddy.h"
 #include "support/qt_widget_app.h"
+#include "ui/ui_clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 namespace contacts {
 
@@ -84,9 +87,22 @@ bool Pick(appdata::MenuCmdList& list, const std::string& text) {
 void Pump(int ms) {
   QElapsedTimer timer;
   timer.start();
+  ui::ManualClock* clock = ui::ManualClock::Installed();
+  int advanced = 0;
   do {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The manual clock follows the real time but never beyond `ms`: however late the machine
+    // runs, exactly the callbacks due within `ms` have run when the pump returns.
+    const int now = static_cast<int>(std::min<qint64>(timer.elapsed(), ms));
+    if (clock != nullptr && now > advanced) {
+      clock->Advance(static_cast<uint32_t>(now - advanced));
+      advanced = now;
+    }
   } while (timer.elapsed() < ms);
+  if (clock != nullptr) {
+    clock->Advance(static_cast<uint32_t>(ms - advanced));
+    QCoreApplication::processEvents();
+  }
 }
 
 }  // namespace contacts

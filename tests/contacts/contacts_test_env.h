@@ -79,7 +79,8 @@ struct PromptRecorder {
 std::vector<std::string> Entries(const appdata::MenuCmdList& list);
 // Picks the entry with `text` (translated text); false when there is none.
 bool Pick(appdata::MenuCmdList& list, const std::string& text);
-// Lets the event loop run for `ms` milliseconds.
+// Lets the event loop run for `ms` milliseconds. With a manual clock installed the clock moves
+// by exactly `ms` as well, so what the time callbacks do no longer depends on the machine's load.
 void Pump(int ms);
 
 }  // namespace contacts

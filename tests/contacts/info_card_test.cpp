@@ -13,6 +13,7 @@
 #include "storage/group.h"
 #include "support/screenshot.h"
 #include "ui/rich_text_view.h"
+#include "ui/ui_clock.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -36,6 +37,7 @@ struct CardFixture {
     client.SetPresence(alice, 5);
     client.SetPresence(zhang, 3);
   }
+  ui::ManualClock clock;  // moved by Pump: the card's delays do not depend on the machine's load
   TestClient client;
   QWidget owner;
   InfoCardPanel card{&owner, &client};

@@ -4,6 +4,7 @@
 #include "contacts/search_tree.h"
 #include "contacts_test_env.h"
 #include "storage/buddy.h"
+#include "ui/ui_clock.h"
 
 #include <QTest>
 
@@ -43,6 +44,7 @@ class SearchTreeTest : public ::testing::Test {
     Pump(50);
   }
 
+  ui::ManualClock clock;  // moved by Pump: the popup's delays do not depend on the machine's load
   TestClient client;
   BuddySearchWnd<SearchTree> popup;
   Buddy* ann;
