@@ -128,6 +128,10 @@ class SearchBuddyItem : public BuddyItem {
 // Appends "Show the high defination picture(&H)" with its check mark.
 void AddHeadSizeCommand(ContactsClient* client, appdata::MenuCmdList& list);
 
+// The head-size switch, a separator, "Expand all groups" and "Hide all groups": the start of a
+// group or section row's menu.
+void AddGroupRowCommands(ContactsClient* client, ItemTree* tree, appdata::MenuCmdList& list);
+
 // The head size of the rows: the user setting "buddytree.headsize" held to 30..100.
 [[nodiscard]] int HeadSizeOf(ContactsClient* client);
 

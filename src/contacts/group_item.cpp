@@ -110,21 +110,8 @@ void GroupItem::ApplySingleGroup() {
 // --- commands ---
 
 void GroupItem::GetMenu(appdata::MenuCmdList& list) {
-  AddHeadSizeCommand(client_, list);
-  list.Add(appdata::SimpleMenuCmd("-", nullptr, nullptr));
+  AddGroupRowCommands(client_, tree(), list);
   QPointer<ItemTree> owner(tree());
-  list.Add(appdata::SimpleMenuCmd(
-      Translate("Expand all groups"),
-      [owner] {
-        if (owner) owner->OpenDeep(0, true);
-      },
-      nullptr));
-  list.Add(appdata::SimpleMenuCmd(
-      Translate("Hide all groups"),
-      [owner] {
-        if (owner) owner->OpenDeep(0, false);
-      },
-      nullptr));
   list.Add(appdata::SimpleMenuCmd("-", nullptr, nullptr));
   // The row is looked up again by its group's name when a command runs.
   const std::string name = *group_;

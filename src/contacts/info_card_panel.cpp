@@ -175,7 +175,8 @@ void InfoCardPanel::Show() {
   // portrait's tip tells it whole.
   name_->setText(name);
   if (name_->GetTextWidth() > name_->max_width) {
-    const int room = name_->max_width - (name_->GetTextWidth() - name_->fontMetrics().horizontalAdvance(name));
+    const int room =
+        name_->max_width - (name_->GetTextWidth() - name_->fontMetrics().horizontalAdvance(name));
     name_->setText(name_->fontMetrics().elidedText(name, Qt::ElideRight, room));
   }
   name_->FitWidth();

@@ -105,10 +105,9 @@ bool PersonItem::IsSelf() const {
 }
 
 void PersonItem::AttachHeadImage() {
-  jwbase::CachedHeadDownloader* heads =
-      client_ != nullptr && person_->buddy != nullptr
-          ? client_->GetHeadDownloader(GetImageSize().height())
-          : nullptr;
+  jwbase::CachedHeadDownloader* heads = client_ != nullptr && person_->buddy != nullptr
+                                            ? client_->GetHeadDownloader(GetImageSize().height())
+                                            : nullptr;
   if (heads == nullptr) {
     return;
   }

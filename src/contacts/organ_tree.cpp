@@ -106,7 +106,7 @@ void OrganTree::Populate() {
   }
   SetUpdateMode(0);
   populated_ = true;
-  LinkBuddies(org->root());
+  CountVisible(org->root(), /*link=*/true);
   AddUnit(0, org->root());
   search_active = false;
   jwbase::AppConfig().changed.connect(this, &OrganTree::OnConfigChanged);
@@ -116,31 +116,20 @@ void OrganTree::Populate() {
   }
 }
 
-int OrganTree::LinkBuddies(OrganInfo& unit) {
+int OrganTree::CountVisible(OrganInfo& unit, bool link) {
   jwtalk::DataManager* model = client_->GetDataManager();
   int visible = 0;
   for (PersonInfo& person : unit.persons) {
-    person.buddy = model != nullptr
-                       ? model->GetOrAddBuddy(person.brimlowid + "@" + jwtalk::ChatServerDomain())
-                       : nullptr;
+    if (link) {
+      person.buddy = model != nullptr
+                         ? model->GetOrAddBuddy(person.brimlowid + "@" + jwtalk::ChatServerDomain())
+                         : nullptr;
+    }
     person.visible = person.buddy != nullptr && filter && filter(person.name);
     visible += person.visible ? 1 : 0;
   }
   for (OrganInfo& sub : unit.units) {
-    sub.count = LinkBuddies(sub);
-    visible += sub.count;
-  }
-  return visible;
-}
-
-int OrganTree::ApplyFilter(OrganInfo& unit) {
-  int visible = 0;
-  for (PersonInfo& person : unit.persons) {
-    person.visible = person.buddy != nullptr && filter && filter(person.name);
-    visible += person.visible ? 1 : 0;
-  }
-  for (OrganInfo& sub : unit.units) {
-    sub.count = ApplyFilter(sub);
+    sub.count = CountVisible(sub, link);
     visible += sub.count;
   }
   return visible;
@@ -167,7 +156,7 @@ void OrganTree::Rebuild() {
     return;
   }
   Clear();
-  ApplyFilter(org->root());
+  CountVisible(org->root(), /*link=*/false);
   AddUnit(0, org->root());
   if (search_active) {
     OpenDeep(0, true);

@@ -60,8 +60,9 @@ class OrganTree : public ctrls::TimeAccumulateUserEvent<ItemTree>, public sigslo
  private:
   [[nodiscard]] Organization* organization() const;
   void Populate();
-  int LinkBuddies(OrganInfo& unit);
-  int ApplyFilter(OrganInfo& unit);
+  // Applies the filter to the persons of `unit` and below, linking each to its contact first
+  // when `link`; the visible ones are counted into every sub-unit and returned.
+  int CountVisible(OrganInfo& unit, bool link);
   void AddUnit(int parent, OrganInfo& unit);
 
   ContactsClient* client_ = nullptr;

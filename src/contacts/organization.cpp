@@ -15,7 +15,6 @@
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-
 #include <openssl/crypto.h>
 
 #include <sstream>
@@ -158,7 +157,8 @@ bool Organization::Parse(const std::string& body) {
         << "[app update] parse update xml error:" << error.message();
     return false;
   } catch (const std::exception& error) {
-    net::LogLine(net::LogSeverity::kError) << "[app update] parse update xml error:" << error.what();
+    net::LogLine(net::LogSeverity::kError)
+        << "[app update] parse update xml error:" << error.what();
     return false;
   }
   Directory read;
@@ -203,8 +203,7 @@ bool Organization::EnterGroupChat() {
   }
   entered_ = true;
   const std::string room = groupname_ + "@conference." + jwtalk::ChatServerDomain();
-  const std::string topic =
-      jwbase::AppConfig().GetString(kOrganizationDomainKey) + "/organzation";
+  const std::string topic = jwbase::AppConfig().GetString(kOrganizationDomainKey) + "/organzation";
   client_->StartGroupChat(room, topic, kOrganizationRoomType);
   return true;
 }

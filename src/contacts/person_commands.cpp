@@ -39,21 +39,7 @@ void DeleteHistoryOf(ContactsClient& client, const std::string& jid) {
 }  // namespace
 
 void SectionItem::GetMenu(appdata::MenuCmdList& list) {
-  AddHeadSizeCommand(client_, list);
-  list.Add(appdata::SimpleMenuCmd("-", nullptr, nullptr));
-  QPointer<ItemTree> owner(tree());
-  list.Add(appdata::SimpleMenuCmd(
-      Translate("Expand all groups"),
-      [owner] {
-        if (owner) owner->OpenDeep(0, true);
-      },
-      this));
-  list.Add(appdata::SimpleMenuCmd(
-      Translate("Hide all groups"),
-      [owner] {
-        if (owner) owner->OpenDeep(0, false);
-      },
-      this));
+  AddGroupRowCommands(client_, tree(), list);
 }
 
 void PersonItem::OpenOwnProfile() {
@@ -111,11 +97,11 @@ void PersonItem::GetMenu(appdata::MenuCmdList& list) {
   }
   const BuddyHandle handle(client_, *buddy, nullptr);
   if (IsSelf()) {
-    list.Add(appdata::SimpleMenuCmd(Translate("To my profile page(&S)"),
-                                    handle.Bind(OpenProfile), this));
+    list.Add(appdata::SimpleMenuCmd(Translate("To my profile page(&S)"), handle.Bind(OpenProfile),
+                                    this));
   } else {
-    list.Add(appdata::SimpleMenuCmd(Translate("Send instant messages(&S)"),
-                                    handle.Bind(StartChat), this));
+    list.Add(appdata::SimpleMenuCmd(Translate("Send instant messages(&S)"), handle.Bind(StartChat),
+                                    this));
   }
   list.Add(appdata::SimpleMenuCmd("Enter Facebook (&I)", handle.Bind(OpenProfile), this));
   list.Add(appdata::SimpleMenuCmd("-", nullptr, nullptr));

@@ -147,8 +147,7 @@ TEST(HoverCardServiceTest, ALateReplyForTheFriendShownBeforeChangesNothing) {
   f.card->ShowLater(slow, 100, 120, 1);
   ASSERT_TRUE(f.WaitFor([&] { return list_active() || f.card->shown_buddy() == slow; }));
   f.card->ShowLater(alice, 100, 160, 1);
-  ASSERT_TRUE(
-      f.WaitFor([&] { return list_active() || f.card->card_data().owner == kFriendUid; }));
+  ASSERT_TRUE(f.WaitFor([&] { return list_active() || f.card->card_data().owner == kFriendUid; }));
   // The slow card arrives about 1.5 s after it was asked for.
   ASSERT_TRUE(f.WaitFor([&] { return list_active() || f.card->album_counter() >= 4; }));
   f.WaitFor(list_active, 2);

@@ -74,17 +74,17 @@ TEST(OrganTreeScreensRun, TreeWithEveryPresenceWaitingLineAndTooltip) {
   } presences[] = {{1000, 5, false}, {11, 5, false}, {12, 3, false},
                    {13, 4, false},   {15, 5, true},  {14, 0, false}};
   for (const auto& p : presences) {
-    client.SetPresence(client.model->GetBuddy("-" + std::to_string(p.id) + "@chat.zarn.im"),
-                       p.show, p.web);
+    client.SetPresence(client.model->GetBuddy("-" + std::to_string(p.id) + "@chat.zarn.im"), p.show,
+                       p.web);
   }
   EXPECT_TRUE(SaveWindowPng(tree, "contacts_organ_tree"));
 
-  QToolTip::showText(tree.mapToGlobal(QPoint(120, 60)),
-                     QString::fromStdString(PersonItem(&org.root().units[0].units[0].persons[0],
-                                                       &org.root().units[0].units[0], &client,
-                                                       nullptr)
-                                                .ToolTipText()),
-                     &tree);
+  QToolTip::showText(
+      tree.mapToGlobal(QPoint(120, 60)),
+      QString::fromStdString(PersonItem(&org.root().units[0].units[0].persons[0],
+                                        &org.root().units[0].units[0], &client, nullptr)
+                                 .ToolTipText()),
+      &tree);
   Pump(300);
   QWidget* tip = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {

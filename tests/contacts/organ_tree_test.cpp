@@ -1,12 +1,13 @@
 // The organization tree: how the directory becomes rows, the filter and search, the waiting line,
 // the rows' tips, menus, commands and drags, and a sign-on as another account.
+#include "contacts/organ_tree.h"
+
 #include "appdata/menu_cmd.h"
 #include "base/service_settings.h"
 #include "contacts/buddy_tree.h"
 #include "contacts/contact_prompts.h"
 #include "contacts/info_card_panel.h"
 #include "contacts/organ_items.h"
-#include "contacts/organ_tree.h"
 #include "contacts/organization.h"
 #include "contacts_test_env.h"
 #include "directory_fixture.h"
@@ -82,8 +83,8 @@ TEST_F(OrganTreeTest, PersonsComeBeforeSectionsInDocumentOrder) {
   EXPECT_EQ(Lines(tree_), (std::vector<std::string>{"Boss", "Sales  (4)"}))
       << "sections start closed; the empty unit has no row";
   tree_.OpenDeep(0, true);
-  EXPECT_EQ(Lines(tree_), (std::vector<std::string>{"Boss", "Sales  (4)", "Ann", "Bea",
-                                                    "East  (1)", "Cid", "West  (1)", "Dan"}));
+  EXPECT_EQ(Lines(tree_), (std::vector<std::string>{"Boss", "Sales  (4)", "Ann", "Bea", "East  (1)",
+                                                    "Cid", "West  (1)", "Dan"}));
   // Every person is a contact of the model now; unknown ones as strangers.
   jwtalk::Buddy* ann = client_.model->GetBuddy("-11@chat.zarn.im");
   ASSERT_NE(ann, nullptr);
@@ -210,7 +211,8 @@ TEST_F(OrganTreeTest, MenusOfTheOwnRowAStrangerAndABlacklistedContact) {
   ASSERT_EQ(client_.rosters.size(), 1u);
   EXPECT_EQ(client_.rosters[0].first, kRosterAskMessage);
   EXPECT_EQ(client_.rosters[0].second.jid, "-11@chat.zarn.im");
-  EXPECT_EQ(prompts.messages, std::vector<std::string>{"已发送加好友申请。对方同意后你们将相互成为好友。"});
+  EXPECT_EQ(prompts.messages,
+            std::vector<std::string>{"已发送加好友申请。对方同意后你们将相互成为好友。"});
   ASSERT_TRUE(Pick(menu, "mailto: a@x.org"));
   ASSERT_TRUE(Pick(menu, "View the chat log(&L)"));
   EXPECT_EQ(client_.mails, std::vector<std::string>{"mailto:a@x.org"});

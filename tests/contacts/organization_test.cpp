@@ -1,9 +1,10 @@
 // The organization directory: its decryption, how a document reads, the download from the local
 // service and entering the organization's room.
+#include "contacts/organization.h"
+
 #include "base/service_settings.h"
 #include "config/config_impl.h"
 #include "contacts/directory_cipher.h"
-#include "contacts/organization.h"
 #include "contacts_test_env.h"
 #include "directory_fixture.h"
 #include "net/logging.h"
@@ -22,8 +23,8 @@ namespace {
 
 using directory_fixture::EncryptDirectoryBytes;
 using directory_fixture::kTestKeyHex;
-using directory_fixture::ScopedDirectoryConfig;
 using directory_fixture::SampleDirectoryXml;
+using directory_fixture::ScopedDirectoryConfig;
 using directory_fixture::TestKey;
 
 // Every log line written while it lives.
@@ -46,6 +47,15 @@ class OrganLogCapture {
   std::string text_;
 };
 
+// Every SignalLoaded of one directory.
+struct LoadedRecorder : sigslot::has_slots<> {
+  explicit LoadedRecorder(Organization& org) {
+    org.SignalLoaded.connect(this, &LoadedRecorder::On);
+  }
+  void On(bool ok) { results.push_back(ok); }
+  std::vector<bool> results;
+};
+
 std::string Blocks(const std::string& text, int fill_byte, int fill_count) {
   return text + std::string(size_t(fill_count), char(fill_byte));
 }
@@ -66,10 +76,9 @@ TEST(DirectoryCipherTest, FillBytesAndKeysAreChecked) {
       {"not whole blocks", EncryptDirectoryBytes(key, text).substr(1), key, false},
       {"empty", "", key, false},
       {"fill 0", EncryptDirectoryBytes(key, Blocks(text, 0, 1), false), key, false},
-      {"fill 17", EncryptDirectoryBytes(key, Blocks("0123456789abcde", 17, 17), false), key,
-       false},
-      {"unequal fill", EncryptDirectoryBytes(key, Blocks("0123456789abc", 2, 1) + "\x03\x03", false),
-       key, false},
+      {"fill 17", EncryptDirectoryBytes(key, Blocks("0123456789abcde", 17, 17), false), key, false},
+      {"unequal fill",
+       EncryptDirectoryBytes(key, Blocks("0123456789abc", 2, 1) + "\x03\x03", false), key, false},
       {"wrong key", EncryptDirectoryBytes(key, text), wrong, false},
   };
   for (const auto& c : cases) {
@@ -140,15 +149,9 @@ TEST(OrganizationTest, BrokenDirectoriesAreRefusedWholeAndLogged) {
   for (const auto& c : cases) {
     Organization org(&client);
     OrganLogCapture log;
-    std::vector<bool> loaded;
-    struct Listener : sigslot::has_slots<> {
-      std::vector<bool>* out;
-      void On(bool ok) { out->push_back(ok); }
-    } listener;
-    listener.out = &loaded;
-    org.SignalLoaded.connect(&listener, &Listener::On);
+    LoadedRecorder loaded(org);
     org.OnRequestDone(200, c.body);
-    EXPECT_EQ(loaded, std::vector<bool>{false}) << c.what;
+    EXPECT_EQ(loaded.results, std::vector<bool>{false}) << c.what;
     EXPECT_NE(log.text().find(c.logged), std::string::npos) << c.what << "\n" << log.text();
     EXPECT_TRUE(org.root().name.empty()) << c.what << ": nothing of it is kept";
     EXPECT_FALSE(org.requested()) << c.what;
@@ -298,13 +301,7 @@ TEST_F(OrganizationServiceTest, TheUidIsAppendedToTheAddress) {
 TEST_F(OrganizationServiceTest, RequestStatesFollowTheServersAnswers) {
   ScopedDirectoryConfig settings(service_.web_url() + "directory", key_hex_);
   Organization org(&client_);
-  std::vector<bool> loaded;
-  struct Listener : sigslot::has_slots<> {
-    std::vector<bool>* out;
-    void On(bool ok) { out->push_back(ok); }
-  } listener;
-  listener.out = &loaded;
-  org.SignalLoaded.connect(&listener, &Listener::On);
+  LoadedRecorder loaded(org);
 
   // The service knows nobody of this uid: 404.
   EXPECT_FALSE(org.Request("-5@chat.localhost"));
@@ -312,13 +309,13 @@ TEST_F(OrganizationServiceTest, RequestStatesFollowTheServersAnswers) {
   ASSERT_TRUE(WaitDone(org));
   EXPECT_EQ(DirectoryRequests(), 1) << "the second Request started nothing";
   EXPECT_FALSE(org.requested());
-  EXPECT_TRUE(loaded.empty()) << "no signal without a 200";
+  EXPECT_TRUE(loaded.results.empty()) << "no signal without a 200";
 
   client_.SetPresence(client_.model->GetSelf(), 5);
   EXPECT_FALSE(org.Request("-100000@chat.localhost")) << "a new download";
   ASSERT_TRUE(WaitDone(org));
   EXPECT_EQ(DirectoryRequests(), 2);
-  EXPECT_EQ(loaded, std::vector<bool>{true});
+  EXPECT_EQ(loaded.results, std::vector<bool>{true});
   EXPECT_EQ(org.root().name, "Example Co.");
   EXPECT_GT(org.root().count, 40);
   EXPECT_EQ(org.root().persons.at(0).brimlowid, "-100000");
