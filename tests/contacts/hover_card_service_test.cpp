@@ -75,9 +75,20 @@ class HoverCardServiceFixture {
     return count;
   }
 
+  // Waits with the mouse resting on the list, whose window stays active (the offscreen
+  // platform hands the activation to the card when it opens), so that the card's hover check
+  // keeps it up.
   bool WaitFor(const std::function<bool()>& done, int seconds = 20) {
-    return testing_support::WaitUntilProcessingEvents(done, std::chrono::seconds(seconds));
+    QCursor::setPos(owner.geometry().center());
+    return testing_support::WaitUntilProcessingEvents(
+        [&] {
+          if (!owner.isActiveWindow()) owner.activateWindow();
+          return done();
+        },
+        std::chrono::seconds(seconds));
   }
+
+  [[nodiscard]] const std::string& web_url() const { return service_.web_url(); }
 
   TestClient client;
   QWidget owner;
@@ -137,20 +148,13 @@ TEST(HoverCardServiceTest, ALateReplyForTheFriendShownBeforeChangesNothing) {
   ASSERT_TRUE(f.Start());
   Buddy* slow = f.Friend(kSlowCardUid, "Sophie Lambert");
   Buddy* alice = f.Friend(kFriendUid, "Alice Walker");
-  // The mouse rests on the list, whose window stays active (the offscreen platform hands the
-  // activation to the card when it opens): the card's hover check keeps it up.
-  QCursor::setPos(f.owner.geometry().center());
-  auto list_active = [&] {
-    if (!f.owner.isActiveWindow()) f.owner.activateWindow();
-    return false;
-  };
   f.card->ShowLater(slow, 100, 120, 1);
-  ASSERT_TRUE(f.WaitFor([&] { return list_active() || f.card->shown_buddy() == slow; }));
+  ASSERT_TRUE(f.WaitFor([&] { return f.card->shown_buddy() == slow; }));
   f.card->ShowLater(alice, 100, 160, 1);
-  ASSERT_TRUE(f.WaitFor([&] { return list_active() || f.card->card_data().owner == kFriendUid; }));
+  ASSERT_TRUE(f.WaitFor([&] { return f.card->card_data().owner == kFriendUid; }));
   // The slow card arrives about 1.5 s after it was asked for.
-  ASSERT_TRUE(f.WaitFor([&] { return list_active() || f.card->album_counter() >= 4; }));
-  f.WaitFor(list_active, 2);
+  ASSERT_TRUE(f.WaitFor([&] { return f.card->album_counter() >= 4; }));
+  f.WaitFor([] { return false; }, 2);
   EXPECT_EQ(f.Requests("/www/ajax/chat/hovercard/sidebar.php"), 2);
   EXPECT_EQ(f.card->card_data().owner, kFriendUid);
   EXPECT_EQ(f.card->shown_buddy(), alice);
@@ -176,8 +180,24 @@ TEST(HoverCardScreensRun, CardWithNoteThumbnailsAndVip) {
   f.client.model->UpdateBuddy(record);
   f.card->ShowLater(alice, 100, 120, 1);
   ASSERT_TRUE(f.WaitFor([&] { return f.card->album_counter() >= 4 && HasPicture(*f.card, 3); }));
-  Pump(600);  // the last fade
+  f.WaitFor([] { return false; }, 1);  // the last fade
   EXPECT_TRUE(SaveWindowPng(*f.card, "contacts_hover_card_full"));
+
+  // A card whose four albums all load: four pictures of the service's people.
+  std::string albums;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string picture = f.web_url() + "picture/" + std::to_string(100000 + i) + ".png";
+    albums += "<album title=\"A" + std::to_string(i) + "\" img=\"" + picture + "\" page=\"" +
+              picture + "\"/>";
+  }
+  f.card->OnCardReply(200, "<card owner=\"100001\"><networks/><blog title=\"Weekend photos\" "
+                           "href=\"https://www.zarn.test/notes/1\"><content>Four albums from "
+                           "the trip, 周末去爬山</content></blog><albums>" +
+                               albums + "</albums></card>");
+  ASSERT_TRUE(f.WaitFor([&] { return HasPicture(*f.card, 1) && HasPicture(*f.card, 3); }));
+  f.WaitFor([] { return false; }, 1);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(HasPicture(*f.card, i)) << i;
+  EXPECT_TRUE(SaveWindowPng(*f.card, "contacts_hover_card_four_albums"));
 }
 
 }  // namespace
