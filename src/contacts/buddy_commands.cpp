@@ -9,6 +9,8 @@
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
 
+#include <QPointer>
+
 namespace contacts {
 
 namespace {
@@ -36,6 +38,24 @@ void AddHeadSizeCommand(ContactsClient* client, appdata::MenuCmdList& list) {
       nullptr);
   cmd.check = size > 30 ? 1 : 0;
   list.Add(cmd);
+}
+
+void AddGroupRowCommands(ContactsClient* client, ItemTree* tree, appdata::MenuCmdList& list) {
+  AddHeadSizeCommand(client, list);
+  list.Add(appdata::SimpleMenuCmd("-", nullptr, nullptr));
+  QPointer<ItemTree> owner(tree);
+  list.Add(appdata::SimpleMenuCmd(
+      Translate("Expand all groups"),
+      [owner] {
+        if (owner) owner->OpenDeep(0, true);
+      },
+      nullptr));
+  list.Add(appdata::SimpleMenuCmd(
+      Translate("Hide all groups"),
+      [owner] {
+        if (owner) owner->OpenDeep(0, false);
+      },
+      nullptr));
 }
 
 void BuddyItem::GetMenu(appdata::MenuCmdList& list) {

@@ -10,6 +10,7 @@
 #include "contacts/buddy_tree.h"
 #include "contacts/contacts_client.h"
 #include "contacts/info_card_panel.h"
+#include "contacts/row_images.h"
 #include "ctrls/button.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
@@ -23,7 +24,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <map>
 
 namespace contacts {
 
@@ -34,69 +34,6 @@ constexpr int kHeadRetryTimer = 1;
 constexpr int kVipMarkSize = 18;
 
 bool HasVip(const jwtalk::Buddy& buddy) { return buddy.vip != jwtalk::kNoVip && buddy.vip != 0; }
-
-// Grey, keeping the alpha of every pixel.
-QImage Grayscale(const QImage& image) {
-  QImage gray = image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < gray.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(gray.scanLine(y));
-    for (int x = 0; x < gray.width(); ++x) {
-      const int g = qGray(line[x]);
-      line[x] = qRgba(g, g, g, qAlpha(line[x]));
-    }
-  }
-  return gray.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-// True when no pixel of the picture shows: the image lists give such stand-ins until the skin
-// has the picture.
-bool IsBlank(const QImage& image) {
-  if (image.isNull()) {
-    return true;
-  }
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < argb.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-    for (int x = 0; x < argb.width(); ++x) {
-      if (qAlpha(line[x]) != 0) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
-// The default head drawn at a size: the application's "portrait30", or while the skin lacks
-// it a silhouette.
-QImage DrawDefaultHead(const QImage& portrait, int size) {
-  if (!IsBlank(portrait)) {
-    return portrait.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
-  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(QColor(198, 226, 250));
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(62, 130, 204));
-  painter.drawEllipse(QRectF(size * 0.32, size * 0.16, size * 0.36, size * 0.36));
-  painter.drawEllipse(QRectF(size * 0.14, size * 0.58, size * 0.72, size * 0.6));
-  return image;
-}
-
-// The default head, kept per size while the application's picture stays the same.
-QImage DefaultHead(int size) {
-  struct Made {
-    QImage portrait;
-    QImage head;
-  };
-  static std::map<int, Made> made;  // UI thread only
-  const QImage portrait = appdata::GetAppImagePortrait30();
-  Made& slot = made[size];
-  if (slot.head.isNull() || slot.portrait != portrait) {
-    slot = {portrait, DrawDefaultHead(portrait, size)};
-  }
-  return slot.head;
-}
 
 // The unread mark when the skin has none: a small red dot.
 QImage UnreadMark() {
@@ -133,10 +70,6 @@ int HeadSizeOf(ContactsClient* client) {
   return std::clamp(size, 30, 100);
 }
 
-namespace {
-
-// Left of the tree (4 pixels off), or right of it where the left has no room; the row's height
-// on the screen, kept inside the work area.
 QPoint CardPositionBeside(const ItemTree& tree, int row_view_y, const InfoCardPanel& card) {
   const QSize size = card.width() > 0 && card.isVisible() ? card.size()
                                                           : InfoCardPanel::GetDefaultSize();
@@ -154,8 +87,6 @@ QPoint CardPositionBeside(const ItemTree& tree, int row_view_y, const InfoCardPa
   if (y < area.top()) y = area.top();
   return {x, y};
 }
-
-}  // namespace
 
 BuddyItem::BuddyItem(jwtalk::Buddy* buddy, const std::string* group, ContactsClient* client,
                      int order_mode, bool show_rich_status, bool show_more_button)

@@ -21,6 +21,7 @@ namespace contacts {
 
 class BuddyVipMark;
 class ContactsClient;
+class InfoCardPanel;
 class RichStatusCtrl;
 
 // The contact rows' second face: the buddy of a buddy row (null for a group row) and the
@@ -119,8 +120,17 @@ class SearchBuddyItem : public BuddyItem {
   void MouseEvent(ItemMouse event, QPoint pos, Qt::KeyboardModifiers keys) override;
 };
 
+// Where the information card goes for a row whose line starts at `row_view_y`: left of the
+// tree (4 pixels off), or right of it where the left has no room, kept inside the work area.
+[[nodiscard]] QPoint CardPositionBeside(const ItemTree& tree, int row_view_y,
+                                        const InfoCardPanel& card);
+
 // Appends "Show the high defination picture(&H)" with its check mark.
 void AddHeadSizeCommand(ContactsClient* client, appdata::MenuCmdList& list);
+
+// The head-size switch, a separator, "Expand all groups" and "Hide all groups": the start of a
+// group or section row's menu.
+void AddGroupRowCommands(ContactsClient* client, ItemTree* tree, appdata::MenuCmdList& list);
 
 // The head size of the rows: the user setting "buddytree.headsize" held to 30..100.
 [[nodiscard]] int HeadSizeOf(ContactsClient* client);

@@ -17,6 +17,13 @@ class UserConfigManager;
 
 namespace contacts {
 
+class Organization;
+
+// The talk pump's state while signed on.
+inline constexpr int kPumpOnline = 1;
+// The group type of the organization's own room.
+inline constexpr int kOrganizationRoomType = 1;
+
 // The talk-thread message ids of the contact commands' requests.
 inline constexpr int kRosterSetMessage = 19;  // operations 1 (set groups) and 2 (remove)
 inline constexpr int kRosterAskMessage = 21;  // operation 3 (ask for friendship)
@@ -74,6 +81,20 @@ class ContactsClient {
   [[nodiscard]] virtual std::string GetOwnJid() { return {}; }
   // An address of the social network wrapped in the ticket redirect that signs the user in.
   [[nodiscard]] virtual std::string MakeTicketRedirectUrl(const std::string& url) { return url; }
+
+  // The organization directory's needs; the Client supplies them once it owns an Organization.
+  // The directory, created at the first sign-on when "main.organization" is set; else null.
+  [[nodiscard]] virtual Organization* GetOrganization() { return nullptr; }
+  // The talk pump's state: kPumpOnline while signed on.
+  [[nodiscard]] virtual int GetPumpState() { return 0; }
+  // Enters a room through the chat session: no source conversation, nobody invited, not
+  // forced new.
+  virtual void StartGroupChat(const std::string& /*room_jid*/, const std::string& /*topic*/,
+                              int /*group_type*/) {}
+  // Opens the history window of one jid.
+  virtual void ShowHistory(const std::string& /*jid*/) {}
+  // Hands a checked "mailto:" address to the desktop's mail program.
+  virtual void OpenMailto(const std::string& mailto_url);
 };
 
 }  // namespace contacts

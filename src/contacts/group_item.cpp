@@ -5,6 +5,7 @@
 #include "contacts/contact_prompts.h"
 #include "contacts/contacts_client.h"
 #include "contacts/group_name_edit.h"
+#include "contacts/row_images.h"
 #include "ctrls/animator.h"
 #include "skin/data_loader.h"
 #include "skin/framework_styles.h"
@@ -12,7 +13,6 @@
 #include "storage/group.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -23,33 +23,6 @@ namespace {
 using appdata::Translate;
 
 constexpr int kEditCheckTimer = 2;
-
-// The open and closed marks when the skin has none: a small triangle.
-QImage GroupMark(bool open) {
-  const ui::SpotImage& skin = jwbase::GetSkinImage(open ? "group_opened" : "group_closed");
-  if (!skin.IsEmpty()) {
-    return skin.image;
-  }
-  QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(110, 130, 160));
-  QPainterPath path;
-  if (open) {
-    path.moveTo(2, 4);
-    path.lineTo(10, 4);
-    path.lineTo(6, 9);
-  } else {
-    path.moveTo(4, 2);
-    path.lineTo(9, 6);
-    path.lineTo(4, 10);
-  }
-  path.closeSubpath();
-  painter.drawPath(path);
-  return image;
-}
 
 // Names the user gave are shown as typed: escaped, or inside a raw block without its
 // delimiter byte.
@@ -137,21 +110,8 @@ void GroupItem::ApplySingleGroup() {
 // --- commands ---
 
 void GroupItem::GetMenu(appdata::MenuCmdList& list) {
-  AddHeadSizeCommand(client_, list);
-  list.Add(appdata::SimpleMenuCmd("-", nullptr, nullptr));
+  AddGroupRowCommands(client_, tree(), list);
   QPointer<ItemTree> owner(tree());
-  list.Add(appdata::SimpleMenuCmd(
-      Translate("Expand all groups"),
-      [owner] {
-        if (owner) owner->OpenDeep(0, true);
-      },
-      nullptr));
-  list.Add(appdata::SimpleMenuCmd(
-      Translate("Hide all groups"),
-      [owner] {
-        if (owner) owner->OpenDeep(0, false);
-      },
-      nullptr));
   list.Add(appdata::SimpleMenuCmd("-", nullptr, nullptr));
   // The row is looked up again by its group's name when a command runs.
   const std::string name = *group_;

@@ -114,6 +114,8 @@ InfoCardPanel::InfoCardPanel(QWidget* owner, ContactsClient* client)
 
   note_title_ = MakeNoteView(this);
   note_title_->setGeometry(kNoteTitleRect);
+  // One line of 14 pixels: a scroll bar there would only hide the title's end.
+  note_title_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   note_text_ = MakeNoteView(this);
   note_text_->setGeometry(kNoteTextRect);
   note_title_->WhenLink = [this](const std::string& target) {
@@ -168,8 +170,15 @@ void InfoCardPanel::Show() {
 
   const QString name = QString::fromStdString(shown_->GetDisplayName());
   portrait_->setToolTip(name);
-  name_->setText(name);
   name_->max_width = kBareSize.width() - kNameReservedWidth;
+  // A name longer than its room ends in "…" rather than being cut off mid-letter; the
+  // portrait's tip tells it whole.
+  name_->setText(name);
+  if (name_->GetTextWidth() > name_->max_width) {
+    const int room =
+        name_->max_width - (name_->GetTextWidth() - name_->fontMetrics().horizontalAdvance(name));
+    name_->setText(name_->fontMetrics().elidedText(name, Qt::ElideRight, room));
+  }
   name_->FitWidth();
 
   const int vip = shown_->vip == jwtalk::kNoVip ? 0 : shown_->vip;

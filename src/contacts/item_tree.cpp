@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <tuple>
+#include <utility>
 
 namespace contacts {
 
@@ -454,15 +455,17 @@ void ItemTree::UpdateLines() const {
   line_nodes_.clear();
   line_tops_.clear();
   node_lines_.assign(nodes_.size(), -1);
+  line_depths_.clear();
   int y = 0;
   // Depth first, the root first with no height.
-  std::vector<int> stack{0};
+  std::vector<std::pair<int, int>> stack{{0, 0}};  // node, depth
   while (!stack.empty()) {
-    const int node = stack.back();
+    const auto [node, depth] = stack.back();
     stack.pop_back();
     node_lines_[size_t(node)] = int(line_nodes_.size());
     line_nodes_.push_back(node);
     line_tops_.push_back(y);
+    line_depths_.push_back(depth);
     if (ItemBase* item = nodes_[size_t(node)].item) {
       item->cached_size_ = item->GetSize();
       y += item->cached_size_.height();
@@ -470,7 +473,7 @@ void ItemTree::UpdateLines() const {
     const Node& n = nodes_[size_t(node)];
     if (n.open) {
       for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) {
-        stack.push_back(*it);
+        stack.emplace_back(*it, depth + 1);
       }
     }
   }
@@ -498,7 +501,10 @@ QRect ItemTree::GetLineRect(int line) const {
     return {};
   }
   const int top = line_tops_[size_t(line)] - GetScroll();
-  return {0, top, viewport()->width(), line_tops_[size_t(line) + 1] - line_tops_[size_t(line)]};
+  // Top-level rows (depth 1) start at the left edge: the root has no line.
+  const int left = level_indent * std::max(0, line_depths_[size_t(line)] - 1);
+  return {left, top, viewport()->width() - left,
+          line_tops_[size_t(line) + 1] - line_tops_[size_t(line)]};
 }
 
 int ItemTree::FindLineAt(int view_y) const {

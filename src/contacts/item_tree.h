@@ -219,6 +219,8 @@ class ItemTree : public QAbstractScrollArea {
   [[nodiscard]] int GetScroll() const;
 
   bool letter_search = true;
+  // Pixels each level below the top one is indented by.
+  int level_indent = 0;
   std::function<void(int)> WhenItemAdded;
   std::function<void(int)> WhenItemRemoved;
   std::function<void()> WhenCursor;  // every change of the cursor node
@@ -299,6 +301,7 @@ class ItemTree : public QAbstractScrollArea {
   mutable bool lines_dirty_ = true;
   mutable std::vector<int> line_nodes_;  // line -> node
   mutable std::vector<int> line_tops_;   // line -> content y; one extra entry: total height
+  mutable std::vector<int> line_depths_;  // line -> depth below the root
   mutable std::vector<int> node_lines_;  // node -> line or -1
 };
 

@@ -46,7 +46,17 @@ class TestClient : public ContactsClient {
     const auto it = directory.find(uid);
     return it != directory.end() ? std::optional(it->second) : std::nullopt;
   }
-  std::string GetOwnJid() override { return "-1000@chat.zarn.im"; }
+  std::string GetOwnJid() override { return own_jid; }
+  std::string MakeTicketRedirectUrl(const std::string& url) override {
+    return ticket_prefix + url;
+  }
+  Organization* GetOrganization() override { return organization; }
+  int GetPumpState() override { return pump_state; }
+  void StartGroupChat(const std::string& room, const std::string& topic, int type) override {
+    rooms.push_back({room, topic, type});
+  }
+  void ShowHistory(const std::string& jid) override { histories.push_back(jid); }
+  void OpenMailto(const std::string& url) override { mails.push_back(url); }
 
   // A buddy "-<id>@chat.zarn.im" named `name` in `groups`.
   jwtalk::Buddy* Add(int id, const std::string& name, const std::vector<std::string>& groups);
@@ -64,6 +74,17 @@ class TestClient : public ContactsClient {
   // The user directory's picture addresses by uid; a uid without entry has no record.
   std::map<int64_t, std::string> directory;
   std::string web_site = "https://www.zarn.test";
+  std::string own_jid = "-1000@chat.zarn.im";
+  std::string ticket_prefix;
+  Organization* organization = nullptr;
+  int pump_state = kPumpOnline;
+  struct Room {
+    std::string jid, topic;
+    int type;
+    friend bool operator==(const Room&, const Room&) = default;
+  };
+  std::vector<Room> rooms;
+  std::vector<std::string> histories, mails;
 };
 
 // Every prompt the lists show, answered by `answer` (yes unless set).

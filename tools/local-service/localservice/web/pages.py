@@ -1,8 +1,9 @@
-"""The web pages that the client reads: a person's hover card, the application list and the
-organization directory, and the web site under "/www/": profile pages ("/www/UID") and posts."""
+"""The web pages that the client reads: a person's hover card and the application list, and the
+web site under "/www/": profile pages ("/www/UID") and posts. The chat sidebar's hover card and
+the organization directory have modules of their own."""
 import html
 
-from .http import html_response, json_response, redirect, xml_response
+from .http import html_response
 
 APPS = [("photos", "Photos", "Share and browse albums"),
         ("events", "Events", "Plan get-togethers with friends"),
@@ -27,47 +28,12 @@ def add_routes(router, ctx):
 <div class="hometown">{e(row['hometown'])}</div>
 <div class="friends">{friends} friends</div></div>""")
 
-    def sidebar_hovercard(request, _):
-        """The chat sidebar's card of "ids[0]": networks, the latest note and six albums. Album
-        2 is missing (404) and album 3 moves (302), so a client sees both failures."""
-        row = ctx.one("SELECT * FROM users WHERE CAST(uid AS TEXT) = ?", (request.param("ids[0]"),))
-        if not row:
-            return html_response("<h1>Page not found</h1>", 404)
-        a = lambda text: html.escape(str(text), quote=True)
-        uid = row["uid"]
-        pictures = [f"picture/{uid}.png", "missing/album.png", "moved/album.png"] + \
-            [f"picture/{uid}.png"] * 3
-        albums = "".join(
-            f'<album title="{a(f"Album {i + 1}")}" img="{a(ctx.base_url + pic)}" '
-            f'page="{a(f"{ctx.base_url}www/{uid}/albums/{i + 1}")}"/>'
-            for i, pic in enumerate(pictures))
-        return xml_response(
-            f'<card owner="{uid}"><networks><network name="{a(row["company"])}" '
-            f'url="{a(ctx.base_url + "www/" + str(uid))}"/></networks>'
-            f'<blog title="{a(row["title"])}" href="{a(f"{ctx.base_url}www/{uid}/posts/1")}">'
-            f'<content>{html.escape(row["signature"])}</content></blog>'
-            f'<albums>{albums}</albums></card>')
-
-    def moved_album(request, _):
-        return redirect(f"{ctx.base_url}picture/{request.param('to', '1')}.png")
-
     def applications(request, _):
         items = "".join(
             f"""<li class="app" data-id="{key}"><a href="{ctx.base_url}apps/{key}">"""
             f"""{html.escape(name)}</a><span>{html.escape(text)}</span></li>"""
             for key, name, text in APPS)
         return html_response(f"<ul class=\"applications\">{items}</ul>")
-
-    def directory(request, _):
-        """The organization directory: everyone with company and title, filtered by "q"."""
-        query = request.param("q")
-        rows = ctx.query("SELECT uid, name, company, title, email FROM users WHERE name LIKE ? "
-                         "ESCAPE '\\' ORDER BY uid",
-                         ("%" + query.replace("\\", "\\\\").replace("%", "\\%")
-                          .replace("_", "\\_") + "%",))
-        return json_response({"data": [{"id": str(r["uid"]), "name": r["name"],
-                                        "department": r["company"], "title": r["title"],
-                                        "email": r["email"]} for r in rows]})
 
     def profile(request, match):
         row = ctx.one("SELECT * FROM users WHERE uid = ?", (int(match.group(1)),))
@@ -80,8 +46,5 @@ def add_routes(router, ctx):
 <p>{e(row['signature'])}</p></body></html>""")
 
     router.add("GET", r"/ajax/hovercard/user\.php", hovercard)
-    router.add("GET", r"/www/ajax/chat/hovercard/sidebar\.php", sidebar_hovercard)
-    router.add("GET", r"/moved/album\.png", moved_album)
     router.add("GET", r"/apps/list", applications)
-    router.add("GET", r"/directory", directory)
     router.add("GET", r"/www/([0-9]+)(?:/posts/[0-9]+)?", profile)
