@@ -137,7 +137,7 @@ class FeedOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
     });
     pump->AddExtension(std::make_unique<FeedTalkExtension>());
     net::XmppClientSettings login;
-    login.set_user(std::to_string(LocalService::kDemoUid));
+    login.set_user(LocalService::kDemoNode);
     login.set_pass(net::CryptString(LocalService::kDemoPassword));
     login.set_host(service_->Setting("chat_domain"));
     login.set_resource(resource);
@@ -214,8 +214,16 @@ TEST_F(FeedOnLocalService, TheFeedRequestIsAnsweredAndTheNewerStoriesAndNoticesA
     EXPECT_FALSE(item.feed.content.empty()) << id;
   }
   for (const int64_t id : {49, 50, -6, -7, -8}) {
-    EXPECT_TRUE(seen_->items.contains(id)) << id;
+    ASSERT_TRUE(seen_->items.contains(id)) << id;
+    EXPECT_LT(seen_->items.at(id).feed.actor, 0) << "people are named by their chat node: " << id;
   }
+  // A story's key: its post, its sub-kind and its actor, as a stream post of the web side gets.
+  for (const int64_t id : {49, 50}) {
+    const Feed& story = seen_->items.at(id).feed;
+    EXPECT_EQ(story.biz, story.resource + "_" + std::to_string(story.stype) + "_" +
+                             std::to_string(story.actor));
+  }
+  EXPECT_NE(seen_->items.at(49).feed.biz, seen_->items.at(50).feed.biz);
   for (const int64_t id : {-6, -7, -8}) {
     const Feed& notice = seen_->items.at(id).feed;
     EXPECT_LT(notice.id, 0) << id;
@@ -230,7 +238,7 @@ TEST_F(FeedOnLocalService, ACommentAndACountRequestReachTheModuleAndTheCountsCom
   comment.feed.type = 5;
   comment.feed.stype = 502;
   comment.feed.objid = 7;
-  comment.feed.actor = 100001;
+  comment.feed.actor = -100001;
   comment.lead_text = "Re: ";
   comment.text = "Nice one & <more>";
   pump_->PostFeedReplyReq(MSG_FEED_REPLY, comment);
@@ -251,7 +259,7 @@ TEST_F(FeedOnLocalService, ACommentAndACountRequestReachTheModuleAndTheCountsCom
   EXPECT_EQ(Logged("message"),
             std::vector<std::string>{
                 "message common <xfeed id='1' type='reply_status' xmlns='" + Ns("/xfeed") +
-                "'><resid>7</resid><ownerid>100001</ownerid><replyid>0</replyid>"
+                "'><resid>7</resid><ownerid>-100001</ownerid><replyid>0</replyid>"
                 "<content>Nice one &amp; &lt;more&gt;</content></xfeed>"});
   EXPECT_EQ(Logged("iq get <query xmlns='" + Ns("/xfeed/replycount")),
             std::vector<std::string>{"iq get <query xmlns='" + Ns("/xfeed/replycount") +

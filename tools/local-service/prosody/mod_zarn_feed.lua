@@ -67,7 +67,7 @@ local function story_element(story, wanted)
 			:text_tag("icon", kind .. ".png"):up()
 		:text_tag("reply_tpl", "{{#reply}}{{content}}{{/reply}}")
 		:tag("f")
-			:text_tag("biz", "s_" .. story.stype .. "_" .. story.actor)
+			:text_tag("biz", story.biz)
 			:text_tag("type", tostring(story.stype))
 			:text_tag("fromname", story.actor_name)
 			:text_tag("count", tostring(#story.comments))
@@ -104,10 +104,6 @@ local function push(origin, element)
 		:add_child(element));
 end
 
-local function account_uid(origin)
-	return tonumber(origin.username);
-end
-
 -- Items after "begin" on xfeed; notices after "begin" on reply (the notice number, the id
 -- negated), of the asking account only. The answer carries the last item id and the last notice
 -- number ("begin" when there is none newer); the newer stories and notices follow it.
@@ -129,7 +125,7 @@ local function feed_request(event)
 	local own_notices = {};
 	local notice_end = notice_begin;
 	for _, notice in ipairs(notices) do
-		if notice.recipient == account_uid(origin) and notice.number > notice_begin then
+		if notice.recipient == origin.username and notice.number > notice_begin then
 			own_notices[#own_notices + 1] = notice;
 			if notice.number > notice_end then notice_end = notice.number; end
 		end
