@@ -183,7 +183,9 @@ def main(argv):
             if prosody and not prosody.running():
                 print("error: Prosody stopped", file=sys.stderr)
                 return 1
-            signal.sigtimedwait([signal.SIGTERM, signal.SIGINT], 0.5)
+            # A signal that comes during the wait is taken by the wait, not by the handler.
+            if signal.sigtimedwait([signal.SIGTERM, signal.SIGINT], 0.5) is not None:
+                break
         return 0
     finally:
         if peers:
