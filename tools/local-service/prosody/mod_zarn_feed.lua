@@ -55,8 +55,10 @@ local function record(stanza)
 end
 
 -- One story in the feed item format: header, template, the reply template and one "f" with
--- the author, the counts and the comments (all of them, or those that `wanted` holds by rid).
-local function story_element(story, wanted)
+-- the author, the counts and, for a comment list, the comments (all of them, or those that
+-- `wanted` holds by rid). The feed itself carries only the count: an item whose "f" holds
+-- comments is taken by the client as a comment update of its story, not as the story.
+local function story_element(story, with_comments, wanted)
 	local kind = type_names[story.type] or "story";
 	local item = st.stanza("xfeed", { xmlns = feed_ns })
 		:text_tag("id", tostring(story.id)):text_tag("actor", tostring(story.actor))
@@ -74,7 +76,7 @@ local function story_element(story, wanted)
 			:tag("from"):text_tag("fID", tostring(story.actor))
 				:text_tag("name", story.actor_name):up()
 			:text_tag("title", story.title);
-	for _, comment in ipairs(story.comments) do
+	for _, comment in ipairs(with_comments and story.comments or {}) do
 		if not wanted or wanted[comment.rid] then item:tag("reply"):text_tag("rid", tostring(comment.rid))
 			:text_tag("ui", tostring(comment.fromid))
 			:text_tag("time", os.date("!%H:%M", comment.time))
@@ -188,7 +190,7 @@ local function list_request(event)
 		if tonumber(rid) then wanted[tonumber(rid)] = true; end
 	end
 	origin.send(st.reply(stanza));
-	push(origin, story_element(story, wanted));
+	push(origin, story_element(story, true, wanted));
 	return true;
 end
 module:hook("iq-get/self/" .. list_ns .. ":query", list_request);
