@@ -57,12 +57,13 @@ Entries& PendingImports() {
   return pending;
 }
 
-// The user id of `text` when it is a plain non-negative decimal number, written as the number
-// itself (no sign, no leading zeros), so that one file belongs to exactly one key prefix.
+// The user id of `text` when it is a plain decimal number, written as the number itself (no
+// "+", no leading zeros), so that one file belongs to exactly one key prefix. The chat service
+// names its users by negative numbers (the id with a leading "-"); -1 stays the mark of no user.
 std::optional<int64_t> ParseUid(const std::string& text) {
   int64_t uid = -1;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), uid);
-  if (error != std::errc() || end != text.data() + text.size() || uid < 0 ||
+  if (error != std::errc() || end != text.data() + text.size() || uid == -1 ||
       std::to_string(uid) != text) {
     return std::nullopt;
   }

@@ -1,6 +1,7 @@
-// The Client's feed session on the local service: signed on with the demo account, the feed
-// request of the sign-on brings the demo stories into the account's real feed database, and
-// log-out drops the session.
+// The Client's feed session on the local service: signed on with the demo account under its
+// chat node, the own vCard and the roster name the user and the friends, the feed request of
+// the sign-on brings every demo story into the account's real feed database, and log-out drops
+// the session.
 #include "app/client.h"
 #include "app/feed_session_adapter.h"
 #include "app/feed_template_files.h"
@@ -32,9 +33,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::LocalService;
 
-// The demo set's 50 stories carry 13 distinct keys (kind and actor); the store keeps one row
-// per key.
-constexpr int64_t kDemoStoryRows = 13;
+// The demo set's 50 stories, each under a key of its own: several stories of one kind by one
+// friend are kept apart.
+constexpr int64_t kDemoStoryRows = 50;
 
 class ClientFeedTest : public ::testing::Test {
  protected:
@@ -113,11 +114,12 @@ class ClientFeedTest : public ::testing::Test {
   FakeScheduler* clock_ = nullptr;
 };
 
-TEST_F(ClientFeedTest, SignOnStoresTheDemoStoriesAndLogOutDropsTheSession) {
+TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTheSession) {
   Client& client = MakeClient();
-  const std::string uid = std::to_string(LocalService::kDemoUid);
+  const std::string uid = LocalService::kDemoNode;
   // The log-in panel's start: the account's model and its feed session, before the log-in.
   ASSERT_TRUE(client.CheckStart(uid));
+  EXPECT_EQ(client.GetUserConfig().Uid(), -LocalService::kDemoUid) << "the user's settings";
   ASSERT_NE(client.GetDataManager(), nullptr);
   FeedSessionPort* feed = client.GetFeedSession();
   ASSERT_NE(feed, nullptr);
@@ -131,13 +133,22 @@ TEST_F(ClientFeedTest, SignOnStoresTheDemoStoriesAndLogOutDropsTheSession) {
   ASSERT_TRUE(clock_->Has(Client::kLoginDelayTimer));
   clock_->Fire(Client::kLoginDelayTimer);
   ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
+  EXPECT_EQ(client.GetSelfUid(), uid);
+  const DataManager& data = *client.GetDataManager();
+  ASSERT_TRUE(WaitFor([&] { return data.GetSelf()->GetDisplayName() == "Demo User"; }))
+      << "the own vCard names the user: " << data.GetSelf()->GetDisplayName();
+  // The roster: the first friend of the data set under its node, with its own name.
+  const net::Jid first_friend(UidToJidText("-" + std::to_string(LocalService::kDemoUid + 1)));
+  ASSERT_TRUE(WaitFor([&] { return data.FindBuddy(first_friend) != nullptr; }));
+  EXPECT_EQ(data.FindBuddy(first_friend)->GetDisplayName(), "Alice Walker");
   // The feed request follows the roster by a minute.
   ASSERT_TRUE(WaitFor([&] { return clock_->Has(Client::kFeedQueryTimer); }));
   clock_->Fire(Client::kFeedQueryTimer);
 
-  const DataManager& data = *client.GetDataManager();
   ASSERT_TRUE(WaitFor([&] { return StoredStories(data) == kDemoStoryRows; }))
       << StoredStories(data) << " stories stored in " << data.GetFeedDbPath();
+  EXPECT_EQ(QueryInt(data, "SELECT COUNT(*) FROM feed WHERE id > 0 AND actor >= 0"), 0)
+      << "a story's actor is the friend's node, as the block list and the read marks look it up";
   const int64_t newest = QueryInt(data, "SELECT max(id) FROM feed WHERE id > 0");
   EXPECT_EQ(feed->NewestFeedId(), newest) << "the next request starts after them";
   // A story missing below the id the service last reported: the next request starts below it.

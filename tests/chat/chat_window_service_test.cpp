@@ -46,7 +46,7 @@ TEST(ChatWindowServiceTest, TypedMessageReachesTheDemoFriendAndTheAnswerShows) {
   net::SSLAdapter::SetExtraCaFile(service.ca_cert().string());
   const std::string domain = settings.chat_domain;
   {
-    const std::string uid = std::to_string(LocalService::kDemoUid);
+    const std::string uid = LocalService::kDemoNode;
     chat_test::FakeClient client(uid);
     client.data = std::make_unique<DataManager>(uid + "@" + domain);
     client.data->Load();
@@ -70,7 +70,8 @@ TEST(ChatWindowServiceTest, TypedMessageReachesTheDemoFriendAndTheAnswerShows) {
     pump.PostToTalkThread(MSG_PRESENCE_OUT,
                           std::make_unique<net::TypedMessageData<net::Status>>(presence));
 
-    const std::string peer = std::to_string(LocalService::kDemoUid + 1) + "@" + domain;
+    // The data set's second friend, online, under the service's node of its id.
+    const std::string peer = "-" + std::to_string(LocalService::kDemoUid + 2) + "@" + domain;
     Buddy* buddy = client.AddFriend(peer, "王小明");
     client.SetOnline(buddy, "pc");
     ChatWindowViews views;

@@ -102,6 +102,17 @@ TEST_F(UserConfigManager, GivesANewUserEveryDefaultAndSavesThem) {
   EXPECT_EQ(Settings(FileEntries(UserFile("123")), "123"), kDefaults);
 }
 
+TEST_F(UserConfigManager, TakesTheChatServicesNegativeNodeAsTheUser) {
+  Manager manager;
+  EXPECT_FALSE(manager.SetUser("-100000"));  // no file yet
+  EXPECT_EQ(manager.Uid(), -100000);
+  EXPECT_EQ(manager.File(), UserFile("-100000"));
+  EXPECT_TRUE(manager.SetUserValue("chat.no-face", true));
+  EXPECT_EQ(jwbase::UserConfig().GetString("user--100000.chat.no-face"), "1");
+  manager.Save();
+  EXPECT_EQ(Settings(FileEntries(UserFile("-100000")), "-100000").at("chat.no-face"), "1");
+}
+
 TEST_F(UserConfigManager, LoadsTheUsersFileAndFillsInWhatItLacks) {
   testing_support::CopyFixture(testing_support::FixturePath("config/kerv123.conf"), config_dir_);
   struct Recorder : sigslot::has_slots<> {
@@ -135,7 +146,8 @@ TEST_F(UserConfigManager, StoresNoDefaultThatIsMissingOrNoBoolean) {
 }
 
 TEST_F(UserConfigManager, RefusesAnIdThatIsNotAPlainNumber) {
-  for (const char* id : {"abc", "12abc", "007", "-5", "", " 12", "12 ", "99999999999999999999"}) {
+  for (const char* id : {"abc", "12abc", "007", "-05", "+5", "-1", "--5", "", " 12", "12 ",
+                         "99999999999999999999"}) {
     SCOPED_TRACE(id);
     Manager manager;
     EXPECT_FALSE(manager.SetUser(id));

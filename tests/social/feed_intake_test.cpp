@@ -162,13 +162,14 @@ TEST_F(FeedSessionTest, AComposedCommentIsSentAndShownEscapedTwice) {
   request.lead_text = "Re: ";
   request.text = "a<b";
   const FeedReply reply = session->ComposeReply(request);
-  EXPECT_EQ(TakePosted(1), (std::vector<Posted>{{jwtalk::MSG_FEED_REPLY, "b|100000|a<b"}}));
+  // The own node goes out as it is; the comment's markup names the user without the "-".
+  EXPECT_EQ(TakePosted(1), (std::vector<Posted>{{jwtalk::MSG_FEED_REPLY, "b|-100000|a<b"}}));
   EXPECT_EQ(reply.content,
             "<reply><ui>100000</ui><qcon>Re: a&amp;lt;b</qcon><tu>http://p/1.jpg</tu><rt>" +
                 std::to_string(clock->EpochMillis()) +
                 "</rt><un>Me &amp;amp; &amp;lt;you&amp;gt;</un></reply>");
   EXPECT_EQ(reply.text, "Re: a<b");
-  EXPECT_EQ(reply.ruid, 100000);
+  EXPECT_EQ(reply.ruid, -100000);
   EXPECT_EQ(reply.biz, "b");
   EXPECT_EQ(reply.htmltpl.find("NOT_SELF"), std::string::npos);
   EXPECT_NE(reply.htmltpl.find("{{qcon}}"), std::string::npos);

@@ -137,7 +137,7 @@ class FeedOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
     });
     pump->AddExtension(std::make_unique<FeedTalkExtension>());
     net::XmppClientSettings login;
-    login.set_user(std::to_string(LocalService::kDemoUid));
+    login.set_user(LocalService::kDemoNode);
     login.set_pass(net::CryptString(LocalService::kDemoPassword));
     login.set_host(service_->Setting("chat_domain"));
     login.set_resource(resource);
@@ -214,8 +214,16 @@ TEST_F(FeedOnLocalService, TheFeedRequestIsAnsweredAndTheNewerStoriesAndNoticesA
     EXPECT_FALSE(item.feed.content.empty()) << id;
   }
   for (const int64_t id : {49, 50, -6, -7, -8}) {
-    EXPECT_TRUE(seen_->items.contains(id)) << id;
+    ASSERT_TRUE(seen_->items.contains(id)) << id;
+    EXPECT_LT(seen_->items.at(id).feed.actor, 0) << "people are named by their chat node: " << id;
   }
+  // A story's key: its post, its sub-kind and its actor, as a stream post of the web side gets.
+  for (const int64_t id : {49, 50}) {
+    const Feed& story = seen_->items.at(id).feed;
+    EXPECT_EQ(story.biz, story.resource + "_" + std::to_string(story.stype) + "_" +
+                             std::to_string(story.actor));
+  }
+  EXPECT_NE(seen_->items.at(49).feed.biz, seen_->items.at(50).feed.biz);
   for (const int64_t id : {-6, -7, -8}) {
     const Feed& notice = seen_->items.at(id).feed;
     EXPECT_LT(notice.id, 0) << id;
@@ -230,7 +238,7 @@ TEST_F(FeedOnLocalService, ACommentAndACountRequestReachTheModuleAndTheCountsCom
   comment.feed.type = 5;
   comment.feed.stype = 502;
   comment.feed.objid = 7;
-  comment.feed.actor = 100001;
+  comment.feed.actor = -100001;
   comment.lead_text = "Re: ";
   comment.text = "Nice one & <more>";
   pump_->PostFeedReplyReq(MSG_FEED_REPLY, comment);
@@ -251,7 +259,7 @@ TEST_F(FeedOnLocalService, ACommentAndACountRequestReachTheModuleAndTheCountsCom
   EXPECT_EQ(Logged("message"),
             std::vector<std::string>{
                 "message common <xfeed id='1' type='reply_status' xmlns='" + Ns("/xfeed") +
-                "'><resid>7</resid><ownerid>100001</ownerid><replyid>0</replyid>"
+                "'><resid>7</resid><ownerid>-100001</ownerid><replyid>0</replyid>"
                 "<content>Nice one &amp; &lt;more&gt;</content></xfeed>"});
   EXPECT_EQ(Logged("iq get <query xmlns='" + Ns("/xfeed/replycount")),
             std::vector<std::string>{"iq get <query xmlns='" + Ns("/xfeed/replycount") +
@@ -259,35 +267,49 @@ TEST_F(FeedOnLocalService, ACommentAndACountRequestReachTheModuleAndTheCountsCom
                                      "</query>"});
 }
 
-TEST_F(FeedOnLocalService, AListedCommentComesBackAsAFeedMessageOfItsStory) {
-  const FeedSeen::Item* story = nullptr;
+TEST_F(FeedOnLocalService, ACommentListComesBackAsAFeedMessageOfItsStory) {
+  const Feed* story = nullptr;
   for (const int64_t id : {49, 50}) {
-    if (!seen_->items.at(id).replies.empty()) {
-      story = &seen_->items.at(id);
+    // The feed carries a story's comment count only; its comments come when they are asked for.
+    EXPECT_TRUE(seen_->items.at(id).replies.empty()) << id;
+    if (seen_->items.at(id).feed.replycount > 0) {
+      story = &seen_->items.at(id).feed;
     }
   }
   ASSERT_NE(story, nullptr) << "the demo stories carry comments";
-  const int64_t rid = story->replies.back().rid;
-  const size_t before = seen_->arrivals.size();
+  const auto ask = [&](std::vector<int64_t> ids) -> const FeedSeen::Item* {
+    const size_t before = seen_->arrivals.size();
+    FeedReplyListRequest request;
+    request.feed = *story;
+    request.reply_ids = std::move(ids);
+    pump_->PostToTalkThread(MSG_FEED_REPLY_LIST,
+                            std::make_unique<net::TypedMessageData<FeedReplyListRequest>>(request));
+    if (!WaitFor([&] { return seen_->arrivals.size() > before; })) {
+      return nullptr;
+    }
+    return &seen_->arrivals.back();
+  };
 
-  FeedReplyListRequest request;
-  request.feed = story->feed;
-  request.reply_ids = {rid};
-  pump_->PostToTalkThread(MSG_FEED_REPLY_LIST,
-                          std::make_unique<net::TypedMessageData<FeedReplyListRequest>>(request));
-  ASSERT_TRUE(WaitFor([&] { return seen_->arrivals.size() > before; }));
+  const FeedSeen::Item* all = ask({});
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->feed.id, story->id);
+  EXPECT_EQ(all->feed.biz, story->biz);
+  ASSERT_EQ(static_cast<int>(all->replies.size()), story->replycount) << "no list: all of them";
+  EXPECT_FALSE(all->feed.IsStory()) << "a comment update of the story, not the story again";
+  const FeedReply last = all->replies.back();
 
-  const FeedSeen::Item& again = seen_->arrivals.back();
-  EXPECT_EQ(again.feed.id, story->feed.id);
-  ASSERT_EQ(again.replies.size(), 1U) << "only the comment asked for";
-  EXPECT_EQ(again.replies[0].rid, rid);
-  EXPECT_EQ(again.replies[0].content, story->replies.back().content);
+  const FeedSeen::Item* one = ask({last.rid});
+  ASSERT_NE(one, nullptr);
+  ASSERT_EQ(one->replies.size(), 1U) << "only the comment asked for";
+  EXPECT_EQ(one->replies[0].rid, last.rid);
+  EXPECT_EQ(one->replies[0].content, last.content);
+  const std::string item = "<feedreply actor='" + std::to_string(story->actor) + "' resource='" +
+                           story->resource + "' stype='" + std::to_string(story->stype) + "'";
   EXPECT_EQ(Logged("iq get <query xmlns='" + Ns("/xfeed/reply'")),
-            std::vector<std::string>{"iq get <query xmlns='" + Ns("/xfeed/reply") +
-                                     "'><feedreply actor='" + std::to_string(story->feed.actor) +
-                                     "' resource='" + story->feed.resource + "' stype='" +
-                                     std::to_string(story->feed.stype) + "'>" +
-                                     std::to_string(rid) + "</feedreply></query>"});
+            (std::vector<std::string>{
+                "iq get <query xmlns='" + Ns("/xfeed/reply") + "'>" + item + "/></query>",
+                "iq get <query xmlns='" + Ns("/xfeed/reply") + "'>" + item + ">" +
+                    std::to_string(last.rid) + "</feedreply></query>"}));
 }
 
 TEST_F(FeedOnLocalService, ReadMarksOfAnotherSessionReachTheModuleAndComeBackOnTheUiThread) {

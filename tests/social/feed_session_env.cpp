@@ -181,7 +181,7 @@ void FeedSessionTest::SetUpTestSuite() {
   recorder = owned.get();
   pump_->AddExtension(std::move(owned));
   net::XmppClientSettings login;
-  login.set_user(std::to_string(testing_support::LocalService::kDemoUid));
+  login.set_user(testing_support::LocalService::kDemoNode);
   login.set_pass(net::CryptString(testing_support::LocalService::kDemoPassword));
   login.set_host(service_->Setting("chat_domain"));
   login.set_resource("pc");

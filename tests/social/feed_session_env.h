@@ -154,7 +154,7 @@ class FeedSessionTest : public ::testing::Test, public jwtalk::FeedSessionHost {
   testing_support::TempDir home;
   std::unique_ptr<jwtalk::DataManager> data;
   jwtalk::UserConfigManager config;
-  std::string self_uid = "100000";
+  std::string self_uid = testing_support::LocalService::kDemoNode;  // the own node
   bool main_shown = false;
   bool has_main = false;
   bool main_window_shows = true;  // false: ShowMainWindow makes a window that stays hidden

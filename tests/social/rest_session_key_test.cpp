@@ -119,7 +119,7 @@ TEST_F(RestOnLocalService, TheChatConnectionsSessionKeySignsAStatusTheServiceAcc
   pump_->SignalSessionKey.connect(static_cast<RestOnLocalService*>(this),
                                   &RestOnLocalService::OnSessionKey);
   net::XmppClientSettings login;
-  login.set_user(std::to_string(LocalService::kDemoUid));
+  login.set_user(LocalService::kDemoNode);
   login.set_pass(net::CryptString(LocalService::kDemoPassword));
   login.set_host(service_->Setting("chat_domain"));
   login.set_resource("pc");

@@ -38,8 +38,10 @@ class LocalService {
   [[nodiscard]] const std::filesystem::path& state() const { return state_; }
   [[nodiscard]] std::string ReadOutput() const;
 
-  // The demo account and its password for PLAIN log-ins.
+  // The demo account: its user id on the web side, its chat node (the service names chat
+  // accounts by the id with a leading "-"), and its password for PLAIN log-ins.
   static constexpr int64_t kDemoUid = 100000;
+  static constexpr char kDemoNode[] = "-100000";
   static constexpr char kDemoPassword[] = "demo-password";
 
  private:

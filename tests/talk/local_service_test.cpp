@@ -155,8 +155,9 @@ class LocalServiceTest : public ::testing::Test, public sigslot::has_slots<> {
   bool WaitFor(const std::function<bool()>& done) const {
     return testing_support::WaitUntilProcessingEvents(done, 20s);
   }
+  // The chat address of a user of the data set: the service's node is the id with a "-".
   net::Jid Jid(int64_t uid) const {
-    return net::Jid(std::to_string(uid), service_->Setting("chat_domain"), "");
+    return net::Jid("-" + std::to_string(uid), service_->Setting("chat_domain"), "");
   }
 
   static testing_support::TempDir* dir_;
@@ -179,6 +180,8 @@ TEST_F(LocalServiceTest, DialogTokenLogsInWithTheTokenMechanismAndTheDemoWorldAn
   Collector<const Message&> messages;
   Collector<const std::string&> session_keys;
   Collector<int32_t> apply_counts;
+  Collector<const std::string&> signed_on;
+  pump_->SignalSignedOn.connect(&signed_on, &Collector<const std::string&>::On);
   pump_->SignalRoster.connect(&rosters, &Collector<const RosterResult&>::On);
   pump_->SignalMessage.connect(&messages, &Collector<const Message&>::On);
   pump_->SignalSessionKey.connect(&session_keys, &Collector<const std::string&>::On);
@@ -187,6 +190,10 @@ TEST_F(LocalServiceTest, DialogTokenLogsInWithTheTokenMechanismAndTheDemoWorldAn
   // An OAuth log-in: the application id as the user name, the access token as the password.
   pump_->Login(Settings(service_->Setting("app_id"), token, service_->xmpp_port()));
   ASSERT_TRUE(WaitFor([&] { return pump_->GetState() == PUMP_ONLINE; }));
+  // The token's owner signs on as the service's node of the user, the id with a leading "-";
+  // the ticket is read by the web side, which names the user by the plain id.
+  ASSERT_TRUE(WaitFor([&] { return !signed_on.values.empty(); }));
+  EXPECT_EQ(net::Jid(signed_on.values[0]).BareJid(), Jid(LocalService::kDemoUid));
   EXPECT_EQ(pump_->GetSessionTicket().rfind("100000$", 0), 0u) << pump_->GetSessionTicket();
   EXPECT_GT(pump_->GetServerTime(), 1700000000);
 
@@ -207,6 +214,13 @@ TEST_F(LocalServiceTest, DialogTokenLogsInWithTheTokenMechanismAndTheDemoWorldAn
   EXPECT_EQ(roster.size(), static_cast<size_t>(kDemoFriends));
   EXPECT_TRUE(std::any_of(roster.begin(), roster.end(),
                           [](const Roster& r) { return r.name == "王小明"; }));
+  EXPECT_TRUE(std::all_of(roster.begin(), roster.end(), [](const Roster& r) {
+    return r.jid.node().size() > 1 && r.jid.node()[0] == '-';
+  })) << "every friend is named by a chat node";
+  // The first friend of the data set, under the id that its name belongs to.
+  EXPECT_TRUE(std::any_of(roster.begin(), roster.end(), [&](const Roster& r) {
+    return r.jid == Jid(LocalService::kDemoUid + 1) && r.name == "Alice Walker";
+  }));
 
   Message hello;
   hello.to = Jid(100001);
@@ -228,9 +242,11 @@ TEST_F(LocalServiceTest, RefusesATokenItNeverIssuedAndPlainOnTheTokenPort) {
   } cases[] = {
       {"made-up token", service_->Setting("app_id"), "ZLnot-a-token-of-ours", false, false},
       {"a token for another application", "123456789012345", DialogToken(), false, false},
-      {"the demo password on the password port", "100000", LocalService::kDemoPassword, true,
+      {"the demo password on the password port", "-100000", LocalService::kDemoPassword, true,
        true},
-      {"a wrong password", "100000", "guess", true, false},
+      {"the plain user id is no chat account", "100000", LocalService::kDemoPassword, true,
+       false},
+      {"a wrong password", "-100000", "guess", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

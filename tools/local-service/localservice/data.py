@@ -199,5 +199,11 @@ def stored_size(path):
         db.close()
 
 
+def chat_node(uid):
+    """The chat account of a user: the service names it by the user id with a leading "-"
+    (the web side and the data set keep the plain id)."""
+    return f"-{uid}"
+
+
 def avatar_seed(uid):
     return hashlib.sha1(str(uid).encode()).hexdigest()

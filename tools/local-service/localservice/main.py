@@ -91,13 +91,13 @@ def _peer_plan(db, domain, port, ca_cert, rooms_domain):
     rooms = [f"{r['room']}@{rooms_domain}" for r in db.execute("SELECT room FROM rooms")]
     peers = []
     for index, (uid, user) in enumerate(sorted(users.items())):
-        peers.append({"jid": f"{uid}@{domain}", "password": user["password"],
+        peers.append({"jid": f"{data.chat_node(uid)}@{domain}", "password": user["password"],
                       "show": user["show"], "status": user["signature"],
                       "nick": user["name"], "befriend": uid == data.STRANGER_UID,
                       # Two talk in the first room; the third keeps the second room open.
                       "rooms": rooms[:1] if index < 2 else rooms[1:2] if index == 2 else [],
                       "chatty": index < 2})
-    return {"port": port, "ca": ca_cert, "demo_jid": f"{data.DEMO_UID}@{domain}",
+    return {"port": port, "ca": ca_cert, "demo_jid": f"{data.chat_node(data.DEMO_UID)}@{domain}",
             "peers": peers}
 
 
@@ -183,7 +183,9 @@ def main(argv):
             if prosody and not prosody.running():
                 print("error: Prosody stopped", file=sys.stderr)
                 return 1
-            signal.sigtimedwait([signal.SIGTERM, signal.SIGINT], 0.5)
+            # A signal that comes during the wait is taken by the wait, not by the handler.
+            if signal.sigtimedwait([signal.SIGTERM, signal.SIGINT], 0.5) is not None:
+                break
         return 0
     finally:
         if peers:

@@ -5,7 +5,7 @@ import os
 import shutil
 import subprocess
 
-from . import images
+from . import data, images
 
 MODULES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "prosody")
 
@@ -54,14 +54,14 @@ class Prosody:
         self.host_data = os.path.join(folder, "data", _encode_name(domain))
 
     def write_data(self, db):
-        """Accounts, rosters and vCards of everyone in the data set."""
+        """Accounts, rosters and vCards of everyone in the data set, each account named by its
+        user's chat node."""
         shutil.rmtree(os.path.join(self.folder, "data"), ignore_errors=True)
         users = {row["uid"]: row for row in db.execute("SELECT * FROM users")}
         for uid, user in users.items():
-            _write(os.path.join(self.host_data, "accounts", f"{uid}.dat"),
-                   {"password": user["password"]})
+            _write(self._user_file("accounts", uid), {"password": user["password"]})
             photo = base64.b64encode(images.avatar(str(uid))).decode()
-            _write(os.path.join(self.host_data, "vcard", f"{uid}.dat"),
+            _write(self._user_file("vcard", uid),
                    _element("vCard", _element("FN", user["name"]),
                             _element("NICKNAME", user["first_name"]),
                             _element("DESC", user["signature"]),
@@ -77,13 +77,24 @@ class Prosody:
             contact = users[row["friend_uid"]]
             item = {"subscription": "both", "name": contact["name"],
                     "groups": {g: True for g in groups.get((row["uid"], row["friend_uid"]), [])}}
-            rosters.setdefault(row["uid"], {})[f"{row['friend_uid']}@{self.domain}"] = item
+            rosters.setdefault(row["uid"], {})[self.jid(row["friend_uid"])] = item
         for owner, items in rosters.items():
-            _write(os.path.join(self.host_data, "roster", f"{owner}.dat"), items)
+            _write(self._user_file("roster", owner), items)
+
+    def jid(self, uid):
+        return f"{data.chat_node(uid)}@{self.domain}"
+
+    def _user_file(self, store, uid):
+        return os.path.join(self.host_data, store, _encode_name(data.chat_node(uid)) + ".dat")
 
     def write_feed(self, db):
         """The stories and their comments as the feed module reads them: numbered from 1 in
-        the order they were posted, each with its comments in theirs; then the notices."""
+        the order they were posted, each with its comments in theirs; then the notices. The feed
+        names people as the chat does: an actor is the negated user id, a recipient the chat
+        node; a commenter is the plain user id, as the client writes its own comments.
+
+        A story's key is its post id, its sub-kind and its actor, so that the same post has the
+        same key whether it comes from here or from the stream of the web side."""
         stories = []
         for row in db.execute("SELECT s.*, u.name AS actor_name FROM stories s "
                               "JOIN users u ON u.uid = s.actor ORDER BY created_time, post_id"):
@@ -91,7 +102,8 @@ class Prosody:
                         for c in db.execute("SELECT fromid, text, time FROM comments "
                                             "WHERE post_id = ? ORDER BY time, comment_id",
                                             (row["post_id"],))]
-            stories.append({"id": len(stories) + 1, "actor": row["actor"],
+            stories.append({"id": len(stories) + 1, "actor": -row["actor"],
+                            "biz": f"{row['post_id']}_{row['stype']}_{-row['actor']}",
                             "actor_name": row["actor_name"], "type": row["type"],
                             "stype": row["stype"], "time": row["created_time"],
                             "resource": row["post_id"],
@@ -108,8 +120,9 @@ class Prosody:
         for row in db.execute("SELECT n.*, u.name AS sender_name FROM notifications n "
                               "JOIN users u ON u.uid = n.sender "
                               "ORDER BY created_time, notification_id"):
-            notices.append({"number": len(notices) + 1, "recipient": row["recipient"],
-                            "actor": row["sender"], "actor_name": row["sender_name"],
+            notices.append({"number": len(notices) + 1,
+                            "recipient": data.chat_node(row["recipient"]),
+                            "actor": -row["sender"], "actor_name": row["sender_name"],
                             "time": row["created_time"], "resource": row["object_id"],
                             "title": row["title"], "link": row["link"]})
         _write(os.path.join(self.folder, "feed.lua"), {"stories": stories, "notices": notices})

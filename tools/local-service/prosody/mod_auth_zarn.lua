@@ -1,6 +1,7 @@
 -- Log-ins of the local service: the service's token mechanism X-FACEBOOK-PLATFORM against the
 -- access tokens that the web side issued, and PLAIN against the accounts store. The web side
--- keeps the tokens in the file named by "zarn_auth_file" (lines "token TOKEN UID").
+-- keeps the tokens in the file named by "zarn_auth_file" (lines "token TOKEN UID"). A user's
+-- account is named by the chat node of the service: the user id with a leading "-".
 --
 -- A client that is offered both picks PLAIN, so each port offers one: the client port the token
 -- mechanism, as the service does, and the port "zarn_plain_port" PLAIN for password log-ins.
@@ -51,7 +52,7 @@ local function fbpf(self, message)
 	if not uid then
 		return "failure", "not-authorized", "Invalid access token";
 	end
-	self.username = uid;
+	self.username = "-" .. uid;
 	return "success";
 end
 register_mechanism("X-FACEBOOK-PLATFORM", { "zarn_token" }, fbpf);

@@ -55,8 +55,10 @@ local function record(stanza)
 end
 
 -- One story in the feed item format: header, template, the reply template and one "f" with
--- the author, the counts and the comments (all of them, or those that `wanted` holds by rid).
-local function story_element(story, wanted)
+-- the author, the counts and, for a comment list, the comments (all of them, or those that
+-- `wanted` holds by rid). The feed itself carries only the count: an item whose "f" holds
+-- comments is taken by the client as a comment update of its story, not as the story.
+local function story_element(story, with_comments, wanted)
 	local kind = type_names[story.type] or "story";
 	local item = st.stanza("xfeed", { xmlns = feed_ns })
 		:text_tag("id", tostring(story.id)):text_tag("actor", tostring(story.actor))
@@ -67,14 +69,14 @@ local function story_element(story, wanted)
 			:text_tag("icon", kind .. ".png"):up()
 		:text_tag("reply_tpl", "{{#reply}}{{content}}{{/reply}}")
 		:tag("f")
-			:text_tag("biz", "s_" .. story.stype .. "_" .. story.actor)
+			:text_tag("biz", story.biz)
 			:text_tag("type", tostring(story.stype))
 			:text_tag("fromname", story.actor_name)
 			:text_tag("count", tostring(#story.comments))
 			:tag("from"):text_tag("fID", tostring(story.actor))
 				:text_tag("name", story.actor_name):up()
 			:text_tag("title", story.title);
-	for _, comment in ipairs(story.comments) do
+	for _, comment in ipairs(with_comments and story.comments or {}) do
 		if not wanted or wanted[comment.rid] then item:tag("reply"):text_tag("rid", tostring(comment.rid))
 			:text_tag("ui", tostring(comment.fromid))
 			:text_tag("time", os.date("!%H:%M", comment.time))
@@ -104,10 +106,6 @@ local function push(origin, element)
 		:add_child(element));
 end
 
-local function account_uid(origin)
-	return tonumber(origin.username);
-end
-
 -- Items after "begin" on xfeed; notices after "begin" on reply (the notice number, the id
 -- negated), of the asking account only. The answer carries the last item id and the last notice
 -- number ("begin" when there is none newer); the newer stories and notices follow it.
@@ -129,7 +127,7 @@ local function feed_request(event)
 	local own_notices = {};
 	local notice_end = notice_begin;
 	for _, notice in ipairs(notices) do
-		if notice.recipient == account_uid(origin) and notice.number > notice_begin then
+		if notice.recipient == origin.username and notice.number > notice_begin then
 			own_notices[#own_notices + 1] = notice;
 			if notice.number > notice_end then notice_end = notice.number; end
 		end
@@ -192,7 +190,7 @@ local function list_request(event)
 		if tonumber(rid) then wanted[tonumber(rid)] = true; end
 	end
 	origin.send(st.reply(stanza));
-	push(origin, story_element(story, wanted));
+	push(origin, story_element(story, true, wanted));
 	return true;
 end
 module:hook("iq-get/self/" .. list_ns .. ":query", list_request);

@@ -1,6 +1,7 @@
 -- The service's own stanzas: the session ticket on a successful authentication, the REST
 -- session key, and the count of open friend requests after log-in. Values come from the file
--- that the web side keeps ("zarn_auth_file": lines "session UID KEY" and "applycount UID N").
+-- that the web side keeps ("zarn_auth_file": lines "session UID KEY" and "applycount UID N"),
+-- by user id; the account names are the chat nodes, the user id with a leading "-".
 local st = require "util.stanza";
 local generate_id = require "util.id".medium;
 local hashes = require "util.hashes";
@@ -11,7 +12,12 @@ local ticket_ns = prefix .. "/ticket";
 local session_key_ns = prefix .. "/getsessionkey";
 local apply_count_ns = prefix .. "/buddyapplycount";
 
-local function lookup(kind, uid)
+local function user_id(node)
+	return (node:gsub("^%-", ""));
+end
+
+local function lookup(kind, node)
+	local uid = user_id(node);
 	local file = auth_file and io.open(auth_file, "r");
 	if not file then return nil; end
 	local found;
@@ -23,7 +29,8 @@ local function lookup(kind, uid)
 	return found;
 end
 
--- "$"-separated fields; the second-to-last is the server's clock in seconds.
+-- "$"-separated fields, the first the user id, which the web side checks; the second-to-last is
+-- the server's clock in seconds.
 local function make_ticket(uid)
 	local clock = tostring(os.time());
 	local nonce = generate_id();
@@ -32,7 +39,7 @@ end
 
 module:hook("authentication-success", function(event)
 	local session = event.session;
-	local uid = session.username;
+	local uid = user_id(session.username);
 	local send = session.send;
 	-- The "success" element goes out right after this event: give it the ticket.
 	session.send = function(stanza, ...)
