@@ -56,7 +56,7 @@ class SignedOnClientTest : public ::testing::Test {
     };
     client_ = std::make_unique<Client>(std::move(parts));
     client_->SetSoundPlayerForTesting([this](const std::string& file) { sounds_.push_back(file); });
-    client_->Start(false, false, "");
+    client_->Run(false, false, false, "");  // as the start-up body starts it
     client_->SetAccessToken(jwbase::SecretString("tok"));
     ASSERT_TRUE(client_->CheckStart("4711"));
     clock_->Kill(Client::kLoginDelayTimer);
