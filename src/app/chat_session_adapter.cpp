@@ -2,6 +2,7 @@
 
 #include "app/client.h"
 #include "app/site_operations.h"
+#include "chat/chat_jids.h"
 #include "net/logging.h"
 #include "notify/buddy_records.h"
 #include "storage/data_manager.h"
@@ -121,6 +122,32 @@ void ChatSessionAdapter::OnFileShareRequest(const RequestFile& request) {
 
 void ChatSessionAdapter::OnOwnPresence(const net::Status& status) {
   session_->SendPresenceToRooms(status);
+}
+
+bool ChatSessionAdapter::PrepareQueuedForHistory(Message& message) {
+  Conversation* conversation = session_->FindConversation(message.from);
+  if (conversation == nullptr) {
+    conversation = session_->CreateConversation(message.type, message.from);
+    if (message.type == Message::kChat && client_.GetDataManager() != nullptr) {
+      (void)client_.GetDataManager()->GetOrCreateBuddy(message.from);
+    }
+  }
+  if (message.type == Message::kChat || conversation == nullptr) {
+    return true;
+  }
+  if (conversation->group_type == kOrganizationRoom ||
+      message.from.resource() == conversation->jid.resource()) {
+    return false;
+  }
+  // Kept under its member, as the session keeps what it shows: the real jid the room gave
+  // for the nick, else the uid in the nick.
+  const std::string nick = message.from.resource();
+  if (const std::string member = conversation->MemberJidForNick(nick); !member.empty()) {
+    message.from = net::Jid(member).BareJid();
+  } else if (const auto parts = ParseNick(nick); parts && !parts->uid.empty()) {
+    message.from = net::Jid(MakeChatJid(parts->uid));
+  }
+  return true;
 }
 
 }  // namespace jwtalk

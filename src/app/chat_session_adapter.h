@@ -57,6 +57,7 @@ class ChatSessionAdapter final : public ChatSessionPort {
   void OnRoomMembers(const MucRosterResult& members) override;
   void OnFileShareRequest(const RequestFile& request) override;
   void OnOwnPresence(const net::Status& status) override;
+  [[nodiscard]] bool PrepareQueuedForHistory(Message& message) override;
 
   [[nodiscard]] ChatSession& session() { return *session_; }
 

@@ -4,6 +4,7 @@
 #include "app/chat_endpoint.h"
 #include "app/client_contacts_client.h"
 #include "app/client_head_directory.h"
+#include "app/database_upgrade.h"
 #include "app/logout_statistics.h"
 #include "app/reconnect_backoff.h"
 #include "app/xmpp_login_settings.h"
@@ -29,6 +30,7 @@
 #include "social/feed_data.h"
 #include "social/feed_talk_extension.h"
 #include "storage/data_manager.h"
+#include "storage/db_updater.h"
 #include "storage/jid_convert.h"
 #include "storage/message.h"
 #include "storage/user_account_store.h"
@@ -101,6 +103,7 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
 }
 
 Client::~Client() {
+  db_updater_.reset();  // a running upgrade stops after its current account
   notify_session_.reset();
   scheduler_->KillAll();
   if (network_) {
@@ -134,7 +137,7 @@ std::string Client::MutexName(const std::string& account) const {
   return companion_->LoginMutexName(account);
 }
 
-void Client::Run(bool /*program_updated*/, bool may_auto_login, bool com_start,
+void Client::Run(bool program_updated, bool may_auto_login, bool com_start,
                  const std::string& com_argument) {
   if (parts_.instance_window) {
     instance_window_ = parts_.instance_window(*this);
@@ -147,8 +150,16 @@ void Client::Run(bool /*program_updated*/, bool may_auto_login, bool com_start,
   if (!parts_.network_present) {
     network_ = std::make_unique<jwbase::NetworkNotify>();
   }
-  // No old feed database needs converting in this build, so an updated program starts at once.
-  Start(may_auto_login, com_start, com_argument);
+  auto start = [this, may_auto_login, com_start, com_argument] {
+    Start(may_auto_login, com_start, com_argument);
+  };
+  if (program_updated) {
+    // The accounts' databases of the earlier version are upgraded first, behind their
+    // progress window; the start follows the last account. The updater's callbacks die with it.
+    db_updater_ = UpgradeDatabasesThen(std::move(start));
+  } else {
+    start();
+  }
 }
 
 void Client::Start(bool auto_login, bool com_start, const std::string& /*com_argument*/) {
@@ -524,9 +535,11 @@ bool Client::Logout() {
     config.SetValue("main.pos-left", rect.left());
     config.SetValue("main.pos-right", rect.right() + 1);
   }
+  // The queues are written while the user's settings are still in force: "chat.no-save-history"
+  // and the blocking rules are the account's own.
+  FlushPendingMessages();
   SaveConfigs();
   GetUserConfig().Reset(false);
-  FlushPendingMessages();
   int64_t login_time = 0;
   if (config.GetInt64("main.login-time", login_time) && login_time != 0) {
     config.SetValue("main.login-time", 0);
@@ -928,10 +941,32 @@ void Client::FlushPendingMessages() {
     const bool save_blocked = config.GetBool("chat.save-block-message");
     for (const auto& [jid, messages] : pending_messages_) {
       for (const Message& message : messages) {
-        const bool blocked = message.type == Message::kChat && block_stranger &&
-                             !message.body.empty() && data_manager_->IsStrangerJid(message.from);
-        if (blocked ? (!no_history && save_blocked) : (!message.body.empty() && !no_history)) {
-          data_manager_->AddHistory(message);
+        if (message.type == Message::kChat && block_stranger && !message.body.empty() &&
+            data_manager_->IsStrangerJid(message.from)) {
+          if (!no_history && save_blocked) {
+            data_manager_->AddHistory(message);
+          }
+          continue;
+        }
+        const bool group = message.type == Message::kGroupChat;
+        if (group) {
+          Info() << "groupchat message : " << message.body;
+        }
+        // A message the history does not keep is passed over; the rest of the queues still
+        // reach the history.
+        Message stored = message;
+        if (chat_session_ && !chat_session_->PrepareQueuedForHistory(stored)) {
+          continue;
+        }
+        if (message.body.empty() || no_history) {
+          continue;
+        }
+        data_manager_->AddHistory(stored);
+        const std::string room = message.from.node();
+        if (group && jwbase::AppConfig().GetBool("muc.ismsgnumb-" + room)) {
+          int64_t unseen = 0;
+          (void)jwbase::AppConfig().GetInt64("muc.msgnumb-" + room, unseen);
+          jwbase::AppConfig().SetValue("muc.msgnumb-" + room, unseen + 1);
         }
       }
     }

@@ -56,6 +56,7 @@ class BuddyChatMessageData;
 class ClientContactsClient;
 class ClientHeadDirectory;
 class DataManager;
+class DBUpdater;
 class NotifyData;
 struct Roster;
 class TalkPump;
@@ -153,6 +154,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] jwapi::RestClient& GetRestClient() const { return *rest_client_; }
   [[nodiscard]] NotifySessionPort* GetNotifySession() const { return notify_session_.get(); }
   [[nodiscard]] MainWindowPort* GetMainWindow() const { return main_window_.get(); }
+  [[nodiscard]] InstanceWindowPort* GetInstanceWindow() const { return instance_window_.get(); }
   [[nodiscard]] int GetBuddyApplyCount() const { return buddy_apply_count_; }
   [[nodiscard]] bool HasMainWindow() const { return main_window_ != nullptr; }
   [[nodiscard]] QWidget* GetTopWindow() const;
@@ -287,6 +289,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
   enum : uint8_t { kRosterDue = 1, kFeedQueryDue = 2 };
 
   ClientParts parts_;
+  // The upgrade of the accounts' databases after a program update, which starts the Client
+  // when it is over; its callbacks die with it.
+  std::unique_ptr<DBUpdater> db_updater_;
   QObject timer_owner_;  // the Client's time callbacks die with it
   std::unique_ptr<ClientScheduler> scheduler_;
   LoginInfo login_;

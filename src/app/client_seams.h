@@ -73,6 +73,12 @@ class ChatSessionPort {
   virtual void OnFileShareRequest(const RequestFile& request) = 0;
   // The user's own presence changed: the rooms hear it too.
   virtual void OnOwnPresence(const net::Status& status) = 0;
+  // A message that waited for a window, as the history keeps it when the session ends: its
+  // conversation is found or made (a one-to-one sender joins the contact model), and a room's
+  // message names the member who wrote it. False when the history keeps nothing of it: a
+  // message of an organization room (the organization's own), or a room's echo of the user's
+  // own message.
+  [[nodiscard]] virtual bool PrepareQueuedForHistory(Message& message) = 0;
 };
 
 class FeedSessionPort {
@@ -112,6 +118,8 @@ class InstanceWindowPort {
  public:
   virtual ~InstanceWindowPort() = default;
   virtual void ShowTrayIcon() = 0;
+  // The tray's tip and picture follow the state, the account's name and the new feed count.
+  virtual void UpdateTitle() = 0;
   // A notification was dropped (blocked or quiet mode): the tray icon blinks instead.
   virtual void BlinkTray() = 0;
   // A balloon at the tray icon; `on_click` runs when the user clicks it.

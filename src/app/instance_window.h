@@ -103,7 +103,7 @@ class InstanceWindow : public QWidget,
   void SetClipHotKey(int key, bool report);
   void OnHotKey(int id);
 
-  void UpdateTitle();
+  void UpdateTitle() override;
   void BlinkTray();
   void SwitchSkin(const std::string& name);
   void OnShowMainWindowRequest();

@@ -35,7 +35,7 @@ class DataLoader {
   // State of a cache entry.
   enum EntryState : int {
     kSettled = -1,  // read once without finding the key: keeps the first caller's default
-    kStale = 0,     // the skin was reloaded since the last read
+    kStale = 0,     // the skin was reloaded since the last read: read again at the next lookup
     kFound = 1,     // the last read found the key
   };
   template <class T>
@@ -291,11 +291,12 @@ DataLoader::Entry<T>& DataLoader::Lookup(const std::string& key, const T& def) {
     return it->second;
   }
   // Entries keep their addresses while nested reads add others to the same map. While this
-  // read runs the entry answers as settled, so that a reference leading back to it ends.
+  // read runs the entry answers as settled, so that a reference leading back to it ends. A
+  // key the loaded skin lacks stays settled until the next load: the tree does not change in
+  // between, so reading it again for every control bound to it would find nothing either.
   Entry<T>& entry = it->second;
-  const int state = entry.state;
   entry.state = kSettled;
-  entry.state = Parse(key, entry.value) ? kFound : state;
+  entry.state = Parse(key, entry.value) ? kFound : kSettled;
   return entry;
 }
 

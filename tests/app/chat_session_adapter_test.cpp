@@ -2,6 +2,8 @@
 
 #include "chat_test_env.h"
 #include "signed_on_client_test.h"
+#include "talk_test_support.h"
+
 
 namespace jwtalk {
 namespace {
@@ -52,6 +54,81 @@ TEST_F(ChatSessionAdapterTest, MessagesWithoutAWindowQueueAndGatherInOneToast) {
   EXPECT_FALSE(real_chat_->HasOpenWindows());
   EXPECT_TRUE(client_->Logout());
   EXPECT_EQ(client_->GetDataManager(), nullptr);
+}
+
+// What the account's real history holds of one jid and type, oldest first.
+std::vector<std::string> HistoryBodies(const std::string& self, const std::string& jid, int type) {
+  DataManager reread(self);
+  reread.Load();
+  std::vector<Message> rows;
+  (void)reread.LoadHistory(jid, rows, type, 0, 0);
+  std::vector<std::string> bodies;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) bodies.push_back(row->body);
+  return bodies;
+}
+
+// At log-out the room messages that waited for a window reach the real history under the
+// member who wrote them and count as unseen in their room. The room's echo of the user's own
+// message is not kept, nor a message of an organization room; the messages queued after that
+// one are still written.
+TEST_F(ChatSessionAdapterTest, LogOutWritesQueuedRoomMessagesUnderTheirMembers) {
+  const std::string self = Jid("4711");
+  const std::string room = "r1@conference." + ChatServerDomain();
+  const std::string org = "org@conference." + ChatServerDomain();
+  client_->OnMucRoomList({{{"Room", room}, {"Org", org}}, /*failed=*/false});
+  ChatSession& session = real_chat_->session();
+  Conversation* joined = session.FindConversation(net::Jid(room));
+  Conversation* organization = session.FindConversation(net::Jid(org));
+  ASSERT_NE(joined, nullptr);
+  ASSERT_NE(organization, nullptr);
+  joined->jid = net::Jid(room + "/Me:4711");  // the user's nick, as joining sets it
+  jwbase::AppConfig().SetValue("muc.ismsgnumb-r1", true);
+  jwbase::AppConfig().SetValue("muc.msgnumb-r1", int64_t{0});
+  const auto group = [](const std::string& from, const std::string& to, const std::string& body) {
+    Message message(Message::kGroupChat);
+    message.from = net::Jid(from);
+    message.to = net::Jid(to);
+    message.body = body;
+    message.time = kNow;
+    return message;
+  };
+  // Queued by the real session: a member's message and the room's echo of the user's own.
+  session.OnMessage(group(room + "/Ann:100", room, "hi all"));
+  session.OnMessage(group(room + "/Me:4711", room, "my own"));
+  // A message of a room that has since become the organization's; its queue sorts first.
+  client_->QueuePendingMessage("org", group(org + "/Cy:300", org, "org news"));
+  organization->group_type = kOrganizationRoom;
+  ASSERT_TRUE(client_->HasPendingMessages("r1"));
+
+  talk_test::LogCapture log;
+  ASSERT_TRUE(client_->Logout());
+  EXPECT_FALSE(client_->HasPendingMessages("r1"));
+  EXPECT_TRUE(log.Contains("groupchat message : hi all"));
+  EXPECT_EQ(HistoryBodies(self, room, Message::kGroupChat), std::vector<std::string>{"hi all"});
+  EXPECT_EQ(HistoryBodies(self, Jid("100"), Message::kGroupChat),
+            std::vector<std::string>{"hi all"})
+      << "kept under the member named in the nick";
+  EXPECT_TRUE(HistoryBodies(self, org, Message::kGroupChat).empty());
+  int64_t unseen = -1;
+  ASSERT_TRUE(jwbase::AppConfig().GetInt64("muc.msgnumb-r1", unseen));
+  EXPECT_EQ(unseen, 1);
+}
+
+// The log-out writes the queues under the account's own history settings, before they are put
+// away: a user who keeps no history finds none, and a friend who wrote first is in the
+// contact model.
+TEST_F(ChatSessionAdapterTest, LogOutFollowsTheUsersOwnHistorySettings) {
+  const std::string self = Jid("4711");
+  AddFriend("100", 0);
+  client_->GetUserConfig().SetUserValue("chat.no-save-history", true);
+  Message message(Message::kChat);
+  message.from = net::Jid(Jid("100") + "/pc");
+  message.to = net::Jid(self);
+  message.body = "not to be kept";
+  real_chat_->session().OnMessage(message);
+  ASSERT_TRUE(client_->HasPendingMessages("100"));
+  ASSERT_TRUE(client_->Logout());
+  EXPECT_TRUE(HistoryBodies(self, Jid("100"), Message::kChat).empty());
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ class FakeChatSession : public ChatSessionPort {
   void OnRoomMembers(const MucRosterResult& members) override { member_lists.push_back(members); }
   void OnFileShareRequest(const RequestFile& request) override { file_requests.push_back(request); }
   void OnOwnPresence(const net::Status& status) override { own_shows.push_back(status.show); }
+  [[nodiscard]] bool PrepareQueuedForHistory(Message& /*message*/) override { return true; }
 
   bool open_windows = false;
   std::vector<std::string> opened;

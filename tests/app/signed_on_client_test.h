@@ -46,6 +46,8 @@ class SignedOnClientTest : public ::testing::Test {
     parts.network_present = [] { return false; };
     parts.now_seconds = [] { return kNow; };
     parts.chat_session = [this](Client& client) { return MakeChatSession(client); };
+    parts.feed_session = [this](Client& client) { return MakeFeedSession(client); };
+    parts.instance_window = [this](Client& client) { return MakeInstanceWindow(client); };
     parts.notify_session = [this](Client& client) {
       auto adapter = std::make_unique<NotifySessionAdapter>(
           client, [](NotifySession&, bool, std::function<void()>) { return nullptr; });
@@ -54,7 +56,7 @@ class SignedOnClientTest : public ::testing::Test {
     };
     client_ = std::make_unique<Client>(std::move(parts));
     client_->SetSoundPlayerForTesting([this](const std::string& file) { sounds_.push_back(file); });
-    client_->Start(false, false, "");
+    client_->Run(false, false, false, "");  // as the start-up body starts it
     client_->SetAccessToken(jwbase::SecretString("tok"));
     ASSERT_TRUE(client_->CheckStart("4711"));
     clock_->Kill(Client::kLoginDelayTimer);
@@ -68,6 +70,12 @@ class SignedOnClientTest : public ::testing::Test {
     auto chat = std::make_unique<FakeChatSession>();
     chat_ = chat.get();
     return chat;
+  }
+
+  // The feed session and the instance window: none unless a test wants them.
+  virtual std::unique_ptr<FeedSessionPort> MakeFeedSession(Client& /*client*/) { return nullptr; }
+  virtual std::unique_ptr<InstanceWindowPort> MakeInstanceWindow(Client& /*client*/) {
+    return nullptr;
   }
 
   std::string Jid(const std::string& node) const { return node + "@" + ChatServerDomain(); }

@@ -35,7 +35,9 @@ TEST(DataLoader, KeepsThePreviousValueWhenTheReloadedSkinLacksTheKey) {
   EXPECT_EQ(loader.Get<int>("b", 0), 2);
   loader.Reload("b 3\n");
   EXPECT_EQ(loader.Get<int>("a", 0), 1);
-  EXPECT_EQ(loader.Lookup<int>("a", 0).state, DataLoader::kStale);  // read again next time
+  // Read once after the load, and settled on the previous value until the next load.
+  EXPECT_EQ(loader.Lookup<int>("a", 0).state, DataLoader::kSettled);
+  EXPECT_EQ(loader.Get<int>("a", 5), 1);
   EXPECT_EQ(loader.Get<int>("b", 0), 3);
   loader.Reload("a 9\n");
   EXPECT_EQ(loader.Get<int>("a", 0), 9);

@@ -261,6 +261,115 @@ bool ApplyScrollBar(DataLoader& l, const std::string& key, ctrls::ScrollBar& c) 
   return found;
 }
 
+bool ApplyTreeCtrl(DataLoader& l, const std::string& key, ctrls::TreeCtrl& c) {
+  if (key.empty()) return ApplyTreeCtrl(l, "TreeCtrl", c);
+  if (!l.HasKey(key)) return false;
+  using Tree = ctrls::TreeCtrl;
+  bool found = ApplyCtrl(l, key, c);
+  found |= l.ReadAndSet<int>(key + ".LeftMargin", c, &Tree::SetLeftMargin);
+  found |= l.ReadAndSet<bool>(key + ".NoBranch", c, &Tree::NoBranch);
+  found |= l.ReadAndSet<bool>(key + ".NoFocus", c, &Tree::NoFocus);
+  found |= l.ReadAndSet<bool>(key + ".WholeLineSelection", c, &Tree::WholeLineSelection);
+  found |= l.ReadAndSet<bool>(key + ".NoDnDInsert", c, &Tree::NoDnDInsert);
+  found |= l.ReadAndSet<bool>(key + ".NoDnDAutoOpen", c, &Tree::NoDnDAutoOpen);
+  found |= l.ReadAndSet<bool>(key + ".NoCursor", c, &Tree::NoCursor);
+  found |= l.ReadAndSet<bool>(key + ".NoRoot", c, &Tree::NoRoot);
+  found |= l.ReadAndSet<int>(key + ".LevelCx", c, &Tree::LevelCx);
+  found |= l.ReadAndSet<bool>(key + ".MultiSelect", c, &Tree::MultiSelect);
+  found |= l.ReadAndSet<bool>(key + ".NoBackground", c, &Tree::NoBackground);
+  found |= l.ReadAndSet<bool>(key + ".PopUpEx", c, &Tree::PopUpEx);
+  found |= ReadAndInvokeFn(l, key + ".NoPopUpEx", [&c] { c.PopUpEx(false); });
+  found |= l.ReadAndSet<bool>(key + ".MouseMoveCursor", c, &Tree::MouseMoveCursor);
+  found |= l.ReadAndSet<bool>(key + ".Accel", c, &Tree::Accel);
+  return found;
+}
+
+bool ApplySwitch(DataLoader& l, const std::string& key, ctrls::Switch& c) {
+  if (key.empty()) return ApplySwitch(l, "Switch", c);
+  if (!l.HasKey(key)) return false;
+  bool found = ApplyCtrl(l, key, c);
+  found |= l.ReadAndSet<SwitchStyle>(
+      key, c, [](ctrls::Switch& w, const SwitchStyle& s) { w.SetStyle(&s); });
+  found |= l.ReadAndSet<QFont>(key + ".SetFont", c, &ctrls::Switch::SetFont);
+  return found;
+}
+
+bool ApplyEditField(DataLoader& l, const std::string& key, ctrls::EditField& c) {
+  if (key.empty()) return ApplyEditField(l, "EditField", c);
+  if (!l.HasKey(key)) return false;
+  using Field = ctrls::EditField;
+  bool found = ApplyCtrl(l, key, c);
+  found |= l.ReadAndSet<EditFieldStyle>(
+      key, c, [](Field& f, const EditFieldStyle& s) { f.SetStyle(&s); });
+  // A skin's text is the value itself, never markup.
+  found |= l.ReadAndSet<std::string>(key + ".SetText", c, [](Field& f, const std::string& s) {
+    f.setText(QString::fromStdString(s));
+  });
+  found |= l.ReadAndSet<bool>(key + ".Password", c, &Field::Password);
+  // A text field has no value format to apply, and its text is Unicode whatever the
+  // character set: both members are read and change nothing.
+  for (const char* member : {".AutoFormat", ".SetCharset"}) {
+    found |= l.Lookup(key + member, DataLoader::FixedDefault<std::string>()).state ==
+             DataLoader::kFound;
+  }
+  found |= l.ReadAndSet<QFont>(key + ".SetFont", c, [](Field& f, const QFont& font) {
+    f.setFont(font);
+    f.update();
+  });
+  found |= l.ReadAndSet<bool>(key + ".ClickSelect", c, &Field::ClickSelect);
+  found |= l.ReadAndSet<bool>(key + ".InitCaps", c, &Field::InitCaps);
+  found |= l.ReadAndSet<int>(key + ".MaxChars", c, &Field::MaxChars);
+  found |= l.ReadAndSet<int>(key + ".AutoSize", c, &Field::AutoSize);
+  found |= l.ReadAndSet<bool>(key + ".NoBackground", c, &Field::NoBackground);
+  found |= l.ReadAndSet<bool>(key + ".AlignRight", c, &Field::AlignRight);
+  return found;
+}
+
+bool ApplyEditString(DataLoader& l, const std::string& key, ctrls::EditString& c) {
+  if (key.empty()) return ApplyEditString(l, "EditString", c);
+  if (!l.HasKey(key)) return false;
+  bool found = ApplyEditField(l, key, c);
+  found |= l.ReadAndSet<int>(key + ".MaxLen", c, &ctrls::EditString::MaxLen);
+  found |= l.ReadAndSet<bool>(key + ".NotNull", c, &ctrls::EditString::NotNull);
+  return found;
+}
+
+bool ApplyMultiButton(DataLoader& l, const std::string& key, ctrls::MultiButton& c) {
+  if (key.empty()) return ApplyMultiButton(l, "MultiButton", c);
+  if (!l.HasKey(key)) return false;
+  bool found = ApplyCtrl(l, key, c);
+  found |= l.ReadAndSet<MultiButtonStyle>(
+      key, c, [](ctrls::MultiButton& b, const MultiButtonStyle& s) { b.SetStyle(&s); });
+  return found;
+}
+
+bool ApplySplitterFrame(DataLoader& l, const std::string& key, ctrls::SplitterFrame& c) {
+  if (key.empty()) return ApplySplitterFrame(l, "SplitterFrame", c);
+  if (!l.HasKey(key)) return false;
+  bool found = ApplyCtrl(l, key, c);
+  found |= l.ReadAndSet<SplitterFrameStyle>(
+      key, c, [](ctrls::SplitterFrame& f, const SplitterFrameStyle& s) { f.SetStyle(&s); });
+  return found;
+}
+
+bool ApplyMenuBar(DataLoader& l, const std::string& key, ctrls::MenuBar& c) {
+  if (key.empty()) return ApplyMenuBar(l, "MenuBar", c);
+  if (!l.HasKey(key)) return false;
+  bool found = ApplyCtrl(l, key, c);
+  found |= l.ReadAndSet<MenuBarStyle>(
+      key, c, [](ctrls::MenuBar& b, const MenuBarStyle& s) { b.SetStyle(&s); });
+  return found;
+}
+
+bool ApplyToolBar(DataLoader& l, const std::string& key, ctrls::ToolBar& c) {
+  if (key.empty()) return ApplyToolBar(l, "ToolBar", c);
+  if (!l.HasKey(key)) return false;
+  bool found = ApplyCtrl(l, key, c);
+  found |= l.ReadAndSet<ToolBarStyle>(
+      key, c, [](ctrls::ToolBar& b, const ToolBarStyle& s) { b.SetStyle(&s); });
+  return found;
+}
+
 bool ApplyNcCtrlBase(DataLoader& l, const std::string& key, ctrls::NcCtrlBase& c) {
   if (key.empty()) return ApplyNcCtrlBase(l, "NcCtrlBase", c);
   if (!l.HasKey(key)) return false;

@@ -3,13 +3,19 @@
 #include "ctrls/anim_ctrls.h"
 #include "ctrls/button.h"
 #include "ctrls/ctrl_frame.h"
+#include "ctrls/edit_field.h"
+#include "ctrls/menu_bar.h"
+#include "ctrls/multi_button.h"
 #include "ctrls/nc_window.h"
 #include "ctrls/option.h"
 #include "ctrls/pic_buttons.h"
 #include "ctrls/scroll_bar.h"
+#include "ctrls/splitter_frame.h"
 #include "ctrls/static_rect.h"
 #include "ctrls/static_text.h"
+#include "ctrls/switch_ctrl.h"
 #include "ctrls/tabs_ctrl.h"
+#include "ctrls/tree_ctrl.h"
 #include "skin/data_loader.h"
 
 #include <QAbstractButton>
@@ -38,6 +44,15 @@ bool ApplyStaticRect(DataLoader& loader, const std::string& key, ctrls::StaticRe
 bool ApplyImageCtrl(DataLoader& loader, const std::string& key, ctrls::ImageCtrl& image);
 bool ApplyTabsCtrl(DataLoader& loader, const std::string& key, ctrls::TabsCtrl& tabs);
 bool ApplyScrollBar(DataLoader& loader, const std::string& key, ctrls::ScrollBar& bar);
+bool ApplyTreeCtrl(DataLoader& loader, const std::string& key, ctrls::TreeCtrl& tree);
+bool ApplySwitch(DataLoader& loader, const std::string& key, ctrls::Switch& choice);
+bool ApplyEditField(DataLoader& loader, const std::string& key, ctrls::EditField& field);
+bool ApplyEditString(DataLoader& loader, const std::string& key, ctrls::EditString& field);
+bool ApplyMultiButton(DataLoader& loader, const std::string& key, ctrls::MultiButton& button);
+bool ApplySplitterFrame(DataLoader& loader, const std::string& key,
+                        ctrls::SplitterFrame& splitter);
+bool ApplyMenuBar(DataLoader& loader, const std::string& key, ctrls::MenuBar& bar);
+bool ApplyToolBar(DataLoader& loader, const std::string& key, ctrls::ToolBar& bar);
 bool ApplyNcCtrlBase(DataLoader& loader, const std::string& key, ctrls::NcCtrlBase& nc);
 bool ApplyNcWindow(DataLoader& loader, const std::string& key, ctrls::NcWindow& window);
 bool ApplyAnimateNcWindow(DataLoader& loader, const std::string& key,
@@ -83,6 +98,30 @@ inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::TabsCtrl& c) {
 }
 inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::ScrollBar& c) {
   return ApplyScrollBar(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::TreeCtrl& c) {
+  return ApplyTreeCtrl(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::Switch& c) {
+  return ApplySwitch(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::EditField& c) {
+  return ApplyEditField(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::EditString& c) {
+  return ApplyEditString(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::MultiButton& c) {
+  return ApplyMultiButton(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::SplitterFrame& c) {
+  return ApplySplitterFrame(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::MenuBar& c) {
+  return ApplyMenuBar(l, k, c);
+}
+inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::ToolBar& c) {
+  return ApplyToolBar(l, k, c);
 }
 inline bool ApplierOf(DataLoader& l, const std::string& k, ctrls::NcCtrlBase& c) {
   return ApplyNcCtrlBase(l, k, c);

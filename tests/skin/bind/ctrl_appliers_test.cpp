@@ -8,8 +8,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -266,6 +271,156 @@ TEST_F(CtrlAppliersTest, PlainAreasAndPictures) {
   skin::ApplySkin<ctrls::ImageCtrl>(&image, "picture");
   EXPECT_FALSE(image.image().isNull());
   EXPECT_EQ(image.geometry(), QRect(0, 0, 20, 20));
+}
+
+// The edit members run before the edit string's own, so both limits hold; the text is plain
+// text; the field paints the style's paper and text colours, and the invalid paper for an
+// empty value that may not be empty.
+TEST_F(CtrlAppliersTest, EditStringTakesTheFieldsMembersThenItsOwn) {
+  Load("name { paper \"#00ff00\"\n invalid \"#ff0000\"\n text \"#0000ff\"\n"
+       "       SetText \"<b>A</b>\"\n MaxChars 12\n MaxLen 8\n Password false\n"
+       "       AlignRight true\n SetCharset 134\n"
+       "       pos { x left[0,120]\n y top[0,24] } }\n"
+       "empty { paper \"#00ff00\"\n invalid \"#ff0000\"\n NotNull true }\n"
+       "secret { Password true\n MaxChars 4 }\n");
+  QWidget parent;
+  parent.resize(200, 100);
+  ctrls::EditString name(&parent);
+  skin::ApplySkin<ctrls::EditString>(&name, "name");
+  EXPECT_EQ(name.text(), "<b>A</b>");
+  EXPECT_EQ(name.maxLength(), 8) << "the lower of .MaxChars and .MaxLen";
+  EXPECT_EQ(name.echoMode(), QLineEdit::Normal);
+  EXPECT_TRUE(name.alignment() & Qt::AlignRight);
+  EXPECT_EQ(name.geometry(), QRect(0, 0, 120, 24));
+  EXPECT_EQ(name.palette().color(QPalette::Active, QPalette::Text), QColor(0, 0, 255));
+  EXPECT_EQ(QColor(Render(name).pixel(60, 2)), QColor(0, 255, 0));
+
+  ctrls::EditString empty(&parent);
+  empty.resize(100, 24);
+  skin::ApplySkin<ctrls::EditString>(&empty, "empty");
+  EXPECT_FALSE(empty.IsValid());
+  EXPECT_EQ(QColor(Render(empty).pixel(50, 2)), QColor(255, 0, 0));
+  empty.setText("x");
+  EXPECT_EQ(QColor(Render(empty).pixel(50, 2)), QColor(0, 255, 0));
+
+  ctrls::EditField secret(&parent);
+  EXPECT_TRUE(skin::Apply(GetDataLoader(), "secret", secret));
+  EXPECT_EQ(secret.echoMode(), QLineEdit::Password);
+  EXPECT_EQ(secret.maxLength(), 4);
+}
+
+// Every switch of the tree reaches it; ".NoPopUpEx" needs "invoke".
+TEST_F(CtrlAppliersTest, TreeSwitches) {
+  Load("tree { LeftMargin 6\n NoBranch true\n NoFocus true\n WholeLineSelection true\n"
+       "       NoDnDInsert true\n NoDnDAutoOpen true\n NoCursor true\n NoRoot true\n"
+       "       LevelCx 30\n MultiSelect true\n NoBackground true\n NoPopUpEx invoke\n"
+       "       MouseMoveCursor true\n Accel true }\n"
+       "other { NoPopUpEx true\n LevelCx 12 }\n");
+  ctrls::TreeCtrl tree;
+  auto* root = new QTreeWidgetItem(&tree, QStringList{"root"});
+  auto* child = new QTreeWidgetItem(root, QStringList{"child"});
+  tree.setCurrentItem(child);
+  skin::ApplySkin<ctrls::TreeCtrl>(&tree, "tree");
+  EXPECT_EQ(tree.left_margin(), 6);
+  EXPECT_TRUE(tree.no_branch());
+  EXPECT_FALSE(tree.rootIsDecorated());
+  EXPECT_TRUE(tree.no_focus());
+  EXPECT_TRUE(tree.whole_line());
+  EXPECT_FALSE(tree.showDropIndicator());
+  EXPECT_EQ(tree.autoExpandDelay(), -1);
+  EXPECT_TRUE(tree.no_cursor());
+  EXPECT_EQ(tree.currentItem(), nullptr) << "the cursor is gone";
+  tree.setCurrentItem(child);
+  EXPECT_EQ(tree.currentItem(), nullptr) << "and none comes back";
+  EXPECT_EQ(tree.rootIndex(), tree.indexFromItem(root)) << "the root is hidden";
+  EXPECT_EQ(tree.indentation(), 30);
+  EXPECT_EQ(tree.selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_TRUE(tree.no_background());
+  EXPECT_FALSE(tree.popup_ex());
+  EXPECT_TRUE(tree.mouse_move_cursor());
+  EXPECT_TRUE(tree.hasMouseTracking());
+  EXPECT_TRUE(tree.accel());
+
+  ctrls::TreeCtrl other;
+  EXPECT_TRUE(skin::Apply(GetDataLoader(), "other", other));
+  EXPECT_TRUE(other.popup_ex()) << "only \"invoke\" runs an invoke member";
+  EXPECT_EQ(other.indentation(), 12);
+}
+
+// Each control whose only member is its style paints that style's look over the area the look
+// dresses; a key without a node leaves the control alone.
+TEST_F(CtrlAppliersTest, StyleOnlyControlsPaintTheirStyle) {
+  Load("choice { bg \"#0000ff\" }\n"
+       "combo { look0 \"#00ff00\"\n look1 \"#00ff00\" }\n"
+       "split { look0 \"#ff0000\" }\n"
+       "menubar { look \"#0000ff\"\n topitem0 \"#00ff00\"\n topitem1 \"#00ff00\" }\n"
+       "toolbar { look \"#ff00ff\" }\n");
+  struct Case {
+    const char* key;
+    std::function<std::unique_ptr<QWidget>()> make;
+    QPoint at;
+    QColor painted;
+  };
+  const Case cases[] = {
+      {"choice",
+       [] {
+         auto w = std::make_unique<ctrls::Switch>();
+         w->Add("one");
+         w->Add("two");
+         w->resize(120, 60);
+         skin::ApplySkin<ctrls::Switch>(w.get(), "choice");
+         return w;
+       },
+       {110, 55}, QColor(0, 0, 255)},
+      {"combo",
+       [] {
+         auto w = std::make_unique<ctrls::MultiButton>();
+         w->AddButton("v", {});
+         w->resize(120, 22);
+         skin::ApplySkin<ctrls::MultiButton>(w.get(), "combo");
+         return w;
+       },
+       {2, 2}, QColor(0, 255, 0)},
+      {"split",
+       [] {
+         auto w = std::make_unique<ctrls::SplitterFrame>(Qt::Horizontal);
+         w->addWidget(new QWidget);
+         w->addWidget(new QWidget);
+         w->setHandleWidth(6);
+         w->resize(206, 40);
+         w->setSizes({100, 100});
+         skin::ApplySkin<ctrls::SplitterFrame>(w.get(), "split");
+         return w;
+       },
+       {103, 20}, QColor(255, 0, 0)},
+      {"menubar",
+       [] {
+         auto w = std::make_unique<ctrls::MenuBar>();
+         w->addMenu("File")->addAction("Quit");
+         w->resize(300, 24);
+         skin::ApplySkin<ctrls::MenuBar>(w.get(), "menubar");
+         return w;
+       },
+       {290, 12}, QColor(0, 0, 255)},
+      {"toolbar",
+       [] {
+         auto w = std::make_unique<ctrls::ToolBar>();
+         w->addAction("Go");
+         w->resize(300, 30);
+         skin::ApplySkin<ctrls::ToolBar>(w.get(), "toolbar");
+         return w;
+       },
+       {290, 15}, QColor(255, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::unique_ptr<QWidget> widget = c.make();
+    EXPECT_EQ(skin::GetSkinItemKey(widget.get()), c.key);
+    EXPECT_EQ(QColor(Render(*widget).pixel(c.at)), c.painted);
+  }
+  ctrls::ToolBar untouched;
+  EXPECT_FALSE(skin::Apply(GetDataLoader(), "missing", untouched));
+  EXPECT_EQ(&untouched.bar_style(), &skin::ToolBarStyle::StyleDefault());
 }
 
 }  // namespace

@@ -6,10 +6,16 @@
 #include "appdata/text_colors_and_menu.h"
 #include "ctrls/anim_ctrls.h"
 #include "ctrls/button.h"
+#include "ctrls/edit_field.h"
+#include "ctrls/menu_bar.h"
+#include "ctrls/multi_button.h"
 #include "ctrls/nc_window.h"
 #include "ctrls/option.h"
 #include "ctrls/scroll_bar.h"
+#include "ctrls/splitter_frame.h"
 #include "ctrls/static_text.h"
+#include "ctrls/switch_ctrl.h"
+#include "ctrls/tree_ctrl.h"
 #include "skin/bind/menu_style.h"
 #include "skin/bind/skin_items.h"
 #include "skin/framework_colors.h"
@@ -17,6 +23,7 @@
 #include "support/screenshot.h"
 #include "support/wait_until.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 
@@ -111,6 +118,14 @@ TEST(DefaultSkinScreens, AnimatedFrameWindowCaptionStates) {
   ShootCaptionStates<ctrls::AnimateNcWindow>("default_skin_animatencwindow");
 }
 
+// A frame window of the prompt's skin holding a sampler of controls.
+void DressSamplerWindow(ctrls::NcWindow& window, const QString& title, QSize size) {
+  skin::SetSkin<ctrls::NcWindow>(&window, "window_prompt");
+  window.SetTitle(title);
+  window.resize(size);
+  window.move(40, 40);
+}
+
 TEST(DefaultSkinScreens, SamplerOfBoundControls) {
   if (!InScreenChild()) {
     ASSERT_TRUE(RunThisTestOnXvfb({}));
@@ -118,10 +133,7 @@ TEST(DefaultSkinScreens, SamplerOfBoundControls) {
   }
   UseBuiltInSkin();
   ctrls::NcWindow window;
-  skin::SetSkin<ctrls::NcWindow>(&window, "window_prompt");
-  window.SetTitle(QStringLiteral("控件样本 Sampler"));
-  window.resize(360, 250);
-  window.move(40, 40);
+  DressSamplerWindow(window, QStringLiteral("控件样本 Sampler"), {360, 250});
   auto* reply = new ctrls::Button(&window);
   reply->setText(QStringLiteral("回复 Reply"));
   reply->setGeometry(20, 50, 90, 26);
@@ -155,6 +167,68 @@ TEST(DefaultSkinScreens, SamplerOfBoundControls) {
   framed->setGeometry(20, 176, 60, 59);
   skin::ApplySkin<QWidget>(framed, "main_myhead_overlayer");
   ASSERT_TRUE(testing_support::SaveWindowPng(window, "default_skin_sampler"));
+}
+
+// The framework's controls as the windows use them, each bound to its default node (the
+// splitter to the chat window's).
+TEST(DefaultSkinScreens, SamplerOfFrameworkControls) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
+  }
+  UseBuiltInSkin();
+  ctrls::NcWindow window;
+  DressSamplerWindow(window, QStringLiteral("框架控件 Framework controls"), {420, 400});
+  auto* menu = new ctrls::MenuBar(&window);
+  menu->addMenu(QStringLiteral("文件 File"))->addAction(QStringLiteral("退出 Quit"));
+  menu->addMenu(QStringLiteral("帮助 Help"));
+  menu->setGeometry(8, 32, 404, 24);
+  skin::ApplySkin<ctrls::MenuBar>(menu, "Menu");
+  auto* tools = new ctrls::ToolBar(&window);
+  tools->addAction(QStringLiteral("新建 New"));
+  tools->addAction(QStringLiteral("打开 Open"))->setCheckable(true);
+  tools->actions().back()->setChecked(true);
+  tools->setGeometry(8, 58, 404, 30);
+  skin::ApplySkin<ctrls::ToolBar>(tools, "ToolBar");
+  auto* field = new ctrls::EditField(&window);
+  field->setText(QStringLiteral("编辑框 Edit field"));
+  field->setGeometry(20, 96, 180, 24);
+  skin::ApplySkin<ctrls::EditField>(field, "EditField");
+  auto* name = new ctrls::EditString(&window);
+  name->setPlaceholderText(QStringLiteral("不能为空 Not empty"));
+  name->setGeometry(210, 96, 190, 24);
+  skin::ApplySkin<ctrls::EditString>(name, "EditField");
+  name->NotNull(true);
+  auto* combo = new ctrls::MultiButton(&window);
+  combo->SetText(QStringLiteral("在线 Online"));
+  combo->AddButton(QStringLiteral("▾"), {});
+  combo->setGeometry(20, 128, 180, 24);
+  skin::ApplySkin<ctrls::MultiButton>(combo, "MultiButton");
+  auto* choice = new ctrls::Switch(&window);
+  choice->Add(QStringLiteral("所有人 Everybody"));
+  choice->Add(QStringLiteral("仅好友 Friends only"));
+  choice->SetIndex(1);
+  choice->setGeometry(210, 128, 190, 44);
+  skin::ApplySkin<ctrls::Switch>(choice, "Switch");
+  auto* split = new ctrls::SplitterFrame(Qt::Horizontal, &window);
+  auto* tree = new ctrls::TreeCtrl;
+  auto* friends = new QTreeWidgetItem(tree, QStringList{QStringLiteral("我的好友 Friends")});
+  new QTreeWidgetItem(friends, QStringList{QStringLiteral("张伟 Zhang Wei")});
+  new QTreeWidgetItem(friends, QStringList{QStringLiteral("Ann Lee")});
+  new QTreeWidgetItem(tree, QStringList{QStringLiteral("陌生人 Strangers")});
+  friends->setExpanded(true);
+  skin::ApplySkin<ctrls::TreeCtrl>(tree, "");
+  tree->LevelCx(16);
+  auto* notes = new QLabel(QStringLiteral("右侧面板 Side panel"));
+  notes->setAlignment(Qt::AlignCenter);
+  split->addWidget(tree);
+  split->addWidget(notes);
+  split->setHandleWidth(6);
+  split->setGeometry(20, 180, 380, 200);
+  split->setSizes({220, 154});
+  skin::ApplySkin<ctrls::SplitterFrame>(split, "chat_vsplitter");
+  ASSERT_TRUE(testing_support::SaveWindowPng(window, "default_skin_framework_controls"));
+  EXPECT_FALSE(name->IsValid());
 }
 
 TEST(DefaultSkinScreens, PopupMenu) {
