@@ -1,5 +1,5 @@
-"""The web pages that the client reads: a person's hover card, the application list and the
-organization directory, and the web site under "/www/": profile pages ("/www/UID") and posts."""
+"""The web pages that the client reads: a person's hover card, the application list, the
+applications tab's recommendations, the organization directory, and the web site under "/www/": profile pages ("/www/UID") and posts."""
 import html
 
 from .http import html_response, json_response, redirect, xml_response
@@ -58,6 +58,22 @@ def add_routes(router, ctx):
             for key, name, text in APPS)
         return html_response(f"<ul class=\"applications\">{items}</ul>")
 
+    def recommended_applications(request, _):
+        """The applications tab's page: every application as a card with its link."""
+        e = html.escape
+        cards = "".join(
+            f"""<a class="app" href="{ctx.base_url}apps/{key}" target="_blank">"""
+            f"""<b>{e(name)}</b><span>{e(text)}</span></a>"""
+            for key, name, text in APPS)
+        return html_response(f"""<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>Recommended applications</title><style>
+body {{ margin: 0; padding: 8px; font: 13px sans-serif; background: #f4f7fb; color: #1d2a3a }}
+h1 {{ font-size: 14px; margin: 4px 2px 10px }}
+.app {{ display: block; margin: 0 0 8px; padding: 10px 12px; background: #fff;
+        border: 1px solid #c9d6e8; border-radius: 4px; text-decoration: none; color: inherit }}
+.app b {{ display: block; color: #0968cd; font-size: 14px; margin-bottom: 3px }}
+</style></head><body><h1>Recommended applications</h1>{cards}</body></html>""")
+
     def directory(request, _):
         """The organization directory: everyone with company and title, filtered by "q"."""
         query = request.param("q")
@@ -83,5 +99,6 @@ def add_routes(router, ctx):
     router.add("GET", r"/www/ajax/chat/hovercard/sidebar\.php", sidebar_hovercard)
     router.add("GET", r"/moved/album\.png", moved_album)
     router.add("GET", r"/apps/list", applications)
+    router.add("GET", r"/apps/recommend", recommended_applications)
     router.add("GET", r"/directory", directory)
     router.add("GET", r"/www/([0-9]+)(?:/posts/[0-9]+)?", profile)
