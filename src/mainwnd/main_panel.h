@@ -133,6 +133,9 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   MainMenuButton menu_button_{client_, this};
   QMetaObject::Connection focus_watch_;  // the application's focus changes
   bool messages_shown_ = false;  // whether the friends icon shows waiting messages
+  // The friend search's text and its UTF-8 form ("" when blank), for the filter's calls.
+  mutable QString filter_text_;
+  mutable std::string filter_query_;
 };
 
 }  // namespace jwtalk

@@ -3,6 +3,7 @@
 // with a soft edge with and without a compositor. Auto-hide pauses while the menu is open.
 
 #include "appdata/default_skin.h"
+#include "appdata/text_colors_and_menu.h"
 #include "appdata/translation_catalogue.h"
 #include "config/config_impl.h"
 #include "contacts_test_env.h"
@@ -67,6 +68,7 @@ struct Shot {
     skin::InstallSkinBindings();
     skin::InstallMenuStyle();
     appdata::RegisterDefaultSkinImages();
+    appdata::ApplyTextColorsAndMenuStyle();  // the skin's menu looks
     contacts.model->GetSelf()->name = "Alexandra Wu";
     int id = 7;
     for (const char* name : {"Anna Smith", "张三", "Bob Miller"}) {
