@@ -3,6 +3,7 @@
 // 1 ms; a page step through the 1,000 rows at most 16 ms; a search refill over 5,000 names at
 // most 30 ms, beside the bare name-matching loop over the same names.
 #include "base/pinyin_search.h"
+#include "contacts/bench_contacts.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "contacts/at_search.h"
@@ -30,51 +31,16 @@ namespace {
 const char* const kSurnames[] = {"张", "李", "王", "赵", "陈", "刘", "杨", "黄"};
 
 // A model of `count` buddies in `groups` groups, a third of them online.
-class BenchClient : public contacts::ContactsClient {
+class BenchClient : public bench_support::BenchContacts {
  public:
-  BenchClient(int count, int groups) {
-    jwbase::AppConfig().SetValue("run.config-dir", dir_.path().toStdString());
-    jwbase::AppConfig().SetValue("main.feed-path", std::string());
-    config_.SetUser("1000");
-    model_ = std::make_unique<jwtalk::DataManager>("-1000@chat.zarn.im");
-    model_->Load();
-    for (int i = 0; i < count; ++i) {
-      jwtalk::Buddy record(net::Jid("-" + std::to_string(10000 + i) + "@chat.zarn.im"));
-      record.name = i % 2 ? std::string(kSurnames[i % 8]) + "小" + std::to_string(i)
-                          : "friend " + std::to_string(i);
-      jwtalk::Buddy* buddy = model_->AddBuddy(record, {"group " + std::to_string(i % groups)});
-      if (i % 3 == 0) SetShow(buddy, 5);
-    }
-  }
-  void SetShow(jwtalk::Buddy* buddy, int show) {
-    jwtalk::Buddy record = *buddy;
-    record.resources.clear();
-    if (show != 0) {
-      net::Status status;
-      status.jid = net::Jid(buddy->jid.Str() + "/TalkProxy1");
-      status.available = true;
-      status.show = show;
-      record.UpdateResource(status);
-    }
-    model_->UpdateBuddy(record);
-  }
-
-  jwtalk::DataManager* GetDataManager() override { return model_.get(); }
-  jwtalk::UserConfigManager& GetUserConfig() override { return config_; }
-  jwbase::CachedHeadDownloader* GetHeadDownloader(int) override { return nullptr; }
-  void OpenWebPage(const std::string&) override {}
-  std::string GetWebSite() override { return {}; }
-  void RequestVCard(jwtalk::Buddy&) override {}
-  void SendRosterUpdate(const std::string&, const std::string&) override {}
-  void PostRoster(int, const contacts::RosterRequest&) override {}
-  void PostBlacklist(const std::vector<std::string>&) override {}
-  void OpenChatWith(const jwtalk::Buddy&) override {}
-  void ShowUserFeeds(int64_t, const std::string&) override {}
-
- private:
-  QTemporaryDir dir_;
-  jwtalk::UserConfigManager config_;
-  std::unique_ptr<jwtalk::DataManager> model_;
+  BenchClient(int count, int groups)
+      : BenchContacts(
+            count, groups,
+            [](int i) {
+              return i % 2 ? std::string(kSurnames[i % 8]) + "小" + std::to_string(i)
+                           : "friend " + std::to_string(i);
+            },
+            3) {}
 };
 
 void Paint(QWidget& tree) {

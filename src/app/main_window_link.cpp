@@ -80,6 +80,7 @@ class ClientMainWindow final : public MainWndClient,
   // The Client registers the user's hot key itself once the account has signed on.
   void SetMainHotKey(int /*key_code*/, bool /*report*/) override {}
   void SetPromptOpen(bool open) override { client_.SetPromptOpen(open); }
+  void BuildMainMenu(QMenu& menu) override { client_.BuildMainMenu(menu); }
   [[nodiscard]] std::unique_ptr<QWidget> MakeInitPanel(QWidget* login_panel) override {
     return std::make_unique<InitPanel>([this] { client_.ShowConfigWindow(0); }, login_panel);
   }

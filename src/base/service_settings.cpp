@@ -50,6 +50,7 @@ const std::vector<ServiceSettingField>& ServiceSettingFields() {
       {"hovercard_page", &S::hovercard_page},
       {"app_list_page", &S::app_list_page},
       {"directory_page", &S::directory_page},
+      {"app_recommend_page", &S::app_recommend_page},
       {"product_site", &S::product_site},
       {"stat_server", &S::stat_server},
       {"perf_report_server", &S::perf_report_endpoint},

@@ -54,6 +54,8 @@ struct ServiceSettings {
   std::string hovercard_page = "http://www.social.example/ajax/hovercard/user.php";
   std::string app_list_page = "http://www.social.example/apps/list";
   std::string directory_page = "http://www.social.example/directory";
+  // The applications tab's page of recommended applications, on the product's own site.
+  std::string app_recommend_page = "http://www.zarn.example/apps/recommend";
   // The product's own servers.
   std::string product_site = "http://www.zarn.example";  // the Referer is its feedback page
   std::string stat_server = "https://stat.zarn.example/upload";

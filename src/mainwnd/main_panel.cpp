@@ -68,6 +68,7 @@ MainPanel::MainPanel(MainWndClient& client, QWidget* parent)
     model->SignalSelfChanged.connect(this, &MainPanel::RefreshSelfInfo);
   }
   skin::ApplySkin<ctrls::TabsCtrl>(&main_tabs_, "main_tabs");
+  menu_button_.raise();  // where a skin places it, over the tabs
   // Presses anywhere in the panel close the search popup (the application's filter sees the
   // presses of every descendant, present and future); focus moves show the clear button.
   qApp->installEventFilter(this);

@@ -7,7 +7,9 @@
 #include "ctrls/nc_window.h"
 #include "ctrls/static_text.h"
 #include "ctrls/tabs_ctrl.h"
+#include "mainwnd/applications_page.h"
 #include "mainwnd/login_loading_ctrl.h"
+#include "mainwnd/main_menu_button.h"
 #include "mainwnd/search_edit.h"
 #include "net/sigslot.h"
 
@@ -70,6 +72,8 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   void CloseSearchWindow();
 
   [[nodiscard]] LoginLoadingCtrl& progress() { return progress_; }
+  [[nodiscard]] MainMenuButton& menu_button() { return menu_button_; }
+  [[nodiscard]] ApplicationsPage& applications_page() { return applications_page_; }
   [[nodiscard]] ctrls::TabsCtrl& main_tabs() { return main_tabs_; }
   [[nodiscard]] ctrls::TabsCtrl& category_tabs() { return category_tabs_; }
   [[nodiscard]] ctrls::StaticText& name_label() { return name_; }
@@ -118,7 +122,7 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   ctrls::Button settings_;
   QWidget feeds_page_;
   QWidget friends_page_;
-  QWidget applications_page_;
+  ApplicationsPage applications_page_;
   QWidget organization_page_;
   ctrls::KeyCallbackCtrl<ctrls::TimeAccumulateUserEvent<SearchEdit>> search_edit_;
   ctrls::Button clear_button_;
@@ -126,8 +130,12 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   std::array<std::unique_ptr<contacts::BuddyTree>, 4> trees_;
   LoginLoadingCtrl progress_;
   contacts::BuddySearchWnd<contacts::SearchTree> search_window_;
+  MainMenuButton menu_button_{client_, this};
   QMetaObject::Connection focus_watch_;  // the application's focus changes
   bool messages_shown_ = false;  // whether the friends icon shows waiting messages
+  // The friend search's text and its UTF-8 form ("" when blank), for the filter's calls.
+  mutable QString filter_text_;
+  mutable std::string filter_query_;
 };
 
 }  // namespace jwtalk

@@ -208,6 +208,9 @@ void MainWindow::OnLogin(const std::string& jid) {
   setGeometry(restored);
   setMinimumSize(kMainWindowMinSize);
   SetContent(std::move(panel));
+  if (main_panel_ != nullptr) {
+    main_panel_->menu_button().WhenMenu = [this](bool open) { SuspendAutoHide(open); };
+  }
   BindSkin(true);
   SetAutoHide(user.GetBool("main.auto-hide"));
   bool no_input = user.GetBool("notify.noinput_timeout");
@@ -218,6 +221,11 @@ void MainWindow::OnLogin(const std::string& jid) {
     main_panel_->RefreshSelfInfo();  // the title, now that the panel is in the window
     main_panel_->OnLoginState(client_.GetPumpState());
   }
+}
+
+void MainWindow::SuspendAutoHide(bool suspend) {
+  // Not simply on again after a menu: the user may have switched auto-hide off.
+  SetAutoHide(!suspend && client_.GetUserConfig().GetBool("main.auto-hide"));
 }
 
 void MainWindow::ShowPendingMessage(int state) {

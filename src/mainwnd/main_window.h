@@ -52,8 +52,9 @@ class MainWindow : public AutoHideCtrl<ctrls::AnimateNcWindow>,
   [[nodiscard]] bool signed_in() const { return signed_in_; }
   [[nodiscard]] int panel_state() const { return panel_state_; }
   [[nodiscard]] ctrls::GifCtrl& loading() { return loading_; }
-  // Given to the main panel for its menus: auto-hide pauses while one is open.
-  void SuspendAutoHide(bool suspend) { SetAutoHide(!suspend); }
+  // Given to the main panel for its menus: auto-hide pauses while one is open and then
+  // follows the user's setting again.
+  void SuspendAutoHide(bool suspend);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

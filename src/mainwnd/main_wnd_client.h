@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class QMenu;
 class QWidget;
 
 namespace contacts {
@@ -68,6 +69,9 @@ class MainWndClient {
 
   // The start panel shown for two seconds before `login_panel`; the caller owns it.
   [[nodiscard]] virtual std::unique_ptr<QWidget> MakeInitPanel(QWidget* login_panel) = 0;
+
+  // Fills the main panel's menu with the Client's commands.
+  virtual void BuildMainMenu(QMenu& menu) = 0;
 };
 
 }  // namespace jwtalk

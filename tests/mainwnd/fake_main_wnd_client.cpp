@@ -1,12 +1,15 @@
 #include "fake_main_wnd_client.h"
 
+#include "appdata/translation_catalogue.h"
 #include "config/config_impl.h"
 #include "support/qt_widget_app.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 namespace mainwnd_test {
 
@@ -32,6 +35,19 @@ std::unique_ptr<QWidget> FakeMainWndClient::MakeInitPanel(QWidget* login_panel) 
   panel->setObjectName("start panel");
   init_panels.push_back(login_panel);
   return panel;
+}
+
+void FakeMainWndClient::BuildMainMenu(QMenu& menu) {
+  ++main_menus_built;
+  for (const char* text : {"Settings", "-", "Switch account(&R)", "Logout(&X)"}) {
+    if (std::string_view(text) == "-") {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* action = menu.addAction(QString::fromStdString(appdata::Translate(text)));
+    QObject::connect(action, &QAction::triggered, &menu,
+                     [this, text] { commands_run.emplace_back(text); });
+  }
 }
 
 void FakeMainWndClient::SetState(int new_state) {

@@ -59,6 +59,9 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   }
   void SetPromptOpen(bool open) override { prompt_flags.push_back(open); }
   std::unique_ptr<QWidget> MakeInitPanel(QWidget* login_panel) override;
+  // Three commands and a separator, as the Client's menu has them; a command adds its
+  // untranslated text to `commands_run`.
+  void BuildMainMenu(QMenu& menu) override;
 
   // A new connection state: the two signals, as the Client raises them.
   void SetState(int new_state);
@@ -85,6 +88,8 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   std::vector<std::pair<int, bool>> hot_keys;
   std::vector<bool> prompt_flags;
   std::vector<QWidget*> init_panels;  // the start panels made, for the login panel each
+  int main_menus_built = 0;
+  std::vector<std::string> commands_run;
 };
 
 }  // namespace mainwnd_test

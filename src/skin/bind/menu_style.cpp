@@ -1,5 +1,6 @@
 #include "skin/bind/menu_style.h"
 
+#include "ctrls/frame_menu.h"
 #include "ctrls/look_painter.h"
 #include "skin/framework_styles.h"
 
@@ -27,10 +28,18 @@ void PaintSeparator(QPainter& painter, const QRect& r, const SeparatorCtrlStyle&
 
 void MenuProxyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                    QPainter* painter, const QWidget* widget) const {
+  const auto* framed = dynamic_cast<const ctrls::FrameMenu*>(widget);
+  if ((element == PE_PanelMenu || element == PE_FrameMenu) && framed != nullptr &&
+      framed->PaintsOwnFrame()) {
+    return;  // the frame picture is the menu's background
+  }
   if (element == PE_PanelMenu && IsSet(Menu().popupframe)) {
-    ctrls::PaintLook(*painter, option->rect, Menu().popupframe);
+    // Inside the control frames a skin put around the menu, which painted themselves.
+    const QRect panel =
+        widget != nullptr ? option->rect.marginsRemoved(widget->contentsMargins()) : option->rect;
+    ctrls::PaintLook(*painter, panel, Menu().popupframe);
     const int edge = pixelMetric(PM_MenuPanelWidth, option, widget);
-    ctrls::PaintLook(*painter, option->rect.adjusted(edge, edge, -edge, -edge), Menu().popupbody);
+    ctrls::PaintLook(*painter, panel.adjusted(edge, edge, -edge, -edge), Menu().popupbody);
     return;
   }
   if (element == PE_FrameMenu && IsSet(Menu().popupframe)) {

@@ -78,6 +78,7 @@ def settings_fragment(identity, web_port, xmpp_port, ca_cert):
         ("rest_secret", identity["rest_secret"]),
         ("hovercard_page", f"{base}/ajax/hovercard/user.php"),
         ("app_list_page", f"{base}/apps/list"), ("directory_page", f"{base}/directory"),
+        ("app_recommend_page", f"{base}/apps/recommend"),
         ("stat_server", f"{base}/stat/upload"), ("perf_report_server", f"{base}/alert"),
         ("update_server", f"{base}/update/manifest.xml"), ("skin_sync", f"{base}/skins/sync"),
         ("ca_file", ca_cert),

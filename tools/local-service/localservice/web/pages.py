@@ -1,6 +1,7 @@
-"""The web pages that the client reads: a person's hover card and the application list, and the
-web site under "/www/": profile pages ("/www/UID") and posts. The chat sidebar's hover card and
-the organization directory have modules of their own."""
+"""The web pages that the client reads: a person's hover card, the application list, the
+applications tab's recommendations, and the web site under "/www/": profile pages ("/www/UID")
+and posts. The chat sidebar's hover card and the organization directory have modules of their
+own."""
 import html
 
 from .http import html_response
@@ -35,6 +36,22 @@ def add_routes(router, ctx):
             for key, name, text in APPS)
         return html_response(f"<ul class=\"applications\">{items}</ul>")
 
+    def recommended_applications(request, _):
+        """The applications tab's page: every application as a card with its link."""
+        e = html.escape
+        cards = "".join(
+            f"""<a class="app" href="{ctx.base_url}apps/{key}" target="_blank">"""
+            f"""<b>{e(name)}</b><span>{e(text)}</span></a>"""
+            for key, name, text in APPS)
+        return html_response(f"""<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>Recommended applications</title><style>
+body {{ margin: 0; padding: 8px; font: 13px sans-serif; background: #f4f7fb; color: #1d2a3a }}
+h1 {{ font-size: 14px; margin: 4px 2px 10px }}
+.app {{ display: block; margin: 0 0 8px; padding: 10px 12px; background: #fff;
+        border: 1px solid #c9d6e8; border-radius: 4px; text-decoration: none; color: inherit }}
+.app b {{ display: block; color: #0968cd; font-size: 14px; margin-bottom: 3px }}
+</style></head><body><h1>Recommended applications</h1>{cards}</body></html>""")
+
     def profile(request, match):
         row = ctx.one("SELECT * FROM users WHERE uid = ?", (int(match.group(1)),))
         if not row:
@@ -47,4 +64,5 @@ def add_routes(router, ctx):
 
     router.add("GET", r"/ajax/hovercard/user\.php", hovercard)
     router.add("GET", r"/apps/list", applications)
+    router.add("GET", r"/apps/recommend", recommended_applications)
     router.add("GET", r"/www/([0-9]+)(?:/posts/[0-9]+)?", profile)
