@@ -2,6 +2,7 @@
 // the mouse resting on it, and the links its page opens.
 
 #include "notify/reminder_wnd.h"
+#include "support/qt_widget_app.h"
 #include "talk/pump_payloads.h"
 #include "ui/ui_clock.h"
 
@@ -70,6 +71,7 @@ class ReminderWndTest : public testing::Test {
     window->ReminderWindow::WhenClose = [this] { ++closes; };
     return window;
   }
+  static void SetUpTestSuite() { testing_support::EnsureWidgetApp(); }
   void SetUp() override { QCursor::setPos(0, 0); }
 
   ui::ManualClock clock{0};
