@@ -1,6 +1,8 @@
 #include "app/client_feed_host.h"
 
 #include "app/client.h"
+#include "storage/buddy.h"
+#include "storage/data_manager.h"
 
 #include <cassert>
 
@@ -29,5 +31,20 @@ void ClientFeedHost::ShowMainWindow(int /*page*/) {
 }
 
 void ClientFeedHost::OpenWebPage(const std::string& url) { client_.OpenWebPage(url); }
+
+std::unique_ptr<ReminderWindow> ClientFeedHost::CreateReminderWnd(
+    FeedSession& /*session*/, std::unique_ptr<Reminder> reminder) {
+  return std::make_unique<ReminderWnd>(*this, std::move(reminder));
+}
+
+std::string ClientFeedHost::MakeTicketRedirectUrl(const std::string& url) {
+  return client_.MakeTicketRedirectUrl(url);
+}
+
+std::string ClientFeedHost::GetSelfDisplayName() {
+  const Buddy* self = client_.GetDataManager() != nullptr ? client_.GetDataManager()->GetSelf()
+                                                          : nullptr;
+  return self != nullptr ? self->GetDisplayName() : std::string();
+}
 
 }  // namespace jwtalk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notify/reminder_wnd.h"
 #include "social/feed_session_host.h"
 
 #include <string>
@@ -8,9 +9,10 @@ namespace jwtalk {
 
 class Client;
 
-// The Client as the feed session sees it. The session exists only inside an account session,
-// so the contact model is there whenever the session asks for it. UI thread.
-class ClientFeedHost final : public FeedSessionHost {
+// The Client as the feed session and its greeting window see it. The session exists only
+// inside an account session, so the contact model is there whenever the session asks for it.
+// UI thread.
+class ClientFeedHost final : public FeedSessionHost, public ReminderClient {
  public:
   explicit ClientFeedHost(Client& client) : client_(client) {}
 
@@ -22,6 +24,12 @@ class ClientFeedHost final : public FeedSessionHost {
   [[nodiscard]] bool HasMainWindow() const override;
   void ShowMainWindow(int page) override;
   void OpenWebPage(const std::string& url) override;
+  std::unique_ptr<ReminderWindow> CreateReminderWnd(FeedSession& session,
+                                                    std::unique_ptr<Reminder> reminder) override;
+
+  // ReminderClient.
+  [[nodiscard]] std::string MakeTicketRedirectUrl(const std::string& url) override;
+  [[nodiscard]] std::string GetSelfDisplayName() override;
 
  private:
   Client& client_;

@@ -23,6 +23,7 @@ namespace jwtalk {
 
 class Buddy;
 class Client;
+class FeedSession;
 class FeedStream;
 struct Message;
 struct MucRosterResult;
@@ -112,6 +113,8 @@ class NotifySessionPort {
                               const Message& first) = 0;
   // Log-out: the toasts of the account go.
   virtual void ClearAccountState() = 0;
+  // The account's feed session, whose new items become toasts; null when it goes.
+  virtual void AttachFeedSession(FeedSession* feeds) = 0;
 };
 
 class InstanceWindowPort {

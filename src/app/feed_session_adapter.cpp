@@ -9,10 +9,17 @@ FeedSessionAdapter::FeedSessionAdapter(Client& client)
     : client_(client), host_(client), session_(std::make_unique<FeedSession>(&host_)) {
   session_->SignalNotificationSuppressed.connect(this,
                                                  &FeedSessionAdapter::OnNotificationSuppressed);
+  if (NotifySessionPort* notify = client_.GetNotifySession()) {
+    notify->AttachFeedSession(session_.get());
+  }
   (void)session_->Start();
 }
 
-FeedSessionAdapter::~FeedSessionAdapter() = default;
+FeedSessionAdapter::~FeedSessionAdapter() {
+  if (NotifySessionPort* notify = client_.GetNotifySession()) {
+    notify->AttachFeedSession(nullptr);
+  }
+}
 
 void FeedSessionAdapter::OnNotificationSuppressed() { client_.OnNotifyBlocked(); }
 

@@ -2,6 +2,7 @@
 
 #include "app/client.h"
 #include "notify/buddy_records.h"
+#include "notify/feed_text_toast_ctrl.h"
 #include "notify/notify_host_window.h"
 #include "talk/talk_pump.h"
 
@@ -21,6 +22,7 @@ void NotifySessionAdapter::MakeSession() {
   if (client_.GetTalkPump() != nullptr) {
     session_->ConnectPump(*client_.GetTalkPump());
   }
+  AttachFeedSession(feeds_);
 }
 
 void NotifySessionAdapter::OnNotifyBlocked() { client_.OnNotifyBlocked(); }
@@ -43,6 +45,13 @@ void NotifySessionAdapter::AddChatMessage(const std::string& key, const net::Jid
 }
 
 void NotifySessionAdapter::ClearAccountState() { MakeSession(); }
+
+void NotifySessionAdapter::AttachFeedSession(FeedSession* feeds) {
+  feeds_ = feeds;
+  // Until the feed views bring their own toast control, the item's text stands in.
+  session_->ConnectFeedSession(feeds_, feeds_ != nullptr ? FeedToastFactory(MakeFeedToastCtrl)
+                                                         : FeedToastFactory());
+}
 
 NotifySession::HostFactory ToastHostFactory() {
   return [](NotifySession& session, bool chat,

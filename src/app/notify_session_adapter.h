@@ -25,6 +25,7 @@ class NotifySessionAdapter final : public NotifySessionPort, public sigslot::has
   void AddChatMessage(const std::string& key, const net::Jid& sender,
                       const Message& first) override;
   void ClearAccountState() override;
+  void AttachFeedSession(FeedSession* feeds) override;
 
   [[nodiscard]] NotifySession& session() { return *session_; }
 
@@ -35,6 +36,7 @@ class NotifySessionAdapter final : public NotifySessionPort, public sigslot::has
   Client& client_;
   ClientNotifyClient notify_client_;
   NotifySession::HostFactory hosts_;
+  FeedSession* feeds_ = nullptr;  // not owned; the Client detaches it before it goes
   std::unique_ptr<NotifySession> session_;  // declared last: its records use the members above
 };
 

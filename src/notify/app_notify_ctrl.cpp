@@ -30,9 +30,24 @@ AppNotifyCtrl::AppNotifyCtrl(NotifyClient* client, const std::string& qtf, const
   setGeometry(0, 0, kWidth, kMinHeight);
   SetZoom(ui::StdScreenZoom());
   SetQtf(qtf);
-  const int height = std::clamp(GetHeight(kWidth) + 5, kMinHeight, kMaxHeight);
-  setGeometry(0, 0, kWidth, height);
+  text_height_ = GetHeight(kWidth);
+  setGeometry(0, 0, kWidth, std::clamp(text_height_ + 5, kMinHeight, kMaxHeight));
   WhenLink = [this](const std::string& target) { OnLink(target); };
+  WhenLayout = [this] { OnTextLaidOut(); };
+}
+
+void AppNotifyCtrl::OnTextLaidOut() {
+  if (measuring_) {
+    return;
+  }
+  measuring_ = true;
+  const int height = GetHeight(width());
+  measuring_ = false;
+  if (height == text_height_) {
+    return;  // laid out again as it was: the limits of the first fit stand
+  }
+  text_height_ = height;
+  resize(width(), height);
 }
 
 QSize AppNotifyCtrl::sizeHint() const { return geometry().isEmpty() ? QSize(kWidth, 100) : size(); }

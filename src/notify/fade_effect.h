@@ -39,6 +39,14 @@ class FadeEffect {
     alpha_ = 255;
     Schedule(wait_ * 1000);
   }
+  // Starts a fade-out from full opacity at once: the first step comes `delay_ms` from now.
+  void FadeOutNow(int steps, int delay_ms) {
+    self().SetFadeOpacity(255);
+    step_ = -std::max(steps, 1);
+    delay_ = delay_ms;
+    alpha_ = 255;
+    Schedule(delay_);
+  }
   void FadeStep() {
     if (step_ < 0 && !self().IsOnLastPage()) {
       StopFade();  // a page change or a new record cancels the fade-out

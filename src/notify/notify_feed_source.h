@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,9 @@ class FeedToastCtrl {
   // True while the user works with it (a reply being typed): the toast must not page away.
   [[nodiscard]] virtual bool IsBusy() const = 0;
 };
+
+// Makes the content control of a feed item's toast.
+using FeedToastFactory = std::function<std::unique_ptr<FeedToastCtrl>(const Feed& feed)>;
 
 // What the notification session asks of the feed session, which lives above it; the Client
 // hands an implementation over when it creates the feed session. UI thread.

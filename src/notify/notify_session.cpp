@@ -4,6 +4,7 @@
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "notify/app_notify.h"
+#include "notify/feed_session_source.h"
 #include "notify/notify_category.h"
 #include "notify/notify_client.h"
 #include "notify/notify_feed_source.h"
@@ -57,6 +58,15 @@ NotifySession::~NotifySession() {
 
 void NotifySession::ConnectPump(TalkPump& pump) {
   pump.SignalAppNotify.connect(this, &NotifySession::OnAppNotify);
+}
+
+void NotifySession::ConnectFeedSession(FeedSession* feeds, FeedToastFactory make_ctrl) {
+  feeds_ = nullptr;
+  feed_session_source_.reset();
+  if (feeds != nullptr) {
+    feed_session_source_ = std::make_unique<FeedSessionSource>(*this, *feeds, std::move(make_ctrl));
+    feeds_ = feed_session_source_.get();
+  }
 }
 
 bool NotifySession::IsBlocked(const NotifyData& record) {

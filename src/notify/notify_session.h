@@ -2,6 +2,7 @@
 
 #include "net/sigslot.h"
 #include "notify/notify_data.h"
+#include "notify/notify_feed_source.h"
 #include "social/feed.h"
 #include "talk/pump_payloads.h"
 
@@ -16,9 +17,9 @@
 
 namespace jwtalk {
 
-class FeedToastCtrl;
+class FeedSession;
+class FeedSessionSource;
 class NotifyClient;
-class NotifyFeedSource;
 class NotifyHost;
 class TalkPump;
 
@@ -44,6 +45,9 @@ class NotifySession : public sigslot::has_slots<> {
   void ConnectPump(TalkPump& pump);
   // New items and the feed windows; null until the feed session exists.
   void SetFeedSource(NotifyFeedSource* feeds) { feeds_ = feeds; }
+  // The account's feed session as the source (null: none); its toasts' controls come from
+  // `make_ctrl`.
+  void ConnectFeedSession(FeedSession* feeds, FeedToastFactory make_ctrl);
   // Whether the screen saver runs (nothing new opens while it does); the system's by default.
   void SetScreenSaverProbe(std::function<bool()> probe) { screen_saver_ = std::move(probe); }
   // Plays a feed item's sound; the system's player by default.
@@ -108,6 +112,7 @@ class NotifySession : public sigslot::has_slots<> {
   NotifyClient* client_;  // not owned
   HostFactory make_host_;
   NotifyFeedSource* feeds_ = nullptr;  // not owned
+  std::unique_ptr<FeedSessionSource> feed_session_source_;
   std::function<bool()> screen_saver_;
   std::function<void(const std::string&)> play_;
   Lane main_;

@@ -73,6 +73,7 @@ FeedSession::~FeedSession() {
   // The refresh, the announcements and the posted opening steps die with the scheduler.
   scheduler.reset();
   notificationWnd.reset();
+  reminderWnd.reset();
 }
 
 bool FeedSession::Start() {
@@ -84,6 +85,7 @@ bool FeedSession::Start() {
   ConnectOnce(pump.SignalReplyCounts, &FeedSession::OnReplyCounts);
   ConnectOnce(pump.SignalFeedRead, &FeedSession::MarkNoticeRead);
   ConnectOnce(pump.SignalResourceRead, &FeedSession::MarkNoticesReadByResource);
+  ConnectOnce(pump.SignalReminder, &FeedSession::ShowReminder);
   (void)LoadBlockedBuddies();
   LoadFocusList();
   SetTimer(-kRefreshPeriodMs, [this] { OnRefreshTimer(); }, kRefreshTimer);
@@ -338,13 +340,36 @@ void FeedSession::CreateNotificationWnd() {
 
 void FeedSession::OnNotificationWndClosed() { ReleaseLater(std::move(notificationWnd)); }
 
-void FeedSession::ReleaseLater(std::unique_ptr<NotificationWnd> window) {
+void FeedSession::ForwardToNotificationWnd(const NotificationItem& item) {
+  if (notificationWnd) {
+    notificationWnd->AddNotification(item);
+  }
+}
+
+void FeedSession::ShowReminder(Reminder* reminder) {
+  std::unique_ptr<Reminder> owned(reminder);
+  if (!owned) {
+    return;
+  }
+  if (!client->GetUserConfig().GetBool("main.show-login-info") || reminderWnd) {
+    return;
+  }
+  reminderWnd = client->CreateReminderWnd(*this, std::move(owned));
+  if (!reminderWnd) {
+    return;
+  }
+  reminderWnd->Setup();
+  reminderWnd->WhenClose = [this] { OnReminderWndClosed(); };
+}
+
+void FeedSession::OnReminderWndClosed() { ReleaseLater(std::move(reminderWnd)); }
+
+void FeedSession::ReleaseLater(std::shared_ptr<void> window) {
   if (!window) {
     return;
   }
   // The window is inside its own close callback: it goes once that has returned.
-  std::shared_ptr<NotificationWnd> closing(std::move(window));
-  SetTimer(0, [closing]() mutable { closing.reset(); }, NewTimerId());
+  SetTimer(0, [closing = std::move(window)]() mutable { closing.reset(); }, NewTimerId());
 }
 
 void FeedSession::OnForwardToBuddy(int64_t uid, const std::string& name) {

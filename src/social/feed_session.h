@@ -97,6 +97,12 @@ class FeedSession : public sigslot::has_slots<> {
   void OpenStory(Feed item);
   void OnForwardToBuddy(int64_t uid, const std::string& name);
   void OnNotificationWndClosed();
+  // A notification the realtime poll found: a row in the open notification centre.
+  void ForwardToNotificationWnd(const NotificationItem& item);
+  // A reminder the service pushed (the session owns it): shown in a greeting window when the
+  // user wants one and none is open.
+  void ShowReminder(Reminder* reminder);
+  void OnReminderWndClosed();
 
   // --- Batches ---
   bool FindFeedWindow(const std::string& biz);
@@ -227,7 +233,7 @@ class FeedSession : public sigslot::has_slots<> {
   void SetTimer(int delay_ms, std::function<void()> callback, int id);
   int NewTimerId() { return nextTimerId++; }
   // Which window a callback of its own released: done after the callback returns.
-  void ReleaseLater(std::unique_ptr<NotificationWnd> window);
+  void ReleaseLater(std::shared_ptr<void> window);
   int64_t TickSeconds() { return scheduler->TickSeconds(); }
   int64_t NowSeconds() { return scheduler->NowSeconds(); }
   void OpenCheckedWebPage(const std::string& url);
@@ -257,6 +263,7 @@ class FeedSession : public sigslot::has_slots<> {
   std::vector<int64_t> polledNoticeIds;
   std::vector<int> pendingAnnouncements;
   std::unique_ptr<NotificationWnd> notificationWnd;
+  std::unique_ptr<ReminderWindow> reminderWnd;
   int nextTimerId = 100;
   bool forwarding = false;  // OnForwardToBuddy is re-emitting its signal
 };

@@ -18,6 +18,7 @@ class Feed;
 class FeedSession;
 class TalkPump;
 class UserConfigManager;
+struct Reminder;
 
 // One open feed window (the story with its comments).
 class FeedWindow {
@@ -36,12 +37,38 @@ class FeedWndManager {
   virtual FeedWindow* OpenFeedWindow(const Feed& feed) = 0;
 };
 
+// One of the social network's own notifications, as the notification centre and the realtime
+// poll read it. Times are seconds since 1970.
+struct NotificationItem {
+  std::string picture;  // the sender's picture address; empty when not found
+  std::string title;
+  std::string object_id;
+  std::string object_type;
+  std::string icon;
+  std::string link;
+  int64_t sender_id = 0;
+  int64_t created = 0;
+  int64_t updated = 0;
+  friend bool operator==(const NotificationItem&, const NotificationItem&) = default;
+};
+
 // The notification centre.
 class NotificationWnd {
  public:
   virtual ~NotificationWnd() = default;
   virtual void Query() = 0;
+  // Appends a row for a notification found after the centre's own query.
+  virtual void AddNotification(const NotificationItem& item) = 0;
   std::function<void(const std::string& object_id, const std::string& link)> WhenOpen;
+  std::function<void()> WhenClose;  // the window is released after this returns
+};
+
+// The greeting window of a reminder the service pushed: hidden until its page has loaded.
+class ReminderWindow {
+ public:
+  virtual ~ReminderWindow() = default;
+  // Places the window and starts loading its page.
+  virtual void Setup() = 0;
   std::function<void()> WhenClose;  // the window is released after this returns
 };
 
@@ -96,6 +123,11 @@ class FeedSessionHost {
     return nullptr;
   }
   virtual std::unique_ptr<NotificationWnd> CreateNotificationWnd(FeedSession& /*session*/) {
+    return nullptr;
+  }
+  // Takes the reminder over; a null answer drops it.
+  virtual std::unique_ptr<ReminderWindow> CreateReminderWnd(FeedSession& /*session*/,
+                                                            std::unique_ptr<Reminder> /*reminder*/) {
     return nullptr;
   }
   virtual std::unique_ptr<FeedRealtimeUpdate> CreateRealtimeUpdate(FeedSession& /*session*/) {

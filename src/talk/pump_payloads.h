@@ -5,11 +5,23 @@
 
 namespace jwtalk {
 
-// The records the talk pump carries for the layers above it. The feed and reminder records
-// belong to those layers; the pump only passes their pointers on.
+// The records the talk pump carries for the layers above it. The feed records belong to those
+// layers; the pump only passes their pointers on.
 class Feed;       // a news-feed item
 class FeedReply;  // a comment of one
-class Reminder;   // a greeting page the service pushes; the receiver of its pointer owns it
+
+// A small web page the chat service pushes after log-in to show at the corner of the screen,
+// usually a greeting (message 44 carries a heap one; its receiver owns it).
+struct Reminder {
+  int kind = 0;         // 1: a greeting, whose title greets the user by the hour
+  int width = 0;        // of the window, in pixels
+  int height = 0;
+  std::string url;      // the page shown in the window
+  int delay = 0;        // milliseconds before the window fades out; -1: it stays until closed
+  int topmost = 0;      // not 0: the window stays above the others
+  std::string text;     // the window's title when the kind is not 1
+  friend bool operator==(const Reminder&, const Reminder&) = default;
+};
 
 // An application notice as the notice listener reads it from a stanza (message 28). Copied by
 // value across threads and to every listener.

@@ -83,6 +83,11 @@ class ClientFeedTest : public ::testing::Test {
     };
     parts.network_present = [] { return true; };
     parts.feed_session = MakeFeedSession;
+    parts.notify_session = [this](Client&) {
+      auto notify = std::make_unique<FakeNotifySession>();
+      notify_ = notify.get();
+      return notify;
+    };
     client_ = std::make_unique<Client>(std::move(parts));
     client_->Start(false, false, "");
     return *client_;
@@ -112,6 +117,7 @@ class ClientFeedTest : public ::testing::Test {
   XmppServiceSettings saved_names_;
   std::unique_ptr<Client> client_;
   FakeScheduler* clock_ = nullptr;
+  FakeNotifySession* notify_ = nullptr;  // owned by the client
 };
 
 TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTheSession) {
@@ -124,6 +130,10 @@ TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTh
   FeedSessionPort* feed = client.GetFeedSession();
   ASSERT_NE(feed, nullptr);
   EXPECT_EQ(feed->NewestFeedId(), 0) << "a fresh account stores nothing yet";
+  // Its new stories become toasts.
+  ASSERT_NE(notify_, nullptr);
+  EXPECT_EQ(notify_->attached,
+            std::vector<FeedSession*>{&dynamic_cast<FeedSessionAdapter*>(feed)->session()});
 
   LoginInfo login;
   login.name = uid;
@@ -162,6 +172,8 @@ TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTh
   ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_CLOSED; }));
   ASSERT_TRUE(WaitFor([&] { return client.GetDataManager() == nullptr; }));
   EXPECT_EQ(client.GetFeedSession(), nullptr);
+  ASSERT_FALSE(notify_->attached.empty());
+  EXPECT_EQ(notify_->attached.back(), nullptr) << "the toasts let go of the session before it goes";
 }
 
 }  // namespace

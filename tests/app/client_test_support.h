@@ -114,7 +114,9 @@ class FakeNotifySession : public NotifySessionPort {
     chats.push_back(key);
   }
   void ClearAccountState() override { ++cleared; }
+  void AttachFeedSession(FeedSession* feeds) override { attached.push_back(feeds); }
 
+  std::vector<FeedSession*> attached;  // every attachment, in order
   std::vector<std::string> online;
   std::vector<std::string> requests;
   std::vector<std::string> chats;

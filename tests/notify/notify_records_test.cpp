@@ -13,8 +13,10 @@
 #include "social/feed.h"
 #include "ui/rich_text_view.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,25 @@ TEST_F(NoticeCtrl, HeightFitsTheTextBetween50And150) {
   jwtalk::AppNotifyCtrl some(&client, jwtalk::AppNoticeToQtf(three_lines), nullptr);
   EXPECT_GT(some.height(), 50);
   EXPECT_LT(some.height(), 150);
+}
+
+TEST_F(NoticeCtrl, ATextThatGrowsLaterGetsItsWholeHeight) {
+  std::string words;
+  for (int i = 0; i < 2000; ++i) words += "word ";
+  jwtalk::AppNotifyCtrl full(&client, jwtalk::AppNoticeToQtf(words), nullptr);
+  full.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(full.size(), QSize(230, 150)) << "laid out again as it was: the limit stands";
+
+  // A picture that arrives makes the text taller: the control follows without a limit.
+  jwtalk::AppNotifyCtrl grown(&client, jwtalk::AppNoticeToQtf(""), nullptr);
+  ASSERT_EQ(grown.height(), 50);
+  QTextCursor end(grown.document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(QString::fromStdString(words));
+  EXPECT_GT(grown.height(), 150);
+  EXPECT_EQ(grown.height(), grown.GetHeight(230));
+  EXPECT_EQ(grown.width(), 230);
 }
 
 TEST_F(NoticeCtrl, OnlyWebLinksAreOpened) {

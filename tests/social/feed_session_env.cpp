@@ -252,6 +252,15 @@ std::unique_ptr<jwtalk::NotificationWnd> FeedSessionTest::CreateNotificationWnd(
   return owned;
 }
 
+std::unique_ptr<jwtalk::ReminderWindow> FeedSessionTest::CreateReminderWnd(
+    jwtalk::FeedSession&, std::unique_ptr<jwtalk::Reminder> reminder) {
+  ++reminder_wnds_made;
+  reminder_wnd_deleted = false;
+  auto owned = std::make_unique<RecordingReminderWnd>(std::move(reminder), &reminder_wnd_deleted);
+  reminder_wnd = owned.get();
+  return owned;
+}
+
 std::unique_ptr<jwtalk::FeedSession> FeedSessionTest::NewSession() {
   return std::make_unique<jwtalk::FeedSession>(this);
 }

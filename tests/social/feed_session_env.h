@@ -12,6 +12,7 @@
 #include "storage/data_manager.h"
 #include "support/local_service.h"
 #include "support/temp_dir.h"
+#include "talk/pump_payloads.h"
 #include "talk/talk_pump.h"
 
 #include <gtest/gtest.h>
@@ -102,12 +103,32 @@ class RecordingNotificationWnd final : public jwtalk::NotificationWnd {
   explicit RecordingNotificationWnd(bool* deleted) : deleted_(deleted) {}
   ~RecordingNotificationWnd() override { *deleted_ = true; }
   void Query() override { ++queries; }
+  void AddNotification(const jwtalk::NotificationItem& item) override { rows.push_back(item); }
   // The window's close button: the callback, then the window's own bookkeeping.
   void Close() {
     WhenClose();
     ++closes;
   }
   int queries = 0;
+  int closes = 0;
+  std::vector<jwtalk::NotificationItem> rows;
+
+ private:
+  bool* deleted_;
+};
+
+class RecordingReminderWnd final : public jwtalk::ReminderWindow {
+ public:
+  RecordingReminderWnd(std::unique_ptr<jwtalk::Reminder> reminder, bool* deleted)
+      : reminder(std::move(reminder)), deleted_(deleted) {}
+  ~RecordingReminderWnd() override { *deleted_ = true; }
+  void Setup() override { ++setups; }
+  void Close() {
+    WhenClose();
+    ++closes;
+  }
+  std::unique_ptr<jwtalk::Reminder> reminder;
+  int setups = 0;
   int closes = 0;
 
  private:
@@ -133,6 +154,8 @@ class FeedSessionTest : public ::testing::Test, public jwtalk::FeedSessionHost {
   std::unique_ptr<jwtalk::FeedWndManager> CreateFeedWndManager(jwtalk::FeedSession&) override;
   std::unique_ptr<jwtalk::FeedScheduler> CreateScheduler() override;
   std::unique_ptr<jwtalk::NotificationWnd> CreateNotificationWnd(jwtalk::FeedSession&) override;
+  std::unique_ptr<jwtalk::ReminderWindow> CreateReminderWnd(
+      jwtalk::FeedSession&, std::unique_ptr<jwtalk::Reminder> reminder) override;
 
   // A new session (not started) on this host; its scheduler is `clock`.
   std::unique_ptr<jwtalk::FeedSession> NewSession();
@@ -166,6 +189,9 @@ class FeedSessionTest : public ::testing::Test, public jwtalk::FeedSessionHost {
   std::function<void()> gate;           // handed to each new scheduler
   RecordingNotificationWnd* notification = nullptr;  // the last one made; owned by the session
   bool notification_deleted = false;
+  RecordingReminderWnd* reminder_wnd = nullptr;  // the last one made; owned by the session
+  int reminder_wnds_made = 0;
+  bool reminder_wnd_deleted = false;
 
  private:
   static testing_support::TempDir* service_dir_;

@@ -80,5 +80,63 @@ TEST_F(StartedSessionTest, TheNotificationCentreIsReleasedOnlyAfterItsCloseCallb
   EXPECT_EQ(notification->queries, 1);
 }
 
+TEST_F(StartedSessionTest, TheCentreTakesTheRowsFoundLaterOnlyWhileItIsOpen) {
+  auto session = NewSession();
+  const jwtalk::NotificationItem item{.title = "Ann commented", .object_id = "77",
+                                      .link = "http://www.social.example/77", .sender_id = 9,
+                                      .updated = 1'400'000'000};
+  session->ForwardToNotificationWnd(item);  // before the centre exists: nothing to hand it to
+  session->Start();
+  ASSERT_NE(notification, nullptr);
+  session->ForwardToNotificationWnd(item);
+  EXPECT_EQ(notification->rows, std::vector<jwtalk::NotificationItem>{item});
+  notification->Close();
+  session->ForwardToNotificationWnd(item);  // closing: the window no longer takes rows
+  EXPECT_EQ(notification->rows.size(), 1u);
+}
+
+// A reminder as the talk pump raises it: a heap record the receiver owns.
+jwtalk::Reminder* PushedReminder(const std::string& text) {
+  auto* reminder = new jwtalk::Reminder;
+  reminder->kind = 2;
+  reminder->width = 300;
+  reminder->height = 200;
+  reminder->url = "http://www.social.example/greeting";
+  reminder->delay = 3000;
+  reminder->text = text;
+  return reminder;
+}
+
+TEST_F(StartedSessionTest, AReminderOpensOneGreetingWindowAtATimeWhenTheUserWantsThem) {
+  auto session = NewSession();
+  session->Start();
+  jwtalk::TalkPump& pump = GetTalkPump();
+  pump.SignalReminder(PushedReminder("off"));  // "main.show-login-info" has no default
+  EXPECT_EQ(reminder_wnds_made, 0);
+  session->ShowReminder(nullptr);
+  EXPECT_EQ(reminder_wnds_made, 0);
+
+  ASSERT_TRUE(config.SetUserValue("main.show-login-info", true));
+  pump.SignalReminder(PushedReminder("first"));
+  ASSERT_EQ(reminder_wnds_made, 1);
+  ASSERT_NE(reminder_wnd->reminder, nullptr);
+  EXPECT_EQ(reminder_wnd->reminder->text, "first");
+  EXPECT_EQ(reminder_wnd->setups, 1);
+  pump.SignalReminder(PushedReminder("second"));  // one is open: this one is dropped
+  EXPECT_EQ(reminder_wnds_made, 1);
+  EXPECT_EQ(reminder_wnd->reminder->text, "first");
+
+  reminder_wnd->Close();  // touches the window after its callback: must still be alive
+  EXPECT_EQ(reminder_wnd->closes, 1);
+  EXPECT_FALSE(reminder_wnd_deleted);
+  clock->Advance(0);
+  EXPECT_TRUE(reminder_wnd_deleted);
+  pump.SignalReminder(PushedReminder("third"));
+  ASSERT_EQ(reminder_wnds_made, 2);
+  EXPECT_EQ(reminder_wnd->reminder->text, "third");
+  session.reset();
+  EXPECT_TRUE(reminder_wnd_deleted) << "the open window goes with the session";
+}
+
 }  // namespace
 }  // namespace feed_test

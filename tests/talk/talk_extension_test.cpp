@@ -26,13 +26,6 @@
 
 namespace jwtalk {
 
-// The greeting record belongs to the notification layer; this stands in for it here.
-class Reminder {
- public:
-  explicit Reminder(std::string text) : text(std::move(text)) {}
-  std::string text;
-};
-
 namespace {
 
 using talk_test::Collector;
@@ -177,7 +170,9 @@ class TestExtension final : public TalkExtension, public sigslot::has_slots<> {
  private:
   void OnNotice(const AppNotify& notice) {
     session_->PostResult(MSG_APP_NOTIFY, notice);
-    session_->PostResult(MSG_REMINDER, new Reminder("greeting from " + notice.name));
+    auto* reminder = new Reminder;
+    reminder->text = "greeting from " + notice.name;
+    session_->PostResult(MSG_REMINDER, reminder);
   }
   TalkSession* session_ = nullptr;
 };
