@@ -1,10 +1,10 @@
 #include "chat/chat_format_bar.h"
 
+#include "chat/chat_font_faces.h"
 #include "config/user_config_manager.h"
 #include "skin/font_faces.h"
 
 #include <QColorDialog>
-#include <QFontDatabase>
 #include <QPainter>
 
 #include <array>
@@ -28,7 +28,9 @@ uint32_t InkOfColor(const QColor& c) {
 ChatFormatBar::ChatFormatBar(UserConfigManager& config, QWidget* parent)
     : QWidget(parent), config_(config), faces_(this), sizes_(this), bold_(this), italic_(this),
       color_(this) {
-  faces_.addItems(QFontDatabase::families());
+  for (const auto& [name, index] : ChatFontFaces().entries()) {
+    faces_.addItem(QString::fromStdString(name));
+  }
   for (const int size : kSizes) {
     sizes_.addItem(QString::number(size));
   }
