@@ -16,6 +16,8 @@ class UserConfigManager;
 class ChatFormatBar final : public QWidget {
  public:
   static constexpr int kHeight = 26;
+  // Where the bar's own controls end; the window puts its emoticon button after them.
+  static constexpr int kControlsEnd = 238 + 3 * (kHeight - 4 + 2);
 
   ChatFormatBar(UserConfigManager& config, QWidget* parent = nullptr);
 
