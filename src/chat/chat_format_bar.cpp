@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 
 namespace jwtalk {
@@ -89,11 +90,14 @@ void ChatFormatBar::Show(const ChatFormat& format) {
 void ChatFormatBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int h = kHeight - 4;
-  faces_.setGeometry(30, 2, 150, h);
-  sizes_.setGeometry(184, 2, 50, h);
-  bold_.setGeometry(238, 2, h, h);
-  italic_.setGeometry(238 + h + 2, 2, h, h);
-  color_.setGeometry(238 + 2 * (h + 2), 2, h, h);
+  // The face list gives up width first in a narrow pane, so that everything stays in view.
+  const int faces = std::clamp(width() - kReserve, 80, 150);
+  faces_.setGeometry(30, 2, faces, h);
+  sizes_.setGeometry(30 + faces + 4, 2, 50, h);
+  const int buttons = 30 + faces + 4 + 50 + 4;
+  bold_.setGeometry(buttons, 2, h, h);
+  italic_.setGeometry(buttons + h + 2, 2, h, h);
+  color_.setGeometry(buttons + 2 * (h + 2), 2, h, h);
 }
 
 void ChatFormatBar::paintEvent(QPaintEvent* event) {

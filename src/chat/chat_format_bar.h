@@ -16,8 +16,9 @@ class UserConfigManager;
 class ChatFormatBar final : public QWidget {
  public:
   static constexpr int kHeight = 26;
-  // Where the bar's own controls end; the window puts its emoticon button after them.
-  static constexpr int kControlsEnd = 238 + 3 * (kHeight - 4 + 2);
+  // The room right of the face list that the other controls and the window's emoticon button
+  // (right 10, 16 wide) need.
+  static constexpr int kReserve = 190;
 
   ChatFormatBar(UserConfigManager& config, QWidget* parent = nullptr);
 

@@ -344,9 +344,8 @@ void ChatWindow::keyPressEvent(QKeyEvent* event) {
 
 bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &format_bar_ && event->type() == QEvent::Resize) {
-    // Right 10, but never over the bar's own controls in a narrow (group chat) pane.
-    const int x = std::max(format_bar_.width() - 10 - 16, ChatFormatBar::kControlsEnd + 4);
-    face_.setGeometry(x, (ChatFormatBar::kHeight - 16) / 2, 16, 16);
+    // Right 10; the bar narrows its face list to leave the room.
+    face_.setGeometry(format_bar_.width() - 10 - 16, (ChatFormatBar::kHeight - 16) / 2, 16, 16);
     face_.raise();
   }
   if (watched == &input_ && event->type() == QEvent::KeyPress) {
