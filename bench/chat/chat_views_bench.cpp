@@ -1,7 +1,8 @@
 // The input editor and the history view under long content. Targets: a keystroke in 200
 // paragraphs with 100 objects costs at most 1.5 times one in a single paragraph; painting
 // 10,000 lines at most 1.5 times painting 50; the 500th line appended to the history view at
-// most twice the 10th. Also the time of a history view filled with 500 rendered messages.
+// most twice the 10th; one line appended to a view of 5,000 at most twice one appended to an
+// empty view. Also the time of a history view filled with 500 rendered messages.
 #include "chat/chat_edit.h"
 #include "chat/chat_rich_objects.h"
 #include "chat/history_edit.h"
@@ -164,5 +165,32 @@ void BM_History500Messages(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_History500Messages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One line appended to a view that holds 5,000 against one appended to an empty view; the
+// chat window's target is at most twice.
+void BM_HistoryAppendTo5000AgainstEmpty(benchmark::State& state) {
+  EnsureApp();
+  jwtalk::HistoryEdit full;
+  full.resize(400, 300);
+  full.show();
+  for (int i = 0; i < 5000; ++i) {
+    AppendMessageLine(full, i);
+  }
+  Clock::duration full_time{};
+  Clock::duration empty_time{};
+  for (auto _ : state) {
+    jwtalk::HistoryEdit empty;
+    empty.resize(400, 300);
+    empty.show();
+    auto start = Clock::now();
+    AppendMessageLine(empty, 0);
+    empty_time += Clock::now() - start;
+    start = Clock::now();
+    AppendMessageLine(full, 0);
+    full_time += Clock::now() - start;
+  }
+  state.counters["full_per_empty"] = Ratio(full_time, empty_time);  // target <= 2
+}
+BENCHMARK(BM_HistoryAppendTo5000AgainstEmpty)->Iterations(20);
 
 }  // namespace

@@ -37,6 +37,8 @@ ChatDockWindow::ChatDockWindow(ChatWndManager& manager) : manager_(manager), tab
   setMinimumSize(502, 472);
   resize(502, 472);
   tabs_.WhenSet = [this] { UpdateTitle(); };
+  tabs_.WhenMoveTab = [this](int from, int to) { return MoveTab(from, to); };
+  tabs_.WhenDragOff = [this](ctrls::TabsBase::Tab* tab) { OnTabDragOff(tab); };
   WhenClose = [this] { CloseAll(); };
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "chat/dnd_snapshot_wnd.h"
+#include "chat/dragable_tabs_ctrl.h"
 #include "ctrls/nc_window.h"
-#include "ctrls/tabs_ctrl.h"
 
 #include <functional>
 #include <memory>
@@ -40,7 +41,17 @@ class ChatDockWindow final : public ctrls::NcWindow {
   [[nodiscard]] int inversions() const { return inversions_; }
 
   [[nodiscard]] const std::vector<ChatWindow*>& chats() const { return chats_; }
-  [[nodiscard]] ctrls::TabsCtrl& tabs() { return tabs_; }
+  [[nodiscard]] DragableTabsCtrl& tabs() { return tabs_; }
+
+  // Tab dragging: an ordinary drag in the strip from a screen point; the tab position a tab
+  // dropped at a screen point takes (-1: the end); a tab torn off the strip.
+  bool BeginTabDrag(ctrls::TabsBase::Tab* tab, QPoint screen_point);
+  [[nodiscard]] int TabIndexAt(int x, int y) const;
+  void OnTabDragOff(ctrls::TabsBase::Tab* tab);
+  // The torn-off tab follows the pointer until the left button comes up.
+  void DragMoved(QPoint screen_point);
+  void DragReleased();
+  [[nodiscard]] bool dragging() const { return dragging_; }
 
   // Runs when the dock window has closed itself (the manager deletes it then).
   std::function<void()> WhenClosed;
@@ -53,8 +64,12 @@ class ChatDockWindow final : public ctrls::NcWindow {
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Puts the chat of tab `from` at tab `to`, with a new tab; answers it.
+  ctrls::TabsBase::Tab* MoveTab(int from, int to);
   void AttachTab(ChatWindow* w, ctrls::TabsBase::Tab& tab);
   void UpdateTitle();
   // Each tab's close button sits at its right end, placed again whenever the tabs move.
@@ -62,9 +77,10 @@ class ChatDockWindow final : public ctrls::NcWindow {
   void HideAndReport();
 
   ChatWndManager& manager_;
-  ctrls::TabsCtrl tabs_;
+  DragableTabsCtrl tabs_;
   std::vector<ChatWindow*> chats_;
   bool closing_ = false;
+  bool dragging_ = false;
   bool caption_inverted_ = false;
   int inversions_ = 0;
 };
@@ -87,8 +103,29 @@ class ChatWndManager {
   // The size new dock windows give their pane.
   void SetPaneSize(const QSize& size) { pane_size_ = size; }
 
+  // A tab torn off `source`: a picture of the chat follows the pointer, and the tab docks into
+  // the strip of any visible dock window it passes over. The end of the drag puts it where it
+  // was dropped, or into a window of its own.
+  void StartTabDrag(ChatDockWindow* source, ChatWindow* w);
+  void MoveTabDrag(QPoint screen_point);
+  void OnDragStop();
+  [[nodiscard]] ChatWindow* dragged() const { return drag_.window; }
+  [[nodiscard]] ChatDockWindow* drag_target() const { return drag_.target; }
+  // Made hidden on first use, kept for the manager's life.
+  [[nodiscard]] DndSnapshotWnd& snapshot();
+
  private:
+  struct TabDrag {
+    ChatWindow* window = nullptr;
+    ChatDockWindow* source = nullptr;
+    ChatDockWindow* target = nullptr;
+    bool only_tab = false;
+  };
+  [[nodiscard]] bool Holds(const ChatDockWindow* dock) const;
+
   std::vector<ChatDockWindow*> docks_;  // in creation order, owned (deleted later)
+  TabDrag drag_;
+  std::unique_ptr<DndSnapshotWnd> snapshot_;
   bool reuse_ = true;
   QSize pane_size_{520, 572};
 };

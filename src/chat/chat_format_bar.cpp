@@ -1,12 +1,13 @@
 #include "chat/chat_format_bar.h"
 
+#include "chat/chat_font_faces.h"
 #include "config/user_config_manager.h"
 #include "skin/font_faces.h"
 
 #include <QColorDialog>
-#include <QFontDatabase>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 
 namespace jwtalk {
@@ -28,7 +29,9 @@ uint32_t InkOfColor(const QColor& c) {
 ChatFormatBar::ChatFormatBar(UserConfigManager& config, QWidget* parent)
     : QWidget(parent), config_(config), faces_(this), sizes_(this), bold_(this), italic_(this),
       color_(this) {
-  faces_.addItems(QFontDatabase::families());
+  for (const auto& [name, index] : ChatFontFaces().entries()) {
+    faces_.addItem(QString::fromStdString(name));
+  }
   for (const int size : kSizes) {
     sizes_.addItem(QString::number(size));
   }
@@ -87,11 +90,14 @@ void ChatFormatBar::Show(const ChatFormat& format) {
 void ChatFormatBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int h = kHeight - 4;
-  faces_.setGeometry(30, 2, 150, h);
-  sizes_.setGeometry(184, 2, 50, h);
-  bold_.setGeometry(238, 2, h, h);
-  italic_.setGeometry(238 + h + 2, 2, h, h);
-  color_.setGeometry(238 + 2 * (h + 2), 2, h, h);
+  // The face list gives up width first in a narrow pane, so that everything stays in view.
+  const int faces = std::clamp(width() - kReserve, 80, 150);
+  faces_.setGeometry(30, 2, faces, h);
+  sizes_.setGeometry(30 + faces + 4, 2, 50, h);
+  const int buttons = 30 + faces + 4 + 50 + 4;
+  bold_.setGeometry(buttons, 2, h, h);
+  italic_.setGeometry(buttons + h + 2, 2, h, h);
+  color_.setGeometry(buttons + 2 * (h + 2), 2, h, h);
 }
 
 void ChatFormatBar::paintEvent(QPaintEvent* event) {

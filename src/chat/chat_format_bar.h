@@ -16,6 +16,9 @@ class UserConfigManager;
 class ChatFormatBar final : public QWidget {
  public:
   static constexpr int kHeight = 26;
+  // The room right of the face list that the other controls and the window's emoticon button
+  // (right 10, 16 wide) need.
+  static constexpr int kReserve = 190;
 
   ChatFormatBar(UserConfigManager& config, QWidget* parent = nullptr);
 

@@ -6,6 +6,8 @@
 #include "chat/chat_session.h"
 #include "chat/config_watch.h"
 #include "chat/conversation.h"
+#include "chat/emotion_window.h"
+#include "chat/face_handle.h"
 #include "config/user_config_manager.h"
 #include "ctrls/prompt.h"
 #include "storage/buddy.h"
@@ -26,7 +28,7 @@ namespace jwtalk {
 namespace {
 
 // Time callback ids of the window.
-enum TimerId : int { kFlashTimer = 1, kStatusTimer = 2 };
+enum TimerId : int { kFlashTimer = 1 };
 
 constexpr int kHeaderHeight = 47;
 constexpr int kBottomRow = 45;
@@ -53,12 +55,13 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
       conversation_(conversation),
       manager_(manager),
       header_(this),
-      format_bar_(session.client().GetUserConfig()) {
+      format_bar_(session.client().GetUserConfig()),
+      disable_panel_(&input_container_) {
   header_.setObjectName("chat_header");
   for (QWidget* w : std::initializer_list<QWidget*>{&portrait_, &presence_, &name_, &topic_,
                                                     &status_line_,
                                                     &side_splitter_, &status_bar_,
-                                                    &send_, &send_key_, &face_,
+                                                    &send_, &send_key_,
                                                     &member_toggle_}) {
     w->setParent(&header_);
   }
@@ -108,13 +111,7 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   face_.setToolTip(Tr("Emoticons"));
   status_bar_.setTextFormat(Qt::PlainText);
   // The disable panel covers the input while the conversation cannot be used.
-  disable_panel_.setParent(&input_container_);
-  disable_panel_.setTextFormat(Qt::PlainText);
-  disable_panel_.setAlignment(Qt::AlignCenter);
-  disable_panel_.setWordWrap(true);
-  disable_panel_.setAutoFillBackground(true);
   disable_panel_.hide();
-  input_container_.installEventFilter(this);
 
   input_.WhenContentChange = [this](bool has_text) { OnInputChanged(has_text); };
   input_.installEventFilter(this);
@@ -129,8 +126,15 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   member_toggle_.setToolTip(Tr("Hide the list of participants"));
   member_toggle_.WhenAction = [this] { ToggleMemberList(); };
   member_toggle_.hide();
-  // The emoticon picker is not part of this window yet: the button stays hidden till then.
-  face_.hide();
+  face_.setObjectName("face_btn");
+  // The emoticon button rides at the format bar's right end, wherever the splitter puts it.
+  face_.setParent(&format_bar_);
+  face_.show();
+  format_bar_.installEventFilter(this);
+  face_.WhenAction = [this] { OpenEmoticonWindow(); };
+  session_.client().GetDataManager().SignalBuddyChanged.connect(this,
+                                                                &ChatWindow::OnBuddyUpdated);
+  setAcceptDrops(true);
   config_watch_ = std::make_unique<ConfigWatch>(
       [this](const std::string& key, const std::string& value) { OnConfigChanged(key, value); });
 
@@ -229,6 +233,9 @@ void ChatWindow::SetupGroupChat() {
   members_.show();
   member_toggle_.show();
   panes_sized_ = false;
+  DataManager& data = session_.client().GetDataManager();
+  data.SignalBuddyGroupChanged.disconnect(this);
+  data.SignalBuddyGroupChanged.connect(this, &ChatWindow::OnBuddyChanged);
   RefreshMembers();
   ShowHistoryAtOpen();
   input_.setFocus();
@@ -304,6 +311,7 @@ void ChatWindow::PlaceControls() {
   member_toggle_.setGeometry(w - 20, kHeaderHeight - 14, 18, 14);
   send_.setGeometry(w - 10 - 57 - 18, h - 3 - 24 - 9, 57, 24);
   send_key_.setGeometry(w - 10 - 18, h - 3 - 24 - 9, 18, 24);
+
   status_bar_.setGeometry(10, h - 3 - 24 - 9, std::max(0, w - 115), 24);
 }
 
@@ -335,8 +343,10 @@ void ChatWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &input_container_ && event->type() == QEvent::Resize) {
-    disable_panel_.setGeometry(input_container_.rect());
+  if (watched == &format_bar_ && event->type() == QEvent::Resize) {
+    // Right 10; the bar narrows its face list to leave the room.
+    face_.setGeometry(format_bar_.width() - 10 - 16, (ChatFormatBar::kHeight - 16) / 2, 16, 16);
+    face_.raise();
   }
   if (watched == &input_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -444,6 +454,7 @@ bool ChatWindow::Close() {
 }
 
 void ChatWindow::OnClosing() {
+  disconnect_all();
   StopFlash();
   ui::KillAllTimeCallbacks(this);
   if (chat_state_sent_ != 0 && !conversation_.IsGroup()) {

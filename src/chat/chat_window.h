@@ -4,8 +4,11 @@
 #include "chat/chat_format_bar.h"
 #include "chat/chat_member_list.h"
 #include "chat/chat_views.h"
+#include "chat/disable_panel.h"
+#include "chat/static_bar.h"
 #include "chat/history_edit.h"
 #include "ctrls/button.h"
+#include "storage/data_manager.h"
 #include "storage/message.h"
 
 #include <QLabel>
@@ -30,7 +33,7 @@ class Conversation;
 // the history view, the input editor with the Send and emoticon buttons and, in group chats,
 // the member list. Made by the chat windows' views for the session, owned by its conversation
 // and shown as a tab of a dock window. UI thread.
-class ChatWindow final : public QWidget, public ChatWindowView {
+class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::has_slots<> {
  public:
   ChatWindow(ChatSession& session, Conversation& conversation, ChatWndManager& manager);
   ~ChatWindow() override;
@@ -55,6 +58,13 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   bool Close();
   [[nodiscard]] std::string GetCaption() const;
   void UpdatePeerHeader();
+  // The contact model's signals: the peer's data changed, or a buddy of a group did.
+  void OnBuddyUpdated(Buddy* buddy, DataChangeType change);
+  void OnBuddyChanged(Buddy* buddy, Group* group, DataChangeType change);
+
+  // Opens a new emoticon pop-up over the emoticon button; a pick goes into the input editor.
+  void OpenEmoticonWindow();
+  [[nodiscard]] ctrls::Button& face_button() { return face_; }
 
   // Sending and showing.
   void Send();
@@ -80,7 +90,7 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   void OnTopicCommitted(const std::string& text);
   void SetChatState(int state);
   [[nodiscard]] int chat_state_sent() const { return chat_state_sent_; }
-  [[nodiscard]] QLabel& disable_panel() { return disable_panel_; }
+  [[nodiscard]] DisablePanel& disable_panel() { return disable_panel_; }
 
   void StartFlash();
   void StopFlash();
@@ -98,7 +108,7 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   [[nodiscard]] HistoryEdit& history() { return history_; }
   [[nodiscard]] ChatEdit& input() { return input_; }
   [[nodiscard]] ctrls::Button& send_button() { return send_; }
-  [[nodiscard]] QLabel& status_bar() { return status_bar_; }
+  [[nodiscard]] StaticBar& status_bar() { return status_bar_; }
   [[nodiscard]] QLabel& name_label() { return name_; }
   [[nodiscard]] ChatMemberList& member_list() { return members_; }
   [[nodiscard]] ChatFormatBar& format_bar() { return format_bar_; }
@@ -112,12 +122,17 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   // The window's own keys with a modifier reach it before the editor types them.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Keys that reach the window: true when handled.
   bool HotKey(int key, Qt::KeyboardModifiers modifiers);
+  [[nodiscard]] bool AcceptsDrop(const QMimeData& data) const;
+  void DropContacts();
   void SetupOneToOne();
   void SetupGroupChat();
   void PlaceControls();
@@ -165,8 +180,8 @@ class ChatWindow final : public QWidget, public ChatWindowView {
   ChatFormatBar format_bar_;
   ChatEdit input_;
   ChatMemberList members_;
-  QLabel status_bar_;
-  QLabel disable_panel_;
+  StaticBar status_bar_;
+  DisablePanel disable_panel_;
   std::string caption_names_[2];
   ctrls::Button send_;
   ctrls::Button send_key_;

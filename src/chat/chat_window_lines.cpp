@@ -14,7 +14,6 @@
 #include "social/short_time.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
-#include "ui/time_callback.h"
 #include "ui/utf16.h"
 
 #include <QDateTime>
@@ -26,7 +25,6 @@
 namespace jwtalk {
 namespace {
 
-constexpr int kStatusTimer = 2;
 constexpr size_t kMaxTextForm = 3072;
 
 // The time of a line: "hh:mm:ss", with the date in front when asked.
@@ -82,8 +80,7 @@ void ChatWindow::ShowHeader(const std::string& name, const ChatFormat& name_form
 }
 
 void ChatWindow::ShowStatus(const std::string& text, int ms) {
-  status_bar_.setText(QString::fromStdString(text));
-  ui::SetTimeCallback(this, ms, [this] { status_bar_.clear(); }, kStatusTimer);
+  status_bar_.ShowFor(QString::fromStdString(text), ms);
 }
 
 // --- Sending ---

@@ -156,10 +156,9 @@ void ChatWindow::SetAvailable(bool available, const std::string& reason) {
     disable_panel_.hide();
     return;
   }
-  disable_panel_.setText(reason.empty() ? QString::fromStdString(
-                                              appdata::Translate("Chat unavailable"))
-                                        : QString::fromStdString(reason));
-  disable_panel_.setGeometry(input_container_.rect());
+  disable_panel_.SetMessage(reason.empty() ? QString::fromStdString(
+                                                 appdata::Translate("Chat unavailable"))
+                                           : QString::fromStdString(reason));
   disable_panel_.raise();
   disable_panel_.show();
   if (!reason.empty()) {
@@ -204,6 +203,35 @@ void ChatWindow::OnTypingKey(const QKeyEvent& key) {
     return;
   }
   ui::SetTimeCallback(this, kPausedDelayMs, [this] { SetChatState(2); }, kPausedTimer);
+}
+
+void ChatWindow::OnBuddyUpdated(Buddy* buddy, DataChangeType change) {
+  if (buddy == nullptr || change != kDataChanged) {
+    return;
+  }
+  if (!conversation_.IsGroup()) {
+    if (buddy->jid.BareEquals(conversation_.jid)) {
+      UpdatePeerHeader();
+    }
+    return;
+  }
+  const std::string bare = buddy->jid.BareJid().Str();
+  if (const auto state = conversation_.member_states.find(bare);
+      state != conversation_.member_states.end()) {
+    members_.SetMember(bare, state->second);
+  }
+}
+
+void ChatWindow::OnBuddyChanged(Buddy* buddy, Group* /*group*/, DataChangeType change) {
+  if (buddy == nullptr || change != kDataChanged) {
+    return;
+  }
+  for (const std::string& name : caption_names_) {
+    if (!name.empty() && buddy->jid.BareEquals(net::Jid(name))) {
+      UpdateCaption({});
+      return;
+    }
+  }
 }
 
 }  // namespace jwtalk

@@ -5,6 +5,7 @@
 #include "chat/history_text.h"
 #include "ctrls/prompt.h"
 #include "ctrls/skin_binder.h"
+#include "skin/bind/skin_items.h"
 #include "storage/data_manager.h"
 
 #include <QFileDialog>
@@ -53,8 +54,11 @@ HistoryWindow::HistoryWindow(DataManager* data, std::string jid, QWidget* parent
   }
   for (auto [button, label] : {std::pair{&reload_, "Refresh"}, std::pair{&delete_, "Delete"},
                                 std::pair{&save_as_, "Save as"}}) {
-    button->setText(Tr(label));
-    button->setToolTip(Tr(label));  // the skin's picture buttons are too small for the label
+    // A skin's picture says it already and leaves no room for the label: the tip keeps it.
+    if (&button->button_style() == &ctrls::Button::Style::StyleNormal()) {
+      button->setText(Tr(label));
+    }
+    button->setToolTip(Tr(label));
   }
   paging_text_.setObjectName(QStringLiteral("history_pagingtext"));
   // Until the skin gives it its font, small enough for the text to fit its 105 pixels.
@@ -62,10 +66,12 @@ HistoryWindow::HistoryWindow(DataManager* data, std::string jid, QWidget* parent
   small.setPixelSize(11);
   paging_text_.setFont(small);
   paging_text_.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  skin::ApplySkin<QLabel>(&paging_text_, "history_pagingtext");
   view_.setObjectName(QStringLiteral("history_edit"));
   view_.setFrameShape(QFrame::NoFrame);
   view_.viewport()->setAutoFillBackground(false);
   view_.setAutoFillBackground(false);
+  skin::ApplySkin<QWidget>(&view_, "history_edit");
 
   previous_.WhenAction = [this] { GoToPage(page_ + 1); };
   next_.WhenAction = [this] { GoToPage(page_ - 1); };

@@ -1,6 +1,7 @@
 // Pictures of the input editor, the history view and the history window for a person to look
 // at, drawn on an X server of their own with the CJK font.
 
+#include "appdata/default_skin.h"
 #include "chat/chat_edit.h"
 #include "chat/chat_rich_objects.h"
 #include "chat/chat_session.h"
@@ -8,6 +9,7 @@
 #include "chat/history_edit.h"
 #include "chat/history_frame.h"
 #include "chat_test_env.h"
+#include "skin/bind/skin_items.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
 
@@ -143,6 +145,9 @@ TEST(ChatScreens, HistoryWindowFirstOfTwoPages) {
   }
   chat_test::FakeViews views;
   jwtalk::ChatSession session(client, views);
+  // The frame, its buttons, the paging text and the view take the built-in skin's looks.
+  skin::InstallSkinBindings();
+  appdata::RegisterDefaultSkinImages();
   auto frame = jwtalk::CreateHistoryFrame(&session, *client.data, "2001@chat.zarn.im", [] {});
   frame->SetRect(QRect(50, 50, 300, 500));
   auto* widget = dynamic_cast<QWidget*>(frame.get());

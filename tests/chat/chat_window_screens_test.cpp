@@ -2,17 +2,24 @@
 // CJK font: a dock with an English and a Chinese conversation, and a group chat.
 
 #include "chat/chat_dock_window.h"
+#include "chat/chat_images.h"
 #include "chat/chat_session.h"
 #include "chat/chat_window.h"
 #include "chat/chat_window_views.h"
 #include "chat/conversation.h"
+#include "chat/dnd_snapshot_wnd.h"
+#include "chat/emotion_window.h"
 #include "chat_test_env.h"
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
+#include "support/wait_until.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -133,6 +140,80 @@ TEST(ChatWindowScreens, UnavailableConversation) {
   w.SetAvailable(false, "");
   ASSERT_NE(w.dock(), nullptr);
   ASSERT_TRUE(testing_support::SaveWindowPng(*w.dock(), "chat_window_unavailable"));
+}
+
+// What the screen shows of an area, once two grabs agree.
+QImage GrabScreenArea(const QRect& area) {
+  QImage shot;
+  (void)testing_support::WaitUntilProcessingEvents(
+      [&] {
+        QGuiApplication::sync();
+        const QImage next = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                .toImage();
+        const bool same = next == shot && !next.isNull();
+        shot = next;
+        return same;
+      },
+      std::chrono::seconds(5));
+  return shot;
+}
+
+TEST(ChatWindowScreens, EmoticonPickerOverTheEditor) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
+  }
+  testing_support::EnsureWidgetApp();
+  Screens s;
+  ChatWindow& w = s.Open("1002");
+  s.Hear(w, "1002", "How was the trip?");
+  const std::u16string draft = u"It was great ";
+  w.input().InsertText(&draft);
+  ChatDockWindow* dock = w.dock();
+  ASSERT_NE(dock, nullptr);
+  ASSERT_TRUE(testing_support::SaveWindowPng(*dock, "chat_window_before_emoticons"));
+  w.OpenEmoticonWindow();
+  EmotionWindow* popup = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* found = dynamic_cast<EmotionWindow*>(widget); found != nullptr) {
+      popup = found;
+    }
+  }
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return popup->windowHandle() != nullptr && popup->windowHandle()->isExposed(); },
+      std::chrono::seconds(10)));
+  // The pointer over the fourth emoticon of the second row.
+  const QPoint over(1 + 3 * 30 + 3 + 12, 1 + 29 + 3 + 12);
+  QMouseEvent move(QEvent::MouseMove, over, popup->mapToGlobal(over), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(popup, &move);
+  ASSERT_EQ(popup->hover(), 10);
+  const QRect area = dock->frameGeometry().united(popup->geometry());
+  ASSERT_TRUE(testing_support::SavePng(GrabScreenArea(area), "chat_window_emoticons"));
+  popup->close();
+}
+
+TEST(ChatWindowScreens, TabDragSnapshot) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
+  }
+  testing_support::EnsureWidgetApp();
+  Screens s;
+  ChatWindow& w = s.Open("1003");
+  s.Hear(w, "1003", "把这个标签拖出来试试。");
+  s.Say(w, u"好的，正在拖。");
+  ChatDockWindow* dock = w.dock();
+  ASSERT_NE(dock, nullptr);
+  ASSERT_TRUE(testing_support::SaveWindowPng(*dock, "chat_window_drag_source"));
+  const QRect below_tabs = dock->frameGeometry().adjusted(0, 68, 0, 0);
+  DndSnapshotWnd snapshot;
+  snapshot.SetSnapshot(CaptureScreenRect(below_tabs.x(), below_tabs.y(), below_tabs.width(),
+                                         below_tabs.height()));
+  snapshot.move(dock->frameGeometry().topLeft() + QPoint(120, 90));
+  ASSERT_TRUE(testing_support::SaveWindowPng(snapshot, "chat_tab_drag_snapshot"));
 }
 
 }  // namespace

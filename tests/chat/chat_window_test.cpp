@@ -7,6 +7,8 @@
 #include "chat/chat_window.h"
 #include "chat/chat_window_views.h"
 #include "chat/conversation.h"
+#include "chat/emotion_window.h"
+#include "chat/face_set.h"
 #include "chat_test_env.h"
 #include "config/config_impl.h"
 #include "storage/buddy.h"
@@ -17,7 +19,11 @@
 #include "ui/ui_clock.h"
 #include "ui/utf16.h"
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -431,7 +437,7 @@ TEST_F(ChatWindowTest, UnavailableCoversTheInputWithThePanel) {
   const size_t lines = Lines(w).size();
   w.SetAvailable(false, "");
   EXPECT_FALSE(w.disable_panel().isHidden());
-  EXPECT_EQ(w.disable_panel().text().toStdString(), "Chat unavailable");
+  EXPECT_EQ(w.disable_panel().message().toStdString(), "Chat unavailable");
   EXPECT_EQ(Lines(w).size(), lines) << "no notice without a reason";
   Type(w, u"x");
   w.Send();
@@ -440,6 +446,82 @@ TEST_F(ChatWindowTest, UnavailableCoversTheInputWithThePanel) {
   EXPECT_EQ(Lines(w).back(), "The group chat was closed");
   w.SetAvailable(true, "");
   EXPECT_TRUE(w.disable_panel().isHidden());
+}
+
+TEST_F(ChatWindowTest, TheEmoticonButtonOpensAPickerWhosePickGoesIntoTheEditor) {
+  ChatWindow& w = Open("1002");
+  w.dock()->move(0, 0);  // room above the button and below the pop-up
+  w.dock()->show();
+  const auto popups = [] {
+    std::vector<EmotionWindow*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* popup = dynamic_cast<EmotionWindow*>(widget); popup != nullptr && popup->IsOpen()) {
+        found.push_back(popup);
+      }
+    }
+    return found;
+  };
+  w.face_button().WhenAction();
+  ASSERT_EQ(popups().size(), 1U);
+  EmotionWindow& popup = *popups().front();
+  EXPECT_EQ(popup.faces().Count(), BuiltinFaceSet().Count());
+  const QRect button(w.face_button().mapToGlobal(QPoint(0, 0)), w.face_button().size());
+  EXPECT_EQ(popup.geometry(), QRect(button.left() - 220, button.top() - 88, 215, 90));
+  // The third cell of the first row, inside the frame.
+  QTest::mouseClick(&popup, Qt::LeftButton, {}, QPoint(1 + 63 + 12, 1 + 3 + 12));
+  std::vector<ChatEdit::Object> objects;
+  const std::u16string text = w.input().GetRange(0, w.input().GetLength(), objects);
+  EXPECT_EQ(objects.size(), 1U) << "the code became the emoticon";
+  EXPECT_EQ(text.back(), u' ');
+  EXPECT_TRUE(popups().empty());
+  w.face_button().WhenAction();
+  EXPECT_EQ(popups().size(), 1U) << "each click opens a new one";
+  QTest::keyClick(popups().front(), Qt::Key_Escape);
+  EXPECT_TRUE(popups().empty());
+  objects.clear();
+  EXPECT_EQ(w.input().GetRange(0, w.input().GetLength(), objects), text) << "Escape picks nothing";
+}
+
+TEST_F(ChatWindowTest, ThePeerHeaderFollowsTheContactModel) {
+  ChatWindow& w = Open("1002");
+  Buddy changed = *client_.data->FindBuddy(net::Jid(Bare("1002")));
+  changed.name = "Alice Cooper";
+  changed.status = "Back on Monday";
+  ASSERT_TRUE(client_.data->UpdateBuddy(changed));
+  EXPECT_EQ(w.name_label().text().toStdString(), "Alice Cooper");
+  EXPECT_EQ(w.GetCaption(), "Alice Cooper");
+  Buddy other = *client_.data->FindBuddy(net::Jid(Bare("1003")));
+  other.name = "Somebody else";
+  ASSERT_TRUE(client_.data->UpdateBuddy(other));
+  EXPECT_EQ(w.name_label().text().toStdString(), "Alice Cooper") << "another buddy's change";
+}
+
+TEST_F(ChatWindowTest, ADroppedPictureGoesIntoTheEditorUnlessTheChatIsDisabled) {
+  ChatWindow& w = Open("1002");
+  QImage picture(30, 20, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::red);
+  const auto drop = [&](const QMimeData& data) {
+    QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    QDropEvent event(QPointF(50, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+    return enter.isAccepted();
+  };
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile("/tmp/a.txt")});
+  EXPECT_FALSE(drop(files)) << "files wait for file sending";
+  QMimeData image;
+  image.setImageData(picture);
+  w.conversation().disabled = true;
+  EXPECT_FALSE(drop(image));
+  std::vector<ChatEdit::Object> objects;
+  (void)w.input().GetRange(0, w.input().GetLength(), objects);
+  EXPECT_TRUE(objects.empty());
+  w.conversation().disabled = false;
+  EXPECT_TRUE(drop(image));
+  objects.clear();
+  (void)w.input().GetRange(0, w.input().GetLength(), objects);
+  ASSERT_EQ(objects.size(), 1U);
 }
 
 class GroupWindowTest : public ChatWindowTest {

@@ -1,10 +1,14 @@
 // The history window on a real account database, and its export.
 
+#include "appdata/default_skin.h"
 #include "chat/chat_session.h"
 #include "chat/history_frame.h"
 #include "chat/history_text.h"
 #include "chat/history_window.h"
 #include "chat_test_env.h"
+#include "ctrls/ctrl_frame.h"
+#include "ctrls/nc_frame.h"
+#include "skin/bind/skin_items.h"
 #include "support/qt_widget_app.h"
 
 #include <QCoreApplication>
@@ -183,6 +187,20 @@ TEST_F(HistoryWindowTest, TheFrameReportsItsCloseAfterTheEvent) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(closed);
   EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(HistoryWindowTest, TheBuiltInSkinDressesTheWindowAndItsChildren) {
+  skin::InstallSkinBindings();
+  appdata::RegisterDefaultSkinImages();
+  jwtalk::HistoryWindow w(client_->data.get(), kPeer);
+  EXPECT_EQ(w.paging_text().palette().color(QPalette::WindowText), QColor("#333333"));
+  EXPECT_EQ(ctrls::FrameCount(w.view()), 1) << "the view's edge frame";
+  EXPECT_EQ(skin::GetSkinItemKey(&w.view()), "history_edit");
+  auto frame = jwtalk::CreateHistoryFrame(nullptr, *client_->data, kPeer, [] {});
+  auto* nc = dynamic_cast<ctrls::NcCtrlBase*>(frame.get());
+  ASSERT_NE(nc, nullptr);
+  EXPECT_NE(nc->nc_style(), &ctrls::NcCtrlBase::Style::StyleDefault())
+      << "the frame takes \"window_history\"";
 }
 
 TEST(HistoryTime, PaddingAndClamping) {
