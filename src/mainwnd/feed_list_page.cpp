@@ -39,7 +39,7 @@ std::string PlainStoryQtf(const Feed& feed) {
     copy.ParseFields(*root);
   }
   const std::string& text = !copy.statusraw.empty() ? copy.statusraw : copy.title;
-  return "[*@(59,89,152) " + ui::QtfEncode(copy.fromname) + "] " + ui::QtfEncode(text);
+  return "[*@(59.89.152) " + ui::QtfEncode(copy.fromname) + "] " + ui::QtfEncode(text);
 }
 
 std::string StoryQtf(const Feed& feed) {

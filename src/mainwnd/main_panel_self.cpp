@@ -11,6 +11,8 @@
 #include "social/fb_data_manager.h"
 #include "social/fb_rest_api.h"
 #include "storage/user_account_store.h"
+#include "ui/qtf.h"
+#include "ui/rich_text_view.h"
 #include "ui/time_callback.h"
 
 namespace jwtalk {
@@ -26,9 +28,19 @@ MainPanelSelf::MainPanelSelf(MainWndClient& client, QWidget& panel)
   for (QWidget* child : std::initializer_list<QWidget*>{&notify_, &head_, &overlay_, &home_}) {
     child->setParent(&panel);
   }
-  // Built for the status line, placed only by a skin that gives it a place.
+  // Built for the status line, placed only by a skin that gives it a place. Until the user
+  // sets a status it shows the prompt, in the name's white ink.
   signature_.setParent(&panel);
   signature_.hide();
+  auto* status = new ui::RichTextView;
+  status->setFrameShape(QFrame::NoFrame);
+  status->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  status->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  status->setAutoFillBackground(false);
+  status->viewport()->setAutoFillBackground(false);
+  (void)status->SetQtf("[+75;@(255.255.255) " +
+                       ui::QtfEncode(appdata::Translate("What's on your mind?")) + "]");
+  signature_.SetDisplay(status);
   head_.setToolTip(QString::fromStdString(appdata::Translate("Facebook main page")));
   head_.WhenClick = [] { jwbase::StatConfig().Add("100124", 1); };
   overlay_.WhenClick = [this] { client_.OpenOwnProfilePage(); };

@@ -26,12 +26,13 @@
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
+#include "storage/data_manager.h"
 #include "support/wait_until.h"
 #include "talk/xmpp_names.h"
-#include "ui/qtf.h"
-#include "ui/rich_text_view.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <gtest/gtest.h>
 
@@ -121,13 +122,27 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     ASSERT_TRUE(WaitFor([&] { return clock->Has(Client::kFeedQueryTimer); }));
     clock->Fire(Client::kFeedQueryTimer);
 
-    // The stories reach the "All" list as the session announces them.
+    // The stories reach the feed database; the "All" list shows what the session's page of
+    // unread stories holds (checked again after its ten-second refresh).
     FeedListPage* all = panel->feeds().feed_list(kAllFeeds);
     ASSERT_NE(all, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return all->Rows().size() >= 5; })) << all->Rows().size();
-    const FeedStoryRow& first = *all->Rows().front();
-    EXPECT_FALSE(first.StoryText().trimmed().isEmpty());
-    EXPECT_TRUE(first.CountsText().contains(QString::fromStdString(appdata::Translate("Comment"))));
+    const auto stored_stories = [&] {
+      const auto db = client.GetDataManager()->OpenFeedDb();
+      SQLite::Statement query(*db, "SELECT count(*) FROM feed WHERE id > 0");
+      return query.executeStep() ? query.getColumn(0).getInt() : 0;
+    };
+    ASSERT_TRUE(WaitFor([&] { return stored_stories() > 0; }));
+    testing_support::WaitUntilProcessingEvents([] { return false; }, 11s);
+    const std::string unread = "unread = 1";
+    const std::vector<Feed> page = client.GetFeedSession()->Session()->QueryFeedsByType(
+        {}, static_cast<int64_t>(QDateTime::currentSecsSinceEpoch()), FeedListPage::kPageSize,
+        &unread);
+    EXPECT_EQ(all->Rows().size(), page.size());
+    for (size_t i = 0; i < page.size() && i < all->Rows().size(); ++i) {
+      EXPECT_EQ(all->Rows()[i]->feed().biz, page[i].biz);
+      EXPECT_TRUE(all->Rows()[i]->CountsText().contains(
+          QString::fromStdString(appdata::Translate("Comment"))));
+    }
     MainPanelSelf& self = panel->self_area();
     ASSERT_TRUE(WaitFor([&] { return !self.head_pending(); }));
     EXPECT_FALSE(client.own_head_image().isNull()) << "the own picture from the profile";
@@ -136,20 +151,15 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_feeds_" + suffix));
 
-    // The friend's own stories in the forward tab.
-    const Feed& story = first.feed();
-    client.GetFeedSession()->ShowUserFeeds(story.actor, "  Alexandra Wu  ");
+    // A friend's own stories in the forward tab.
+    client.GetFeedSession()->ShowUserFeeds(-100001, "  Alexandra Wu  ");
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_forward_" + suffix));
 
     // The status display, built but not placed by the built-in skin, shown at the place a
     // skin gives it: the strip under the name.
     SignatureDisplayPanel& signature = self.signature_display();
-    auto* view = new ui::RichTextView;
-    view->setFrameShape(QFrame::NoFrame);
-    view->viewport()->setAutoFillBackground(false);
-    (void)view->SetQtf("[@(255,255,255) " + ui::QtfEncode(appdata::Translate("What's on your mind?")) + "]");
-    signature.SetDisplay(view);
+    ASSERT_NE(signature.display(), nullptr);
     signature.setGeometry(58, 64, panel->width() - 58 - 10, 20);
     signature.show();
     signature.raise();

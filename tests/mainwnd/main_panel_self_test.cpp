@@ -21,6 +21,7 @@
 #include "support/local_service.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "ui/rich_text_view.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -93,6 +94,9 @@ TEST_F(MainPanelSelfTest, TheTopPartsArePlacedAndLeadToTheirPages) {
   EXPECT_EQ(self.home_button().geometry(), QRect(363 - 10 - 85, 42, 85, 22));
   EXPECT_EQ(self.head().toolTip(), QStringLiteral("Facebook main page"));
   EXPECT_FALSE(self.signature_display().isVisible()) << "built, not placed";
+  const auto* status = dynamic_cast<ui::RichTextView*>(self.signature_display().display());
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->document()->toPlainText(), QStringLiteral("What's on your mind?"));
   // The overlay lies over the picture and takes its clicks.
   EXPECT_EQ(panel->childAt(30, 50), &self.head_overlay());
   QTest::mouseClick(&self.head_overlay(), Qt::LeftButton);
