@@ -2,8 +2,6 @@
 
 #include "appdata/translation_catalogue.h"
 #include "ctrls/static_text.h"
-#include "net/xml_element.h"
-#include "social/feed_xml.h"
 #include "ui/qtf.h"
 #include "ui/rich_text_view.h"
 #include "ui/time_callback.h"
@@ -35,9 +33,7 @@ QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(k
 // A story whose template does not render shows its author and text plainly.
 std::string PlainStoryQtf(const Feed& feed) {
   Feed copy = feed;
-  if (const auto root = ParseFeedXml(copy.content)) {
-    copy.ParseFields(*root);
-  }
+  (void)copy.ParseContent();
   const std::string& text = !copy.statusraw.empty() ? copy.statusraw : copy.title;
   return "[*@(59.89.152) " + ui::QtfEncode(copy.fromname) + "] " + ui::QtfEncode(text);
 }
