@@ -168,6 +168,11 @@ class Client : public AppClient, public sigslot::has_slots<> {
 
   void ShowMainWindow();
   void HideMainWindow();
+  // The own head picture as the main panel last downloaded it; null until then.
+  void SetOwnHeadImage(const QImage& image) { own_head_image_ = image; }
+  [[nodiscard]] const QImage& own_head_image() const { return own_head_image_; }
+  // The feed session's notification centre.
+  void ShowNotificationCenter();
 
   // --- Notification records: the chat toasts by friend, and what the toasts ask of us ---
   // Keeps the chat toast shown for `key` (a friend's JID text); an existing entry stays.
@@ -219,6 +224,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] std::string MakeTicketRedirectUrl(const std::string& target) const;
   void OpenWebPage(const std::string& url);
   void OpenHomePage();
+  // The service's web address followed by the user's numeric id.
+  void OpenOwnProfilePage();
   // A "talkto" link of feed content ("talkto", uid): opens the chat with that user; 1 when a
   // chat was opened, 0 for any other link or without a chat session.
   int OpenTalkToLink(const std::vector<std::string>& parts);
@@ -315,7 +322,6 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // The menus' windows.
   [[nodiscard]] bool HasSettingsPage() const;
   [[nodiscard]] int64_t OwnNumericId() const;  // the own node, negated
-  void OpenOwnWebPage();
   std::unique_ptr<ConfigWindowPort> config_window_;
   std::unique_ptr<AppListPort> app_list_;
   std::unique_ptr<ScreenClipPort> screen_clip_;
@@ -336,6 +342,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   bool away_by_idle_ = false;
   QElapsedTimer logout_timer_;
   int buddy_apply_count_ = 0;
+  QImage own_head_image_;
   uint8_t flags_ = kRosterDue | kFeedQueryDue;
   bool confirm_guard_ = false;
   bool auto_login_ = false;

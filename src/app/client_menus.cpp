@@ -125,7 +125,7 @@ void Client::BuildStatusMenu(QMenu& menu) {
 }
 
 void Client::BuildProfileMenu(QMenu& menu) {
-  AddEntry(menu, "My Profile(&M)", nullptr, [this] { OpenOwnWebPage(); });
+  AddEntry(menu, "My Profile(&M)", nullptr, [this] { OpenOwnProfilePage(); });
 }
 
 void Client::AddHomePageMenu(QMenu& menu) {
@@ -136,7 +136,7 @@ void Client::AddHomePageMenu(QMenu& menu) {
 }
 
 void Client::BuildHomePageMenu(QMenu& menu) {
-  AddEntry(menu, "Profile Page(&P)", nullptr, [this] { OpenOwnWebPage(); });
+  AddEntry(menu, "Profile Page(&P)", nullptr, [this] { OpenOwnProfilePage(); });
   AddEntry(menu, "My Photos(&A)", nullptr, [this] {
     OpenWebPage(jwbase::GetServiceSettings().photo_host + "/photo/" +
                 std::to_string(OwnNumericId()));
@@ -159,7 +159,7 @@ void Client::BuildHelpMenu(QMenu& menu) {
   AddEntry(menu, "About(&A)", nullptr, [this] { ShowAbout(); });
 }
 
-void Client::OpenOwnWebPage() {
+void Client::OpenOwnProfilePage() {
   // web_root ends in "/".
   OpenWebPage(jwbase::GetServiceSettings().web_root + std::to_string(OwnNumericId()));
 }

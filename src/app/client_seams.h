@@ -97,6 +97,8 @@ class FeedSessionPort {
   virtual void OpenNewFeeds() = 0;
   // Opens the news feed of one user (the contact lists ask for it).
   virtual void ShowUserFeeds(int64_t uid, const std::string& name) = 0;
+  // The session itself, which the feed views list; null where there is none behind the port.
+  [[nodiscard]] virtual FeedSession* Session() { return nullptr; }
 };
 
 // The toasts: the Client hands it the records it builds from contact events.

@@ -3,6 +3,7 @@
 #include "app/client.h"
 #include "app/note_pad_window.h"
 #include "base/service_settings.h"
+#include "social/feed_session.h"
 #include "skin/bind/skin_items.h"
 
 #include <QGuiApplication>
@@ -19,6 +20,12 @@ void Client::ShowAbout() {
   auto* window = new AboutWnd(owner);  // deletes itself when closed
   about_window_ = window;
   window->show();
+}
+
+void Client::ShowNotificationCenter() {
+  if (FeedSession* session = feed_session_ ? feed_session_->Session() : nullptr) {
+    session->CreateNotificationWnd();
+  }
 }
 
 void Client::ShowNotePad() {

@@ -26,8 +26,7 @@ class FeedSessionAdapter final : public FeedSessionPort, public sigslot::has_slo
   void OpenFeeds() override;
   void OpenNewFeeds() override;
   void ShowUserFeeds(int64_t uid, const std::string& name) override;
-
-  [[nodiscard]] FeedSession& session() { return *session_; }
+  [[nodiscard]] FeedSession* Session() override { return session_.get(); }
 
  private:
   void OnNotificationSuppressed();

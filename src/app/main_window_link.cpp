@@ -81,6 +81,14 @@ class ClientMainWindow final : public MainWndClient,
   void SetMainHotKey(int /*key_code*/, bool /*report*/) override {}
   void SetPromptOpen(bool open) override { client_.SetPromptOpen(open); }
   void BuildMainMenu(QMenu& menu) override { client_.BuildMainMenu(menu); }
+  [[nodiscard]] FeedSession* GetFeedSession() const override {
+    FeedSessionPort* feed = client_.GetFeedSession();
+    return feed != nullptr ? feed->Session() : nullptr;
+  }
+  void SetOwnHeadImage(const QImage& image) override { client_.SetOwnHeadImage(image); }
+  void OpenHomePage() override { client_.OpenHomePage(); }
+  void OpenOwnProfilePage() override { client_.OpenOwnProfilePage(); }
+  void ShowNotificationCenter() override { client_.ShowNotificationCenter(); }
   [[nodiscard]] std::unique_ptr<QWidget> MakeInitPanel(QWidget* login_panel) override {
     return std::make_unique<InitPanel>([this] { client_.ShowConfigWindow(0); }, login_panel);
   }

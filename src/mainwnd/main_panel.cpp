@@ -7,6 +7,7 @@
 #include "contacts/contacts_client.h"
 #include "mainwnd/main_wnd_client.h"
 #include "mainwnd/settings_button.h"
+#include "mainwnd/tab_page.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
 #include "storage/buddy.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QGridLayout>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -30,27 +30,13 @@ constexpr int kPendingMessagesPollMs = 10;
 
 QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
 
-// The tab's page fills the tab control's page area while it is current.
-void AddPage(ctrls::TabsCtrl& tabs, ctrls::TabsBase::Tab& tab, QWidget& page) {
-  QWidget& area = tabs.page_area();
-  auto* grid = dynamic_cast<QGridLayout*>(area.layout());
-  if (grid == nullptr) {
-    grid = new QGridLayout(&area);
-    grid->setContentsMargins(0, 0, 0, 0);
-  }
-  page.setParent(&area);
-  grid->addWidget(&page, 0, 0);
-  tab.page = &page;
-  page.setVisible(tabs.current() == &tab);
-}
-
 void SetSkinImage(ctrls::TabsBase::Tab& tab, const char* name) {
   tab.SetImage(jwbase::GetSkinImage(name).image);
 }
 
 }  // namespace
 
-MainPanel::MainPanel(MainWndClient& client, QWidget* parent)
+MainPanel::MainPanel(MainWndClient& client, QWidget* parent, int skip, int feed_category)
     : FramePanel<QWidget>(parent), client_(client), progress_(client) {
   setAttribute(Qt::WA_TranslucentBackground);
   for (QWidget* child : std::initializer_list<QWidget*>{&main_tabs_, &name_, &settings_}) {
@@ -60,8 +46,11 @@ MainPanel::MainPanel(MainWndClient& client, QWidget* parent)
   static const skin::TextStyle kWhiteInk{QColor(255, 255, 255), QColor(255, 255, 255)};
   name_.SetStyle(&kWhiteInk);
   SetUpSettingsButton(settings_, [this] { client_.ShowConfigWindow(0); });
+  self_ = std::make_unique<MainPanelSelf>(client_, *this);
+  feeds_ = std::make_unique<MainPanelFeeds>(client_, main_tabs_, feeds_page_);
 
   CreateFriendsPage();
+  feeds_->SetupFeedCategoryTabs(skip, feed_category);
   CreateMainTabs();
   RefreshSelfInfo();
   if (DataManager* model = client_.GetDataManager()) {
@@ -98,7 +87,7 @@ void MainPanel::CreateFriendsPage() {
   for (int i = 0; i < 4; ++i) {
     ctrls::TabsBase::Tab* tab = category_tabs_.InsertTab(i);
     tab->setText(Tr(labels[i]));
-    if (i == kMyFriends) AddPage(category_tabs_, *tab, *trees_[kMyFriends]);
+    if (i == kMyFriends) AddTabPage(category_tabs_, *tab, *trees_[kMyFriends]);
   }
   category_tabs_.WhenSet = [this] { OnBuddyCategoryChanged(); };
   skin::ApplySkin<ctrls::TabsCtrl>(&category_tabs_, "buddy_category_tabs");
@@ -109,7 +98,7 @@ void MainPanel::CreateMainTabs() {
   const int count = OrganizationConfigured() ? 4 : 3;
   for (int i = 0; i < count; ++i) {
     ctrls::TabsBase::Tab* tab = main_tabs_.InsertTab(i);
-    AddPage(main_tabs_, *tab, *pages[i]);
+    AddTabPage(main_tabs_, *tab, *pages[i]);
     if (i < kOrganizationTab) {
       QFont bold = tab->font();
       bold.setBold(true);
@@ -172,7 +161,7 @@ void MainPanel::OnBuddyCategoryChanged() {
     return;
   }
   trees_[static_cast<size_t>(tab->index)] = MakeCategoryTree(tab->index);
-  AddPage(category_tabs_, *tab, *trees_[static_cast<size_t>(tab->index)]);
+  AddTabPage(category_tabs_, *tab, *trees_[static_cast<size_t>(tab->index)]);
 }
 
 std::unique_ptr<contacts::BuddyTree> MainPanel::MakeCategoryTree(int category) {
@@ -243,16 +232,22 @@ bool MainPanel::OrganizationConfigured() const {
 }
 
 void MainPanel::RefreshSelfInfo() {
+  self_->LoadSelfHead();
   const DataManager* model = client_.GetDataManager();
   const Buddy* self = model != nullptr ? model->GetSelf() : nullptr;
-  const std::string name = self != nullptr ? self->GetDisplayName() : std::string();
+  const std::string display_name = self != nullptr ? self->GetDisplayName() : std::string();
+  // The social profile's name; the chat record's while the profile is not loaded.
+  std::string name = MainPanelSelf::SocialName();
+  if (name.empty()) {
+    name = display_name;
+  }
   name_.setText(QString::fromStdString(" " + name));
   QFont font = name_.font();
   font.setBold(true);
   font.setPixelSize(16);
   name_.setFont(font);
   if (self != nullptr && window() != this) {
-    window()->setWindowTitle(QString::fromStdString(name));
+    window()->setWindowTitle(QString::fromStdString(display_name));
   }
 }
 
@@ -273,6 +268,7 @@ void MainPanel::resizeEvent(QResizeEvent* event) {
   main_tabs_.setGeometry(1, 85, w - 2, h - 86);
   settings_.setGeometry(w - 65 - 28, 0, 28, 24);
   name_.setGeometry(58, 42, w - 58 - 120, 20);
+  self_->Layout(w);
 }
 
 bool MainPanel::eventFilter(QObject* watched, QEvent* event) {

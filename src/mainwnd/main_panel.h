@@ -10,6 +10,8 @@
 #include "mainwnd/applications_page.h"
 #include "mainwnd/login_loading_ctrl.h"
 #include "mainwnd/main_menu_button.h"
+#include "mainwnd/main_panel_feeds.h"
+#include "mainwnd/main_panel_self.h"
 #include "mainwnd/search_edit.h"
 #include "net/sigslot.h"
 
@@ -37,14 +39,16 @@ enum BuddyCategory : int {
   kChatFriends = 3
 };
 
-// The signed-in window's content: the own name, the settings button and the main tabs with
-// the feeds, friends and applications pages. The friends page shows the search box and the
-// buddy categories, each a friend tree with its own filter; the log-in progress control lies
-// over it while the chat connection is made. The panel's background drags the window.
-// UI thread only.
+// The signed-in window's content: the own head picture and name, the notification, settings
+// and home buttons (MainPanelSelf) and the main tabs with the feeds, friends and applications
+// pages. The feeds page holds the feed categories (MainPanelFeeds), opened first as `skip` and
+// `feed_category` say. The friends page shows the search box and the buddy categories, each a
+// friend tree with its own filter; the log-in progress control lies over it while the chat
+// connection is made. The panel's background drags the window. UI thread only.
 class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<> {
  public:
-  explicit MainPanel(MainWndClient& client, QWidget* parent = nullptr);
+  explicit MainPanel(MainWndClient& client, QWidget* parent = nullptr, int skip = 0,
+                     int feed_category = 0);
   ~MainPanel() override;
 
   // A talk pump state after the Client has handled it.
@@ -70,6 +74,9 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   // Whether the popup is open with the pointer over its list.
   [[nodiscard]] bool IsMouseInSearchWindow() const;
   void CloseSearchWindow();
+
+  [[nodiscard]] MainPanelFeeds& feeds() { return *feeds_; }
+  [[nodiscard]] MainPanelSelf& self_area() { return *self_; }
 
   [[nodiscard]] LoginLoadingCtrl& progress() { return progress_; }
   [[nodiscard]] MainMenuButton& menu_button() { return menu_button_; }
@@ -136,6 +143,8 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   // The friend search's text and its UTF-8 form ("" when blank), for the filter's calls.
   mutable QString filter_text_;
   mutable std::string filter_query_;
+  std::unique_ptr<MainPanelSelf> self_;
+  std::unique_ptr<MainPanelFeeds> feeds_;
 };
 
 }  // namespace jwtalk

@@ -182,7 +182,7 @@ void MainWindow::OnLogin(const std::string& jid) {
   }
   ui::KillTimeCallback(this, kExchangeTimer);
   waiting_login_.reset();
-  auto panel = std::make_unique<MainPanel>(client_);
+  auto panel = std::make_unique<MainPanel>(client_, nullptr, skip_, feed_category_);
   client_.SignalStateChanged.connect(panel.get(), &MainPanel::OnLoginState);
   skip_ = 0;
   net::LogLine(net::LogSeverity::kInfo) << "Create MainPanel";

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class QImage;
 class QMenu;
 class QWidget;
 
@@ -16,6 +17,7 @@ class ContactsClient;
 namespace jwtalk {
 
 class DataManager;
+class FeedSession;
 class UserConfigManager;
 struct LoginInfo;
 
@@ -66,6 +68,15 @@ class MainWndClient {
                            int timeout_seconds) = 0;
   virtual void SetMainHotKey(int key_code, bool report) = 0;
   virtual void SetPromptOpen(bool open) = 0;
+
+  // The account's feed session, which the feeds tab lists; null while there is none.
+  [[nodiscard]] virtual FeedSession* GetFeedSession() const = 0;
+  // The own head picture as last downloaded: the main panel stores it here.
+  virtual void SetOwnHeadImage(const QImage& image) = 0;
+  // The service's home page, the user's own profile page and the notification centre.
+  virtual void OpenHomePage() = 0;
+  virtual void OpenOwnProfilePage() = 0;
+  virtual void ShowNotificationCenter() = 0;
 
   // The start panel shown for two seconds before `login_panel`; the caller owns it.
   [[nodiscard]] virtual std::unique_ptr<QWidget> MakeInitPanel(QWidget* login_panel) = 0;

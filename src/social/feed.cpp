@@ -253,6 +253,15 @@ void Feed::ParseFields(const net::XmlElement& root) {
   }
 }
 
+bool Feed::ParseContent() {
+  const std::unique_ptr<XmlElement> root = ParseFeedXml(content);
+  if (!root) {
+    return false;
+  }
+  ParseFields(*root);
+  return true;
+}
+
 bool Feed::Validate() {
   if (id == 0) {
     return false;

@@ -30,6 +30,8 @@ class Feed : public TplBase {
   // Fills the derived fields from the content's root element. Appends to the photo lists and
   // never clears them: content parsed twice holds its photos twice.
   void ParseFields(const net::XmlElement& root) override;
+  // ParseFields on the item's own content; false when the content does not parse.
+  bool ParseContent();
 
   // Checks that the item is usable, gives it a `biz` key and, for a notice of type 0, reads
   // its link. False (and `id` set to 0 where the item is unusable) otherwise.

@@ -9,6 +9,7 @@
 #include "storage/common_accounts.h"
 #include "support/temp_dir.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -58,6 +59,11 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
     hot_keys.push_back({key_code, report});
   }
   void SetPromptOpen(bool open) override { prompt_flags.push_back(open); }
+  jwtalk::FeedSession* GetFeedSession() const override { return feed_session; }
+  void SetOwnHeadImage(const QImage& image) override { head_images.push_back(image); }
+  void OpenHomePage() override { ++home_pages; }
+  void OpenOwnProfilePage() override { ++profile_pages; }
+  void ShowNotificationCenter() override { ++notification_centres; }
   std::unique_ptr<QWidget> MakeInitPanel(QWidget* login_panel) override;
   // Three commands and a separator, as the Client's menu has them; a command adds its
   // untranslated text to `commands_run`.
@@ -90,6 +96,11 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   std::vector<QWidget*> init_panels;  // the start panels made, for the login panel each
   int main_menus_built = 0;
   std::vector<std::string> commands_run;
+  jwtalk::FeedSession* feed_session = nullptr;  // none by default
+  std::vector<QImage> head_images;
+  int home_pages = 0;
+  int profile_pages = 0;
+  int notification_centres = 0;
 };
 
 }  // namespace mainwnd_test

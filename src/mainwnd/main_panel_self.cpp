@@ -1,0 +1,136 @@
+#include "mainwnd/main_panel_self.h"
+
+#include "appdata/image_lists.h"
+#include "appdata/translation_catalogue.h"
+#include "base/async_http_request.h"
+#include "base/image_routines.h"
+#include "config/stat_config.h"
+#include "mainwnd/main_wnd_client.h"
+#include "skin/bind/skin_items.h"
+#include "skin/data_loader.h"
+#include "social/fb_data_manager.h"
+#include "social/fb_rest_api.h"
+#include "storage/user_account_store.h"
+#include "ui/qtf.h"
+#include "ui/rich_text_view.h"
+#include "ui/time_callback.h"
+
+namespace jwtalk {
+
+namespace {
+
+constexpr int kNotificationCountTimer = 10;
+
+}  // namespace
+
+MainPanelSelf::MainPanelSelf(MainWndClient& client, QWidget& panel)
+    : client_(client), rest_(std::make_unique<kerv::FBRestApi>()) {
+  for (QWidget* child : std::initializer_list<QWidget*>{&notify_, &head_, &overlay_, &home_}) {
+    child->setParent(&panel);
+  }
+  // Built for the status line, placed only by a skin that gives it a place. Until the user
+  // sets a status it shows the prompt, in the name's white ink.
+  signature_.setParent(&panel);
+  signature_.hide();
+  auto* status = new ui::RichTextView;
+  status->setFrameShape(QFrame::NoFrame);
+  status->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  status->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  status->setAutoFillBackground(false);
+  status->viewport()->setAutoFillBackground(false);
+  (void)status->SetQtf("[+75;@(255.255.255) " +
+                       ui::QtfEncode(appdata::Translate("What's on your mind?")) + "]");
+  signature_.SetDisplay(status);
+  head_.setToolTip(QString::fromStdString(appdata::Translate("Facebook main page")));
+  head_.WhenClick = [] { jwbase::StatConfig().Add("100124", 1); };
+  overlay_.WhenClick = [this] { client_.OpenOwnProfilePage(); };
+  home_.WhenAction = [this] { client_.OpenHomePage(); };
+  notify_.WhenAction = [this] { OpenNotificationCenter(); };
+  for (ctrls::Button* button : {&home_, &notify_}) {
+    button->setFocusPolicy(Qt::NoFocus);
+  }
+  skin::ApplySkin<QWidget>(&head_, "main_myhead_frame");
+  skin::ApplySkin<QWidget>(&overlay_, "main_myhead_overlayer");
+  skin::ApplySkin<ctrls::Button>(&home_, "gotofacebook_btn");
+  skin::ApplySkin<ctrls::Button>(&notify_, "main_notify_btn");
+  rest_->SignalNotificationCount.connect(this, &MainPanelSelf::OnNotificationCount);
+  RequestNotificationCount();
+  ui::SetTimeCallback(
+      this, -kCountIntervalMs, [this] { RequestNotificationCount(); }, kNotificationCountTimer);
+}
+
+MainPanelSelf::~MainPanelSelf() { ui::KillAllTimeCallbacks(this); }
+
+void MainPanelSelf::Layout(int width) {
+  notify_.setGeometry(width - 100 - 22, 42, 22, 22);
+  head_.setGeometry(12, 32, kHeadSide, kHeadSide);
+  overlay_.setGeometry(12, 32, kHeadSide, kHeadSide);
+  home_.setGeometry(width - 10 - 85, 42, 85, 22);
+  // The skin's frame is fetched again: a skin change since the last layout shows.
+  skin::ApplySkin<QWidget>(&head_, "main_myhead_frame");
+}
+
+QImage MainPanelSelf::Placeholder() {
+  const QImage& mask = jwbase::GetSkinImage("headimagemask").image;
+  return !mask.isNull() ? mask : appdata::ApplicationRes().Get("portrait_new");
+}
+
+std::string MainPanelSelf::OwnUid() {
+  const int64_t id = kerv::FBDataManager::Instance().data().me.id;
+  return id != 0 ? std::to_string(id < 0 ? -id : id) : std::string();
+}
+
+std::string MainPanelSelf::SocialName() {
+  return kerv::FbUser::GetName(kerv::FBDataManager::Instance().data().me);
+}
+
+void MainPanelSelf::LoadSelfHead() {
+  head_.SetImage(jwbase::MakeSquareImage(Placeholder(), kHeadSide));
+  head_.update();
+  head_url_ = kerv::FBDataManager::Instance().data().me.pic_big;
+  head_request_.reset();  // an earlier download goes unheard
+  if (head_url_.empty()) {
+    return;
+  }
+  head_request_ = std::make_unique<jwbase::AsyncHttpRequest>();
+  head_request_->SetUrl(head_url_);
+  head_request_->SignalComplete.connect(this, &MainPanelSelf::OnSelfHeadLoaded);
+  head_request_->Start();
+}
+
+void MainPanelSelf::OnSelfHeadLoaded(int status, const std::string& body) {
+  QImage image;
+  if (status == 200) {
+    image.loadFromData(reinterpret_cast<const uchar*>(body.data()), static_cast<int>(body.size()));
+  }
+  head_request_.reset();  // a request may be destroyed from its own completion
+  if (image.isNull()) {
+    return;  // the placeholder stays
+  }
+  client_.SetOwnHeadImage(image);
+  // Keyed by the own user id, as the log-in reads it: an account name can be shared.
+  const std::string uid = OwnUid();
+  if (!uid.empty()) {
+    GetUserAccountStore().SaveHeadImage(uid, image, false);
+  }
+  head_.SetImage(jwbase::MakeSquareImage(image, kHeadSide));
+  head_.update();
+}
+
+void MainPanelSelf::RequestNotificationCount() { rest_->RequestNotificationCount(); }
+
+void MainPanelSelf::OnNotificationCount(int count) {
+  newest_count_ = count;
+  if (count == shown_count_) {
+    return;
+  }
+  skin::ApplySkin<ctrls::Button>(&notify_, count != 0 ? "main_notify_red_btn" : "main_notify_btn");
+  shown_count_ = count;
+}
+
+void MainPanelSelf::OpenNotificationCenter() {
+  skin::ApplySkin<ctrls::Button>(&notify_, "main_notify_btn");
+  client_.ShowNotificationCenter();
+}
+
+}  // namespace jwtalk

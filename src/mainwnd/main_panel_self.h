@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ctrls/button.h"
+#include "ctrls/color_slider.h"
+#include "ctrls/mixins.h"
+#include "ctrls/user_image.h"
+#include "mainwnd/signature_display_panel.h"
+#include "net/sigslot.h"
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+
+namespace jwbase {
+class AsyncHttpRequest;
+}  // namespace jwbase
+
+namespace kerv {
+class FBRestApi;
+}  // namespace kerv
+
+namespace jwtalk {
+
+class MainWndClient;
+
+// The signed-in user at the top of the main panel: the own head picture (downloaded from the
+// social profile, the placeholder until then) with its click area to the profile page, the
+// notification button that turns red while the service counts unseen notifications (asked at
+// once and every two minutes), and the button to the service's home page. It also builds the
+// status-text display, which it does not place. UI thread.
+class MainPanelSelf : public QObject, public sigslot::has_slots<> {
+ public:
+  static constexpr int kHeadSide = 40;
+  static constexpr int kCountIntervalMs = 120000;
+
+  MainPanelSelf(MainWndClient& client, QWidget& panel);
+  ~MainPanelSelf() override;
+
+  // Places the controls for the panel's width.
+  void Layout(int width);
+  // The placeholder now, then the own picture from the social profile's address.
+  void LoadSelfHead();
+  void OnSelfHeadLoaded(int status, const std::string& body);
+  // The service's unseen-notification count: red while it grew since the last look.
+  void OnNotificationCount(int count);
+  void OpenNotificationCenter();
+  // The own name from the social profile; empty before the profile is loaded.
+  [[nodiscard]] static std::string SocialName();
+
+  [[nodiscard]] UserImageCtrl& head() { return head_; }
+  [[nodiscard]] ctrls::ClickTrackingCtrl<QWidget>& head_overlay() { return overlay_; }
+  [[nodiscard]] ctrls::Button& home_button() { return home_; }
+  [[nodiscard]] ctrls::Button& notify_button() { return notify_; }
+  [[nodiscard]] SignatureDisplayPanel& signature_display() { return signature_; }
+  [[nodiscard]] const std::string& head_url() const { return head_url_; }
+  [[nodiscard]] bool head_pending() const { return head_request_ != nullptr; }
+
+ private:
+  [[nodiscard]] static QImage Placeholder();
+  // The own user id (decimal, positive) of the social profile; empty before it is loaded.
+  [[nodiscard]] static std::string OwnUid();
+  void RequestNotificationCount();
+
+  MainWndClient& client_;
+  UserImageCtrl head_;
+  ctrls::ClickTrackingCtrl<QWidget> overlay_;
+  ctrls::Button home_;
+  ctrls::Button notify_;
+  ctrls::MouseEvent2Parent<SignatureDisplayPanel> signature_;
+  std::unique_ptr<kerv::FBRestApi> rest_;
+  std::unique_ptr<jwbase::AsyncHttpRequest> head_request_;
+  std::string head_url_;
+  int shown_count_ = 0;   // the count the button's look stands for
+  int newest_count_ = 0;  // the count the service gave last
+};
+
+}  // namespace jwtalk

@@ -1,0 +1,188 @@
+// The signed-in main window as the user meets it, on an X server of its own with the built-in
+// skin: the demo account of the local service signs on, its feed request brings the demo
+// stories into the feeds tab, the own picture comes from the social profile and the unseen
+// notifications turn the notification button red. Pictures in English and Chinese.
+#include "app/client.h"
+#include "app/feed_session_adapter.h"
+#include "app/feed_template_files.h"
+#include "app/main_window_link.h"
+#include "app_test_support.h"
+#include "appdata/default_skin.h"
+#include "appdata/translation_catalogue.h"
+#include "base/secret_string.h"
+#include "client_test_support.h"
+#include "config/config_impl.h"
+#include "local_service_web.h"
+#include "mainwnd/feed_list_page.h"
+#include "mainwnd/main_panel.h"
+#include "mainwnd/main_window.h"
+#include "net/ssl_adapter.h"
+#include "skin/bind/skin_items.h"
+#include "social/fb_data_manager.h"
+#include "social/fb_user_config_info.h"
+#include "storage/jid_convert.h"
+#include "storage/user_account_store.h"
+#include "support/fixtures.h"
+#include "support/local_service.h"
+#include "support/screenshot.h"
+#include "support/temp_dir.h"
+#include "storage/data_manager.h"
+#include "support/wait_until.h"
+#include "talk/xmpp_names.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace jwtalk {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::LocalService;
+
+bool WaitFor(const std::function<bool()>& done) {
+  return testing_support::WaitUntilProcessingEvents(done, 30s);
+}
+
+void Settle() { testing_support::WaitUntilProcessingEvents([] { return false; }, 700ms); }
+
+// One sign-on of the demo account with the real main window; `language` as "main.Language".
+void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
+  testing_support::TempDir dir;
+  LocalService service(dir.path() / "service", {.peers = false});
+  ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
+  UseFreshFolders(dir.path() / "home");
+  const kerv::ScopedLocalServiceSettings settings(service);
+  const XmppServiceSettings saved_names{ServiceNamespacePrefix(), GroupChatDomain()};
+  SetXmppServiceSettings(XmppServiceSettings());
+  net::SSLAdapter::SetExtraCaFile(service.ca_cert().string());
+  jwbase::ConfigImpl& config = jwbase::AppConfig();
+  config.SetValue("main.host", service.Setting("chat_domain"));
+  config.SetValue("main.server", "127.0.0.1");
+  config.SetValue("main.port", service.xmpp_plain_port());
+  config.SetValue("main.Language", language);
+  appdata::SetCurrentLanguage(code);
+  appdata::RegisterDefaultSkinImages();
+  GetUserAccountStore().CreateTable((dir.path() / "home" / "data").string());
+  const auto templates = std::filesystem::path(FeedSession::GetTemplateFilePath("x")).parent_path();
+  std::filesystem::create_directories(templates);
+  ASSERT_EQ(InstallFeedTemplates(testing_support::FixturePath("../../data").string(),
+                                 templates.string()),
+            3);
+
+  // What the log-in panel does before the chat log-in: the token and the social profile.
+  const std::string token = kerv::DemoAccessToken(service);
+  ASSERT_FALSE(token.empty());
+  kerv::FBUserConfigInfo::Instance().SetAccessToken(token);
+  kerv::FBDataManager& social = kerv::FBDataManager::Instance();
+  bool loaded = false;
+  social.WhenFriendsLoaded = [&loaded](const std::string&) { loaded = true; };
+  social.LoadFriends();
+  ASSERT_TRUE(WaitFor([&] { return loaded; }));
+  social.WhenFriendsLoaded = nullptr;
+
+  FakeScheduler* clock = nullptr;
+  {
+    ClientParts parts;
+    parts.resolver = [](const std::string& host) {
+      return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
+    };
+    parts.scheduler = [&clock](QObject*) {
+      auto scheduler = std::make_unique<FakeScheduler>();
+      clock = scheduler.get();
+      return scheduler;
+    };
+    parts.network_present = [] { return true; };
+    parts.feed_session = MakeFeedSession;
+    AddMainWindow(parts);
+    Client client(std::move(parts));
+    client.Start(false, false, "");
+    client.ShowMainWindow();
+    const std::string uid = std::to_string(LocalService::kDemoUid);
+    client.SetAccessToken(jwbase::SecretString(token));
+    ASSERT_TRUE(client.CheckStart(uid));
+    auto* window = dynamic_cast<MainWindow*>(client.GetMainWindow()->Widget());
+    ASSERT_NE(window, nullptr);
+    auto* panel = dynamic_cast<MainPanel*>(window->content());
+    ASSERT_NE(panel, nullptr) << "the main panel comes with the start of the log-in";
+
+    LoginInfo login;
+    login.name = uid;
+    login.jid = UidToJidText(uid);
+    login.password = jwbase::SecretString(LocalService::kDemoPassword);
+    ASSERT_TRUE(client.LogIn(login));
+    ASSERT_TRUE(clock->Has(Client::kLoginDelayTimer));
+    clock->Fire(Client::kLoginDelayTimer);
+    ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
+    ASSERT_TRUE(WaitFor([&] { return clock->Has(Client::kFeedQueryTimer); }));
+    clock->Fire(Client::kFeedQueryTimer);
+
+    // The stories reach the feed database; the "All" list shows what the session's page of
+    // unread stories holds (checked again after its ten-second refresh).
+    FeedListPage* all = panel->feeds().feed_list(kAllFeeds);
+    ASSERT_NE(all, nullptr);
+    const auto stored_stories = [&] {
+      const auto db = client.GetDataManager()->OpenFeedDb();
+      SQLite::Statement query(*db, "SELECT count(*) FROM feed WHERE id > 0");
+      return query.executeStep() ? query.getColumn(0).getInt() : 0;
+    };
+    ASSERT_TRUE(WaitFor([&] { return stored_stories() > 0; }));
+    testing_support::WaitUntilProcessingEvents([] { return false; }, 11s);
+    const std::string unread = "unread = 1";
+    const std::vector<Feed> page = client.GetFeedSession()->Session()->QueryFeedsByType(
+        {}, static_cast<int64_t>(QDateTime::currentSecsSinceEpoch()), FeedListPage::kPageSize,
+        &unread);
+    EXPECT_EQ(all->Rows().size(), page.size());
+    for (size_t i = 0; i < page.size() && i < all->Rows().size(); ++i) {
+      EXPECT_EQ(all->Rows()[i]->feed().biz, page[i].biz);
+      EXPECT_TRUE(all->Rows()[i]->CountsText().contains(
+          QString::fromStdString(appdata::Translate("Comment"))));
+    }
+    MainPanelSelf& self = panel->self_area();
+    ASSERT_TRUE(WaitFor([&] { return !self.head_pending(); }));
+    EXPECT_FALSE(client.own_head_image().isNull()) << "the own picture from the profile";
+    EXPECT_TRUE(WaitFor(
+        [&] { return skin::GetSkinItemKey(&self.notify_button()) == "main_notify_red_btn"; }));
+    Settle();
+    ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_feeds_" + suffix));
+
+    // A friend's own stories in the forward tab.
+    client.GetFeedSession()->ShowUserFeeds(-100001, "  Alexandra Wu  ");
+    Settle();
+    ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_forward_" + suffix));
+
+    // The status display, built but not placed by the built-in skin, shown at the place a
+    // skin gives it: the strip under the name.
+    SignatureDisplayPanel& signature = self.signature_display();
+    ASSERT_NE(signature.display(), nullptr);
+    signature.setGeometry(58, 64, panel->width() - 58 - 10, 20);
+    signature.show();
+    signature.raise();
+    Settle();
+    ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_signature_" + suffix));
+    window->hide();
+  }
+  kerv::FBDataManager::Instance().Reset();
+  kerv::FBUserConfigInfo::Instance().ClearAccessToken();
+  net::SSLAdapter::SetExtraCaFile({});
+  SetXmppServiceSettings(saved_names);
+  appdata::SetCurrentLanguage(appdata::kLangEnUs);
+}
+
+TEST(ClientMainPanelScreens, FeedsTabOfTheDemoAccount) {
+  if (!testing_support::InScreenChild()) {
+    ASSERT_TRUE(testing_support::RunThisTestOnXvfb({}));
+    return;
+  }
+  EnsureTestApplication();
+  SignOnAndShoot("EN-US", appdata::kLangEnUs, "en");
+  SignOnAndShoot("ZH-CN", appdata::kLangZhCnUtf8, "zh_cn");
+}
+
+}  // namespace
+}  // namespace jwtalk
