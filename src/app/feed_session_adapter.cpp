@@ -9,6 +9,11 @@ FeedSessionAdapter::FeedSessionAdapter(Client& client)
     : client_(client), host_(client), session_(std::make_unique<FeedSession>(&host_)) {
   session_->SignalNotificationSuppressed.connect(this,
                                                  &FeedSessionAdapter::OnNotificationSuppressed);
+  session_->SignalFeedArrived.connect(this, &FeedSessionAdapter::OnCountChanged);
+  session_->SignalNoticeArrived.connect(this, &FeedSessionAdapter::OnCountChanged);
+  session_->SignalUnreadFeedCountChanged.connect(this, &FeedSessionAdapter::OnCountChanged);
+  session_->SignalUnreadNoticeCountChanged.connect(this, &FeedSessionAdapter::OnCountChanged);
+  session_->SignalNewFeedCountCleared.connect(this, &FeedSessionAdapter::OnCountChanged);
   if (NotifySessionPort* notify = client_.GetNotifySession()) {
     notify->AttachFeedSession(session_.get());
   }
@@ -22,6 +27,12 @@ FeedSessionAdapter::~FeedSessionAdapter() {
 }
 
 void FeedSessionAdapter::OnNotificationSuppressed() { client_.OnNotifyBlocked(); }
+
+void FeedSessionAdapter::OnCountChanged() {
+  if (InstanceWindowPort* window = client_.GetInstanceWindow()) {
+    window->UpdateTitle();
+  }
+}
 
 void FeedSessionAdapter::ClearNewItemCount() { session_->ClearNewFeedCount(); }
 

@@ -13,7 +13,8 @@ namespace jwtalk {
 class Client;
 
 // The account's feed session as the Client drives it: made and started with the account
-// session, deleted with it. UI thread.
+// session, deleted with it. Its new stories become toasts through the notification session, and
+// its counts refresh the tray's title. UI thread.
 class FeedSessionAdapter final : public FeedSessionPort, public sigslot::has_slots<> {
  public:
   explicit FeedSessionAdapter(Client& client);
@@ -30,6 +31,8 @@ class FeedSessionAdapter final : public FeedSessionPort, public sigslot::has_slo
 
  private:
   void OnNotificationSuppressed();
+  // The tray's title shows the counts of new stories and notices.
+  void OnCountChanged();
 
   Client& client_;
   ClientFeedHost host_;

@@ -1,7 +1,7 @@
 #include "app/app_startup.h"
 #include "app/chat_session_adapter.h"
 #include "app/client.h"
-#include "app/feed_relays.h"
+#include "app/feed_session_adapter.h"
 #include "app/instance_window.h"
 #include "app/main_window_link.h"
 #include "app/notify_session_adapter.h"
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     client_parts.notify_session = [](jwtalk::Client& owner) {
       return std::make_unique<jwtalk::NotifySessionAdapter>(owner, jwtalk::ToastHostFactory());
     };
-    client_parts.feed_session = jwtalk::MakeRelayedFeedSession;
+    client_parts.feed_session = jwtalk::MakeFeedSession;
     client_parts.instance_window = jwtalk::MakeInstanceWindow;
     jwtalk::AddMainWindow(client_parts);
     auto made = std::make_unique<jwtalk::Client>(std::move(client_parts));

@@ -20,7 +20,7 @@ class MessageData;
 
 namespace jwtalk {
 
-class Feed : public TplBase {
+class Feed final : public TplBase {
  public:
   Feed() = default;
   Feed(const Feed&) = default;

@@ -133,7 +133,7 @@ TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTh
   // Its new stories become toasts.
   ASSERT_NE(notify_, nullptr);
   EXPECT_EQ(notify_->attached,
-            std::vector<FeedSession*>{&dynamic_cast<FeedSessionAdapter*>(feed)->session()});
+            std::vector<FeedSession*>{feed->Session()});
 
   LoginInfo login;
   login.name = uid;

@@ -1,6 +1,5 @@
-#include "app/feed_relays.h"
-
 #include "app/feed_session_adapter.h"
+
 #include "config/user_config_manager.h"
 #include "signed_on_client_test.h"
 #include "social/feed.h"
@@ -26,12 +25,12 @@ class TitleCountingWindow final : public InstanceWindowPort {
   int& titles_;
 };
 
-// The program's feed session, with its relays, over the account's real feed store, next to
-// the real notification session.
-class FeedRelaysTest : public SignedOnClientTest {
+// The program's feed session over the account's real feed store, next to the real
+// notification session.
+class FeedSessionRelaysTest : public SignedOnClientTest {
  protected:
   std::unique_ptr<FeedSessionPort> MakeFeedSession(Client& client) override {
-    return MakeRelayedFeedSession(client);
+    return jwtalk::MakeFeedSession(client);
   }
   std::unique_ptr<InstanceWindowPort> MakeInstanceWindow(Client& /*client*/) override {
     return std::make_unique<TitleCountingWindow>(titles_);
@@ -54,12 +53,11 @@ class FeedRelaysTest : public SignedOnClientTest {
 // A new story and a new notice each refresh the tray's title and become a toast of the real
 // notification session; clearing the new count on showing the main window refreshes the
 // title once more, and a second clear, with nothing new, does not.
-TEST_F(FeedRelaysTest, NewStoriesRefreshTheTitleAndBecomeToasts) {
+TEST_F(FeedSessionRelaysTest, NewStoriesRefreshTheTitleAndBecomeToasts) {
   FeedSessionPort* port = client_->GetFeedSession();
   ASSERT_NE(port, nullptr) << "made at log-in";
-  auto* relayed = dynamic_cast<RelayedFeedSession*>(port);
-  ASSERT_NE(relayed, nullptr);
-  FeedSession& feeds = relayed->session();
+  ASSERT_NE(port->Session(), nullptr);
+  FeedSession& feeds = *port->Session();
   const size_t toasts = adapter_->session().queue().size();
   client_->GetUserConfig().SetUserValue("sound.enable", false);
 
@@ -81,7 +79,7 @@ TEST_F(FeedRelaysTest, NewStoriesRefreshTheTitleAndBecomeToasts) {
   client_->ShowMainWindow();
   EXPECT_EQ(titles_, before_clear + 1);
 
-  // The story toasts read the feeds through the relays while the account lasts.
+  // The story toasts read the feeds through the notification session while the account lasts.
   EXPECT_NE(adapter_->session().GetFeedNotifyCtrl(story), nullptr);
 }
 
