@@ -456,6 +456,7 @@ TEST_F(ClientTest, RosterAndPresenceReachTheContactModel) {
                clock_->Delay(Client::kFeedQueryTimer) != 60000);
   EXPECT_EQ(clock_->Delay(Client::kSettledTimer), 60000) << "re-armed by the roster";
 
+  StreamInput bob_input;  // outlives the session, whose talk thread writes to it
   talk_test::TaskSession bob_session;
   net::XmppClientSettings settings;
   settings.set_user("bob");
@@ -464,7 +465,6 @@ TEST_F(ClientTest, RosterAndPresenceReachTheContactModel) {
   settings.set_resource("pc");
   settings.set_server(net::SocketAddress("127.0.0.1", server->c2s_port()));
   ASSERT_TRUE(bob_session.Login(settings, 20s));
-  StreamInput bob_input;
   bob_session.Run([&](net::XmppClient* xmpp) {
     xmpp->SignalLogInput.connect(&bob_input, &StreamInput::OnInput);
   });
@@ -619,6 +619,7 @@ TEST_F(ClientTest, VCardOfAFriendUpdatesItsBuddyAndStaysFreshFor12Hours) {
   const auto bare = [](const std::string& user) { return user + "@" + ChatServerDomain(); };
   auto server = StartProsodyWithBob();
   ASSERT_TRUE(server);
+  StreamInput bob_input;  // outlives the session, whose talk thread writes to it
   talk_test::TaskSession bob_session;
   net::XmppClientSettings settings;
   settings.set_user("bob");
@@ -733,9 +734,9 @@ TEST_F(ClientTest, IdleTurnsTheShowAwayAndFullScreenTurnsQuietModeOn) {
   const std::string app_id = appdata::GetAppRegistration().app_id;
   auto server = StartProsodyWithBob();
   ASSERT_TRUE(server);
+  StreamInput bob_input;  // outlives the session, whose talk thread writes to it
   talk_test::TaskSession bob;
   ASSERT_TRUE(bob.Login(SessionSettings("bob", kPassword, "pc", server->c2s_port()), 20s));
-  StreamInput bob_input;
   bob.Run([&](net::XmppClient* xmpp) {
     xmpp->SignalLogInput.connect(&bob_input, &StreamInput::OnInput);
   });
