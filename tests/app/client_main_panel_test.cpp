@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 
@@ -75,6 +77,11 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
                                  templates.string()),
             3);
 
+  // The story files that the web side's posts are written with, as start-up points to them.
+  const std::string saved_story_folder = kerv::FBUserConfigInfo::Instance().GetDataPath();
+  kerv::FBUserConfigInfo::Instance().SetDataPath(
+      testing_support::FixturePath("../../data/story").string());
+
   // What the log-in panel does before the chat log-in: the token and the social profile.
   const std::string token = kerv::DemoAccessToken(service);
   ASSERT_FALSE(token.empty());
@@ -103,7 +110,7 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     Client client(std::move(parts));
     client.Start(false, false, "");
     client.ShowMainWindow();
-    const std::string uid = std::to_string(LocalService::kDemoUid);
+    const std::string uid = LocalService::kDemoNode;  // the chat node of the demo account
     client.SetAccessToken(jwbase::SecretString(token));
     ASSERT_TRUE(client.CheckStart(uid));
     auto* window = dynamic_cast<MainWindow*>(client.GetMainWindow()->Widget());
@@ -137,10 +144,16 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     const std::vector<Feed> page = client.GetFeedSession()->Session()->QueryFeedsByType(
         {}, static_cast<int64_t>(QDateTime::currentSecsSinceEpoch()), FeedListPage::kPageSize,
         &unread);
-    EXPECT_EQ(all->Rows().size(), page.size());
-    for (size_t i = 0; i < page.size() && i < all->Rows().size(); ++i) {
-      EXPECT_EQ(all->Rows()[i]->feed().biz, page[i].biz);
-      EXPECT_TRUE(all->Rows()[i]->CountsText().contains(
+    EXPECT_EQ(page.size(), static_cast<size_t>(FeedListPage::kPageSize)) << "the demo stories";
+    // The list holds the session's first page (and may have taken stories that arrived while
+    // it was open), each row with its counts.
+    const auto rows = all->Rows();
+    ASSERT_GE(rows.size(), page.size());
+    for (const Feed& story : page) {
+      const auto row = std::find_if(rows.begin(), rows.end(),
+                                    [&](const auto* r) { return r->feed().biz == story.biz; });
+      ASSERT_NE(row, rows.end()) << story.biz;
+      EXPECT_TRUE((*row)->CountsText().contains(
           QString::fromStdString(appdata::Translate("Comment"))));
     }
     MainPanelSelf& self = panel->self_area();
@@ -169,6 +182,7 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
   }
   kerv::FBDataManager::Instance().Reset();
   kerv::FBUserConfigInfo::Instance().ClearAccessToken();
+  kerv::FBUserConfigInfo::Instance().SetDataPath(saved_story_folder);
   net::SSLAdapter::SetExtraCaFile({});
   SetXmppServiceSettings(saved_names);
   appdata::SetCurrentLanguage(appdata::kLangEnUs);
