@@ -59,6 +59,11 @@ class PanelClient : public jwtalk::MainWndClient {
   void ShowBalloon(const std::string&, const std::string&, int) override {}
   void SetMainHotKey(int, bool) override {}
   void SetPromptOpen(bool) override {}
+  jwtalk::FeedSession* GetFeedSession() const override { return nullptr; }
+  void SetOwnHeadImage(const QImage&) override {}
+  void OpenHomePage() override {}
+  void OpenOwnProfilePage() override {}
+  void ShowNotificationCenter() override {}
   std::unique_ptr<QWidget> MakeInitPanel(QWidget*) override { return nullptr; }
   void BuildMainMenu(QMenu&) override {}
 
