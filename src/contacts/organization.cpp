@@ -3,71 +3,24 @@
 #include "base/async_http_request.h"
 #include "base/secret_string.h"
 #include "base/url_text.h"
-#include "config/config_file.h"
 #include "config/config_impl.h"
 #include "contacts/contacts_client.h"
 #include "contacts/directory_cipher.h"
+#include "contacts/directory_xml.h"
 #include "net/jid.h"
 #include "net/logging.h"
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "storage/data_manager.h"
 
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 #include <openssl/crypto.h>
 
-#include <sstream>
+#include <optional>
 #include <utility>
 
 namespace contacts {
 
 namespace {
-
-using boost::property_tree::ptree;
-
-// What the document holds besides the units: the organization element's attributes.
-struct Directory {
-  OrganInfo root;
-  std::string addr, postcode, phone, groupname;
-};
-
-void ReadOptional(const ptree& node, const char* path, std::string& out) {
-  if (const auto value = node.get_optional<std::string>(path)) {
-    out = *value;
-  }
-}
-
-// Throws ptree_error for a missing required value.
-void ParseOrgan(OrganInfo& unit, const ptree& node) {
-  unit.count = 0;
-  for (const auto& [key, child] : node) {
-    if (key == "organ") {
-      OrganInfo sub;
-      sub.name = child.get<std::string>("<xmlattr>.name");
-      ParseOrgan(sub, child);
-      unit.count += sub.count;
-      unit.units.push_back(std::move(sub));
-    } else if (key == "person") {
-      PersonInfo person;
-      person.email = child.get<std::string>("<xmlattr>.email");
-      ReadOptional(child, "<xmlattr>.office", person.office);
-      ReadOptional(child, "<xmlattr>.mobile", person.mobile);
-      ReadOptional(child, "<xmlattr>.phone", person.phone);
-      person.text = child.get_value<std::string>();
-      person.name = child.get<std::string>("<xmlattr>.name");
-      person.brimlowid = child.get<std::string>("<xmlattr>.brimlowid");
-      if (!IsValidJidNode(person.brimlowid)) {
-        // It would name no contact, or another jid than the one meant.
-        net::LogLine(net::LogSeverity::kWarning)
-            << "[app update] person without a valid chat id left out: " << person.name;
-        continue;
-      }
-      unit.persons.push_back(std::move(person));
-      ++unit.count;
-    }
-  }
-}
 
 std::string DecryptBody(const std::string& body) {
   const jwbase::SecretString hex(jwbase::AppConfig().GetString(kOrganizationCipherKey));
@@ -148,46 +101,23 @@ bool Organization::Parse(const std::string& body) {
   if (!root_.name.empty()) {
     return true;  // loaded once: the tree points into it
   }
-  ptree tree;
-  try {
-    std::istringstream in(DecryptBody(body));
-    jwbase::ReadXmlFile(in, tree);
-  } catch (const boost::property_tree::xml_parser_error& error) {
-    net::LogLine(net::LogSeverity::kError)
-        << "[app update] parse update xml error:" << error.message();
-    return false;
-  } catch (const std::exception& error) {
-    net::LogLine(net::LogSeverity::kError)
-        << "[app update] parse update xml error:" << error.what();
+  std::optional<DirectoryDocument> read = ReadDirectoryXml(DecryptBody(body));
+  if (!read) {
     return false;
   }
-  Directory read;
-  try {
-    read.root.name = tree.get<std::string>("organization.<xmlattr>.name");
-    read.groupname = tree.get<std::string>("organization.<xmlattr>.groupname");
-    ReadOptional(tree, "organization.<xmlattr>.addr", read.addr);
-    ReadOptional(tree, "organization.<xmlattr>.postcode", read.postcode);
-    ReadOptional(tree, "organization.<xmlattr>.phone", read.phone);
-    if (const auto organization = tree.get_child_optional("organization")) {
-      ParseOrgan(read.root, *organization);
-    }
-  } catch (const boost::property_tree::ptree_error& error) {
-    net::LogLine(net::LogSeverity::kError) << "[app update] ptree read data error," << error.what();
-    return false;
-  }
-  if (read.root.name.empty()) {
+  if (read->root.name.empty()) {
     net::LogLine(net::LogSeverity::kError) << "[app update] ptree read data error,empty name";
     return false;
   }
-  if (!IsValidJidNode(read.groupname)) {
+  if (!IsValidJidNode(read->groupname)) {
     net::LogLine(net::LogSeverity::kWarning)
         << "[app update] the directory's room name is no chat id; no room is entered";
   }
-  root_ = std::move(read.root);
-  addr_ = std::move(read.addr);
-  postcode_ = std::move(read.postcode);
-  phone_ = std::move(read.phone);
-  groupname_ = std::move(read.groupname);
+  root_ = std::move(read->root);
+  addr_ = std::move(read->addr);
+  postcode_ = std::move(read->postcode);
+  phone_ = std::move(read->phone);
+  groupname_ = std::move(read->groupname);
   return true;
 }
 
