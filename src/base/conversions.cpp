@@ -107,7 +107,9 @@ std::string ProfileUrl(int64_t uid) {
 
 bool Utf8ToGbk(const std::string& utf8, std::string& gbk) {
   gbk.clear();
-  const Iconv cd("GBK", "UTF-8");
+  // Opened once per thread: the lists convert every row's text on each sort. GBK keeps no
+  // shift state between characters, and a failed character resets the descriptor below.
+  thread_local const Iconv cd("GBK", "UTF-8");
   if (!cd.ok()) {
     return true;
   }
@@ -115,6 +117,10 @@ bool Utf8ToGbk(const std::string& utf8, std::string& gbk) {
   // default character "?" and the rest still converts.
   size_t pos = 0;
   while (pos < utf8.size()) {
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+      gbk += utf8[pos++];  // ASCII is the same byte in GBK
+      continue;
+    }
     const size_t length = Utf8SequenceLength(utf8, pos);
     if (length == 0) {
       gbk += '?';

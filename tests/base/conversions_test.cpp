@@ -76,6 +76,18 @@ TEST(Utf8ToGbk, EncodesChineseInCodePage936AndMarksWhatItLacks) {
   EXPECT_EQ(gbk, "x?y?z");
 }
 
+TEST(Utf8ToGbk, KeepsEveryAsciiByteAndConvertsAgainAfterAFailure) {
+  std::string ascii;
+  for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+  std::string gbk;
+  ASSERT_TRUE(jwbase::Utf8ToGbk(ascii, gbk));
+  EXPECT_EQ(gbk, ascii);
+  ASSERT_TRUE(jwbase::Utf8ToGbk("\xF0\x9F\x98\x80", gbk));
+  EXPECT_EQ(gbk, "?");
+  ASSERT_TRUE(jwbase::Utf8ToGbk("文a", gbk));  // the same thread's descriptor, reset
+  EXPECT_EQ(gbk, "\xCE\xC4a");
+}
+
 TEST(WideTickCounter, CountsAWrapOfTheLowWord) {
   jwbase::WideTickCounter counter;
   EXPECT_EQ(counter.Widen(0x10), 0x10u);
