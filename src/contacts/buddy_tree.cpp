@@ -174,8 +174,7 @@ std::vector<jwtalk::Buddy*> BuddyTree::ListCandidates() const {
   }
   if (search_mode_) {
     for (const jwtalk::Group* group : data->GetUserGroups()) {
-      const auto members = group->GetMembers();
-      buddies.insert(buddies.end(), members.begin(), members.end());
+      buddies.insert(buddies.end(), group->members.begin(), group->members.end());
     }
   } else if (list_kind_ == 1) {
     buddies = data->GetRecentContactsGroup()->GetMembers();

@@ -82,7 +82,9 @@ ItemBase::ItemBase(const ItemBase& /*other*/) {}
 ItemBase::~ItemBase() {
   if (tree_ != nullptr && serial_ != 0) {
     for (int slot = 0; slot < kItemTimerSlots; ++slot) {
-      ui::KillTimeCallback(tree_, TimerId(slot));
+      if ((timer_slots_ & (1u << slot)) != 0) {
+        ui::KillTimeCallback(tree_, TimerId(slot));
+      }
     }
   }
 }
@@ -93,6 +95,7 @@ int ItemBase::TimerId(int slot) const {
 
 void ItemBase::SetItemTimer(int slot, int delay_ms, std::function<void()> callback) {
   if (tree_ != nullptr) {
+    timer_slots_ |= uint8_t(1u << slot);
     ui::SetTimeCallback(tree_, delay_ms, std::move(callback), TimerId(slot));
   }
 }
@@ -208,7 +211,14 @@ QSize ItemBase::GetSize() const {
 }
 
 std::string ItemBase::GetSortText() const {
-  const std::string lower = QString::fromStdString(GetText()).toLower().toStdString();
+  std::string lower = GetText();
+  // Lower case of plain ASCII without the trip through UTF-16: each sort asks every row.
+  if (std::all_of(lower.begin(), lower.end(), [](char c) { return uint8_t(c) < 0x80; })) {
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+  } else {
+    lower = QString::fromStdString(lower).toLower().toStdString();
+  }
   std::string gbk;
   if (!jwbase::Utf8ToGbk(lower, gbk)) {
     return lower;
@@ -432,8 +442,11 @@ void ItemTree::SortChildren(int node, SortOrder order) {
 // --- lines ---
 
 void ItemTree::MarkDirty(int /*node*/) {
+  // Lines still dirty have an update pending since they were marked: a paint measures them.
+  if (!lines_dirty_) {
+    viewport()->update();
+  }
   lines_dirty_ = true;
-  viewport()->update();
   if (!layout_posted_) {
     layout_posted_ = true;
     QMetaObject::invokeMethod(
@@ -452,6 +465,7 @@ void ItemTree::UpdateLines() const {
     return;
   }
   lines_dirty_ = false;
+  measured_width_ = viewport()->width();
   line_nodes_.clear();
   line_tops_.clear();
   node_lines_.assign(nodes_.size(), -1);
@@ -660,7 +674,10 @@ void ItemTree::paintEvent(QPaintEvent* /*event*/) {
 
 void ItemTree::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  MarkDirty(0);
+  // Rows are measured with the view's width; a change of height alone moves no line.
+  if (viewport()->width() != measured_width_) {
+    MarkDirty(0);
+  }
   UpdateScrollRange();
   SyncItemCtrls();
 }

@@ -112,6 +112,9 @@ class ItemBase {
   QRect rect_;
   bool visible_ = false;
   uint64_t serial_ = 0;  // creation order: ties of the sort orders
+  // The timer slots this item has set: the destructor kills those only, as looking up a
+  // timer scans the tree's children and a list clears thousands of rows at once.
+  uint8_t timer_slots_ = 0;
 };
 
 // An item stored in the key index under a key of type K. K has operator<.
@@ -299,6 +302,7 @@ class ItemTree : public QAbstractScrollArea {
   bool layout_posted_ = false;
 
   mutable bool lines_dirty_ = true;
+  mutable int measured_width_ = -1;  // the view's width when the rows were last measured
   mutable std::vector<int> line_nodes_;  // line -> node
   mutable std::vector<int> line_tops_;   // line -> content y; one extra entry: total height
   mutable std::vector<int> line_depths_;  // line -> depth below the root

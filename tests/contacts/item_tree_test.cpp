@@ -2,6 +2,7 @@
 
 #include "contacts_test_env.h"
 #include "support/qt_widget_app.h"
+#include "ui/ui_clock.h"
 
 #include <QMenu>
 #include <QTest>
@@ -44,6 +45,9 @@ class NameItem : public Item<NameKey> {
   int GetSortValue() const override { return value_; }
   int GetSortTime() const override { return time_; }
   void SyncCtrls() override { ++syncs; }
+  void Later(int slot, int delay_ms, std::function<void()> callback) {
+    SetItemTimer(slot, delay_ms, std::move(callback));
+  }
 
   int activated = 0;
   int syncs = 0;
@@ -142,6 +146,38 @@ TEST_F(ItemTreeTest, TheFourOrdersSortGbkNamesAndBreakTiesByCreation) {
     const auto pos2 = std::find(kids.begin(), kids.end(), tie2->node());
     EXPECT_EQ(pos1 < pos2, c.first_tie_first) << int(c.order);
   }
+}
+
+TEST_F(ItemTreeTest, TheSortTextIsTheNameInLowerCaseAndGbk) {
+  const struct {
+    const char* name;
+    const char* sort_text;
+  } cases[] = {
+      {"Bob", "bob"},
+      {"MiXeD 12_Z@[`{", "mixed 12_z@[`{"},
+      {"", ""},
+      {"张A", "\xD5\xC5" "a"},
+      {"\xC3\x80" "B", "\xA8\xA4" "b"},  // À lowers to à, which GBK has
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NameItem(c.name).GetSortText(), c.sort_text) << c.name;
+  }
+}
+
+TEST_F(ItemTreeTest, AnItemsTimersGoWithItAndLeaveTheOtherItemsTimers) {
+  ui::ManualClock clock;
+  NameItem* gone = Add(0, "gone");
+  NameItem* kept = Add(0, "kept");
+  std::vector<std::string> ran;
+  gone->Later(0, 50, [&] { ran.push_back("gone 0"); });
+  gone->Later(7, 50, [&] { ran.push_back("gone 7"); });
+  kept->Later(0, 50, [&] { ran.push_back("kept 0"); });
+  kept->Later(3, 50, [&] { ran.push_back("kept 3"); });
+  ASSERT_TRUE(tree.RemoveItem(gone->node()));
+  clock.Advance(60);
+  QCoreApplication::processEvents();
+  std::sort(ran.begin(), ran.end());
+  EXPECT_EQ(ran, (std::vector<std::string>{"kept 0", "kept 3"}));
 }
 
 TEST(PinyinInitial, TheTableEdges) {
