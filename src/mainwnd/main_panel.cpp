@@ -200,7 +200,7 @@ contacts::BuddyTree* MainPanel::category_tree(int category) const {
 bool MainPanel::IsSelf(const Buddy* buddy) const {
   const DataManager* model = client_.GetDataManager();
   const Buddy* self = model != nullptr ? model->GetSelf() : nullptr;
-  return self != nullptr && buddy->jid.BareJid() == self->jid.BareJid();
+  return self != nullptr && buddy->jid.BareEquals(self->jid);
 }
 
 bool MainPanel::FilterMyFriends(const Buddy* buddy) const {
