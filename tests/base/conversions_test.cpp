@@ -85,7 +85,7 @@ TEST(Utf8ToGbk, KeepsEveryAsciiByteAndConvertsAgainAfterAFailure) {
   ASSERT_TRUE(jwbase::Utf8ToGbk("\xF0\x9F\x98\x80", gbk));
   EXPECT_EQ(gbk, "?");
   ASSERT_TRUE(jwbase::Utf8ToGbk("文a", gbk));  // the same thread's descriptor, reset
-  EXPECT_EQ(gbk, "\xCE\xC4a");
+  EXPECT_EQ(gbk, "\xCE\xC4" "a");
 }
 
 TEST(WideTickCounter, CountsAWrapOfTheLowWord) {
