@@ -42,7 +42,7 @@ QFont SongFont(int pixels) {
 // --- AtBuddyItem ---
 
 AtBuddyItem::AtBuddyItem(jwtalk::Buddy* buddy, ContactsClient* client, int order_mode)
-    : SearchBuddyItem(BuddyItem(buddy, nullptr, client, order_mode, false, false)),
+    : SearchBuddyItem(buddy, nullptr, client, order_mode, false, false),
       background_(RowBackground()) {}
 
 QSize AtBuddyItem::GetTextSize() const {

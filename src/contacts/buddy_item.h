@@ -116,7 +116,7 @@ class BuddyItem : public Item<BuddyKey>, public BuddyOrGroupItem, public sigslot
 // buddy to the tree's owner.
 class SearchBuddyItem : public BuddyItem {
  public:
-  explicit SearchBuddyItem(const BuddyItem& prototype) : BuddyItem(prototype) {}
+  using BuddyItem::BuddyItem;
   void MouseEvent(ItemMouse event, QPoint pos, Qt::KeyboardModifiers keys) override;
 };
 

@@ -113,7 +113,7 @@ bool BuddyTree::Accepts(const jwtalk::Buddy* buddy, const std::string* group) co
 
 void BuddyTree::AddListRow(jwtalk::Buddy* buddy) {
   if (search_mode_) {
-    AddItem(0, SearchBuddyItem(BuddyItem(buddy, nullptr, client_, 0, false, false)));
+    AddItem(0, SearchBuddyItem(buddy, nullptr, client_, 0, false, false));
   } else {
     AddItem(0, BuddyItem(buddy, nullptr, client_, list_kind_ == 1 ? 1 : 0, true, true));
   }

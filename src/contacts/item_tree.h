@@ -327,12 +327,13 @@ T* ItemTree::AddItem(int parent, const T& item) {
   }
   auto& index = keys_.Map<K, KeyEntry>().map;
   const K key = item.GetKey();
-  if (index.count(key) != 0) {
+  const auto place = index.lower_bound(key);
+  if (place != index.end() && !(key < place->first)) {
     return nullptr;
   }
   auto copy = std::make_unique<T>(item);
   T* stored = copy.get();
-  index.emplace(key, KeyEntry{std::move(copy)});
+  index.emplace_hint(place, key, KeyEntry{std::move(copy)});
   stored->tree_ = this;
   stored->serial_ = next_serial_++;
   stored->node_ = AddNode(parent, stored);
