@@ -3,6 +3,7 @@
 #include "appdata/menu_cmd.h"
 #include "config/user_config_manager.h"
 #include "contacts/contacts_client.h"
+#include "net/logging.h"
 #include "storage/data_manager.h"
 #include "support/temp_dir.h"
 
@@ -12,11 +13,32 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace contacts {
+
+// Every log line written while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    net::Log::SetSink([this](net::LogSeverity, std::string_view line) {
+      std::lock_guard guard(lock_);
+      text_ += std::string(line) + "\n";
+    });
+  }
+  ~LogCapture() { net::Log::SetSink(nullptr); }
+  [[nodiscard]] std::string text() {
+    std::lock_guard guard(lock_);
+    return text_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::string text_;
+};
 
 // The client side of the contact lists for tests: a real, encrypted contact model and a real
 // user configuration in a folder of their own, and a record of every request.

@@ -2,35 +2,14 @@
 // count, byte order marks, and what a refusal logs.
 #include "contacts/directory_xml.h"
 
-#include "net/logging.h"
+#include "contacts_test_env.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 
 namespace contacts {
 namespace {
-
-// Every log line written while it lives.
-class XmlLogCapture {
- public:
-  XmlLogCapture() {
-    net::Log::SetSink([this](net::LogSeverity, std::string_view line) {
-      std::lock_guard guard(lock_);
-      text_ += std::string(line) + "\n";
-    });
-  }
-  ~XmlLogCapture() { net::Log::SetSink(nullptr); }
-  [[nodiscard]] std::string text() {
-    std::lock_guard guard(lock_);
-    return text_;
-  }
-
- private:
-  std::mutex lock_;
-  std::string text_;
-};
 
 const char kPerson[] = "<person email=\"e@x.org\" name=\"Ann\" brimlowid=\"-11\"";
 
@@ -75,7 +54,7 @@ TEST(DirectoryXmlTest, ByteOrderMarksAreSkippedAndTooShortATextIsARefusal) {
        "[app update] ptree read data error,No such node (organization.<xmlattr>.name)"},
   };
   for (const auto& c : cases) {
-    XmlLogCapture log;
+    LogCapture log;
     EXPECT_EQ(ReadDirectoryXml(c.text).has_value(), c.reads) << c.what;
     EXPECT_NE(log.text().find(c.logged), std::string::npos) << c.what << "\n" << log.text();
   }
@@ -101,7 +80,7 @@ TEST(DirectoryXmlTest, AMissingRequiredValueNamesItsPath) {
       {"no XML", "<organization name=", "[app update] parse update xml error:"},
   };
   for (const auto& c : cases) {
-    XmlLogCapture log;
+    LogCapture log;
     EXPECT_FALSE(ReadDirectoryXml(c.text)) << c.what;
     EXPECT_NE(log.text().find(c.logged), std::string::npos) << c.what << "\n" << log.text();
   }

@@ -7,7 +7,6 @@
 #include "contacts/directory_cipher.h"
 #include "contacts_test_env.h"
 #include "directory_fixture.h"
-#include "net/logging.h"
 #include "storage/buddy.h"
 #include "support/local_service.h"
 #include "support/wait_until.h"
@@ -15,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 namespace contacts {
@@ -26,26 +24,6 @@ using directory_fixture::kTestKeyHex;
 using directory_fixture::SampleDirectoryXml;
 using directory_fixture::ScopedDirectoryConfig;
 using directory_fixture::TestKey;
-
-// Every log line written while it lives.
-class OrganLogCapture {
- public:
-  OrganLogCapture() {
-    net::Log::SetSink([this](net::LogSeverity, std::string_view line) {
-      std::lock_guard guard(lock_);
-      text_ += std::string(line) + "\n";
-    });
-  }
-  ~OrganLogCapture() { net::Log::SetSink(nullptr); }
-  [[nodiscard]] std::string text() {
-    std::lock_guard guard(lock_);
-    return text_;
-  }
-
- private:
-  std::mutex lock_;
-  std::string text_;
-};
 
 // Every SignalLoaded of one directory.
 struct LoadedRecorder : sigslot::has_slots<> {
@@ -148,7 +126,7 @@ TEST(OrganizationTest, BrokenDirectoriesAreRefusedWholeAndLogged) {
   };
   for (const auto& c : cases) {
     Organization org(&client);
-    OrganLogCapture log;
+    LogCapture log;
     LoadedRecorder loaded(org);
     org.OnRequestDone(200, c.body);
     EXPECT_EQ(loaded.results, std::vector<bool>{false}) << c.what;
@@ -169,7 +147,7 @@ TEST(OrganizationTest, ValuesThatAreNoChatIdsNameNobody) {
   xml.replace(xml.find("brimlowid=\"-12\""), 15, "brimlowid=\"a@b/c\"");
   xml.replace(xml.find("groupname=\"example-co\""), 22, "groupname=\"x y\"");
   Organization org(&client);
-  OrganLogCapture log;
+  LogCapture log;
   ASSERT_TRUE(org.Parse(EncryptDirectoryBytes(TestKey(), xml)));
   ASSERT_EQ(org.root().units[0].persons.size(), 1u);
   EXPECT_EQ(org.root().units[0].persons[0].name, "Ann");
@@ -222,7 +200,7 @@ TEST(OrganizationTest, NoAddressOrPlainHttpDownloadsNothing) {
   for (const char* address : {"", "http://directory.test/org", "ftp://directory.test/org"}) {
     ScopedDirectoryConfig settings(address, kTestKeyHex);
     Organization org(&client);
-    OrganLogCapture log;
+    LogCapture log;
     EXPECT_TRUE(org.Request("-1000@chat.zarn.im")) << address;
     EXPECT_FALSE(org.downloading()) << address;
     EXPECT_EQ(log.text().find("https only") != std::string::npos, *address != '\0') << address;
