@@ -3,8 +3,6 @@
 #include "ctrls/button.h"
 #include "ctrls/text_labels.h"
 
-#include <QObject>
-
 #include <array>
 
 namespace jwtalk {
@@ -16,7 +14,7 @@ class MainWndClient;
 // panel places nowhere (a skin that gives a key a place and shows it makes one reachable): the
 // messages page with the count of waiting friend requests, the note pad, the home page and
 // the share test. UI thread.
-class MainPanelBottom : public QObject {
+class MainPanelBottom {
  public:
   enum BarButton : int { kMessages = 0, kNotePad = 1, kHomePage = 2, kShareTest = 3 };
 
