@@ -5,7 +5,6 @@
 
 #include "appdata/default_skin.h"
 #include "appdata/presence_icons.h"
-#include "base/async_http_request.h"
 #include "config/stat_config.h"
 #include "contacts_test_env.h"
 #include "fake_main_wnd_client.h"
@@ -212,15 +211,6 @@ TEST_F(MainPanelBottomTest, ASkinThatPlacesAControlShowsItThere) {
   appdata::RegisterDefaultSkinImages();
 }
 
-struct PageReply : sigslot::has_slots<> {
-  void OnComplete(int code, const std::string& text) {
-    status = code;
-    body = text;
-  }
-  int status = 0;
-  std::string body;
-};
-
 // The pages behind the links, as the local service serves them to the user's browser.
 TEST(MainPanelBottomService, TheLocalServiceServesTheLinksPages) {
   FakeMainWndClient client;
@@ -236,16 +226,9 @@ TEST(MainPanelBottomService, TheLocalServiceServesTheLinksPages) {
   for (const Page& page : {Page{now.friend_suggestion_page, "People you may know"},
                            Page{now.people_browse_page, "Find friends"}}) {
     ASSERT_NE(page.url.find("127.0.0.1"), std::string::npos) << page.url;
-    jwbase::AsyncHttpRequest request;
-    PageReply reply;
-    request.SignalComplete.connect(&reply, &PageReply::OnComplete);
-    request.SetUrl(page.url);
-    request.Start();
-    ASSERT_TRUE(
-        testing_support::WaitUntilProcessingEvents([&] { return reply.status != 0; }, 30s));
-    EXPECT_EQ(reply.status, 200) << page.url;
-    EXPECT_NE(reply.body.find(page.title), std::string::npos) << reply.body;
-    EXPECT_NE(reply.body.find("<li>"), std::string::npos) << "people listed: " << reply.body;
+    const std::string body = kerv::OffUiThread([&] { return jwbase::GetUrlText(page.url); });
+    EXPECT_NE(body.find(page.title), std::string::npos) << page.url << ": " << body;
+    EXPECT_NE(body.find("<li>"), std::string::npos) << "people listed: " << body;
   }
 }
 
