@@ -43,9 +43,7 @@ std::string PlainStoryQtf(const Feed& feed) {
       break;
     }
   }
-  // A share names its sharer as the actor.
-  const std::string& name = !copy.fromname.empty() ? copy.fromname : copy.actorname;
-  return "[*@(59.89.152) " + ui::QtfEncode(name) + "] " + ui::QtfEncode(text);
+  return "[*@(59.89.152) " + ui::QtfEncode(copy.fromname) + "] " + ui::QtfEncode(text);
 }
 
 std::string StoryQtf(const Feed& feed) {
