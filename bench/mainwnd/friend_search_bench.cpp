@@ -66,6 +66,18 @@ class PanelClient : public jwtalk::MainWndClient {
   void ShowNotificationCenter() override {}
   std::unique_ptr<QWidget> MakeInitPanel(QWidget*) override { return nullptr; }
   void BuildMainMenu(QMenu&) override {}
+  void BuildStatusMenu(QMenu&) override {}
+  void BuildProfileMenu(QMenu&) override {}
+  void BuildAccountMenu(QMenu&) override {}
+  int GetBuddyApplyCount() const override { return 0; }
+  jwtalk::FeedSession* GetFeedSession() const override { return nullptr; }
+  void SetOwnHeadImage(const QImage&) override {}
+  void OpenHomePage() override {}
+  void OpenOwnProfilePage() override {}
+  void ShowNotificationCenter() override {}
+  void OpenWebPage(const std::string&) override {}
+  void ShowNotePad() override {}
+  void RunShareTest() override {}
 
  private:
   bench_support::BenchContacts& contacts_;

@@ -25,6 +25,7 @@ class ClientMainWindow final : public MainWndClient,
     client_.SignalStateChanging.connect(this, &ClientMainWindow::OnStateChanging);
     client_.SignalStateChanged.connect(this, &ClientMainWindow::OnStateChanged);
     client_.SignalQuitting.connect(this, &ClientMainWindow::OnQuitting);
+    client_.GetTalkPump()->SignalApplyCount.connect(this, &ClientMainWindow::OnBuddyApplyCount);
     window_ = std::make_unique<MainWindow>(*this, 0, 0);
     // The close box hides the window to the tray icon, which brings it back. Without a tray a
     // hidden window could not come back: there the close box quits.
@@ -55,6 +56,7 @@ class ClientMainWindow final : public MainWndClient,
   [[nodiscard]] bool HasPendingMessages(const std::string& jid) const override {
     return client_.HasPendingMessages(jid);
   }
+  [[nodiscard]] int GetBuddyApplyCount() const override { return client_.GetBuddyApplyCount(); }
   [[nodiscard]] int GetLastLoginError() const override {
     return client_.GetTalkPump()->GetLastError().first;
   }
@@ -81,6 +83,9 @@ class ClientMainWindow final : public MainWndClient,
   void SetMainHotKey(int /*key_code*/, bool /*report*/) override {}
   void SetPromptOpen(bool open) override { client_.SetPromptOpen(open); }
   void BuildMainMenu(QMenu& menu) override { client_.BuildMainMenu(menu); }
+  void BuildStatusMenu(QMenu& menu) override { client_.BuildStatusMenu(menu); }
+  void BuildProfileMenu(QMenu& menu) override { client_.BuildProfileMenu(menu); }
+  void BuildAccountMenu(QMenu& menu) override { client_.BuildAccountMenu(menu); }
   [[nodiscard]] FeedSession* GetFeedSession() const override {
     FeedSessionPort* feed = client_.GetFeedSession();
     return feed != nullptr ? feed->Session() : nullptr;
@@ -89,6 +94,9 @@ class ClientMainWindow final : public MainWndClient,
   void OpenHomePage() override { client_.OpenHomePage(); }
   void OpenOwnProfilePage() override { client_.OpenOwnProfilePage(); }
   void ShowNotificationCenter() override { client_.ShowNotificationCenter(); }
+  void OpenWebPage(const std::string& url) override { client_.OpenWebPage(url); }
+  void ShowNotePad() override { client_.ShowNotePad(); }
+  void RunShareTest() override { client_.RunShareTest(); }
   [[nodiscard]] std::unique_ptr<QWidget> MakeInitPanel(QWidget* login_panel) override {
     return std::make_unique<InitPanel>([this] { client_.ShowConfigWindow(0); }, login_panel);
   }
@@ -114,6 +122,8 @@ class ClientMainWindow final : public MainWndClient,
  private:
   void OnStateChanging(PumpState state) { SignalStateChanging(state); }
   void OnStateChanged(PumpState state) { SignalStateChanged(state); }
+  // The Client has stored the count by now: its slot was connected first.
+  void OnBuddyApplyCount(int32_t count) { SignalBuddyApplyCount(count); }
   void OnQuitting() {
     quitting_ = true;
     SignalQuitting();

@@ -51,6 +51,8 @@ const std::vector<ServiceSettingField>& ServiceSettingFields() {
       {"app_list_page", &S::app_list_page},
       {"directory_page", &S::directory_page},
       {"app_recommend_page", &S::app_recommend_page},
+      {"friend_suggestion_page", &S::friend_suggestion_page},
+      {"people_browse_page", &S::people_browse_page},
       {"product_site", &S::product_site},
       {"stat_server", &S::stat_server},
       {"perf_report_server", &S::perf_report_endpoint},

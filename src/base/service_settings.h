@@ -56,6 +56,9 @@ struct ServiceSettings {
   std::string directory_page = "http://www.social.example/directory";
   // The applications tab's page of recommended applications, on the product's own site.
   std::string app_recommend_page = "http://www.zarn.example/apps/recommend";
+  // The main panel's bottom links: people the user may know, and browsing people to befriend.
+  std::string friend_suggestion_page = "http://friend.social.example/myrelationperson.do";
+  std::string people_browse_page = "http://browse.social.example/os.do";
   // The product's own servers.
   std::string product_site = "http://www.zarn.example";  // the Referer is its feedback page
   std::string stat_server = "https://stat.zarn.example/upload";

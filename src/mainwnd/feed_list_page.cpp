@@ -30,11 +30,19 @@ constexpr int kRefreshTimer = 1;
 
 QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
 
-// A story whose template does not render shows its author and text plainly.
+// A story whose template does not render shows its author and its own words plainly: a
+// status's text, a photo's caption, else the title of what it shows (album, link, blog entry)
+// or of the web page a status carries.
 std::string PlainStoryQtf(const Feed& feed) {
   Feed copy = feed;
   (void)copy.ParseContent();
-  const std::string& text = !copy.statusraw.empty() ? copy.statusraw : copy.title;
+  std::string text;
+  for (const std::string* candidate : {&copy.statusraw, &copy.digest, &copy.title, &copy.webtitle}) {
+    if (!candidate->empty()) {
+      text = *candidate;
+      break;
+    }
+  }
   return "[*@(59.89.152) " + ui::QtfEncode(copy.fromname) + "] " + ui::QtfEncode(text);
 }
 

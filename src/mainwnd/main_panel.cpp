@@ -48,6 +48,7 @@ MainPanel::MainPanel(MainWndClient& client, QWidget* parent, int skip, int feed_
   SetUpSettingsButton(settings_, [this] { client_.ShowConfigWindow(0); });
   self_ = std::make_unique<MainPanelSelf>(client_, *this);
   feeds_ = std::make_unique<MainPanelFeeds>(client_, main_tabs_, feeds_page_);
+  bottom_ = std::make_unique<MainPanelBottom>(client_, *this);
 
   CreateFriendsPage();
   feeds_->SetupFeedCategoryTabs(skip, feed_category);
@@ -57,7 +58,21 @@ MainPanel::MainPanel(MainWndClient& client, QWidget* parent, int skip, int feed_
     model->SignalSelfChanged.connect(this, &MainPanel::RefreshSelfInfo);
   }
   skin::ApplySkin<ctrls::TabsCtrl>(&main_tabs_, "main_tabs");
+  client_.SignalBuddyApplyCount.connect(this, &MainPanel::OnBuddyApplyCount);
+  OnBuddyApplyCount(client_.GetBuddyApplyCount());
+  // The bottom bar lies below the tabs' pages, over the tab control's lower edge.
+  bottom_->suggestion_link().raise();
+  bottom_->find_friends_link().raise();
   menu_button_.raise();  // where a skin places it, over the tabs
+  state_button_.raise();
+  const auto notify = [this](bool open) {
+    // One notification for all the panel's menus: the first to open, the last to close.
+    if (open ? menus_open_++ == 0 : --menus_open_ == 0) {
+      if (menu_notify_) menu_notify_(open);
+    }
+  };
+  menu_button_.WhenMenu = notify;
+  state_button_.WhenMenu = notify;
   // Presses anywhere in the panel close the search popup (the application's filter sees the
   // presses of every descendant, present and future); focus moves show the clear button.
   qApp->installEventFilter(this);
@@ -246,9 +261,16 @@ void MainPanel::RefreshSelfInfo() {
   font.setBold(true);
   font.setPixelSize(16);
   name_.setFont(font);
+  state_button_.SetShow(self != nullptr ? self->GetShow() : 0);
   if (self != nullptr && window() != this) {
     window()->setWindowTitle(QString::fromStdString(display_name));
   }
+}
+
+void MainPanel::OnBuddyApplyCount(int count) { bottom_->OnBuddyApplyCount(count); }
+
+void MainPanel::SetMenuNotification(std::function<void(bool open)> notify) {
+  menu_notify_ = std::move(notify);
 }
 
 void MainPanel::OnLoginState(int state) {
@@ -269,6 +291,7 @@ void MainPanel::resizeEvent(QResizeEvent* event) {
   settings_.setGeometry(w - 65 - 28, 0, 28, 24);
   name_.setGeometry(58, 42, w - 58 - 120, 20);
   self_->Layout(w);
+  bottom_->Layout(h);
 }
 
 bool MainPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -10,12 +10,15 @@
 #include "mainwnd/applications_page.h"
 #include "mainwnd/login_loading_ctrl.h"
 #include "mainwnd/main_menu_button.h"
+#include "mainwnd/main_panel_bottom.h"
 #include "mainwnd/main_panel_feeds.h"
 #include "mainwnd/main_panel_self.h"
 #include "mainwnd/search_edit.h"
+#include "mainwnd/state_button.h"
 #include "net/sigslot.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,8 +56,12 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
 
   // A talk pump state after the Client has handled it.
   void OnLoginState(int state);
-  // Rereads the own record: the name label and the window title.
+  // Rereads the own record: the name label, the presence picture and the window title.
   void RefreshSelfInfo();
+  // The count of waiting friend requests, shown on the bottom bar.
+  void OnBuddyApplyCount(int count);
+  // Told true as the first of the panel's menus opens, false once the last has closed.
+  void SetMenuNotification(std::function<void(bool open)> notify);
 
   // The category filters: whether a buddy shows in the category's tree.
   [[nodiscard]] bool FilterMyFriends(const Buddy* buddy) const;
@@ -77,6 +84,8 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
 
   [[nodiscard]] MainPanelFeeds& feeds() { return *feeds_; }
   [[nodiscard]] MainPanelSelf& self_area() { return *self_; }
+  [[nodiscard]] MainPanelBottom& bottom_bar() { return *bottom_; }
+  [[nodiscard]] StateButton& state_button() { return state_button_; }
 
   [[nodiscard]] LoginLoadingCtrl& progress() { return progress_; }
   [[nodiscard]] MainMenuButton& menu_button() { return menu_button_; }
@@ -138,6 +147,9 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   LoginLoadingCtrl progress_;
   contacts::BuddySearchWnd<contacts::SearchTree> search_window_;
   MainMenuButton menu_button_{client_, this};
+  StateButton state_button_{client_, this};
+  std::function<void(bool)> menu_notify_;
+  int menus_open_ = 0;  // of the menu button and the state button
   QMetaObject::Connection focus_watch_;  // the application's focus changes
   bool messages_shown_ = false;  // whether the friends icon shows waiting messages
   // The friend search's text and its UTF-8 form ("" when blank), for the filter's calls.
@@ -145,6 +157,7 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   mutable std::string filter_query_;
   std::unique_ptr<MainPanelSelf> self_;
   std::unique_ptr<MainPanelFeeds> feeds_;
+  std::unique_ptr<MainPanelBottom> bottom_;
 };
 
 }  // namespace jwtalk

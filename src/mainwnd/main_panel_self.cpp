@@ -4,6 +4,7 @@
 #include "appdata/translation_catalogue.h"
 #include "base/async_http_request.h"
 #include "base/image_routines.h"
+#include "base/service_settings.h"
 #include "config/stat_config.h"
 #include "mainwnd/main_wnd_client.h"
 #include "skin/bind/skin_items.h"
@@ -28,6 +29,15 @@ MainPanelSelf::MainPanelSelf(MainWndClient& client, QWidget& panel)
   for (QWidget* child : std::initializer_list<QWidget*>{&notify_, &head_, &overlay_, &home_}) {
     child->setParent(&panel);
   }
+  // Built for a skin that places them: both open the service's web site.
+  for (CountButton* button : {&friends_, &messages_}) {
+    button->setParent(&panel);
+    button->hide();
+    button->WhenAction = [this, button] {
+      button->ShowSeen();
+      client_.OpenWebPage("https://" + jwbase::GetServiceSettings().web_host);
+    };
+  }
   // Built for the status line, placed only by a skin that gives it a place. Until the user
   // sets a status it shows the prompt, in the name's white ink.
   signature_.setParent(&panel);
@@ -46,13 +56,10 @@ MainPanelSelf::MainPanelSelf(MainWndClient& client, QWidget& panel)
   overlay_.WhenClick = [this] { client_.OpenOwnProfilePage(); };
   home_.WhenAction = [this] { client_.OpenHomePage(); };
   notify_.WhenAction = [this] { OpenNotificationCenter(); };
-  for (ctrls::Button* button : {&home_, &notify_}) {
-    button->setFocusPolicy(Qt::NoFocus);
-  }
+  home_.setFocusPolicy(Qt::NoFocus);
   skin::ApplySkin<QWidget>(&head_, "main_myhead_frame");
   skin::ApplySkin<QWidget>(&overlay_, "main_myhead_overlayer");
   skin::ApplySkin<ctrls::Button>(&home_, "gotofacebook_btn");
-  skin::ApplySkin<ctrls::Button>(&notify_, "main_notify_btn");
   rest_->SignalNotificationCount.connect(this, &MainPanelSelf::OnNotificationCount);
   RequestNotificationCount();
   ui::SetTimeCallback(
@@ -119,17 +126,10 @@ void MainPanelSelf::OnSelfHeadLoaded(int status, const std::string& body) {
 
 void MainPanelSelf::RequestNotificationCount() { rest_->RequestNotificationCount(); }
 
-void MainPanelSelf::OnNotificationCount(int count) {
-  newest_count_ = count;
-  if (count == shown_count_) {
-    return;
-  }
-  skin::ApplySkin<ctrls::Button>(&notify_, count != 0 ? "main_notify_red_btn" : "main_notify_btn");
-  shown_count_ = count;
-}
+void MainPanelSelf::OnNotificationCount(int count) { notify_.OnCount(count); }
 
 void MainPanelSelf::OpenNotificationCenter() {
-  skin::ApplySkin<ctrls::Button>(&notify_, "main_notify_btn");
+  notify_.ShowSeen();
   client_.ShowNotificationCenter();
 }
 

@@ -4,6 +4,7 @@
 #include "ctrls/color_slider.h"
 #include "ctrls/mixins.h"
 #include "ctrls/user_image.h"
+#include "mainwnd/count_button.h"
 #include "mainwnd/signature_display_panel.h"
 #include "net/sigslot.h"
 
@@ -28,7 +29,8 @@ class MainWndClient;
 // social profile, the placeholder until then) with its click area to the profile page, the
 // notification button that turns red while the service counts unseen notifications (asked at
 // once and every two minutes), and the button to the service's home page. It also builds the
-// status-text display, which it does not place. UI thread.
+// status-text display and the friends and messages buttons to the service's web site, which it
+// does not place. UI thread.
 class MainPanelSelf : public QObject, public sigslot::has_slots<> {
  public:
   static constexpr int kHeadSide = 40;
@@ -51,7 +53,9 @@ class MainPanelSelf : public QObject, public sigslot::has_slots<> {
   [[nodiscard]] UserImageCtrl& head() { return head_; }
   [[nodiscard]] ctrls::ClickTrackingCtrl<QWidget>& head_overlay() { return overlay_; }
   [[nodiscard]] ctrls::Button& home_button() { return home_; }
-  [[nodiscard]] ctrls::Button& notify_button() { return notify_; }
+  [[nodiscard]] CountButton& notify_button() { return notify_; }
+  [[nodiscard]] CountButton& friends_button() { return friends_; }
+  [[nodiscard]] CountButton& messages_button() { return messages_; }
   [[nodiscard]] SignatureDisplayPanel& signature_display() { return signature_; }
   [[nodiscard]] const std::string& head_url() const { return head_url_; }
   [[nodiscard]] bool head_pending() const { return head_request_ != nullptr; }
@@ -66,13 +70,13 @@ class MainPanelSelf : public QObject, public sigslot::has_slots<> {
   UserImageCtrl head_;
   ctrls::ClickTrackingCtrl<QWidget> overlay_;
   ctrls::Button home_;
-  ctrls::Button notify_;
+  CountButton notify_{"main_notify_btn", "main_notify_red_btn"};
+  CountButton friends_{"main_friend_btn", "main_friend_red_btn"};
+  CountButton messages_{"main_msg_btn", "main_msg_red_btn"};
   ctrls::MouseEvent2Parent<SignatureDisplayPanel> signature_;
   std::unique_ptr<kerv::FBRestApi> rest_;
   std::unique_ptr<jwbase::AsyncHttpRequest> head_request_;
   std::string head_url_;
-  int shown_count_ = 0;   // the count the button's look stands for
-  int newest_count_ = 0;  // the count the service gave last
 };
 
 }  // namespace jwtalk

@@ -209,7 +209,7 @@ void MainWindow::OnLogin(const std::string& jid) {
   setMinimumSize(kMainWindowMinSize);
   SetContent(std::move(panel));
   if (main_panel_ != nullptr) {
-    main_panel_->menu_button().WhenMenu = [this](bool open) { SuspendAutoHide(open); };
+    main_panel_->SetMenuNotification([this](bool open) { SuspendAutoHide(open); });
   }
   BindSkin(true);
   SetAutoHide(user.GetBool("main.auto-hide"));

@@ -28,6 +28,8 @@ class MainWndClient {
  public:
   virtual ~MainWndClient() = default;
 
+  // The count of friend requests waiting for an answer, as the chat service reports it.
+  sigslot::signal1<int> SignalBuddyApplyCount;
   // A new connection state, raised before the Client handles it and after it has.
   sigslot::signal1<int> SignalStateChanging;
   sigslot::signal1<int> SignalStateChanged;
@@ -49,6 +51,8 @@ class MainWndClient {
   [[nodiscard]] virtual int GetPendingMessageCount() const = 0;
   // Whether messages from the buddy (any form of its address) wait to be shown.
   [[nodiscard]] virtual bool HasPendingMessages(const std::string& jid) const = 0;
+  // The last count of SignalBuddyApplyCount; 0 before the first.
+  [[nodiscard]] virtual int GetBuddyApplyCount() const = 0;
   // The error code of the last chat log-in; 0 when it did not fail.
   [[nodiscard]] virtual int GetLastLoginError() const = 0;
   // The log-in settings of the last log-in, for a log-in again.
@@ -77,12 +81,21 @@ class MainWndClient {
   virtual void OpenHomePage() = 0;
   virtual void OpenOwnProfilePage() = 0;
   virtual void ShowNotificationCenter() = 0;
+  // A page of the service in the user's browser, signed in while online; http and https only.
+  virtual void OpenWebPage(const std::string& url) = 0;
+  virtual void ShowNotePad() = 0;
+  // The diagnostic share on the user's own account.
+  virtual void RunShareTest() = 0;
 
   // The start panel shown for two seconds before `login_panel`; the caller owns it.
   [[nodiscard]] virtual std::unique_ptr<QWidget> MakeInitPanel(QWidget* login_panel) = 0;
 
-  // Fills the main panel's menu with the Client's commands.
+  // Fill the main panel's menus with the Client's commands: the main menu, and the own
+  // presence, profile and account commands of the state button's menu.
   virtual void BuildMainMenu(QMenu& menu) = 0;
+  virtual void BuildStatusMenu(QMenu& menu) = 0;
+  virtual void BuildProfileMenu(QMenu& menu) = 0;
+  virtual void BuildAccountMenu(QMenu& menu) = 0;
 };
 
 }  // namespace jwtalk

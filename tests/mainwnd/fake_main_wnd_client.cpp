@@ -50,6 +50,24 @@ void FakeMainWndClient::BuildMainMenu(QMenu& menu) {
   }
 }
 
+namespace {
+
+void AddCommand(QMenu& menu, const char* text, std::vector<std::string>& commands_run) {
+  QAction* action = menu.addAction(QString::fromUtf8(text));
+  QObject::connect(action, &QAction::triggered, &menu,
+                   [&commands_run, text] { commands_run.emplace_back(text); });
+}
+
+}  // namespace
+
+void FakeMainWndClient::BuildStatusMenu(QMenu& menu) { AddCommand(menu, "Status", commands_run); }
+void FakeMainWndClient::BuildProfileMenu(QMenu& menu) {
+  AddCommand(menu, "Profile", commands_run);
+}
+void FakeMainWndClient::BuildAccountMenu(QMenu& menu) {
+  AddCommand(menu, "Account", commands_run);
+}
+
 void FakeMainWndClient::SetState(int new_state) {
   state = new_state;
   SignalStateChanging(new_state);

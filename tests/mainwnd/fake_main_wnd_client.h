@@ -37,6 +37,7 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
     return pending.count(jid) != 0;
   }
   jwtalk::UserConfigManager& GetUserConfig() override { return config; }
+  int GetBuddyApplyCount() const override { return buddy_apply_count; }
   int GetLastLoginError() const override { return last_error; }
   const jwtalk::LoginInfo& GetLastLoginInfo() const override { return last_login; }
   bool CheckStart(const std::string& jid) override {
@@ -64,10 +65,17 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   void OpenHomePage() override { ++home_pages; }
   void OpenOwnProfilePage() override { ++profile_pages; }
   void ShowNotificationCenter() override { ++notification_centres; }
+  void OpenWebPage(const std::string& url) override { web_pages.push_back(url); }
+  void ShowNotePad() override { commands_run.push_back("note pad"); }
+  void RunShareTest() override { commands_run.push_back("share test"); }
   std::unique_ptr<QWidget> MakeInitPanel(QWidget* login_panel) override;
   // Three commands and a separator, as the Client's menu has them; a command adds its
   // untranslated text to `commands_run`.
   void BuildMainMenu(QMenu& menu) override;
+  // One command each, named "Status", "Profile" and "Account".
+  void BuildStatusMenu(QMenu& menu) override;
+  void BuildProfileMenu(QMenu& menu) override;
+  void BuildAccountMenu(QMenu& menu) override;
 
   // A new connection state: the two signals, as the Client raises them.
   void SetState(int new_state);
@@ -101,6 +109,8 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   int home_pages = 0;
   int profile_pages = 0;
   int notification_centres = 0;
+  int buddy_apply_count = 0;
+  std::vector<std::string> web_pages;
 };
 
 }  // namespace mainwnd_test

@@ -50,8 +50,18 @@ jwtalk::Feed FeedPanelTest::Story(int64_t id, int64_t actor, int32_t time, int t
   feed.type = type;
   feed.stype = stype;
   feed.biz = std::to_string(actor) + "_" + std::to_string(id) + "_" + std::to_string(stype);
-  feed.content = "<feed><from><name>Friend " + std::to_string(actor) + "</name></from><status><raw>" +
-                 text + "</raw></status></feed>";
+  const std::string from = "<from><name>Friend " + std::to_string(actor) + "</name></from>";
+  // Each kind carries its words where the service puts them: a photo's caption, a shared
+  // link's title, a status's text.
+  if (type == 7) {
+    feed.content = "<feed>" + from + "<album><title>Album</title><photo><digest>" + text +
+                   "</digest></photo></album></feed>";
+  } else if (type == 1) {
+    feed.content = "<feed>" + from + "<share><shared_link><title>" + text +
+                   "</title></shared_link></share></feed>";
+  } else {
+    feed.content = "<feed>" + from + "<status><raw>" + text + "</raw></status></feed>";
+  }
   return feed;
 }
 

@@ -85,19 +85,26 @@ TEST_F(MainPanelFeedsTest, CategoriesListTheirStoriesNewestFirstWithTheirCounts)
   StoreRow(Status(2, 8, 2000, "the newest status"));
   StoreRow(Status(3, 9, 1500, "a status already read"), /*unread=*/false);
   StoreRow(Story(4, 7, 1800, 7, 701, "a photo"));
-  StoreRow(Story(5, 8, 1700, 1, 101, "a shared link"));
+  StoreRow(Story(5, 8, 1700, 1, 107, "a shared link"));
   MakePanel();
 
   FeedListPage* all = Feeds().feed_list(jwtalk::kAllFeeds);
   ASSERT_NE(all, nullptr) << "the first category opens with the panel";
   EXPECT_EQ(all->mode(), FeedListPage::kAllStories);
-  EXPECT_EQ(Shown(all), (std::vector<std::string>{"8_2_502", "7_4_701", "8_5_101", "7_1_502"}))
+  EXPECT_EQ(Shown(all), (std::vector<std::string>{"8_2_502", "7_4_701", "8_5_107", "7_1_502"}))
       << "unread stories of every kind, newest first";
   const FeedStoryRow* row = all->FindRow("7_1_502");
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->CountsText(), QStringLiteral("Comment (3)   Like (2)   Share (1)"));
   EXPECT_TRUE(row->StoryText().contains(QStringLiteral("Friend 7"))) << row->StoryText().toStdString();
   EXPECT_TRUE(row->StoryText().contains(QStringLiteral("an older status")));
+  // A photo shows its caption and a shared link its title, each after its author.
+  for (const auto& [biz, text] : {std::pair{"7_4_701", "Friend 7 a photo"},
+                                  std::pair{"8_5_107", "Friend 8 a shared link"}}) {
+    const FeedStoryRow* story = all->FindRow(biz);
+    ASSERT_NE(story, nullptr) << biz;
+    EXPECT_EQ(story->StoryText().simplified().toStdString(), text) << biz;
+  }
 
   Categories().SetActiveTab(jwtalk::kPhotoFeeds);
   FeedListPage* photos = Feeds().feed_list(jwtalk::kPhotoFeeds);
@@ -105,7 +112,7 @@ TEST_F(MainPanelFeedsTest, CategoriesListTheirStoriesNewestFirstWithTheirCounts)
   EXPECT_EQ(photos->filter(), (std::set<int64_t>{7}));
   EXPECT_EQ(Shown(photos), std::vector<std::string>{"7_4_701"});
   Categories().SetActiveTab(jwtalk::kShareFeeds);
-  EXPECT_EQ(Shown(Feeds().feed_list(jwtalk::kShareFeeds)), std::vector<std::string>{"8_5_101"});
+  EXPECT_EQ(Shown(Feeds().feed_list(jwtalk::kShareFeeds)), std::vector<std::string>{"8_5_107"});
 
   // Opening "Photos" again neither makes nor reloads a list.
   Categories().SetActiveTab(jwtalk::kPhotoFeeds);

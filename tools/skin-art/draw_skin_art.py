@@ -890,6 +890,12 @@ def draw_skin_picture(name, w, h):
             mark_triangle(cv, w / 2, h / 2, 3, "down", WHITE)
         elif name.startswith(("notify_button", "notify_red_button")):
             mark_close(cv, w / 2, h / 2, 4, WHITE)
+        elif name.startswith("gotofacebook"):
+            # the service's name and an arrow out to its home page
+            height = h * 0.4
+            x = (w - word_width("ZARN", height) - 14) / 2
+            write_word(cv, "ZARN", x, (h - height) / 2, height, WHITE, 1.4)
+            mark_arrow(cv, x + word_width("ZARN", height) + 9, h / 2, 3, "right", WHITE, 1.4)
         return cv
     if name.startswith(("button_cancel", "skin_cancel", "config_cancel_btn", "block_unsel",
                         "feed_clear", "feed_filter", "palette_prompt_btn", "slipbutton")):

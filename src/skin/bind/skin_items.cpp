@@ -19,6 +19,13 @@ std::set<const void*>& Watched() {
 
 void ErasePart(const void* part) { EraseSkinItems(part); }
 
+// A part is recorded by address only, so the registry must hear of its destruction from the
+// control library; bindings made before InstallSkinBindings ran would outlive their parts.
+void RecordPart(const void* part, SkinItem record) {
+  ctrls::InstallPartDestroyedHook(ErasePart);
+  InsertSkinItem(part, std::move(record));
+}
+
 // Items are applied from a snapshot of the records to apply, so an application that binds or
 // destroys something cannot upset the walk; a record whose control died meanwhile is skipped.
 template <class Select>
@@ -77,14 +84,14 @@ void EraseSkinItems(const void* address) { GetSkinItemMap().erase(address); }
 void SetSkinOperateMenu(ctrls::NcCtrlBase& nc, const std::string& key) {
   SkinItem record(nullptr, std::make_unique<SkinItem::ACtrl<ctrls::NcCtrlBase>>(&nc), key);
   record.item->Apply(key);
-  InsertSkinItem(&nc, std::move(record));
+  RecordPart(&nc, std::move(record));
 }
 
 void SetSkinActiveFrame(ctrls::ActiveFrame& frame, const std::string& key) {
   SkinItem record(nullptr, std::make_unique<SkinItem::ACtrl<ctrls::ActiveFrame>>(&frame), key);
   record.item->Apply(key);
   // The frame is a CtrlFrame: the registry hears of its destruction by address.
-  InsertSkinItem(static_cast<const ctrls::CtrlFrame*>(&frame), std::move(record));
+  RecordPart(static_cast<const ctrls::CtrlFrame*>(&frame), std::move(record));
 }
 
 std::string GetSkinItemKey(const QWidget* control) {

@@ -1,5 +1,6 @@
 #include "skin/bind/skin_items.h"
 
+#include "ctrls/skin_binder.h"
 #include "skin/skin_loading.h"
 #include "support/qt_widget_app.h"
 
@@ -128,6 +129,22 @@ TEST_F(SkinItemsTest, DestroyedObjectsAreForgotten) {
   menu_window.reset();
   EXPECT_TRUE(GetSkinItemMap().empty());
   Load(kSkinTwo);  // under ASan a pass reaching a freed object fails here
+}
+
+// A frame or menu part bound before anything installed the bindings (a panel built before the
+// first skin load) is still forgotten when it dies; a later load must not reach it.
+TEST_F(SkinItemsTest, PartsBoundBeforeTheBindingsAreInstalledAreForgotten) {
+  Load(kSkinOne);
+  ctrls::InstallPartDestroyedHook(nullptr);  // as in a process that has not installed them yet
+  auto frame = std::make_unique<ctrls::ActiveFrame>();
+  skin::SetSkinActiveFrame(*frame, "a");
+  auto menu_window = std::make_unique<ctrls::NcWindow>();
+  skin::SetSkinOperateMenu(*menu_window, "a");
+  ASSERT_EQ(GetSkinItemMap().size(), 2u);
+  frame.reset();
+  menu_window.reset();
+  EXPECT_TRUE(GetSkinItemMap().empty());
+  Load(kSkinTwo);  // under ASan a pass reaching the freed frame fails here
 }
 
 TEST_F(SkinItemsTest, ColourPassesSelectByFlag) {

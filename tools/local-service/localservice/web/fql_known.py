@@ -76,8 +76,23 @@ def _post(ctx, row):
                 row["type"], 46),
             "comments": {"count": count["n"], "can_post": True, "comment_list": []},
             "likes": {"count": likes["n"], "user_likes": False, "can_like": True},
-            "attachment": {"name": row["name"] or "", "href": row["link"] or ""}
-            if row["link"] else {}}
+            "attachment": _attachment(ctx, row)}
+
+
+def _attachment(ctx, row):
+    """What a post shows: a blog entry's title and summary, a shared link, a photo."""
+    attachment = {"name": row["name"] or "", "href": row["link"] or "",
+                  "description": row["description"] or ""}
+    if row["type"] == 7 and row["object_id"]:
+        photo = ctx.one("SELECT * FROM photos WHERE pid = ?", (row["object_id"],))
+        attachment["media"] = [{
+            "type": "photo", "href": f"{ctx.base_url}www/{row['actor']}",
+            "src": ctx.base_url + (row["picture"] or ""),
+            "photo": {"aid": photo["aid"] if photo else "", "pid": row["object_id"],
+                      "owner": row["actor"]}}]
+    elif row["type"] == 1 and row["link"]:
+        attachment["media"] = [{"type": "link", "href": row["link"], "src": ""}]
+    return attachment if any(attachment.values()) else {}
 
 
 def _stream(op):

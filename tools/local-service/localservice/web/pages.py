@@ -1,9 +1,10 @@
 """The web pages that the client reads: a person's hover card, the application list, the
-applications tab's recommendations, and the web site under "/www/": profile pages ("/www/UID")
-and posts. The chat sidebar's hover card and the organization directory have modules of their
-own."""
+applications tab's recommendations, the main panel's friend suggestions and people browsing,
+and the web site under "/www/": profile pages ("/www/UID") and posts. The chat sidebar's hover
+card and the organization directory have modules of their own."""
 import html
 
+from .. import data
 from .http import html_response
 
 APPS = [("photos", "Photos", "Share and browse albums"),
@@ -52,6 +53,27 @@ h1 {{ font-size: 14px; margin: 4px 2px 10px }}
 .app b {{ display: block; color: #0968cd; font-size: 14px; margin-bottom: 3px }}
 </style></head><body><h1>Recommended applications</h1>{cards}</body></html>""")
 
+    def people_page(title, rows):
+        e = html.escape
+        items = "".join(
+            f"""<li><a href="{ctx.base_url}www/{row['uid']}">{e(row['name'])}</a>"""
+            f"""<span>{e(row['hometown'] or '')}</span></li>""" for row in rows)
+        return html_response(f"""<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>{e(title)}</title></head><body style="font-family: sans-serif"><h1>{e(title)}</h1>
+<ul class="people">{items}</ul></body></html>""")
+
+    def friend_suggestions(request, _):
+        """People the demo user may know: everyone who is not a friend yet."""
+        return people_page("People you may know", ctx.query(
+            "SELECT uid, name, hometown FROM users WHERE uid != ? AND uid NOT IN "
+            "(SELECT friend_uid FROM friends WHERE uid = ?) ORDER BY uid",
+            (data.DEMO_UID, data.DEMO_UID)))
+
+    def browse_people(request, _):
+        return people_page("Find friends", ctx.query(
+            "SELECT uid, name, hometown FROM users WHERE uid != ? ORDER BY name",
+            (data.DEMO_UID,)))
+
     def profile(request, match):
         row = ctx.one("SELECT * FROM users WHERE uid = ?", (int(match.group(1)),))
         if not row:
@@ -65,4 +87,6 @@ h1 {{ font-size: 14px; margin: 4px 2px 10px }}
     router.add("GET", r"/ajax/hovercard/user\.php", hovercard)
     router.add("GET", r"/apps/list", applications)
     router.add("GET", r"/apps/recommend", recommended_applications)
+    router.add("GET", r"/myrelationperson\.do", friend_suggestions)
+    router.add("GET", r"/os\.do", browse_people)
     router.add("GET", r"/www/([0-9]+)(?:/posts/[0-9]+)?", profile)
