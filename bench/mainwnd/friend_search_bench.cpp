@@ -70,11 +70,6 @@ class PanelClient : public jwtalk::MainWndClient {
   void BuildProfileMenu(QMenu&) override {}
   void BuildAccountMenu(QMenu&) override {}
   int GetBuddyApplyCount() const override { return 0; }
-  jwtalk::FeedSession* GetFeedSession() const override { return nullptr; }
-  void SetOwnHeadImage(const QImage&) override {}
-  void OpenHomePage() override {}
-  void OpenOwnProfilePage() override {}
-  void ShowNotificationCenter() override {}
   void OpenWebPage(const std::string&) override {}
   void ShowNotePad() override {}
   void RunShareTest() override {}
