@@ -5,32 +5,24 @@
 // Pictures of the filled tab in English and Chinese.
 #include "app/client.h"
 #include "app/main_window_link.h"
-#include "app_test_support.h"
-#include "appdata/default_skin.h"
 #include "appdata/translation_catalogue.h"
 #include "base/secret_string.h"
-#include "client_test_support.h"
 #include "config/config_impl.h"
 #include "contacts/organ_items.h"
 #include "contacts/organ_tree.h"
 #include "contacts/organization.h"
-#include "local_service_web.h"
+#include "local_service_client.h"
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_window.h"
 #include "mainwnd/organization_page.h"
-#include "net/ssl_adapter.h"
-#include "social/fb_data_manager.h"
-#include "social/fb_user_config_info.h"
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
-#include "storage/user_account_store.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
-#include "talk/xmpp_names.h"
 
 #include <QApplication>
 #include <QTest>
@@ -129,49 +121,22 @@ void RunOrganizationTab(const char* language, int code, const std::string& suffi
   testing_support::TempDir dir;
   LocalService service(dir.path() / "service", {.peers = false});
   ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
-  UseFreshFolders(dir.path() / "home");
-  const kerv::ScopedLocalServiceSettings settings(service);
-  const XmppServiceSettings saved_names{ServiceNamespacePrefix(), GroupChatDomain()};
-  SetXmppServiceSettings(XmppServiceSettings());
-  net::SSLAdapter::SetExtraCaFile(service.ca_cert().string());
-  jwbase::ConfigImpl& config = jwbase::AppConfig();
-  config.SetValue("main.host", service.Setting("chat_domain"));
-  config.SetValue("main.server", "127.0.0.1");
-  config.SetValue("main.port", service.xmpp_plain_port());
-  config.SetValue("main.Language", language);
+  const LocalServiceClientSetup setup(service, dir.path() / "home", language, code);
   // What "./x run" writes from the service's settings.
-  for (const char* key : {"organization", "organization-key", "organization-domain"}) {
-    ASSERT_FALSE(service.Setting(key).empty()) << key;
-    config.SetValue(std::string("main.") + key, service.Setting(key));
+  const char* const keys[] = {contacts::kOrganizationKey, contacts::kOrganizationCipherKey,
+                              contacts::kOrganizationDomainKey};
+  for (const char* key : keys) {
+    const std::string value = service.Setting(std::string(key).substr(5));  // without "main."
+    ASSERT_FALSE(value.empty()) << key;
+    jwbase::AppConfig().SetValue(key, value);
   }
-  appdata::SetCurrentLanguage(code);
-  appdata::RegisterDefaultSkinImages();
-  GetUserAccountStore().CreateTable((dir.path() / "home" / "data").string());
-
-  // The social profile, as the log-in panel loads it: the own name and picture of the panel.
-  const std::string token = kerv::DemoAccessToken(service);
+  const std::string token = LoadDemoSocialProfile(service);
   ASSERT_FALSE(token.empty());
-  kerv::FBUserConfigInfo::Instance().SetAccessToken(token);
-  kerv::FBDataManager& social = kerv::FBDataManager::Instance();
-  bool loaded = false;
-  social.WhenFriendsLoaded = [&loaded](const std::string&) { loaded = true; };
-  social.LoadFriends();
-  ASSERT_TRUE(WaitFor([&] { return loaded; }));
-  social.WhenFriendsLoaded = nullptr;
 
   FakeScheduler* clock = nullptr;
   FakeChatSession* chat = nullptr;
   {
-    ClientParts parts;
-    parts.resolver = [](const std::string& host) {
-      return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
-    };
-    parts.scheduler = [&clock](QObject*) {
-      auto scheduler = std::make_unique<FakeScheduler>();
-      clock = scheduler.get();
-      return scheduler;
-    };
-    parts.network_present = [] { return true; };
+    ClientParts parts = LocalServiceClientParts(clock);
     parts.chat_session = [&chat](Client&) {
       auto session = std::make_unique<FakeChatSession>();
       chat = session.get();
@@ -238,14 +203,9 @@ void RunOrganizationTab(const char* language, int code, const std::string& suffi
     }
     window->hide();
   }
-  kerv::FBDataManager::Instance().Reset();
-  kerv::FBUserConfigInfo::Instance().ClearAccessToken();
-  for (const char* key : {"main.organization", "main.organization-key", "main.organization-domain"}) {
+  for (const char* key : keys) {
     jwbase::AppConfig().SetValue(key, std::string());
   }
-  net::SSLAdapter::SetExtraCaFile({});
-  SetXmppServiceSettings(saved_names);
-  appdata::SetCurrentLanguage(appdata::kLangEnUs);
 }
 
 TEST(ClientOrganizationScreens, TheOrganizationTabOfTheDemoAccountThenAnotherAccount) {

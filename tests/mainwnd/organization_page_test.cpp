@@ -90,6 +90,19 @@ class OrganizationPageTest : public ::testing::Test {
     return testing_support::WaitUntilProcessingEvents([&] { return tree.populated(); },
                                                       std::chrono::seconds(20));
   }
+  // The organization tab made current and filled, in the active window; its rows in `whole`.
+  ::testing::AssertionResult ShowFilledTab(MainPanel& panel, std::vector<std::string>& whole) {
+    panel.main_tabs().SetActiveTab(kOrganizationTab);
+    if (!WaitFilled(panel.organization_page()->tree())) {
+      return ::testing::AssertionFailure() << "the directory did not arrive";
+    }
+    whole = TreeLines(panel.organization_page()->tree());
+    window_.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window_)) {
+      return ::testing::AssertionFailure() << "the window did not become active";
+    }
+    return ::testing::AssertionSuccess();
+  }
 
   ui::ManualClock clock_{0};
   FakeMainWndClient client_;
@@ -145,11 +158,8 @@ TEST_F(OrganizationPageTest, AStoredOrganizationTabLoadsAtOnce) {
 TEST_F(OrganizationPageTest, TheSearchBoxFiltersTheTreeInPlace) {
   auto panel = MakePanel();
   OrganizationPage& page = *panel->organization_page();
-  panel->main_tabs().SetActiveTab(kOrganizationTab);
-  ASSERT_TRUE(WaitFilled(page.tree()));
-  const std::vector<std::string> whole = TreeLines(page.tree());
-  window_.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  std::vector<std::string> whole;
+  ASSERT_TRUE(ShowFilledTab(*panel, whole));
 
   // "zw" are the readings' initials of 张伟 only: the person and the units above, all open.
   std::vector<const contacts::OrganInfo*> path;
@@ -199,11 +209,8 @@ TEST_F(OrganizationPageTest, TheSearchBoxFiltersTheTreeInPlace) {
 TEST_F(OrganizationPageTest, TypingInTheFriendsBoxSoonAfterCancelsTheOrganizationSearch) {
   auto panel = MakePanel();
   OrganizationPage& page = *panel->organization_page();
-  panel->main_tabs().SetActiveTab(kOrganizationTab);
-  ASSERT_TRUE(WaitFilled(page.tree()));
-  const std::vector<std::string> whole = TreeLines(page.tree());
-  window_.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  std::vector<std::string> whole;
+  ASSERT_TRUE(ShowFilledTab(*panel, whole));
 
   page.search_edit().setFocus();
   QTest::keyClicks(&page.search_edit(), "zw");
