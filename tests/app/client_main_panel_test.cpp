@@ -91,6 +91,8 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     ASSERT_TRUE(clock->Has(Client::kLoginDelayTimer));
     clock->Fire(Client::kLoginDelayTimer);
     ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
+    EXPECT_EQ(client.GetOrganization(), nullptr) << "no directory configured";
+    EXPECT_EQ(panel->main_tabs().GetCount(), 3) << "and no organization tab";
     ASSERT_TRUE(WaitFor([&] { return clock->Has(Client::kFeedQueryTimer); }));
     clock->Fire(Client::kFeedQueryTimer);
 
