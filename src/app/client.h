@@ -299,8 +299,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // Log-out or another account: the service session, the friend lists and the token go.
   void ResetSocialSession();
   void CloseDialogs();
-  // Before the contact model goes: no contact list, nor the directory's persons, may point
-  // into it.
+  // Before the contact model goes: no contact list may point into it.
   void DetachContactLists();
   // At sign-on: the directory is asked for (unless loaded) and its room is due again.
   void LoadOrganization();

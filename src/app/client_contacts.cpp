@@ -41,13 +41,11 @@ void Client::DetachContactLists() {
       tree->Detach();
     }
   }
+  // An organization tree's persons drop their contacts with it.
   for (const QPointer<contacts::OrganTree>& tree : organ_trees_) {
     if (tree) {
       tree->Detach();
     }
-  }
-  if (organization_) {
-    organization_->ForgetBuddies();
   }
 }
 

@@ -1,6 +1,6 @@
 // The organization directory as a user of the local service meets it: the settings the service
 // gives make the Client fetch the directory at sign-on and enter the organization's room once
-// per sign-on, the main window's organization tab lists the directory linked to the account's
+// per sign-on (again after a lost connection), the main window's organization tab lists the directory linked to the account's
 // contacts, and after a log-out another account's rows link to that account's contacts.
 // Pictures of the filled tab in English and Chinese.
 #include "app/client.h"
@@ -15,6 +15,7 @@
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_window.h"
 #include "mainwnd/organization_page.h"
+#include "resetting_relay.h"
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "storage/data_manager.h"
@@ -132,6 +133,9 @@ void RunOrganizationTab(const char* language, int code, const std::string& suffi
   }
   const std::string token = LoadDemoSocialProfile(service);
   ASSERT_FALSE(token.empty());
+  // The chat connection through a relay that can drop it the way a lost network does.
+  talk_test::ResettingRelay relay(service.xmpp_plain_port());
+  jwbase::AppConfig().SetValue("main.port", relay.port());
 
   FakeScheduler* clock = nullptr;
   FakeChatSession* chat = nullptr;
@@ -164,6 +168,17 @@ void RunOrganizationTab(const char* language, int code, const std::string& suffi
     client.RequestRoster();
     ASSERT_TRUE(WaitFor([&] { return rosters.count >= 2; }));
     EXPECT_EQ(chat->group_chats.size(), 1u);
+    // A lost connection: the sign-on after it enters the room again, once.
+    relay.Reset();
+    ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_CLOSED; }));
+    relay.Listen();
+    ASSERT_TRUE(clock->Has(Client::kReloginTimer));
+    clock->Fire(Client::kReloginTimer);
+    ASSERT_TRUE(clock->Has(Client::kLoginDelayTimer));
+    clock->Fire(Client::kLoginDelayTimer);
+    ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
+    ASSERT_TRUE(WaitFor([&] { return rosters.count >= 3; }));
+    EXPECT_EQ(chat->group_chats, (std::vector<std::string>{room, room}));
 
     OrganizationPage* page = ShowOrganizationTab(client);
     ASSERT_NE(page, nullptr);
@@ -180,9 +195,19 @@ void RunOrganizationTab(const char* language, int code, const std::string& suffi
         testing_support::SaveWindowPng(*window, "mainpanel_organization_search_" + suffix));
 
     if (another_account) {
+      // A tree that outlives the log-out (the panel's goes with its window) is let go of too.
+      contacts::OrganTree kept;
+      kept.SetClient(&client.GetContactsClient());
+      client.RegisterOrganTree(kept);
+      kept.Load();
+      ASSERT_TRUE(kept.populated());
+
       // Log-out: the directory stays, but nothing of it points into the account that went.
       ASSERT_TRUE(client.Logout());
       ASSERT_TRUE(WaitFor([&] { return client.GetDataManager() == nullptr; }));
+      EXPECT_EQ(kept.client(), nullptr);
+      EXPECT_FALSE(kept.populated());
+      EXPECT_EQ(kept.GetLineCount(), 1) << "no rows of the old account";
       EXPECT_EQ(client.GetOrganization(), org) << "kept, and never replaced";
       EXPECT_FALSE(org->entered());
       for (const contacts::PersonInfo* person : Persons(org->root())) {
@@ -192,7 +217,7 @@ void RunOrganizationTab(const char* language, int code, const std::string& suffi
       // Another account: its own roster enters the room again, its tab links to its contacts.
       ASSERT_NO_FATAL_FAILURE(SignOn(client, *clock, kOtherNode,
                                      PasswordOf(service, -std::stoll(kOtherNode))));
-      ASSERT_TRUE(WaitFor([&] { return rosters.count >= 3 && chat->group_chats.size() >= 1; }));
+      ASSERT_TRUE(WaitFor([&] { return rosters.count >= 4 && chat->group_chats.size() >= 1; }));
       EXPECT_EQ(chat->group_chats, std::vector<std::string>{room}) << "the new session's own";
       page = ShowOrganizationTab(client);
       ASSERT_NE(page, nullptr);
