@@ -156,17 +156,11 @@ SearchEdit* MainPanel::CurrentSearchEdit() {
 }
 
 void MainPanel::UpdateClearButton() {
-  SearchEdit* box = CurrentSearchEdit();
-  if (box == nullptr) {
-    return;
-  }
-  if (box != &search_edit_) {
+  const SearchEdit* box = CurrentSearchEdit();
+  if (box == &search_edit_) {
+    SyncClearButton(search_edit_, clear_button_);
+  } else if (box != nullptr) {
     organization_page_->UpdateClearButton();
-    return;
-  }
-  const bool text = !SearchEdit::IsBlankText(search_edit_.text());
-  if (clear_button_.isVisibleTo(&search_edit_) != text) {
-    clear_button_.setVisible(text);
   }
 }
 
@@ -178,19 +172,9 @@ void MainPanel::ClearFriendSearch() {
 void MainPanel::OnFriendSearchKey(uint32_t key) {
   if (key == ui::K_ESCAPE) {
     ClearFriendSearch();
-    return;
+  } else if (key == ui::K_ENTER) {
+    FocusListFromBox(*trees_[kMyFriends]);
   }
-  if (key != ui::K_ENTER) {
-    return;
-  }
-  contacts::BuddyTree* friends = trees_[kMyFriends].get();
-  if (friends->GetLineCount() <= 1) {
-    return;
-  }
-  if (friends->GetCursor() <= 0) {
-    friends->SetCursor(friends->GetLineNode(1));
-  }
-  friends->setFocus();
 }
 
 void MainPanel::keyPressEvent(QKeyEvent* event) {

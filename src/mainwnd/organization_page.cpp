@@ -64,15 +64,9 @@ void OrganizationPage::ClearSearch() {
 void OrganizationPage::OnSearchKey(uint32_t key) {
   if (key == ui::K_ESCAPE) {
     ClearSearch();
-    return;
+  } else if (key == ui::K_ENTER) {
+    FocusListFromBox(tree_);
   }
-  if (key != ui::K_ENTER || tree_.GetLineCount() <= 1) {
-    return;
-  }
-  if (tree_.GetCursor() <= 0) {
-    tree_.SetCursor(tree_.GetLineNode(1));
-  }
-  tree_.setFocus();
 }
 
 bool OrganizationPage::FilterPerson(const std::string& name) const {
@@ -85,12 +79,7 @@ bool OrganizationPage::FilterPerson(const std::string& name) const {
   return filter_query_.empty() || jwbase::MatchNamePinyin(name, filter_query_);
 }
 
-void OrganizationPage::UpdateClearButton() {
-  const bool text = !SearchEdit::IsBlankText(search_edit_.text());
-  if (clear_button_.isVisibleTo(&search_edit_) != text) {
-    clear_button_.setVisible(text);
-  }
-}
+void OrganizationPage::UpdateClearButton() { SyncClearButton(search_edit_, clear_button_); }
 
 void OrganizationPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -2,6 +2,7 @@
 
 #include "appdata/translation_catalogue.h"
 #include "config/stat_config.h"
+#include "contacts/item_tree.h"
 #include "skin/bind/skin_items.h"
 
 #include <string>
@@ -24,6 +25,23 @@ void SetUpSearchBox(SearchBox& box, ctrls::Button& clear_button, const char* sta
   clear_button.hide();
   skin::ApplySkin<ctrls::Button>(&clear_button, "feed_close");
   skin::ApplySkin<QWidget>(&box, "main_search_edit");
+}
+
+void SyncClearButton(const SearchEdit& box, ctrls::Button& clear_button) {
+  const bool text = !SearchEdit::IsBlankText(box.text());
+  if (clear_button.isVisibleTo(&box) != text) {
+    clear_button.setVisible(text);
+  }
+}
+
+void FocusListFromBox(contacts::ItemTree& list) {
+  if (list.GetLineCount() <= 1) {
+    return;
+  }
+  if (list.GetCursor() <= 0) {
+    list.SetCursor(list.GetLineNode(1));
+  }
+  list.setFocus();
 }
 
 }  // namespace jwtalk
