@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -187,6 +188,17 @@ void RunOrganizationTab(const char* language, int code, const std::string& suffi
     auto* window = dynamic_cast<MainWindow*>(client.GetMainWindow()->Widget());
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_organization_" + suffix));
+    // The first unit open: its people with their presence.
+    contacts::OrganTree& tree = page->tree();
+    const std::vector<int>& top = tree.GetChildren(0);
+    const auto unit = std::find_if(top.begin(), top.end(), [&](int node) {
+      return dynamic_cast<const contacts::SectionItem*>(tree.GetItem(node)) != nullptr;
+    });
+    ASSERT_NE(unit, top.end());
+    tree.Open(*unit);
+    Settle();
+    ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_organization_open_" + suffix));
+    tree.Close(*unit);
     page->search_edit().setFocus();
     QTest::keyClicks(&page->search_edit(), "zw");
     ASSERT_TRUE(WaitFor([&] { return page->tree().search_active; }));
