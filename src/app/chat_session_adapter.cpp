@@ -107,6 +107,15 @@ void ChatSessionAdapter::AddRoom(const std::string& room_jid, const std::string&
   }
 }
 
+void ChatSessionAdapter::StartGroupChat(const std::string& room_jid, const std::string& topic,
+                                        int group_type) {
+  GroupChatParams params;
+  params.room = room_jid;
+  params.topic = topic;
+  params.type = group_type;
+  session_->StartGroupChat(params);
+}
+
 void ChatSessionAdapter::OnRoomMembers(const MucRosterResult& members) {
   std::vector<std::string> jids;
   jids.reserve(members.members.size());

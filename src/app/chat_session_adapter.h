@@ -54,6 +54,9 @@ class ChatSessionAdapter final : public ChatSessionPort {
   void OpenChatWith(const net::Jid& jid) override;
   void AddRoom(const std::string& room_jid, const std::string& subject,
                int receive_mode) override;
+  void StartGroupChat(const std::string& room_jid, const std::string& topic,
+                      int group_type) override;
+  void ShowHistory(const std::string& jid) override { session_->ShowHistory(jid); }
   void OnRoomMembers(const MucRosterResult& members) override;
   void OnFileShareRequest(const RequestFile& request) override;
   void OnOwnPresence(const net::Status& status) override;

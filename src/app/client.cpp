@@ -20,6 +20,7 @@
 #include "base/thread_pool.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
+#include "contacts/organization.h"
 #include "ctrls/prompt.h"
 #include "net/logging.h"
 #include "net/status.h"
@@ -114,7 +115,7 @@ Client::~Client() {
   // Sessions and windows that a quit did not tear down go before the pump that feeds them.
   chat_session_.reset();
   feed_session_.reset();
-  DetachBuddyTrees();
+  DetachContactLists();
   if (data_manager_) {
     data_manager_->FlushIfDirty();
     data_manager_.reset();
@@ -268,7 +269,7 @@ bool Client::CheckStart(const std::string& uid) {
     }
     feed_session_.reset();
     feed_stream_.reset();
-    DetachBuddyTrees();
+    DetachContactLists();
     data_manager_->FlushIfDirty();
     data_manager_.reset();
     ResetSocialSession();
@@ -393,6 +394,7 @@ void Client::GotSignon(const std::string& jid_text) {
   }
   scheduler_->Set(kSettledTimer, 60000, [this] { MarkSignOnSettled(); });
   backoff_ = kInitialBackoff;
+  LoadOrganization();
 }
 
 void Client::OnPumpStateChange(PumpState state) {
@@ -450,12 +452,15 @@ void Client::OnPumpStateChanged(PumpState state) {
 void Client::EndAccountSession() {
   scheduler_->KillAll();
   chat_session_.reset();
+  if (organization_) {
+    organization_->Reset();  // the room was the session's
+  }
   if (notify_session_) {
     notify_session_->ClearAccountState();
   }
   feed_session_.reset();
   feed_stream_.reset();
-  DetachBuddyTrees();
+  DetachContactLists();
   if (data_manager_) {
     data_manager_->FlushIfDirty();
     data_manager_.reset();
@@ -712,6 +717,7 @@ void Client::OnRoster(const RosterResult& result) {
   SignalRosterLoaded();
   talk_pump_->PostToTalkThread(MSG_APPLY_COUNT);
   roster_retry_ = 0;
+  EnterOrganizationRoom();
   QueryFeed();
   scheduler_->Set(kSettledTimer, 60000, [this] { MarkSignOnSettled(); });
 }

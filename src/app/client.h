@@ -47,6 +47,8 @@ class NamedMutex;
 namespace contacts {
 class BuddyTree;
 class ContactsClient;
+class OrganTree;
+class Organization;
 }  // namespace contacts
 
 namespace jwtalk {
@@ -160,6 +162,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] QWidget* GetTopWindow() const;
   [[nodiscard]] std::string GetSelfUid() const;
   [[nodiscard]] const LoginInfo& login_info() const { return login_; }
+  // The jid with its resource as the account last signed on.
+  [[nodiscard]] const std::string& own_full_jid() const { return own_full_jid_; }
   [[nodiscard]] bool signon_settled() const { return signon_settled_; }
   // Whether the saved account may log in by itself: this is the user's first running instance.
   [[nodiscard]] bool auto_login() const { return auto_login_; }
@@ -270,6 +274,11 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // A tree attached to GetContactsClient: log-out detaches it before the contact model goes.
   // Registering again is harmless; a deleted tree drops out by itself.
   void RegisterBuddyTree(contacts::BuddyTree& tree);
+  // The same for the organization page's tree.
+  void RegisterOrganTree(contacts::OrganTree& tree);
+  // The organization's directory: made at the first sign-on while "main.organization" names
+  // one, then kept (and never replaced) until the Client ends; null before.
+  [[nodiscard]] contacts::Organization* GetOrganization() const { return organization_.get(); }
 
   sigslot::signal0<> SignalSignedOn;
   sigslot::signal1<PumpState> SignalStateChanging;
@@ -291,7 +300,11 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void ResetSocialSession();
   void CloseDialogs();
   // Before the contact model goes: no contact list may point into it.
-  void DetachBuddyTrees();
+  void DetachContactLists();
+  // At sign-on: the directory is asked for (unless loaded) and its room is due again.
+  void LoadOrganization();
+  // The roster is in: the organization's room is entered, once per sign-on.
+  void EnterOrganizationRoom();
 
   enum : uint8_t { kRosterDue = 1, kFeedQueryDue = 2 };
 
@@ -339,6 +352,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::map<int, std::unique_ptr<jwbase::CachedHeadDownloader>> head_downloaders_;
   std::unique_ptr<ClientContactsClient> contacts_client_;
   std::vector<QPointer<contacts::BuddyTree>> buddy_trees_;
+  std::vector<QPointer<contacts::OrganTree>> organ_trees_;
+  // Declared after the contacts client it asks; its download is cancelled with it.
+  std::unique_ptr<contacts::Organization> organization_;
   bool away_by_idle_ = false;
   QElapsedTimer logout_timer_;
   int buddy_apply_count_ = 0;

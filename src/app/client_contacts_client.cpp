@@ -62,4 +62,31 @@ void ClientContactsClient::ShowUserFeeds(int64_t uid, const std::string& name) {
   }
 }
 
+std::string ClientContactsClient::GetOwnJid() {
+  return client_.GetSelfUid().empty() ? std::string() : client_.own_full_jid();
+}
+
+std::string ClientContactsClient::MakeTicketRedirectUrl(const std::string& url) {
+  return client_.MakeTicketRedirectUrl(url);
+}
+
+contacts::Organization* ClientContactsClient::GetOrganization() {
+  return client_.GetOrganization();
+}
+
+int ClientContactsClient::GetPumpState() { return client_.GetPumpState(); }
+
+void ClientContactsClient::StartGroupChat(const std::string& room_jid, const std::string& topic,
+                                          int group_type) {
+  if (ChatSessionPort* chat = client_.GetChatSession()) {
+    chat->StartGroupChat(room_jid, topic, group_type);
+  }
+}
+
+void ClientContactsClient::ShowHistory(const std::string& jid) {
+  if (ChatSessionPort* chat = client_.GetChatSession()) {
+    chat->ShowHistory(jid);
+  }
+}
+
 }  // namespace jwtalk

@@ -28,6 +28,14 @@ class ClientContactsClient final : public contacts::ContactsClient {
   void PostBlacklist(const std::vector<std::string>& jids) override;
   void OpenChatWith(const Buddy& buddy) override;
   void ShowUserFeeds(int64_t uid, const std::string& name) override;
+  [[nodiscard]] std::string GetOwnJid() override;
+  [[nodiscard]] std::string MakeTicketRedirectUrl(const std::string& url) override;
+  [[nodiscard]] contacts::Organization* GetOrganization() override;
+  [[nodiscard]] int GetPumpState() override;
+  // Through the chat session; nothing while there is none (not signed on).
+  void StartGroupChat(const std::string& room_jid, const std::string& topic,
+                      int group_type) override;
+  void ShowHistory(const std::string& jid) override;
 
  private:
   Client& client_;

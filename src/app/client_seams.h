@@ -68,6 +68,12 @@ class ChatSessionPort {
   // its messages, 4 shows them.
   virtual void AddRoom(const std::string& room_jid, const std::string& subject,
                        int receive_mode) = 0;
+  // Enters a room by its jid, without a source conversation or invitations; `group_type`
+  // tells the organization's own room from the user's.
+  virtual void StartGroupChat(const std::string& room_jid, const std::string& topic,
+                              int group_type) = 0;
+  // Opens, or raises, the history window of a jid's conversation.
+  virtual void ShowHistory(const std::string& jid) = 0;
   // The members of one affiliation of a room.
   virtual void OnRoomMembers(const MucRosterResult& members) = 0;
   // A peer's file-share request; the chat session checks that it was asked for.

@@ -50,6 +50,7 @@ class ClientMainWindow final : public MainWndClient,
     return client_.GetDataManager() != nullptr ? &client_.GetContactsClient() : nullptr;
   }
   void RegisterBuddyTree(contacts::BuddyTree& tree) override { client_.RegisterBuddyTree(tree); }
+  void RegisterOrganTree(contacts::OrganTree& tree) override { client_.RegisterOrganTree(tree); }
   [[nodiscard]] int GetPendingMessageCount() const override {
     return client_.GetPendingConversationCount();
   }

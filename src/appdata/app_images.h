@@ -9,5 +9,6 @@ namespace appdata {
 [[nodiscard]] QImage GetAppImage(int index);
 [[nodiscard]] inline QImage GetAppImagePortraitNew() { return GetAppImage(20); }
 [[nodiscard]] inline QImage GetAppImagePortrait30() { return GetAppImage(21); }
+[[nodiscard]] inline QImage GetAppImageTabicoOrgan() { return GetAppImage(8); }
 
 }  // namespace appdata

@@ -60,17 +60,7 @@ void OrganTree::Detach() {
   Clear();
   populated_ = false;
   if (Organization* org = organization()) {
-    std::vector<OrganInfo*> units{&org->root()};
-    while (!units.empty()) {
-      OrganInfo* unit = units.back();
-      units.pop_back();
-      for (PersonInfo& person : unit->persons) {
-        person.buddy = nullptr;
-      }
-      for (OrganInfo& sub : unit->units) {
-        units.push_back(&sub);
-      }
-    }
+    org->ForgetBuddies();
   }
   client_ = nullptr;
 }

@@ -138,6 +138,20 @@ bool Organization::EnterGroupChat() {
   return true;
 }
 
+void Organization::ForgetBuddies() {
+  std::vector<OrganInfo*> units{&root_};
+  while (!units.empty()) {
+    OrganInfo* unit = units.back();
+    units.pop_back();
+    for (PersonInfo& person : unit->persons) {
+      person.buddy = nullptr;
+    }
+    for (OrganInfo& sub : unit->units) {
+      units.push_back(&sub);
+    }
+  }
+}
+
 bool Organization::FindPersonByBuddy(const jwtalk::Buddy* buddy, PersonInfo*& person,
                                      OrganInfo*& unit) {
   struct Search {

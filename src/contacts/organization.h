@@ -64,6 +64,8 @@ class Organization : public sigslot::has_slots<> {
   // Asks the chat session for the organization's room, once per sign-on; false while nothing is
   // loaded, offline, or before the own presence is known.
   bool EnterGroupChat();
+  // The account's contact model goes (log-out): no person keeps a contact of it.
+  void ForgetBuddies();
   // The first person, depth first, linked to `buddy`, and the unit that holds it.
   bool FindPersonByBuddy(const jwtalk::Buddy* buddy, PersonInfo*& person, OrganInfo*& unit);
 

@@ -1,11 +1,13 @@
 #include "mainwnd/main_panel.h"
 
+#include "appdata/app_images.h"
 #include "appdata/translation_catalogue.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "contacts/buddy_tree.h"
 #include "contacts/contacts_client.h"
 #include "mainwnd/main_wnd_client.h"
+#include "mainwnd/organization_page.h"
 #include "mainwnd/settings_button.h"
 #include "mainwnd/tab_page.h"
 #include "skin/bind/skin_items.h"
@@ -109,8 +111,12 @@ void MainPanel::CreateFriendsPage() {
 }
 
 void MainPanel::CreateMainTabs() {
-  QWidget* pages[] = {&feeds_page_, &friends_page_, &applications_page_, &organization_page_};
-  const int count = OrganizationConfigured() ? 4 : 3;
+  if (OrganizationConfigured()) {
+    organization_page_ = std::make_unique<OrganizationPage>(client_);
+    organization_page_->WhenSearchEdited = [this] { ScheduleOrganizationSearch(); };
+  }
+  QWidget* pages[] = {&feeds_page_, &friends_page_, &applications_page_, organization_page_.get()};
+  const int count = organization_page_ ? 4 : 3;
   for (int i = 0; i < count; ++i) {
     ctrls::TabsBase::Tab* tab = main_tabs_.InsertTab(i);
     AddTabPage(main_tabs_, *tab, *pages[i]);
@@ -118,6 +124,9 @@ void MainPanel::CreateMainTabs() {
       QFont bold = tab->font();
       bold.setBold(true);
       tab->setFont(bold);
+    } else {
+      // The skin has no icons for this tab: the application's own, so that it is not blank.
+      tab->SetImage(appdata::GetAppImageTabicoOrgan());
     }
   }
   UserConfigManager& user = client_.GetUserConfig();
@@ -129,6 +138,9 @@ void MainPanel::CreateMainTabs() {
   main_tabs_.SetActiveTab(initial);
   messages_shown_ = client_.GetPendingMessageCount() != 0;
   SetTabIcons(initial);
+  if (initial == kOrganizationTab) {
+    organization_page_->Load();
+  }
   // Connected only now: the initial choice is the stored one and is not written back.
   main_tabs_.WhenSet = [this] { OnMainTabChanged(); };
   progress_.setParent(&friends_page_);
@@ -158,6 +170,9 @@ void MainPanel::OnMainTabChanged() {
   }
   if (index == kFriendsTab && messages_shown_) {
     category_tabs_.SetActiveTab(kChatFriends);
+  }
+  if (index == kOrganizationTab && organization_page_) {
+    organization_page_->Load();
   }
 }
 
@@ -276,6 +291,11 @@ void MainPanel::SetMenuNotification(std::function<void(bool open)> notify) {
 void MainPanel::OnLoginState(int state) {
   if (state == 1) {
     progress_.hide();
+    // The directory comes with the sign-on: a page shown before it fills now.
+    if (organization_page_ && main_tabs_.current() != nullptr &&
+        main_tabs_.current()->index == kOrganizationTab) {
+      organization_page_->Load();
+    }
   } else if (state >= 2 && state <= 5) {
     progress_.show();
     progress_.raise();

@@ -13,7 +13,7 @@
 #include "mainwnd/main_panel_bottom.h"
 #include "mainwnd/main_panel_feeds.h"
 #include "mainwnd/main_panel_self.h"
-#include "mainwnd/search_edit.h"
+#include "mainwnd/search_box.h"
 #include "mainwnd/state_button.h"
 #include "net/sigslot.h"
 
@@ -30,6 +30,7 @@ namespace jwtalk {
 
 class Buddy;
 class MainWndClient;
+class OrganizationPage;
 
 // The main tabs, in order; the organization tab is there only when a directory is configured.
 enum MainTab : int { kFeedsTab = 0, kFriendsTab = 1, kApplicationsTab = 2, kOrganizationTab = 3 };
@@ -78,6 +79,9 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   [[nodiscard]] bool FilterFriend(const Buddy* buddy) const;
   // Puts the friend list's cursor on the buddy's first row and shows its name in the box.
   void OnSearchResultChosen(const Buddy& buddy);
+  // The organization search: the tree on the organization page filters in place. Scheduling
+  // either search replaces one still pending from the other box.
+  void ScheduleOrganizationSearch();
   // Whether the popup is open with the pointer over its list.
   [[nodiscard]] bool IsMouseInSearchWindow() const;
   void CloseSearchWindow();
@@ -94,6 +98,8 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   [[nodiscard]] ctrls::TabsCtrl& category_tabs() { return category_tabs_; }
   [[nodiscard]] ctrls::StaticText& name_label() { return name_; }
   [[nodiscard]] QWidget& friends_page() { return friends_page_; }
+  // Null without "main.organization".
+  [[nodiscard]] OrganizationPage* organization_page() const { return organization_page_.get(); }
   [[nodiscard]] SearchEdit& search_edit() { return search_edit_; }
   [[nodiscard]] ctrls::Button& clear_button() { return clear_button_; }
   [[nodiscard]] contacts::BuddySearchWnd<contacts::SearchTree>& search_window() {
@@ -119,8 +125,11 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   // A left press on a part of the panel other than the box closes the popup and takes the
   // focus from the box, which shows its prompt again.
   void OnChildPress(QWidget& child, const QMouseEvent& event);
-  // On the friends tab the clear button shows exactly while the box holds text.
+  // On the friends and organization tabs the box's clear button shows exactly while the box
+  // holds text.
   void UpdateClearButton();
+  // The search box of the current tab: the friends or the organization box, else null.
+  [[nodiscard]] SearchEdit* CurrentSearchEdit();
   void CreateFriendsPage();
   void CreateMainTabs();
   void OnMainTabChanged();
@@ -139,8 +148,8 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   QWidget feeds_page_;
   QWidget friends_page_;
   ApplicationsPage applications_page_;
-  QWidget organization_page_;
-  ctrls::KeyCallbackCtrl<ctrls::TimeAccumulateUserEvent<SearchEdit>> search_edit_;
+  std::unique_ptr<OrganizationPage> organization_page_;  // only with a directory configured
+  SearchBox search_edit_;
   ctrls::Button clear_button_;
   ctrls::TabsCtrl category_tabs_;
   std::array<std::unique_ptr<contacts::BuddyTree>, 4> trees_;

@@ -1,14 +1,14 @@
-// The main panel's friend search: the box at the top of the friends page, its clear button and
-// the popup of matching friends under it.
+// The main panel's searches: the friends box at the top of the friends page with its clear
+// button and the popup of matching friends under it, and the keys the panel passes to the box of
+// the current tab (friends or organization).
 
-#include "appdata/translation_catalogue.h"
 #include "base/pinyin_search.h"
-#include "config/stat_config.h"
 #include "config/user_config_manager.h"
 #include "contacts/buddy_item.h"
 #include "contacts/buddy_tree.h"
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_wnd_client.h"
+#include "mainwnd/organization_page.h"
 #include "skin/bind/skin_items.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
@@ -37,23 +37,12 @@ QRect ScreenRect(const QWidget& widget) {
 
 void MainPanel::CreateFriendSearch() {
   search_edit_.setParent(&friends_page_);
-  search_edit_.setToolTip(QString::fromStdString(
-      appdata::Translate("Retrieval friends from input name, support Pinyin retrieve")));
-  search_edit_.stat_name = QStringLiteral("100198");
-  search_edit_.WhenStat = [](const QString& /*key*/, uint32_t ms) {
-    jwbase::StatConfig().Add("100198", ms);
-  };
+  SetUpSearchBox(search_edit_, clear_button_, "100198", [this] { ClearFriendSearch(); });
   // Only the user's edits search: the program's own setText starts nothing.
   QObject::connect(&search_edit_, &QLineEdit::textEdited, this, [this] { ScheduleFriendSearch(); });
   search_edit_.WhenClick = [this] { ScheduleFriendSearch(); };
   search_edit_.WhenDoubleClick = [this] { search_window_.hide(); };
   search_edit_.WhenKey = [this](uint32_t key) { OnFriendSearchKey(key); };
-
-  clear_button_.setParent(&search_edit_);
-  clear_button_.setFocusPolicy(Qt::NoFocus);
-  clear_button_.setToolTip(QString::fromStdString(appdata::Translate("Clear text input")));
-  clear_button_.WhenAction = [this] { ClearFriendSearch(); };
-  clear_button_.hide();
 
   search_window_.setAttribute(Qt::WA_ShowWithoutActivating);
   search_window_.SetClient(client_.GetContactsClient());
@@ -64,13 +53,16 @@ void MainPanel::CreateFriendSearch() {
     OnSearchResultChosen(buddy);
   };
   search_window_.tree().WhenResetDone = [this] { search_window_.AdjustHeight(); };
-  skin::ApplySkin<ctrls::Button>(&clear_button_, "feed_close");
-  skin::ApplySkin<QWidget>(&search_edit_, "main_search_edit");
   skin::SetSkin<ctrls::NcWindow>(&search_window_, "search_window");
 }
 
 void MainPanel::ScheduleFriendSearch() {
   ui::SetTimeCallback(this, kSearchDelayMs, [this] { RunFriendSearch(); }, kSearchTimer);
+}
+
+void MainPanel::ScheduleOrganizationSearch() {
+  ui::SetTimeCallback(
+      this, kSearchDelayMs, [this] { organization_page_->RunSearch(); }, kSearchTimer);
 }
 
 void MainPanel::RunFriendSearch() {
@@ -152,13 +144,23 @@ void MainPanel::OnChildPress(QWidget& child, const QMouseEvent& event) {
   search_window_.hide();
 }
 
-void MainPanel::UpdateClearButton() {
-  if (main_tabs_.current() == nullptr || main_tabs_.current()->index != kFriendsTab) {
-    return;
+SearchEdit* MainPanel::CurrentSearchEdit() {
+  const int tab = main_tabs_.current() != nullptr ? main_tabs_.current()->index : -1;
+  if (tab == kFriendsTab) {
+    return &search_edit_;
   }
-  const bool text = !SearchEdit::IsBlankText(search_edit_.text());
-  if (clear_button_.isVisibleTo(&search_edit_) != text) {
-    clear_button_.setVisible(text);
+  if (tab == kOrganizationTab && organization_page_) {
+    return &organization_page_->search_edit();
+  }
+  return nullptr;
+}
+
+void MainPanel::UpdateClearButton() {
+  const SearchEdit* box = CurrentSearchEdit();
+  if (box == &search_edit_) {
+    SyncClearButton(search_edit_, clear_button_);
+  } else if (box != nullptr) {
+    organization_page_->UpdateClearButton();
   }
 }
 
@@ -170,54 +172,48 @@ void MainPanel::ClearFriendSearch() {
 void MainPanel::OnFriendSearchKey(uint32_t key) {
   if (key == ui::K_ESCAPE) {
     ClearFriendSearch();
-    return;
+  } else if (key == ui::K_ENTER) {
+    FocusListFromBox(*trees_[kMyFriends]);
   }
-  if (key != ui::K_ENTER) {
-    return;
-  }
-  contacts::BuddyTree* friends = trees_[kMyFriends].get();
-  if (friends->GetLineCount() <= 1) {
-    return;
-  }
-  if (friends->GetCursor() <= 0) {
-    friends->SetCursor(friends->GetLineNode(1));
-  }
-  friends->setFocus();
 }
 
 void MainPanel::keyPressEvent(QKeyEvent* event) {
-  // Only the friends tab has a search box here.
-  if (main_tabs_.current() == nullptr || main_tabs_.current()->index != kFriendsTab) {
+  SearchEdit* box = CurrentSearchEdit();
+  if (box == nullptr) {
     event->ignore();
     return;
   }
   const ui::FrameworkKeys keys = ui::FrameworkKeysOf(*event);
-  const bool blank = SearchEdit::IsBlankText(search_edit_.text());
+  const bool blank = SearchEdit::IsBlankText(box->text());
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (keys.key == ui::K_ESCAPE && !blank) {
-    search_edit_.setText(QString());
-    ScheduleFriendSearch();
+    box->setText(QString());
+    if (box == &search_edit_) {
+      ScheduleFriendSearch();
+    } else {
+      ScheduleOrganizationSearch();
+    }
     return;
   }
-  if (keys.key == ui::K_CTRL + ui::K_DELTA + 'F' && !search_edit_.hasFocus()) {
-    search_edit_.setFocus();
+  if (keys.key == ui::K_CTRL + ui::K_DELTA + 'F' && !box->hasFocus()) {
+    box->setFocus();
     return;
   }
   if ((keys.key == ui::K_UP || keys.key == ui::K_DOWN || enter) && search_window_.isVisible()) {
     QKeyEvent plain(QEvent::KeyPress, enter ? Qt::Key_Return : event->key(), Qt::NoModifier,
                     enter ? QStringLiteral("\r") : QString());
     QCoreApplication::sendEvent(&search_window_.tree(), &plain);
-    search_edit_.setFocus();
+    box->setFocus();
     return;
   }
   const QWidget* focus = QApplication::focusWidget();
-  const bool in_box = focus != nullptr && (focus == &search_edit_ || search_edit_.isAncestorOf(focus));
+  const bool in_box = focus != nullptr && (focus == box || box->isAncestorOf(focus));
   const contacts::BuddyTree* friends = trees_[kMyFriends].get();
   const bool in_list = focus != nullptr && (focus == friends || friends->isAncestorOf(focus));
   if (!in_box && keys.character >= 32 && keys.character <= 65535 && (in_list || !blank)) {
-    search_edit_.setFocus();
+    box->setFocus();
     QKeyEvent typed(QEvent::KeyPress, event->key(), event->modifiers(), event->text());
-    QCoreApplication::sendEvent(&search_edit_, &typed);
+    QCoreApplication::sendEvent(box, &typed);
     return;
   }
   event->ignore();

@@ -12,6 +12,7 @@ class QWidget;
 namespace contacts {
 class BuddyTree;
 class ContactsClient;
+class OrganTree;
 }  // namespace contacts
 
 namespace jwtalk {
@@ -47,6 +48,8 @@ class MainWndClient {
   [[nodiscard]] virtual contacts::ContactsClient* GetContactsClient() = 0;
   // A friend list attached to GetContactsClient: log-out detaches it before the contacts go.
   virtual void RegisterBuddyTree(contacts::BuddyTree& tree) = 0;
+  // The same for the organization page's tree.
+  virtual void RegisterOrganTree(contacts::OrganTree& tree) = 0;
   // How many conversations hold incoming messages not yet shown.
   [[nodiscard]] virtual int GetPendingMessageCount() const = 0;
   // Whether messages from the buddy (any form of its address) wait to be shown.

@@ -1,6 +1,7 @@
 #include "app/chat_session_adapter.h"
 
 #include "chat_test_env.h"
+#include "contacts/contacts_client.h"
 #include "signed_on_client_test.h"
 #include "talk_test_support.h"
 
@@ -54,6 +55,23 @@ TEST_F(ChatSessionAdapterTest, MessagesWithoutAWindowQueueAndGatherInOneToast) {
   EXPECT_FALSE(real_chat_->HasOpenWindows());
   EXPECT_TRUE(client_->Logout());
   EXPECT_EQ(client_->GetDataManager(), nullptr);
+}
+
+// The contact lists open a person's history through the Client's contacts side: the session's
+// history window when the account keeps messages of the jid, else its "not found" prompt.
+TEST_F(ChatSessionAdapterTest, TheContactListsOpenHistoryWindowsOfTheSession) {
+  contacts::ContactsClient& lists = client_->GetContactsClient();
+  const std::string ann = Jid("100");
+  lists.ShowHistory(ann);
+  EXPECT_EQ(views_.prompts, std::vector<std::string>{"Chat logs not found!"});
+  Message stored(Message::kChat);
+  stored.from = net::Jid(ann + "/pc");
+  stored.to = net::Jid(Jid("4711"));
+  stored.body = "kept";
+  client_->GetDataManager()->AddHistory(stored);
+  lists.ShowHistory(ann);
+  ASSERT_EQ(views_.history.count(ann), 1u);
+  EXPECT_EQ(views_.history[ann]->shown, 1);
 }
 
 // What the account's real history holds of one jid and type, oldest first.

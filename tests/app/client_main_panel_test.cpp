@@ -7,28 +7,22 @@
 #include "app/feed_template_files.h"
 #include "app/main_window_link.h"
 #include "app_test_support.h"
-#include "appdata/default_skin.h"
 #include "appdata/translation_catalogue.h"
 #include "base/secret_string.h"
 #include "client_test_support.h"
-#include "config/config_impl.h"
-#include "local_service_web.h"
+#include "local_service_client.h"
 #include "mainwnd/feed_list_page.h"
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_window.h"
-#include "net/ssl_adapter.h"
 #include "skin/bind/skin_items.h"
-#include "social/fb_data_manager.h"
 #include "social/fb_user_config_info.h"
 #include "storage/jid_convert.h"
-#include "storage/user_account_store.h"
 #include "support/fixtures.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
 #include "storage/data_manager.h"
 #include "support/wait_until.h"
-#include "talk/xmpp_names.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -58,19 +52,7 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
   testing_support::TempDir dir;
   LocalService service(dir.path() / "service", {.peers = false});
   ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
-  UseFreshFolders(dir.path() / "home");
-  const kerv::ScopedLocalServiceSettings settings(service);
-  const XmppServiceSettings saved_names{ServiceNamespacePrefix(), GroupChatDomain()};
-  SetXmppServiceSettings(XmppServiceSettings());
-  net::SSLAdapter::SetExtraCaFile(service.ca_cert().string());
-  jwbase::ConfigImpl& config = jwbase::AppConfig();
-  config.SetValue("main.host", service.Setting("chat_domain"));
-  config.SetValue("main.server", "127.0.0.1");
-  config.SetValue("main.port", service.xmpp_plain_port());
-  config.SetValue("main.Language", language);
-  appdata::SetCurrentLanguage(code);
-  appdata::RegisterDefaultSkinImages();
-  GetUserAccountStore().CreateTable((dir.path() / "home" / "data").string());
+  const LocalServiceClientSetup setup(service, dir.path() / "home", language, code);
   const auto templates = std::filesystem::path(FeedSession::GetTemplateFilePath("x")).parent_path();
   std::filesystem::create_directories(templates);
   ASSERT_EQ(InstallFeedTemplates(testing_support::FixturePath("../../data").string(),
@@ -82,29 +64,12 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
   kerv::FBUserConfigInfo::Instance().SetDataPath(
       testing_support::FixturePath("../../data/story").string());
 
-  // What the log-in panel does before the chat log-in: the token and the social profile.
-  const std::string token = kerv::DemoAccessToken(service);
+  const std::string token = LoadDemoSocialProfile(service);
   ASSERT_FALSE(token.empty());
-  kerv::FBUserConfigInfo::Instance().SetAccessToken(token);
-  kerv::FBDataManager& social = kerv::FBDataManager::Instance();
-  bool loaded = false;
-  social.WhenFriendsLoaded = [&loaded](const std::string&) { loaded = true; };
-  social.LoadFriends();
-  ASSERT_TRUE(WaitFor([&] { return loaded; }));
-  social.WhenFriendsLoaded = nullptr;
 
   FakeScheduler* clock = nullptr;
   {
-    ClientParts parts;
-    parts.resolver = [](const std::string& host) {
-      return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
-    };
-    parts.scheduler = [&clock](QObject*) {
-      auto scheduler = std::make_unique<FakeScheduler>();
-      clock = scheduler.get();
-      return scheduler;
-    };
-    parts.network_present = [] { return true; };
+    ClientParts parts = LocalServiceClientParts(clock);
     parts.feed_session = MakeFeedSession;
     AddMainWindow(parts);
     Client client(std::move(parts));
@@ -126,6 +91,8 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     ASSERT_TRUE(clock->Has(Client::kLoginDelayTimer));
     clock->Fire(Client::kLoginDelayTimer);
     ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
+    EXPECT_EQ(client.GetOrganization(), nullptr) << "no directory configured";
+    EXPECT_EQ(panel->main_tabs().GetCount(), 3) << "and no organization tab";
     ASSERT_TRUE(WaitFor([&] { return clock->Has(Client::kFeedQueryTimer); }));
     clock->Fire(Client::kFeedQueryTimer);
 
@@ -180,12 +147,7 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_signature_" + suffix));
     window->hide();
   }
-  kerv::FBDataManager::Instance().Reset();
-  kerv::FBUserConfigInfo::Instance().ClearAccessToken();
   kerv::FBUserConfigInfo::Instance().SetDataPath(saved_story_folder);
-  net::SSLAdapter::SetExtraCaFile({});
-  SetXmppServiceSettings(saved_names);
-  appdata::SetCurrentLanguage(appdata::kLangEnUs);
 }
 
 TEST(ClientMainPanelScreens, FeedsTabOfTheDemoAccount) {

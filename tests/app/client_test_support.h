@@ -70,6 +70,11 @@ class FakeChatSession : public ChatSessionPort {
                int receive_mode) override {
     rooms.push_back(room_jid + " " + subject + " " + std::to_string(receive_mode));
   }
+  void StartGroupChat(const std::string& room_jid, const std::string& topic,
+                      int group_type) override {
+    group_chats.push_back(room_jid + " " + topic + " " + std::to_string(group_type));
+  }
+  void ShowHistory(const std::string& jid) override { histories.push_back(jid); }
   void OnRoomMembers(const MucRosterResult& members) override { member_lists.push_back(members); }
   void OnFileShareRequest(const RequestFile& request) override { file_requests.push_back(request); }
   void OnOwnPresence(const net::Status& status) override { own_shows.push_back(status.show); }
@@ -78,6 +83,8 @@ class FakeChatSession : public ChatSessionPort {
   bool open_windows = false;
   std::vector<std::string> opened;
   std::vector<std::string> rooms;
+  std::vector<std::string> group_chats;  // "<room> <topic> <type>"
+  std::vector<std::string> histories;
   std::vector<MucRosterResult> member_lists;
   std::vector<RequestFile> file_requests;
   std::vector<int> own_shows;

@@ -32,6 +32,9 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   }
   contacts::ContactsClient* GetContactsClient() override { return contacts; }
   void RegisterBuddyTree(contacts::BuddyTree& tree) override { registered_trees.push_back(&tree); }
+  void RegisterOrganTree(contacts::OrganTree& tree) override {
+    registered_organ_trees.push_back(&tree);
+  }
   int GetPendingMessageCount() const override { return static_cast<int>(pending.size()); }
   bool HasPendingMessages(const std::string& jid) const override {
     return pending.count(jid) != 0;
@@ -86,6 +89,7 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   contacts::ContactsClient* contacts = nullptr;  // the friend lists' side; none by default
   std::set<std::string> pending;                  // bare addresses with waiting messages
   std::vector<contacts::BuddyTree*> registered_trees;  // for the detach at log-out
+  std::vector<contacts::OrganTree*> registered_organ_trees;
   int state = 0;
   int last_error = 0;
   bool quitting = false;

@@ -352,6 +352,14 @@ TEST_F(LocalServiceTest, ItsSettingsFragmentLoadsAsTheApplicationConfiguration) 
   EXPECT_EQ(config.GetString("service.web_root"), Web("www/"));
   EXPECT_EQ(config.GetString("service.ca_file"), service_->ca_cert().string());
   EXPECT_EQ(config.GetString("service.app_id").size(), 15u);
+  // The organization directory the web half serves, with the key it is encrypted with.
+  EXPECT_EQ(config.GetString("main.organization"), Web("directory"));
+  std::ifstream key_file(service_->state() / "directory-key");
+  std::string key;
+  std::getline(key_file, key);
+  EXPECT_EQ(key.size(), 64u);
+  EXPECT_EQ(config.GetString("main.organization-key"), key);
+  EXPECT_EQ(config.GetString("main.organization-domain"), "zarn.localhost");
 }
 
 TEST_F(LocalServiceTest, ReportsLandInTheFileATestReads) {

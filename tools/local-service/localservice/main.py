@@ -17,11 +17,13 @@ import time
 from . import ca, data
 from .prosody import Prosody
 from .web.context import Context
+from .web.directory import directory_key
 from .web.server import WebServer
 
 CHAT_DOMAIN = "chat.localhost"
 NAMESPACE_PREFIX = "http://zarn.localhost/chat"
 FEED_DOMAIN = "feed." + CHAT_DOMAIN
+DIRECTORY_PROVIDER = "zarn.localhost"  # the first part of the organization room's topic
 PR_SET_PDEATHSIG = 1
 ONLINE_PEERS = 4
 
@@ -62,8 +64,9 @@ def _identity(state):
     return identity
 
 
-def settings_fragment(identity, web_port, xmpp_port, ca_cert):
-    """The zarn configuration (INFO format) that points every service address here."""
+def settings_fragment(identity, web_port, xmpp_port, ca_cert, directory_key_hex=None):
+    """The zarn configuration (INFO format) that points every service address here, and, when
+    the web half runs, the organization directory it serves (its address, key and provider)."""
     base = f"https://127.0.0.1:{web_port}"
     values = [
         ("chat_domain", CHAT_DOMAIN), ("xmpp_host", "127.0.0.1"), ("xmpp_port", xmpp_port),
@@ -86,6 +89,11 @@ def settings_fragment(identity, web_port, xmpp_port, ca_cert):
         ("ca_file", ca_cert),
     ]
     lines = ["service", "{"] + [f'    {key} "{value}"' for key, value in values] + ["}"]
+    if directory_key_hex:
+        organization = [("organization", f"{base}/directory"),
+                        ("organization-key", directory_key_hex),
+                        ("organization-domain", DIRECTORY_PROVIDER)]
+        lines += ["main", "{"] + [f'    {key} "{value}"' for key, value in organization] + ["}"]
     return "\n".join(lines) + "\n"
 
 
@@ -164,7 +172,8 @@ def main(argv):
         settings = os.path.join(state, "zarn-service.conf")
         with open(settings, "w", encoding="utf-8") as out:
             os.chmod(settings, 0o600)
-            out.write(settings_fragment(identity, web_port, xmpp_port, ca_cert))
+            key = directory_key(state).hex() if web else None
+            out.write(settings_fragment(identity, web_port, xmpp_port, ca_cert, key))
         print(f"settings {settings}", flush=True)
 
         if prosody and not args.no_peers:

@@ -1,0 +1,101 @@
+#pragma once
+
+// A Client with its main window against the local service, as a user of "./x run" meets it:
+// the service's settings, its certificate authority and the chat server's plain port in force,
+// the windows in one language, and the demo account's social profile loaded as the log-in
+// panel loads it.
+
+#include "app/client.h"
+#include "app_test_support.h"
+#include "appdata/default_skin.h"
+#include "appdata/translation_catalogue.h"
+#include "client_test_support.h"
+#include "config/config_impl.h"
+#include "local_service_web.h"
+#include "net/ssl_adapter.h"
+#include "social/fb_data_manager.h"
+#include "social/fb_user_config_info.h"
+#include "storage/user_account_store.h"
+#include "support/local_service.h"
+#include "support/wait_until.h"
+#include "talk/xmpp_names.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jwtalk {
+
+// In force while it lives: fresh folders under `home`, the service's settings and CA, the chat
+// server's address and plain port, and `language` ("main.Language", catalogue `code`) with the
+// built-in skin. Undoes it, and forgets the social session, when it goes.
+class LocalServiceClientSetup {
+ public:
+  LocalServiceClientSetup(const testing_support::LocalService& service,
+                          const std::filesystem::path& home, const char* language, int code)
+      : names_{ServiceNamespacePrefix(), GroupChatDomain()} {
+    UseFreshFolders(home);
+    settings_ = std::make_unique<kerv::ScopedLocalServiceSettings>(service);
+    SetXmppServiceSettings(XmppServiceSettings());
+    net::SSLAdapter::SetExtraCaFile(service.ca_cert().string());
+    jwbase::ConfigImpl& config = jwbase::AppConfig();
+    config.SetValue("main.host", service.Setting("chat_domain"));
+    config.SetValue("main.server", "127.0.0.1");
+    config.SetValue("main.port", service.xmpp_plain_port());
+    config.SetValue("main.Language", language);
+    appdata::SetCurrentLanguage(code);
+    appdata::RegisterDefaultSkinImages();
+    GetUserAccountStore().CreateTable((home / "data").string());
+  }
+  ~LocalServiceClientSetup() {
+    kerv::FBDataManager::Instance().Reset();
+    kerv::FBUserConfigInfo::Instance().ClearAccessToken();
+    net::SSLAdapter::SetExtraCaFile({});
+    SetXmppServiceSettings(names_);
+    appdata::SetCurrentLanguage(appdata::kLangEnUs);
+  }
+  LocalServiceClientSetup(const LocalServiceClientSetup&) = delete;
+  LocalServiceClientSetup& operator=(const LocalServiceClientSetup&) = delete;
+
+ private:
+  XmppServiceSettings names_;
+  std::unique_ptr<kerv::ScopedLocalServiceSettings> settings_;
+};
+
+// What the log-in panel does before the chat log-in: a token of the demo account and its
+// social profile. The token, or "" when the service refused it or the profile did not load.
+inline std::string LoadDemoSocialProfile(const testing_support::LocalService& service) {
+  const std::string token = kerv::DemoAccessToken(service);
+  if (token.empty()) {
+    return {};
+  }
+  kerv::FBUserConfigInfo::Instance().SetAccessToken(token);
+  kerv::FBDataManager& social = kerv::FBDataManager::Instance();
+  bool loaded = false;
+  social.WhenFriendsLoaded = [&loaded](const std::string&) { loaded = true; };
+  social.LoadFriends();
+  const bool done = testing_support::WaitUntilProcessingEvents([&] { return loaded; },
+                                                               std::chrono::seconds(30));
+  social.WhenFriendsLoaded = nullptr;
+  return done ? token : std::string();
+}
+
+// The parts of a Client on loopback: host names resolve to 127.0.0.1 only, the network is
+// there, and the timers run when the test fires them on the scheduler put into `clock`.
+inline ClientParts LocalServiceClientParts(FakeScheduler*& clock) {
+  ClientParts parts;
+  parts.resolver = [](const std::string& host) {
+    return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
+  };
+  parts.scheduler = [&clock](QObject*) {
+    auto scheduler = std::make_unique<FakeScheduler>();
+    clock = scheduler.get();
+    return scheduler;
+  };
+  parts.network_present = [] { return true; };
+  return parts;
+}
+
+}  // namespace jwtalk
