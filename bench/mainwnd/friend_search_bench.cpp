@@ -47,6 +47,7 @@ class PanelClient : public jwtalk::MainWndClient {
   jwtalk::UserConfigManager& GetUserConfig() override { return contacts_.GetUserConfig(); }
   contacts::ContactsClient* GetContactsClient() override { return &contacts_; }
   void RegisterBuddyTree(contacts::BuddyTree&) override {}
+  void RegisterOrganTree(contacts::OrganTree&) override {}
   int GetPendingMessageCount() const override { return 0; }
   bool HasPendingMessages(const std::string&) const override { return false; }
   int GetLastLoginError() const override { return 0; }
