@@ -53,7 +53,7 @@ ChatDockWindow::~ChatDockWindow() {
 }
 
 void ChatDockWindow::resizeEvent(QResizeEvent* event) {
-  ctrls::NcWindow::resizeEvent(event);
+  ctrls::AnimateNcWindow::resizeEvent(event);
   tabs_.setGeometry(rect().adjusted(1, kStripTop, -1, -2));
   for (ChatWindow* w : chats_) {
     w->setGeometry(tabs_.page_area().rect());
@@ -62,7 +62,7 @@ void ChatDockWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void ChatDockWindow::showEvent(QShowEvent* event) {
-  ctrls::NcWindow::showEvent(event);
+  ctrls::AnimateNcWindow::showEvent(event);
   PlaceTabCloseButtons();
 }
 
@@ -190,20 +190,6 @@ void ChatDockWindow::UpdateTitle() {
   const QString title = current != nullptr ? current->text() : QString();
   SetTitle(title);
   setWindowTitle(title);
-}
-
-void ChatDockWindow::InvertCaption(bool first) {
-  caption_inverted_ = !caption_inverted_;
-  ++inversions_;
-  if (first) {
-    QApplication::alert(this);
-  }
-  update();
-}
-
-void ChatDockWindow::ResetCaptionFlash() {
-  caption_inverted_ = false;
-  update();
 }
 
 // --- The manager ---

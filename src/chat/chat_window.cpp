@@ -10,6 +10,7 @@
 #include "chat/face_handle.h"
 #include "config/user_config_manager.h"
 #include "ctrls/prompt.h"
+#include "skin/bind/skin_items.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
 #include "ui/time_callback.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QScreen>
 #include <QTimer>
@@ -73,16 +75,20 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   name_font.setBold(true);
   name_.setFont(name_font);
   topic_.setFrame(false);
+  topic_.SetPlaceholder(QString::fromStdString(kTopicPlaceholder));
   status_line_.setTextFormat(Qt::PlainText);
   status_line_.setStyleSheet("color: #808080");
   topic_.setMaxLength(256);
 
   input_splitter_.setOrientation(Qt::Vertical);
+  ctrls::AddFrame(history_, history_frame_);
   input_splitter_.addWidget(&history_);
   auto* input_layout = new QVBoxLayout(&input_container_);
   input_layout->setContentsMargins(0, 0, 0, 0);
   input_layout->setSpacing(0);
-  format_bar_.setFixedHeight(ChatFormatBar::kHeight);
+  skin::ApplySkin<ctrls::ToolBar>(&format_bar_, "chat_smallbar");
+  skin::ApplySkin<QWidget>(&format_bar_.faces(), "chat_fontface");
+  skin::ApplySkin<QWidget>(&format_bar_.sizes(), "chat_fontsize");
   input_layout->addWidget(&format_bar_);
   input_layout->addWidget(&input_);
   input_splitter_.addWidget(&input_container_);
@@ -117,8 +123,7 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   input_.installEventFilter(this);
   ApplyFaceSetting();
   history_.WhenKey = [this](int& /*key*/) { input_.setFocus(); };
-  connect(&topic_, &QLineEdit::editingFinished, this,
-          [this] { OnTopicCommitted(topic_.text().toStdString()); });
+  topic_.WhenCommit = [this](const std::string& text) { OnTopicCommitted(text); };
   ApplySendKeyMode();
   send_key_.WhenAction = [this] { ShowSendKeyMenu(); };
   member_toggle_.setObjectName("chat_muc_list_toggle");
@@ -228,7 +233,7 @@ void ChatWindow::SetupGroupChat() {
   portrait_.hide();
   presence_.hide();
   status_line_.hide();
-  topic_.setText(QString::fromStdString(conversation_.topic));
+  topic_.SetStatusText(QString::fromStdString(conversation_.topic));
   topic_.show();
   members_.show();
   member_toggle_.show();
@@ -294,7 +299,9 @@ void ChatWindow::PlaceControls() {
   presence_.setGeometry(52, 5, 20, 20);
   if (conversation_.IsGroup()) {
     name_.setGeometry(56, 5, std::max(0, w - 78), 20);
-    topic_.setGeometry(56, 26, std::max(0, w - 78), 20);
+    topic_.setGeometry(56, 26, topic_.width(), 20);
+    topic_.SetMaxWidth(std::max(0, w - 72));
+    topic_.Relayout();
   } else {
     name_.setGeometry(72, 5, std::max(0, w - 94), 20);
     // The peer's status text takes the topic line's place in one-to-one windows.
@@ -340,6 +347,14 @@ void ChatWindow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+void ChatWindow::mousePressEvent(QMouseEvent* event) {
+  // A press beside the controls ends a topic edit, as one on a control that takes the focus.
+  if (event->button() == Qt::LeftButton && topic_.hasFocus()) {
+    input_.setFocus(Qt::MouseFocusReason);
+  }
+  QWidget::mousePressEvent(event);
 }
 
 bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -5,14 +5,15 @@
 #include "chat/chat_member_list.h"
 #include "chat/chat_views.h"
 #include "chat/disable_panel.h"
-#include "chat/static_bar.h"
 #include "chat/history_edit.h"
+#include "chat/rect_frame.h"
+#include "chat/signature_edit.h"
+#include "chat/static_bar.h"
 #include "ctrls/button.h"
 #include "storage/data_manager.h"
 #include "storage/message.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QSplitter>
 #include <QWidget>
 
@@ -112,7 +113,11 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   [[nodiscard]] QLabel& name_label() { return name_; }
   [[nodiscard]] ChatMemberList& member_list() { return members_; }
   [[nodiscard]] ChatFormatBar& format_bar() { return format_bar_; }
+  [[nodiscard]] SignatureEdit& topic_editor() { return topic_; }
   [[nodiscard]] ctrls::Button& send_key_button() { return send_key_; }
+
+  // What the topic line of a room without a topic shows.
+  static constexpr char kTopicPlaceholder[] = "(单击编辑会话主题)";
 
   // The preferred size of chat panes for a work area of that size.
   [[nodiscard]] static QSize PreferredSizeFor(const QSize& work_area);
@@ -121,6 +126,7 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -171,11 +177,12 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   QLabel portrait_;
   QLabel presence_;
   QLabel name_;
-  QLineEdit topic_;
+  SignatureEdit topic_;
   QLabel status_line_;  // the peer's status text, read-only
   QSplitter side_splitter_;
   QSplitter input_splitter_;
   HistoryEdit history_;
+  RectFrame history_frame_{QColor(), 6, 2, 2, 2};
   QWidget input_container_;
   ChatFormatBar format_bar_;
   ChatEdit input_;

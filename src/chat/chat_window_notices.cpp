@@ -20,7 +20,6 @@ namespace {
 constexpr int kPausedTimer = 3;
 constexpr int kPausedDelayMs = 4000;
 constexpr size_t kMaxTopic = 256;
-constexpr char kTopicPlaceholder[] = "(单击编辑会话主题)";
 
 }  // namespace
 
@@ -65,7 +64,7 @@ bool ChatWindow::SetTopic(const std::string& topic) {
   }
   if (topic.size() > kMaxTopic) {
     ShowInfoLine(appdata::Translate("The theme is too long, modify failed."));
-    topic_.setText(QString::fromStdString(conversation_.topic));
+    topic_.SetStatusText(QString::fromStdString(conversation_.topic));
     return false;
   }
   if (topic == conversation_.topic) {
@@ -73,7 +72,7 @@ bool ChatWindow::SetTopic(const std::string& topic) {
   }
   conversation_.topic = topic;
   session_.client().GetDataManager().SetMucSubject(conversation_.jid.BareJid(), topic);
-  topic_.setText(QString::fromStdString(topic));
+  topic_.SetStatusText(QString::fromStdString(topic));
   return true;
 }
 
@@ -98,7 +97,7 @@ void ChatWindow::SendTopic() {
   Message subject(conversation_.kind);
   subject.from = session_.GetSelfBuddy()->jid;
   subject.to = conversation_.jid.BareJid();
-  subject.subject = topic_.text().toStdString();
+  subject.subject = conversation_.topic;
   subject.time = QDateTime::currentSecsSinceEpoch();
   (void)session_.SendMessage(conversation_, subject);
 }
@@ -151,7 +150,8 @@ void ChatWindow::SetAvailable(bool available, const std::string& reason) {
   input_.SetReadOnly(!available);
   input_.setEnabled(available);
   send_.setEnabled(available && !input_.IsEmpty());
-  topic_.setReadOnly(!available);
+  // Leaving the line ends an edit; a room that cannot be used takes no new topic.
+  topic_.setEnabled(available);
   if (available) {
     disable_panel_.hide();
     return;

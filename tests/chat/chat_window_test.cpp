@@ -326,14 +326,19 @@ TEST_F(ChatWindowTest, FlashInvertsThreeTimesAndStopsAtFourAndAHalfSeconds) {
     uint32_t advance;
     int inversions;
     bool flashing;
-  } steps[] = {{0, 0, true}, {1, 1, true}, {1499, 1, true}, {1, 2, true},
-               {1500, 3, true}, {1499, 3, true}, {1, 3, false}};
+    bool inverted;  // the caption paints the other activation's look
+  } steps[] = {{0, 0, true, false},    {1, 1, true, true},     {1499, 1, true, true},
+               {1, 2, true, false},    {1500, 3, true, true},  {1499, 3, true, true},
+               {1, 3, false, false}};
+  const bool active_look = dock->frame().IsActive();
   uint32_t at = 0;
   for (const auto& step : steps) {
     clock.Advance(step.advance);
     at += step.advance;
     EXPECT_EQ(dock->inversions(), step.inversions) << at << " ms";
     EXPECT_EQ(w.IsFlashing(), step.flashing) << at << " ms";
+    EXPECT_EQ(dock->caption_inverted(), step.inverted) << at << " ms";
+    EXPECT_EQ(dock->frame().IsActive(), active_look != step.inverted) << at << " ms";
   }
 }
 
