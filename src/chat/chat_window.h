@@ -88,6 +88,8 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
 
   // Notices and chat states.
   void ShowOpeningRemarks();
+  // A notice line with a link that puts a recommendation of the desktop program into the input.
+  void ShowRecommendation(const std::string& text);
   void OnTopicCommitted(const std::string& text);
   void SetChatState(int state);
   [[nodiscard]] int chat_state_sent() const { return chat_state_sent_; }

@@ -6,6 +6,7 @@
 #include "chat/chat_session.h"
 #include "chat/chat_window.h"
 #include "chat/conversation.h"
+#include "chat/show_recommend_im.h"
 #include "config/config_impl.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
@@ -51,9 +52,21 @@ void ChatWindow::ShowOpeningRemarks() {
                                   "restricted. Non-Star users are prohibited from chatting with "
                                   "strangers."));
   } else if (!buddy->IsDesktopClient()) {
-    ShowRemark(appdata::Translate("Website online friends may receive the message with a short "
-                                  "delay"));
+    ShowRecommendation(appdata::Translate("Website online friends may receive the message with a "
+                                          "short delay"));
   }
+}
+
+void ChatWindow::ShowRecommendation(const std::string& text) {
+  SetSpacing(Spacing::kNotice);
+  history_.SetFormat(session_.GetAwakeFormat());
+  history_.AppendText(appdata::Translate("Remind:"));
+  history_.SetFormat(session_.GetInfoFormat());
+  history_.AppendText(text);
+  history_.SetFormat(session_.GetLinkFormat());
+  history_.AppendLink(
+      std::make_unique<ShowRecommendIM>(appdata::Translate("Recommended Zarn to him/her"), input_));
+  history_.EndLine(true);
 }
 
 // --- Topic and caption ---

@@ -157,6 +157,27 @@ TEST_F(ChatWindowTest, CommandsShowTheirOutputAndSendNothing) {
   EXPECT_EQ(Sent(), std::vector<std::string>{"/myjid "});
 }
 
+TEST_F(ChatWindowTest, AWebOnlyPeerGetsARecommendationWhoseLinkFillsTheInput) {
+  Buddy* web = client_.AddFriend(Bare("1005"), "Web Only");
+  client_.SetOnline(web, "web_1");
+  ChatWindow& w = Open("1005");
+  const std::string label = "Recommended Zarn to him/her";
+  EXPECT_EQ(Lines(w).back(),
+            "Remind:Website online friends may receive the message with a short delay" + label);
+  // A click on the link puts the recommendation at the input's cursor.
+  QTextDocument& doc = *w.history().document();
+  const int at = doc.find(QString::fromStdString(label)).selectionStart();
+  ASSERT_GE(at, 0);
+  w.history().resize(400, 300);
+  w.history().show();
+  QTextCursor cursor(&doc);
+  cursor.setPosition(at + 2);
+  const QPoint point = w.history().cursorRect(cursor).center();
+  QTest::mouseClick(w.history().viewport(), Qt::LeftButton, {}, point);
+  EXPECT_EQ(ui::WideToUtf8(w.input().GetPlainText(0, w.input().GetLength())),
+            "Zarn软件比网页版方便好用，下载地址：http://www.zarn.example/download");
+}
+
 TEST_F(ChatWindowTest, ReceivedLinesOfflineHeaderAndChatStates) {
   ChatWindow& w = Open("1002");
   Message delayed = chat_test::Incoming(Bare("1002") + "/pc", "first");
