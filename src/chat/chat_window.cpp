@@ -121,6 +121,9 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
 
   input_.WhenContentChange = [this](bool has_text) { OnInputChanged(has_text); };
   input_.installEventFilter(this);
+  // Presses on the views end a topic edit first (see EndTopicEditFor).
+  history_.viewport()->installEventFilter(this);
+  members_.viewport()->installEventFilter(this);
   ApplyFaceSetting();
   history_.WhenKey = [this](int& /*key*/) { input_.setFocus(); };
   topic_.WhenCommit = [this](const std::string& text) { OnTopicCommitted(text); };
@@ -233,7 +236,7 @@ void ChatWindow::SetupGroupChat() {
   portrait_.hide();
   presence_.hide();
   status_line_.hide();
-  topic_.SetStatusText(QString::fromStdString(conversation_.topic));
+  ShowTopic();
   topic_.show();
   members_.show();
   member_toggle_.show();
@@ -350,11 +353,24 @@ void ChatWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void ChatWindow::mousePressEvent(QMouseEvent* event) {
-  // A press beside the controls ends a topic edit, as one on a control that takes the focus.
-  if (event->button() == Qt::LeftButton && topic_.hasFocus()) {
+  if (event->button() == Qt::LeftButton) EndTopicEditFor(nullptr);
+  QWidget::mousePressEvent(event);
+}
+
+void ChatWindow::EndTopicEditFor(QWidget* pressed) {
+  if (!topic_.hasFocus()) {
+    return;
+  }
+  // A press elsewhere ends the topic edit: a control that takes the focus on a click takes it
+  // now (so that the edit ends before the control acts), any other gives it to the input.
+  QWidget* target = pressed != nullptr && pressed->focusProxy() != nullptr
+                        ? pressed->focusProxy()
+                        : pressed;
+  if (target != nullptr && (target->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+    target->setFocus(Qt::MouseFocusReason);
+  } else {
     input_.setFocus(Qt::MouseFocusReason);
   }
-  QWidget::mousePressEvent(event);
 }
 
 bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -362,6 +378,10 @@ bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {
     // Right 10; the bar narrows its face list to leave the room.
     face_.setGeometry(format_bar_.width() - 10 - 16, (ChatFormatBar::kHeight - 16) / 2, 16, 16);
     face_.raise();
+  }
+  if (event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && watched != &topic_) {
+    EndTopicEditFor(qobject_cast<QWidget*>(watched));
   }
   if (watched == &input_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);

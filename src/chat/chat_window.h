@@ -139,6 +139,8 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
  private:
   // Keys that reach the window: true when handled.
   bool HotKey(int key, Qt::KeyboardModifiers modifiers);
+  // A left press on `pressed` (null: on the window itself) while the topic line is edited.
+  void EndTopicEditFor(QWidget* pressed);
   [[nodiscard]] bool AcceptsDrop(const QMimeData& data) const;
   void DropContacts();
   void SetupOneToOne();
@@ -162,6 +164,7 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   // wait for "paused".
   void OnTypingKey(const QKeyEvent& key);
   void ShowRemark(const std::string& text);
+  void ShowTopic();
   [[nodiscard]] std::string MemberName(const std::string& jid) const;
 
   ChatSession& session_;

@@ -77,7 +77,7 @@ bool ChatWindow::SetTopic(const std::string& topic) {
   }
   if (topic.size() > kMaxTopic) {
     ShowInfoLine(appdata::Translate("The theme is too long, modify failed."));
-    topic_.SetStatusText(QString::fromStdString(conversation_.topic));
+    ShowTopic();
     return false;
   }
   if (topic == conversation_.topic) {
@@ -85,11 +85,23 @@ bool ChatWindow::SetTopic(const std::string& topic) {
   }
   conversation_.topic = topic;
   session_.client().GetDataManager().SetMucSubject(conversation_.jid.BareJid(), topic);
-  topic_.SetStatusText(QString::fromStdString(topic));
+  ShowTopic();
   return true;
 }
 
+void ChatWindow::ShowTopic() {
+  // A room without a topic yet holds the placeholder as its topic; the line shows it as its
+  // placeholder, which goes when the user begins to edit.
+  const bool none = conversation_.topic == kTopicPlaceholder;
+  topic_.SetStatusText(none ? QString() : QString::fromStdString(conversation_.topic));
+}
+
 void ChatWindow::OnTopicCommitted(const std::string& text) {
+  // An edit of a room without a topic that leaves the line empty changes nothing.
+  if (text.empty() && conversation_.topic == kTopicPlaceholder) {
+    ShowTopic();
+    return;
+  }
   if (!SetTopic(text)) {
     return;
   }

@@ -579,6 +579,47 @@ TEST_F(GroupWindowTest, TopicOf256BytesGoesOutAndLongerIsRefused) {
   EXPECT_EQ(room_->topic, exact);
 }
 
+TEST_F(GroupWindowTest, TheTopicLineIsEditedInPlaceAndAPressElsewhereCommitsIt) {
+  ChatWindow& w = OpenRoom();
+  ASSERT_NE(w.dock(), nullptr);
+  w.dock()->show();
+  w.dock()->activateWindow();
+  QApplication::processEvents();
+  SignatureEdit& topic = w.topic_editor();
+  EXPECT_EQ(topic.text().toStdString(), ChatWindow::kTopicPlaceholder);
+  EXPECT_EQ(topic.max_width(), w.width() - 72);
+  const auto press_history = [&] {
+    QTest::mousePress(w.history().viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(w.history().viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+  };
+  // In and out again without typing: no topic goes out, the placeholder comes back.
+  QTest::mouseClick(&topic, Qt::LeftButton);
+  ASSERT_TRUE(topic.IsEditing());
+  EXPECT_TRUE(topic.text().isEmpty());
+  press_history();
+  EXPECT_TRUE(client_.Posted<Message>(MSG_MESSAGE).empty());
+  EXPECT_TRUE(topic.placeholder_shown());
+
+  QTest::mouseClick(&topic, Qt::LeftButton);
+  ASSERT_TRUE(topic.IsEditing());
+  QTest::keyClicks(&topic, "plans");
+  // A press on the history view ends the edit with a commit.
+  press_history();
+  EXPECT_FALSE(topic.IsEditing());
+  std::vector<Message> sent = client_.Posted<Message>(MSG_MESSAGE);
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_EQ(sent[0].subject, "plans");
+  EXPECT_EQ(room_->topic, "plans");
+
+  // Escape while editing restores the topic and keeps the window open.
+  QTest::mouseClick(&topic, Qt::LeftButton);
+  QTest::keyClicks(&topic, " and maps");
+  QTest::keyClick(&topic, Qt::Key_Escape);
+  EXPECT_EQ(topic.text(), "plans");
+  EXPECT_EQ(client_.Posted<Message>(MSG_MESSAGE).size(), 1U);
+  EXPECT_NE(session_->FindConversation(room_->jid), nullptr);
+}
+
 TEST_F(GroupWindowTest, CaptionNamesTheFirstTwoOtherMembers) {
   ChatWindow& w = OpenRoom();
   EXPECT_EQ(w.GetCaption(), "Group chat");
