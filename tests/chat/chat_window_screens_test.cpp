@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTest>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,12 @@ void ShootGroup(const ScreenLanguage& language) {
   ASSERT_NE(w->dock(), nullptr);
   ASSERT_TRUE(
       testing_support::SaveWindowPng(*w->dock(), std::string("chat_window_group_") + language.suffix));
+  // The topic line while the user edits it.
+  w->dock()->activateWindow();
+  QTest::mouseClick(&w->topic_editor(), Qt::LeftButton);
+  QTest::keyClicks(&w->topic_editor(), " & lunch");
+  ASSERT_TRUE(testing_support::SaveWindowPng(
+      *w->dock(), std::string("chat_window_group_topic_edit_") + language.suffix));
 }
 
 TEST(ChatWindowScreens, GroupChatWithMembers) {
