@@ -3,7 +3,6 @@
 #include "chat/chat_window.h"
 #include "ctrls/skin_binder.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
 

@@ -31,13 +31,7 @@ class MixedLabel : public E {
   [[nodiscard]] int FrameWidths() const {
     const QMargins contents = this->contentsMargins();
     const QMargins text = this->textMargins();
-    int frame = 0;
-    if (this->hasFrame()) {
-      QStyleOptionFrame option;
-      option.initFrom(this);
-      frame = 2 * this->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-    }
-    return contents.left() + contents.right() + text.left() + text.right() + frame;
+    return contents.left() + contents.right() + text.left() + text.right() + 2 * EdgeWidth();
   }
 
   // Scrolls the field back to its start and sizes it to its text (4 pixels more than the text
@@ -75,8 +69,8 @@ class MixedLabel : public E {
     painter.setPen(palette.color(group, QPalette::Text));
     painter.setFont(this->font());
     // Where the field would put its text, so that the switch of looks does not move it.
-    const int left = this->contentsMargins().left() + this->textMargins().left() +
-                     (this->hasFrame() ? FrameWidths() / 2 : 0) + kTextInset;
+    const int left = this->contentsMargins().left() + this->textMargins().left() + EdgeWidth() +
+                     kTextInset;
     painter.drawText(label.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                      this->text());
   }
@@ -95,6 +89,14 @@ class MixedLabel : public E {
 
  private:
   static constexpr int kTextInset = 2;  // the line edit's own margin before its text
+
+  // The style's frame on one side, 0 without a frame.
+  [[nodiscard]] int EdgeWidth() const {
+    if (!this->hasFrame()) return 0;
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    return this->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+  }
 
   int max_width_ = 0;
   bool transparent_label_ = false;
