@@ -398,6 +398,23 @@ TEST_F(ChatWindowTest, TheFormatBarWritesTheFontKeys) {
 }
 
 
+TEST_F(ChatWindowTest, TheColourButtonShowsTheInkAndASizeChangeLeavesIt) {
+  ChatWindow& w = Open("1002");
+  const auto bar_pixel = [&] {  // the picture's black bar, where the ink shows
+    return w.format_bar().color().icon().pixmap(16, 16).toImage().pixelColor(8, 13);
+  };
+  client_.config.SetUserInt("chat.format-font-color", 0x0000FF);  // red, red in the low byte
+  EXPECT_EQ(bar_pixel(), QColor(255, 0, 0));
+  EXPECT_EQ(w.format_bar().color().icon().pixmap(16, 16).toImage().pixelColor(0, 0).alpha(), 0)
+      << "transparent pixels stay transparent";
+  const qint64 picture = w.format_bar().color().icon().cacheKey();
+  const QColor ink = w.input().GetColor(ui::TextCtrl::INK_NORMAL);
+  client_.config.SetUserInt("chat.format-font-size", 16);
+  EXPECT_EQ(w.format_bar().color().icon().cacheKey(), picture);
+  EXPECT_EQ(w.input().GetColor(ui::TextCtrl::INK_NORMAL), ink);
+  EXPECT_EQ(w.format_bar().bold().sizeHint(), QSize(20, 20));
+}
+
 TEST_F(ChatWindowTest, TypingSendsComposingOnceThenPausedFourSecondsAfterTheLastKey) {
   ui::ManualClock clock;
   jwbase::AppConfig().SetValue("chat.chatstates", std::string("1"));  // the program's default
