@@ -3,7 +3,6 @@
 #include "chat/chat_window.h"
 #include "ctrls/skin_binder.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
 
@@ -53,7 +52,7 @@ ChatDockWindow::~ChatDockWindow() {
 }
 
 void ChatDockWindow::resizeEvent(QResizeEvent* event) {
-  ctrls::NcWindow::resizeEvent(event);
+  ctrls::AnimateNcWindow::resizeEvent(event);
   tabs_.setGeometry(rect().adjusted(1, kStripTop, -1, -2));
   for (ChatWindow* w : chats_) {
     w->setGeometry(tabs_.page_area().rect());
@@ -62,7 +61,7 @@ void ChatDockWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void ChatDockWindow::showEvent(QShowEvent* event) {
-  ctrls::NcWindow::showEvent(event);
+  ctrls::AnimateNcWindow::showEvent(event);
   PlaceTabCloseButtons();
 }
 
@@ -190,20 +189,6 @@ void ChatDockWindow::UpdateTitle() {
   const QString title = current != nullptr ? current->text() : QString();
   SetTitle(title);
   setWindowTitle(title);
-}
-
-void ChatDockWindow::InvertCaption(bool first) {
-  caption_inverted_ = !caption_inverted_;
-  ++inversions_;
-  if (first) {
-    QApplication::alert(this);
-  }
-  update();
-}
-
-void ChatDockWindow::ResetCaptionFlash() {
-  caption_inverted_ = false;
-  update();
 }
 
 // --- The manager ---

@@ -2,6 +2,7 @@
 
 #include "chat/dnd_snapshot_wnd.h"
 #include "chat/dragable_tabs_ctrl.h"
+#include "chat/flashing_window.h"
 #include "ctrls/nc_window.h"
 
 #include <functional>
@@ -17,7 +18,7 @@ class ChatWndManager;
 // A top-level window whose client area is a tab strip with one chat window per tab, five at
 // most. The chat windows belong to their conversations; the dock window only shows them.
 // UI thread.
-class ChatDockWindow final : public ctrls::NcWindow {
+class ChatDockWindow final : public FlashingWindow<ctrls::AnimateNcWindow> {
  public:
   static constexpr int kMaxChats = 5;
 
@@ -34,12 +35,6 @@ class ChatDockWindow final : public ctrls::NcWindow {
   void CloseAll();
   void ActivateChat(ChatWindow* w);
   void OnCaptionChanged(ChatWindow* w);
-  // Caption flashing: each inversion toggles the active-caption look; the first also asks the
-  // desktop for attention.
-  void InvertCaption(bool first);
-  void ResetCaptionFlash();
-  [[nodiscard]] int inversions() const { return inversions_; }
-
   [[nodiscard]] const std::vector<ChatWindow*>& chats() const { return chats_; }
   [[nodiscard]] DragableTabsCtrl& tabs() { return tabs_; }
 
@@ -81,8 +76,6 @@ class ChatDockWindow final : public ctrls::NcWindow {
   std::vector<ChatWindow*> chats_;
   bool closing_ = false;
   bool dragging_ = false;
-  bool caption_inverted_ = false;
-  int inversions_ = 0;
 };
 
 // The dock windows of the chat session and where a chat window goes. UI thread.

@@ -1,11 +1,14 @@
 #include "chat/chat_format_bar.h"
 
+#include "appdata/image_lists.h"
+#include "appdata/translation_catalogue.h"
 #include "chat/chat_font_faces.h"
+#include "chat/chat_images.h"
 #include "config/user_config_manager.h"
 #include "skin/font_faces.h"
 
 #include <QColorDialog>
-#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +17,8 @@ namespace jwtalk {
 namespace {
 
 constexpr std::array kSizes{8, 9, 10, 11, 12, 14, 16, 18, 20, 22};
+constexpr int kSizeListWidth = 50;
+constexpr int kListHeight = 20;
 
 QColor ColorOfInk(uint32_t ink) {  // 0x00BBGGRR
   return QColor(ink & 0xFF, (ink >> 8) & 0xFF, (ink >> 16) & 0xFF);
@@ -24,40 +29,60 @@ uint32_t InkOfColor(const QColor& c) {
          (static_cast<uint32_t>(c.blue()) << 16);
 }
 
+QIcon IconOf(const QImage& image) { return QIcon(QPixmap::fromImage(image)); }
+
+// A fixed gap between the bar's items (the bar itself keeps none).
+QWidget* Gap(QWidget* parent, int width) {
+  auto* gap = new QWidget(parent);
+  gap->setFixedSize(width, 1);
+  return gap;
+}
+
 }  // namespace
 
 ChatFormatBar::ChatFormatBar(UserConfigManager& config, QWidget* parent)
-    : QWidget(parent), config_(config), faces_(this), sizes_(this), bold_(this), italic_(this),
-      color_(this) {
+    : TinyBar(parent),
+      config_(config),
+      faces_(/*popup_width=*/0, this),
+      sizes_(/*popup_width=*/0, this),
+      bold_(AddItem([this] { Write("bold", bold_.isChecked() ? "1" : "0"); })),
+      italic_(AddItem([this] { Write("italic", italic_.isChecked() ? "1" : "0"); })),
+      color_(AddItem([this] { PickColor(); })) {
+  // The lists go first: the buttons were made by the initialisers above.
+  QAction* first = actions().value(0);
+  insertWidget(first, Gap(this, 30));
+  insertWidget(first, &faces_);
+  insertWidget(first, Gap(this, 4));
+  insertWidget(first, &sizes_);
+  insertWidget(first, Gap(this, 4));
   for (const auto& [name, index] : ChatFontFaces().entries()) {
     faces_.addItem(QString::fromStdString(name));
   }
   for (const int size : kSizes) {
     sizes_.addItem(QString::number(size));
   }
-  bold_.setText("B");
-  QFont font = bold_.font();
-  font.setBold(true);
-  bold_.setFont(font);
+  faces_.setFixedHeight(kListHeight);
+  sizes_.setFixedSize(kSizeListWidth, kListHeight);
+  const appdata::ImageList& images = appdata::ChatImg();
+  bold_.setIcon(IconOf(images.Get("B")));
   bold_.setCheckable(true);
-  italic_.setText("I");
-  font.setBold(false);
-  font.setItalic(true);
-  italic_.setFont(font);
+  bold_.setToolTip(QString::fromStdString(appdata::Translate("Bold")));
+  italic_.setIcon(IconOf(images.Get("I")));
   italic_.setCheckable(true);
-  color_.setToolTip(tr("Colour"));
+  italic_.setToolTip(QString::fromStdString(appdata::Translate("Italic")));
+  color_.setToolTip(QString::fromStdString(appdata::Translate("Colour")));
   connect(&faces_, &QComboBox::currentTextChanged, this,
           [this](const QString& face) { Write("face", face.toStdString()); });
   connect(&sizes_, &QComboBox::currentTextChanged, this,
           [this](const QString& size) { Write("size", size.toStdString()); });
-  bold_.WhenAction = [this] { Write("bold", bold_.isChecked() ? "1" : "0"); };
-  italic_.WhenAction = [this] { Write("italic", italic_.isChecked() ? "1" : "0"); };
-  color_.WhenAction = [this] {
-    const QColor picked = QColorDialog::getColor(ColorOfInk(ink_), this);
-    if (picked.isValid()) {
-      Write("color", std::to_string(InkOfColor(picked)));
-    }
-  };
+  setFixedHeight(kHeight);
+}
+
+void ChatFormatBar::PickColor() {
+  const QColor picked = QColorDialog::getColor(ColorOfInk(ink_), this);
+  if (picked.isValid()) {
+    Write("color", std::to_string(InkOfColor(picked)));
+  }
 }
 
 void ChatFormatBar::Write(const std::string& key, const std::string& value) {
@@ -80,29 +105,19 @@ void ChatFormatBar::Show(const ChatFormat& format) {
   }
   bold_.setChecked(format.bold);
   italic_.setChecked(format.italic);
-  ink_ = format.ink;
-  QImage swatch(12, 12, QImage::Format_ARGB32_Premultiplied);
-  swatch.fill(ColorOfInk(ink_));
-  color_.SetImage(swatch);
+  if (format.ink != ink_ || color_.icon().isNull()) {
+    ink_ = format.ink;
+    // The picture's black pixels take the ink; its outline and transparency stay.
+    color_.setIcon(IconOf(
+        RecolorImage(appdata::ChatImg().Get("color"), Qt::black, ColorOfInk(ink_))));
+  }
   showing_ = false;
 }
 
 void ChatFormatBar::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const int h = kHeight - 4;
   // The face list gives up width first in a narrow pane, so that everything stays in view.
-  const int faces = std::clamp(width() - kReserve, 80, 150);
-  faces_.setGeometry(30, 2, faces, h);
-  sizes_.setGeometry(30 + faces + 4, 2, 50, h);
-  const int buttons = 30 + faces + 4 + 50 + 4;
-  bold_.setGeometry(buttons, 2, h, h);
-  italic_.setGeometry(buttons + h + 2, 2, h, h);
-  color_.setGeometry(buttons + 2 * (h + 2), 2, h, h);
+  faces_.setFixedWidth(std::clamp(width() - kReserve, 80, 150));
+  TinyBar::resizeEvent(event);
 }
 
-void ChatFormatBar::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  QPainter painter(this);
-  painter.fillRect(rect(), palette().window());
-}
 }  // namespace jwtalk

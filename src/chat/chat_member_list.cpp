@@ -2,6 +2,7 @@
 
 #include "appdata/translation_catalogue.h"
 #include "chat/conversation.h"
+#include "chat/muc_list_splitter.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -15,6 +16,8 @@ namespace jwtalk {
 namespace {
 
 constexpr int kRowHeight = 40;
+// The item data that marks the divider row.
+constexpr int kDividerRole = Qt::UserRole + 3;
 
 struct StateLook {
   const char* text;  // null: the status or chat-state text
@@ -44,6 +47,11 @@ class MemberDelegate final : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
+    if (index.data(kDividerRole).toBool()) {
+      // No hover or selection background: only the picture.
+      MucListSplitter::Paint(*painter, option.rect, ViewWidth(option));
+      return;
+    }
     painter->save();
     if (option.state & QStyle::State_Selected) {
       painter->fillRect(option.rect, option.palette.color(QPalette::Highlight).lighter(170));
@@ -62,7 +70,16 @@ class MemberDelegate final : public QStyledItemDelegate {
     painter->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.data(kDividerRole).toBool()) {
+      return MucListSplitter::GetSize(ViewWidth(option));
+    }
     return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
+  }
+
+ private:
+  static int ViewWidth(const QStyleOptionViewItem& option) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    return view != nullptr ? view->viewport()->width() : option.rect.width();
   }
 };
 
@@ -82,6 +99,7 @@ void ChatMemberList::Attach(Conversation* conversation, std::string self_jid,
 
 void ChatMemberList::Fill() {
   rows_.clear();
+  (void)AddDivider();
   if (conversation_ != nullptr) {
     for (const auto& [jid, member] : conversation_->members) {
       rows_.push_back({jid, kMemberPresent, {}});
@@ -125,7 +143,16 @@ bool ChatMemberList::SetMemberChatState(const std::string& jid, const std::strin
 
 void ChatMemberList::ClearRows() {
   rows_.clear();
-  clear();
+  Rebuild();
+}
+
+bool ChatMemberList::AddDivider() {
+  if (has_divider_) {
+    return false;  // one key, one row
+  }
+  has_divider_ = true;
+  Rebuild();
+  return true;
 }
 
 int ChatMemberList::SortValue(const Row& row) const {
@@ -168,11 +195,24 @@ void ChatMemberList::Rebuild() {
     return sa != sb ? sa < sb : NameOf(a) < NameOf(b);
   });
   clear();
+  bool divider_placed = !has_divider_;
+  const auto place_divider = [this, &divider_placed] {
+    auto* divider = new QListWidgetItem(this);
+    divider->setFlags(Qt::NoItemFlags);
+    divider->setData(kDividerRole, true);
+    divider_placed = true;
+  };
   for (const Row& row : rows_) {
+    if (!divider_placed && SortValue(row) > MucListSplitter::kSortValue) {
+      place_divider();
+    }
     auto* item = new QListWidgetItem(QString::fromStdString(NameOf(row)), this);
     item->setData(Qt::UserRole, QString::fromStdString(row.jid));
     item->setData(Qt::UserRole + 1, SecondLineInk(row));
     item->setData(Qt::UserRole + 2, QString::fromStdString(SecondLineOf(row)));
+  }
+  if (!divider_placed) {
+    place_divider();
   }
 }
 

@@ -34,7 +34,12 @@ class ChatMemberList final : public QListWidget {
   void SetMember(const std::string& jid, int state);
   // Nothing for the user's own row or a jid without a row; false then.
   bool SetMemberChatState(const std::string& jid, const std::string& text);
+  // The rows go; the divider row stays.
   void ClearRows();
+  // The one divider row between the members in the room and the others; false when the list
+  // has it already.
+  bool AddDivider();
+  [[nodiscard]] bool has_divider() const { return has_divider_; }
 
   // What the rows show, in list order: the name with its mark, the second line and its colour.
   [[nodiscard]] std::string NameOf(const Row& row) const;
@@ -63,6 +68,7 @@ class ChatMemberList final : public QListWidget {
   std::string self_jid_;
   std::function<std::string(const std::string&)> display_name_;
   std::vector<Row> rows_;
+  bool has_divider_ = false;
 };
 
 }  // namespace jwtalk

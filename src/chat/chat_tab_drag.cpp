@@ -105,12 +105,12 @@ void ChatDockWindow::DragReleased() {
 }
 
 void ChatDockWindow::mouseMoveEvent(QMouseEvent* event) {
-  ctrls::NcWindow::mouseMoveEvent(event);
+  ctrls::AnimateNcWindow::mouseMoveEvent(event);
   DragMoved(event->globalPosition().toPoint());
 }
 
 void ChatDockWindow::mouseReleaseEvent(QMouseEvent* event) {
-  ctrls::NcWindow::mouseReleaseEvent(event);
+  ctrls::AnimateNcWindow::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton) {
     DragReleased();
   }

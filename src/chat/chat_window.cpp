@@ -10,6 +10,7 @@
 #include "chat/face_handle.h"
 #include "config/user_config_manager.h"
 #include "ctrls/prompt.h"
+#include "skin/bind/skin_items.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
 #include "ui/time_callback.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QScreen>
 #include <QTimer>
@@ -73,16 +75,20 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   name_font.setBold(true);
   name_.setFont(name_font);
   topic_.setFrame(false);
+  topic_.SetPlaceholder(QString::fromStdString(kTopicPlaceholder));
   status_line_.setTextFormat(Qt::PlainText);
   status_line_.setStyleSheet("color: #808080");
   topic_.setMaxLength(256);
 
   input_splitter_.setOrientation(Qt::Vertical);
+  ctrls::AddFrame(history_, history_frame_);
   input_splitter_.addWidget(&history_);
   auto* input_layout = new QVBoxLayout(&input_container_);
   input_layout->setContentsMargins(0, 0, 0, 0);
   input_layout->setSpacing(0);
-  format_bar_.setFixedHeight(ChatFormatBar::kHeight);
+  skin::ApplySkin<ctrls::ToolBar>(&format_bar_, "chat_smallbar");
+  skin::ApplySkin<QWidget>(&format_bar_.faces(), "chat_fontface");
+  skin::ApplySkin<QWidget>(&format_bar_.sizes(), "chat_fontsize");
   input_layout->addWidget(&format_bar_);
   input_layout->addWidget(&input_);
   input_splitter_.addWidget(&input_container_);
@@ -115,10 +121,12 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
 
   input_.WhenContentChange = [this](bool has_text) { OnInputChanged(has_text); };
   input_.installEventFilter(this);
+  // Presses on the views end a topic edit first (see EndTopicEditFor).
+  history_.viewport()->installEventFilter(this);
+  members_.viewport()->installEventFilter(this);
   ApplyFaceSetting();
   history_.WhenKey = [this](int& /*key*/) { input_.setFocus(); };
-  connect(&topic_, &QLineEdit::editingFinished, this,
-          [this] { OnTopicCommitted(topic_.text().toStdString()); });
+  topic_.WhenCommit = [this](const std::string& text) { OnTopicCommitted(text); };
   ApplySendKeyMode();
   send_key_.WhenAction = [this] { ShowSendKeyMenu(); };
   member_toggle_.setObjectName("chat_muc_list_toggle");
@@ -228,7 +236,7 @@ void ChatWindow::SetupGroupChat() {
   portrait_.hide();
   presence_.hide();
   status_line_.hide();
-  topic_.setText(QString::fromStdString(conversation_.topic));
+  ShowTopic();
   topic_.show();
   members_.show();
   member_toggle_.show();
@@ -294,7 +302,9 @@ void ChatWindow::PlaceControls() {
   presence_.setGeometry(52, 5, 20, 20);
   if (conversation_.IsGroup()) {
     name_.setGeometry(56, 5, std::max(0, w - 78), 20);
-    topic_.setGeometry(56, 26, std::max(0, w - 78), 20);
+    topic_.setGeometry(56, 26, topic_.width(), 20);
+    topic_.SetMaxWidth(std::max(0, w - 72));
+    topic_.Relayout();
   } else {
     name_.setGeometry(72, 5, std::max(0, w - 94), 20);
     // The peer's status text takes the topic line's place in one-to-one windows.
@@ -342,11 +352,36 @@ void ChatWindow::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+void ChatWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) EndTopicEditFor(nullptr);
+  QWidget::mousePressEvent(event);
+}
+
+void ChatWindow::EndTopicEditFor(QWidget* pressed) {
+  if (!topic_.hasFocus()) {
+    return;
+  }
+  // A press elsewhere ends the topic edit: a control that takes the focus on a click takes it
+  // now (so that the edit ends before the control acts), any other gives it to the input.
+  QWidget* target = pressed != nullptr && pressed->focusProxy() != nullptr
+                        ? pressed->focusProxy()
+                        : pressed;
+  if (target != nullptr && (target->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+    target->setFocus(Qt::MouseFocusReason);
+  } else {
+    input_.setFocus(Qt::MouseFocusReason);
+  }
+}
+
 bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &format_bar_ && event->type() == QEvent::Resize) {
     // Right 10; the bar narrows its face list to leave the room.
     face_.setGeometry(format_bar_.width() - 10 - 16, (ChatFormatBar::kHeight - 16) / 2, 16, 16);
     face_.raise();
+  }
+  if (event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && watched != &topic_) {
+    EndTopicEditFor(qobject_cast<QWidget*>(watched));
   }
   if (watched == &input_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);

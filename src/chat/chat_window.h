@@ -5,14 +5,15 @@
 #include "chat/chat_member_list.h"
 #include "chat/chat_views.h"
 #include "chat/disable_panel.h"
-#include "chat/static_bar.h"
 #include "chat/history_edit.h"
+#include "chat/rect_frame.h"
+#include "chat/signature_edit.h"
+#include "chat/static_bar.h"
 #include "ctrls/button.h"
 #include "storage/data_manager.h"
 #include "storage/message.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QSplitter>
 #include <QWidget>
 
@@ -87,6 +88,8 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
 
   // Notices and chat states.
   void ShowOpeningRemarks();
+  // A notice line with a link that puts a recommendation of the desktop program into the input.
+  void ShowRecommendation(const std::string& text);
   void OnTopicCommitted(const std::string& text);
   void SetChatState(int state);
   [[nodiscard]] int chat_state_sent() const { return chat_state_sent_; }
@@ -112,7 +115,11 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   [[nodiscard]] QLabel& name_label() { return name_; }
   [[nodiscard]] ChatMemberList& member_list() { return members_; }
   [[nodiscard]] ChatFormatBar& format_bar() { return format_bar_; }
+  [[nodiscard]] SignatureEdit& topic_editor() { return topic_; }
   [[nodiscard]] ctrls::Button& send_key_button() { return send_key_; }
+
+  // What the topic line of a room without a topic shows.
+  static constexpr char kTopicPlaceholder[] = "(单击编辑会话主题)";
 
   // The preferred size of chat panes for a work area of that size.
   [[nodiscard]] static QSize PreferredSizeFor(const QSize& work_area);
@@ -121,6 +128,7 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -131,6 +139,8 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
  private:
   // Keys that reach the window: true when handled.
   bool HotKey(int key, Qt::KeyboardModifiers modifiers);
+  // A left press on `pressed` (null: on the window itself) while the topic line is edited.
+  void EndTopicEditFor(QWidget* pressed);
   [[nodiscard]] bool AcceptsDrop(const QMimeData& data) const;
   void DropContacts();
   void SetupOneToOne();
@@ -154,6 +164,7 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   // wait for "paused".
   void OnTypingKey(const QKeyEvent& key);
   void ShowRemark(const std::string& text);
+  void ShowTopic();
   [[nodiscard]] std::string MemberName(const std::string& jid) const;
 
   ChatSession& session_;
@@ -171,11 +182,12 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   QLabel portrait_;
   QLabel presence_;
   QLabel name_;
-  QLineEdit topic_;
+  SignatureEdit topic_;
   QLabel status_line_;  // the peer's status text, read-only
   QSplitter side_splitter_;
   QSplitter input_splitter_;
   HistoryEdit history_;
+  RectFrame history_frame_{QColor(), 6, 2, 2, 2};
   QWidget input_container_;
   ChatFormatBar format_bar_;
   ChatEdit input_;

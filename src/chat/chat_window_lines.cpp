@@ -250,6 +250,8 @@ void ChatWindow::ShowHistoryAtOpen() {
   (void)data.LoadHistory(conversation_.GetJidText(), stored, conversation_.kind, 0, 0);
   const Buddy* self = session_.GetSelfBuddy();
   ChatData& content = session_.GetChatData();
+  // Hundreds of stored lines: one layout at the end, not one per line.
+  history_.BeginBulk();
   for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
     Message message = *it;
     if (data.FindBuddy(message.from.BareJid()) == nullptr && !message.from.BareEquals(self->jid)) {
@@ -282,6 +284,7 @@ void ChatWindow::ShowHistoryAtOpen() {
     ShowLine(appdata::Translate("———————————— Chat hat history is listed above ————————————"),
              session_.GetSeparatorLineFormat(), Spacing::kHeader);
   }
+  history_.EndBulk();
 }
 
 // --- Members ---

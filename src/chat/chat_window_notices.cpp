@@ -6,6 +6,7 @@
 #include "chat/chat_session.h"
 #include "chat/chat_window.h"
 #include "chat/conversation.h"
+#include "chat/show_recommend_im.h"
 #include "config/config_impl.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr int kPausedTimer = 3;
 constexpr int kPausedDelayMs = 4000;
 constexpr size_t kMaxTopic = 256;
-constexpr char kTopicPlaceholder[] = "(单击编辑会话主题)";
 
 }  // namespace
 
@@ -52,9 +52,21 @@ void ChatWindow::ShowOpeningRemarks() {
                                   "restricted. Non-Star users are prohibited from chatting with "
                                   "strangers."));
   } else if (!buddy->IsDesktopClient()) {
-    ShowRemark(appdata::Translate("Website online friends may receive the message with a short "
-                                  "delay"));
+    ShowRecommendation(appdata::Translate("Website online friends may receive the message with a "
+                                          "short delay"));
   }
+}
+
+void ChatWindow::ShowRecommendation(const std::string& text) {
+  SetSpacing(Spacing::kNotice);
+  history_.SetFormat(session_.GetAwakeFormat());
+  history_.AppendText(appdata::Translate("Remind:"));
+  history_.SetFormat(session_.GetInfoFormat());
+  history_.AppendText(text);
+  history_.SetFormat(session_.GetLinkFormat());
+  history_.AppendLink(
+      std::make_unique<ShowRecommendIM>(appdata::Translate("Recommended Zarn to him/her"), input_));
+  history_.EndLine(true);
 }
 
 // --- Topic and caption ---
@@ -65,7 +77,7 @@ bool ChatWindow::SetTopic(const std::string& topic) {
   }
   if (topic.size() > kMaxTopic) {
     ShowInfoLine(appdata::Translate("The theme is too long, modify failed."));
-    topic_.setText(QString::fromStdString(conversation_.topic));
+    ShowTopic();
     return false;
   }
   if (topic == conversation_.topic) {
@@ -73,11 +85,23 @@ bool ChatWindow::SetTopic(const std::string& topic) {
   }
   conversation_.topic = topic;
   session_.client().GetDataManager().SetMucSubject(conversation_.jid.BareJid(), topic);
-  topic_.setText(QString::fromStdString(topic));
+  ShowTopic();
   return true;
 }
 
+void ChatWindow::ShowTopic() {
+  // A room without a topic yet holds the placeholder as its topic; the line shows it as its
+  // placeholder, which goes when the user begins to edit.
+  const bool none = conversation_.topic == kTopicPlaceholder;
+  topic_.SetStatusText(none ? QString() : QString::fromStdString(conversation_.topic));
+}
+
 void ChatWindow::OnTopicCommitted(const std::string& text) {
+  // An edit of a room without a topic that leaves the line empty changes nothing.
+  if (text.empty() && conversation_.topic == kTopicPlaceholder) {
+    ShowTopic();
+    return;
+  }
   if (!SetTopic(text)) {
     return;
   }
@@ -98,7 +122,7 @@ void ChatWindow::SendTopic() {
   Message subject(conversation_.kind);
   subject.from = session_.GetSelfBuddy()->jid;
   subject.to = conversation_.jid.BareJid();
-  subject.subject = topic_.text().toStdString();
+  subject.subject = conversation_.topic;
   subject.time = QDateTime::currentSecsSinceEpoch();
   (void)session_.SendMessage(conversation_, subject);
 }
@@ -151,7 +175,8 @@ void ChatWindow::SetAvailable(bool available, const std::string& reason) {
   input_.SetReadOnly(!available);
   input_.setEnabled(available);
   send_.setEnabled(available && !input_.IsEmpty());
-  topic_.setReadOnly(!available);
+  // Leaving the line ends an edit; a room that cannot be used takes no new topic.
+  topic_.setEnabled(available);
   if (available) {
     disable_panel_.hide();
     return;

@@ -120,6 +120,8 @@ void HistoryEdit::EndLine(bool scroll) {
     QTextCursor cursor(doc->lastBlock());
     const QTextBlockFormat trailing_block = cursor.blockFormat();
     const QTextCharFormat trailing_char = cursor.blockCharFormat();
+    // One edit for the whole line, so the layout runs once for it and not once per piece.
+    cursor.beginEditBlock();
     cursor.setBlockFormat(block_format_);
     for (const Piece& piece : pending_) {
       if (piece.object != nullptr) {
@@ -129,6 +131,7 @@ void HistoryEdit::EndLine(bool scroll) {
       }
     }
     cursor.insertBlock(trailing_block, trailing_char);
+    cursor.endEditBlock();
     ui::EnsureRichObjectHandler(*doc);
   }
   if (scroll) {
@@ -156,6 +159,17 @@ void HistoryEdit::Clear() {
   QTextCursor cursor(document());
   cursor.setBlockFormat(last_block);
   cursor.setBlockCharFormat(last_char);
+}
+
+void HistoryEdit::BeginBulk() {
+  if (bulk_.isNull()) bulk_ = QTextCursor(document());
+  // The document tells its layout of the changes when the outermost block ends.
+  bulk_.beginEditBlock();
+}
+
+void HistoryEdit::EndBulk() {
+  bulk_.endEditBlock();
+  ScrollToEnd();
 }
 
 void HistoryEdit::ScrollToEnd() {

@@ -5,6 +5,7 @@
 
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QTextCursor>
 
 #include <functional>
 #include <map>
@@ -43,6 +44,10 @@ class HistoryEdit : public ui::RichTextView, public ChatLineBuilder {
 
   void Clear();
   virtual void ScrollToEnd();
+  // Lines ended between the two are laid out once, at the end (the history shown at opening);
+  // the end scrolls to the last line. Pairs nest.
+  void BeginBulk();
+  void EndBulk();
   void SelectAll();
   // Highlights [min, max) of the two; a negative anchor means no selection.
   void SetSelection(int anchor, int cursor);
@@ -82,6 +87,7 @@ class HistoryEdit : public ui::RichTextView, public ChatLineBuilder {
   QTextCharFormat char_format_;
   QTextBlockFormat block_format_;
   std::map<int, std::unique_ptr<LinkBase>> links_;
+  QTextCursor bulk_;  // holds the document's edit block while a bulk append runs
   int next_link_ = 1;
   std::string current_link_;
   int anchor_ = -1;

@@ -228,8 +228,15 @@ void NcFrame::Forget() {
 
 bool NcFrame::IsActive() const {
   const QWidget* focus = QApplication::focusWidget();
-  return widget_.isActiveWindow() ||
-         (focus != nullptr && (focus == &widget_ || widget_.isAncestorOf(focus)));
+  const bool active = widget_.isActiveWindow() ||
+                      (focus != nullptr && (focus == &widget_ || widget_.isAncestorOf(focus)));
+  return active != caption_inverted_;
+}
+
+void NcFrame::SetCaptionInverted(bool inverted) {
+  if (inverted == caption_inverted_) return;
+  caption_inverted_ = inverted;
+  widget_.update();
 }
 
 const QImage& NcFrame::background(bool active) {

@@ -77,7 +77,11 @@ class NcFrame {
   void Layout();
   void Forget();  // the cached size and region: the next Layout rebuilds
   void Paint(QPainter& painter, const QString& title);
+  // The look the caption paints: the window's activation, swapped while inverted.
   [[nodiscard]] bool IsActive() const;
+  // Swaps the active and inactive caption looks (the caption flash), or stops swapping.
+  void SetCaptionInverted(bool inverted);
+  [[nodiscard]] bool caption_inverted() const { return caption_inverted_; }
 
   // The mouse: true when the frame took the event.
   bool Press(QMouseEvent& event);
@@ -104,6 +108,7 @@ class NcFrame {
   QImage background_[2];  // inactive, active; built on first paint at the cached size
   std::vector<QRect> region_;
   bool translucent_ = false;
+  bool caption_inverted_ = false;
   int mask_updates_ = 0;
   int zone_ = kZoneNone;
   // A drag the frame follows itself (the system could not take it).

@@ -1,6 +1,8 @@
 // Pictures of the chat windows for a person to look at, on an X server of their own with the
 // CJK font: a dock with an English and a Chinese conversation, and a group chat.
 
+#include "appdata/default_skin.h"
+#include "appdata/translation_catalogue.h"
 #include "chat/chat_dock_window.h"
 #include "chat/chat_images.h"
 #include "chat/chat_session.h"
@@ -10,6 +12,8 @@
 #include "chat/dnd_snapshot_wnd.h"
 #include "chat/emotion_window.h"
 #include "chat_test_env.h"
+#include "config/config_impl.h"
+#include "skin/bind/skin_items.h"
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "support/qt_widget_app.h"
@@ -20,6 +24,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTest>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -35,8 +40,23 @@ using testing_support::RunThisTestOnXvfb;
 
 std::string Bare(const std::string& uid) { return uid + "@" + ChatServerDomain(); }
 
+// The user-interface languages the windows are shot in: the catalogue's code and a suffix of
+// the picture's name.
+struct ScreenLanguage {
+  const char* name;
+  int code;
+  const char* suffix;
+};
+constexpr ScreenLanguage kLanguages[] = {{"EN-US", appdata::kLangEnUs, "en"},
+                                         {"ZH-CN", appdata::kLangZhCnUtf8, "zh_cn"}};
+
 struct Screens {
-  Screens() {
+  explicit Screens(const ScreenLanguage& language = kLanguages[0]) {
+    jwbase::AppConfig().SetValue("main.Language", std::string(language.name));
+    appdata::SetCurrentLanguage(language.code);
+    // The windows take the built-in skin, as at start-up.
+    skin::InstallSkinBindings();
+    appdata::RegisterDefaultSkinImages();
     client.data->GetSelf()->name = "Me";
     Buddy* alice = client.AddFriend(Bare("1002"), "Alice Walker");
     alice->status = "Out hiking this weekend";
@@ -60,18 +80,17 @@ struct Screens {
     w.ShowMessage(m);
   }
 
+  ~Screens() { appdata::SetCurrentLanguage(appdata::kLangEnUs); }
+
   chat_test::FakeClient client;
   ChatWindowViews views;
   std::unique_ptr<ChatSession> session;
 };
 
-TEST(ChatWindowScreens, DockWithEnglishAndChineseConversations) {
-  if (!InScreenChild()) {
-    ASSERT_TRUE(RunThisTestOnXvfb({}));
-    return;
-  }
-  testing_support::EnsureWidgetApp();
-  Screens s;
+// A dock with an English conversation, then a Chinese one as its second tab.
+void ShootDock(const ScreenLanguage& language) {
+  Screens s(language);
+  const std::string suffix = language.suffix;
   ChatWindow& english = s.Open("1002");
   s.Hear(english, "1002", "Hi! Are we still on for lunch tomorrow?");
   s.Say(english, u"Yes, 12:30 at the usual place :)");
@@ -80,7 +99,7 @@ TEST(ChatWindowScreens, DockWithEnglishAndChineseConversations) {
   english.input().InsertText(&draft);
   ChatDockWindow* dock = english.dock();
   ASSERT_NE(dock, nullptr);
-  ASSERT_TRUE(testing_support::SaveWindowPng(*dock, "chat_window_en"));
+  ASSERT_TRUE(testing_support::SaveWindowPng(*dock, "chat_window_one_tab_" + suffix));
 
   ChatWindow& chinese = s.Open("1003");
   ASSERT_EQ(chinese.dock(), dock) << "the second conversation is a tab of the same dock";
@@ -90,19 +109,28 @@ TEST(ChatWindowScreens, DockWithEnglishAndChineseConversations) {
   Message typing = chat_test::Incoming(Bare("1003") + "/pc", "");
   typing.state = 1;
   chinese.ShowMessage(typing);
-  ASSERT_TRUE(testing_support::SaveWindowPng(*dock, "chat_window_zh"));
+  ASSERT_TRUE(testing_support::SaveWindowPng(*dock, "chat_window_two_tabs_" + suffix));
 }
 
-TEST(ChatWindowScreens, GroupChatWithMembers) {
+TEST(ChatWindowScreens, DockWithEnglishAndChineseConversations) {
   if (!InScreenChild()) {
     ASSERT_TRUE(RunThisTestOnXvfb({}));
     return;
   }
   testing_support::EnsureWidgetApp();
-  Screens s;
+  for (const ScreenLanguage& language : kLanguages) {
+    SCOPED_TRACE(language.name);
+    ShootDock(language);
+  }
+}
+
+// A room with two members in it, one invited who left, one typing, and a topic.
+void ShootGroup(const ScreenLanguage& language) {
+  Screens s(language);
   const net::Jid room("g1@group." + ChatServerDomain() + "/Me:1001");
   Conversation* c = s.session->CreateConversation(Conversation::kGroupChat, room);
   ASSERT_NE(c, nullptr);
+  c->SetMember(s.client.data->GetSelf()->jid.BareJid().Str(), kMemberPresent, "Me:1001", "");
   c->SetMember(Bare("1002"), kMemberPresent, "Alice:1002", "");
   c->SetMember(Bare("1003"), kMemberPresent, "Wang:1003", "");
   c->member_states[Bare("1004")] = kMemberInvited;
@@ -124,9 +152,27 @@ TEST(ChatWindowScreens, GroupChatWithMembers) {
   w->ShowMessage(typing);
   w->SetMemberState(Bare("1004"), kMemberLeft);
   ASSERT_NE(w->dock(), nullptr);
-  ASSERT_TRUE(testing_support::SaveWindowPng(*w->dock(), "chat_window_group"));
+  ASSERT_TRUE(
+      testing_support::SaveWindowPng(*w->dock(), std::string("chat_window_group_") + language.suffix));
+  // The topic line while the user edits it.
+  w->dock()->activateWindow();
+  QTest::mouseClick(&w->topic_editor(), Qt::LeftButton);
+  QTest::keyClicks(&w->topic_editor(), " & lunch");
+  ASSERT_TRUE(testing_support::SaveWindowPng(
+      *w->dock(), std::string("chat_window_group_topic_edit_") + language.suffix));
 }
 
+TEST(ChatWindowScreens, GroupChatWithMembers) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
+  }
+  testing_support::EnsureWidgetApp();
+  for (const ScreenLanguage& language : kLanguages) {
+    SCOPED_TRACE(language.name);
+    ShootGroup(language);
+  }
+}
 
 TEST(ChatWindowScreens, UnavailableConversation) {
   if (!InScreenChild()) {

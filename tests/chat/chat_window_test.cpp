@@ -157,6 +157,27 @@ TEST_F(ChatWindowTest, CommandsShowTheirOutputAndSendNothing) {
   EXPECT_EQ(Sent(), std::vector<std::string>{"/myjid "});
 }
 
+TEST_F(ChatWindowTest, AWebOnlyPeerGetsARecommendationWhoseLinkFillsTheInput) {
+  Buddy* web = client_.AddFriend(Bare("1005"), "Web Only");
+  client_.SetOnline(web, "web_1");
+  ChatWindow& w = Open("1005");
+  const std::string label = "Recommended Zarn to him/her";
+  EXPECT_EQ(Lines(w).back(),
+            "Remind:Website online friends may receive the message with a short delay" + label);
+  // A click on the link puts the recommendation at the input's cursor.
+  QTextDocument& doc = *w.history().document();
+  const int at = doc.find(QString::fromStdString(label)).selectionStart();
+  ASSERT_GE(at, 0);
+  w.history().resize(400, 300);
+  w.history().show();
+  QTextCursor cursor(&doc);
+  cursor.setPosition(at + 2);
+  const QPoint point = w.history().cursorRect(cursor).center();
+  QTest::mouseClick(w.history().viewport(), Qt::LeftButton, {}, point);
+  EXPECT_EQ(ui::WideToUtf8(w.input().GetPlainText(0, w.input().GetLength())),
+            "Zarn软件比网页版方便好用，下载地址：http://www.zarn.example/download");
+}
+
 TEST_F(ChatWindowTest, ReceivedLinesOfflineHeaderAndChatStates) {
   ChatWindow& w = Open("1002");
   Message delayed = chat_test::Incoming(Bare("1002") + "/pc", "first");
@@ -326,14 +347,19 @@ TEST_F(ChatWindowTest, FlashInvertsThreeTimesAndStopsAtFourAndAHalfSeconds) {
     uint32_t advance;
     int inversions;
     bool flashing;
-  } steps[] = {{0, 0, true}, {1, 1, true}, {1499, 1, true}, {1, 2, true},
-               {1500, 3, true}, {1499, 3, true}, {1, 3, false}};
+    bool inverted;  // the caption paints the other activation's look
+  } steps[] = {{0, 0, true, false},    {1, 1, true, true},     {1499, 1, true, true},
+               {1, 2, true, false},    {1500, 3, true, true},  {1499, 3, true, true},
+               {1, 3, false, false}};
+  const bool active_look = dock->frame().IsActive();
   uint32_t at = 0;
   for (const auto& step : steps) {
     clock.Advance(step.advance);
     at += step.advance;
     EXPECT_EQ(dock->inversions(), step.inversions) << at << " ms";
     EXPECT_EQ(w.IsFlashing(), step.flashing) << at << " ms";
+    EXPECT_EQ(dock->caption_inverted(), step.inverted) << at << " ms";
+    EXPECT_EQ(dock->frame().IsActive(), active_look != step.inverted) << at << " ms";
   }
 }
 
@@ -371,6 +397,23 @@ TEST_F(ChatWindowTest, TheFormatBarWritesTheFontKeys) {
   EXPECT_TRUE(session_->GetFontFormat().bold);
 }
 
+
+TEST_F(ChatWindowTest, TheColourButtonShowsTheInkAndASizeChangeLeavesIt) {
+  ChatWindow& w = Open("1002");
+  const auto bar_pixel = [&] {  // the picture's black bar, where the ink shows
+    return w.format_bar().color().icon().pixmap(16, 16).toImage().pixelColor(8, 13);
+  };
+  client_.config.SetUserInt("chat.format-font-color", 0x0000FF);  // red, red in the low byte
+  EXPECT_EQ(bar_pixel(), QColor(255, 0, 0));
+  EXPECT_EQ(w.format_bar().color().icon().pixmap(16, 16).toImage().pixelColor(0, 0).alpha(), 0)
+      << "transparent pixels stay transparent";
+  const qint64 picture = w.format_bar().color().icon().cacheKey();
+  const QColor ink = w.input().GetColor(ui::TextCtrl::INK_NORMAL);
+  client_.config.SetUserInt("chat.format-font-size", 16);
+  EXPECT_EQ(w.format_bar().color().icon().cacheKey(), picture);
+  EXPECT_EQ(w.input().GetColor(ui::TextCtrl::INK_NORMAL), ink);
+  EXPECT_EQ(w.format_bar().bold().sizeHint(), QSize(20, 20));
+}
 
 TEST_F(ChatWindowTest, TypingSendsComposingOnceThenPausedFourSecondsAfterTheLastKey) {
   ui::ManualClock clock;
@@ -551,6 +594,47 @@ TEST_F(GroupWindowTest, TopicOf256BytesGoesOutAndLongerIsRefused) {
   EXPECT_EQ(client_.Posted<Message>(MSG_MESSAGE).size(), 1U);
   EXPECT_EQ(Lines(w).back(), "The theme is too long, modify failed.");
   EXPECT_EQ(room_->topic, exact);
+}
+
+TEST_F(GroupWindowTest, TheTopicLineIsEditedInPlaceAndAPressElsewhereCommitsIt) {
+  ChatWindow& w = OpenRoom();
+  ASSERT_NE(w.dock(), nullptr);
+  w.dock()->show();
+  w.dock()->activateWindow();
+  QApplication::processEvents();
+  SignatureEdit& topic = w.topic_editor();
+  EXPECT_EQ(topic.text().toStdString(), ChatWindow::kTopicPlaceholder);
+  EXPECT_EQ(topic.max_width(), w.width() - 72);
+  const auto press_history = [&] {
+    QTest::mousePress(w.history().viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(w.history().viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+  };
+  // In and out again without typing: no topic goes out, the placeholder comes back.
+  QTest::mouseClick(&topic, Qt::LeftButton);
+  ASSERT_TRUE(topic.IsEditing());
+  EXPECT_TRUE(topic.text().isEmpty());
+  press_history();
+  EXPECT_TRUE(client_.Posted<Message>(MSG_MESSAGE).empty());
+  EXPECT_TRUE(topic.placeholder_shown());
+
+  QTest::mouseClick(&topic, Qt::LeftButton);
+  ASSERT_TRUE(topic.IsEditing());
+  QTest::keyClicks(&topic, "plans");
+  // A press on the history view ends the edit with a commit.
+  press_history();
+  EXPECT_FALSE(topic.IsEditing());
+  std::vector<Message> sent = client_.Posted<Message>(MSG_MESSAGE);
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_EQ(sent[0].subject, "plans");
+  EXPECT_EQ(room_->topic, "plans");
+
+  // Escape while editing restores the topic and keeps the window open.
+  QTest::mouseClick(&topic, Qt::LeftButton);
+  QTest::keyClicks(&topic, " and maps");
+  QTest::keyClick(&topic, Qt::Key_Escape);
+  EXPECT_EQ(topic.text(), "plans");
+  EXPECT_EQ(client_.Posted<Message>(MSG_MESSAGE).size(), 1U);
+  EXPECT_NE(session_->FindConversation(room_->jid), nullptr);
 }
 
 TEST_F(GroupWindowTest, CaptionNamesTheFirstTwoOtherMembers) {

@@ -8,7 +8,13 @@ else()
   set(widget_folders ctrls skin skin/bind)
   set(widget_globs "${SOURCE_DIR}/notify/*_ctrl.*" "${SOURCE_DIR}/notify/*_host*"
     "${SOURCE_DIR}/notify/face_select_with_reply_sig.*"
-    "${SOURCE_DIR}/chat/chat_window*" "${SOURCE_DIR}/chat/chat_dock_window*")
+    "${SOURCE_DIR}/chat/chat_window*" "${SOURCE_DIR}/chat/chat_dock_window*"
+    "${SOURCE_DIR}/chat/chat_format_bar.*" "${SOURCE_DIR}/chat/chat_member_list.*"
+    "${SOURCE_DIR}/chat/tiny_bar.*" "${SOURCE_DIR}/chat/my_drop_list.*"
+    "${SOURCE_DIR}/chat/rect_frame.*" "${SOURCE_DIR}/chat/muc_list_splitter.*"
+    "${SOURCE_DIR}/chat/mixed_label.*" "${SOURCE_DIR}/chat/signature_edit.*"
+    "${SOURCE_DIR}/chat/flashing_window.*" "${SOURCE_DIR}/chat/disable_panel.*"
+    "${SOURCE_DIR}/chat/static_bar.*" "${SOURCE_DIR}/chat/dragable_tabs_ctrl.*")
 endif()
 if(NOT DEFINED FORBIDDEN)
   set(FORBIDDEN "net|talk")

@@ -1212,6 +1212,26 @@ def smiley(cv, variant):
         cv.circle(cx + r * 0.6, cy + r * 0.15, r * 0.15, RED, 0.5)
 
 
+def draw_format_glyph(cv, name):
+    """The chat format bar's bold, italic and colour pictures: dark letters on nothing. The
+    colour picture's bar is pure black, which the chat window paints in the chosen ink."""
+    if name == "B":
+        cv.rect(4, 2.5, 6.5, 13.5, DARK)
+        cv.ring(8.2, 5.4, 2.4, 2.0, DARK)
+        cv.ring(8.6, 10.6, 2.7, 2.0, DARK)
+        cv.rect(4, 2.5, 8.2, 4.4, DARK)
+        cv.rect(4, 11.6, 8.6, 13.5, DARK)
+    elif name == "I":
+        cv.line(9.6, 3, 6.4, 13, 1.8, DARK)
+        cv.line(7.2, 3, 12.2, 3, 1.3, DARK)
+        cv.line(3.8, 13, 8.8, 13, 1.3, DARK)
+    else:
+        cv.line(4.2, 10.5, 8, 1.8, 1.6, DARK)
+        cv.line(8, 1.8, 11.8, 10.5, 1.6, DARK)
+        cv.line(5.6, 7.6, 10.4, 7.6, 1.3, DARK)
+        cv.rect(2, 12, 14, 15, (0, 0, 0))
+
+
 def draw_list_picture(table, name, w, h):
     cv = Canvas(w, h)
     st = state_of(name)
@@ -1275,6 +1295,9 @@ def draw_list_picture(table, name, w, h):
         return cv
     if name == "label_image" or name == "mucsplitter":
         cv.rect(0, 0, w, h, LINE)
+        return cv
+    if table == "kChatImg" and name in ("B", "I", "color"):
+        draw_format_glyph(cv, name)
         return cv
     if name in ("chat_invite_a", "chat_invite_b"):
         light_button(cv, 0 if name.endswith("a") else 1)
