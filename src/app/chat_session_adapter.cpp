@@ -48,6 +48,10 @@ bool ClientChatClient::TakePendingMessages(const std::string& node, std::vector<
   return client_.TakePendingMessages(node, out);
 }
 
+void ClientChatClient::DropPendingMessages(const std::string& node) {
+  client_.DropPendingMessages(node);
+}
+
 bool ClientChatClient::AddToChatNotify(const std::string& node, const Message& message) {
   BuddyChatMessageData* record = nullptr;
   if (!client_.FindChatNotify(node, record)) {

@@ -29,6 +29,7 @@ class ClientChatClient final : public ChatClient {
                   const FileShareManifest& manifest) override;
   void QueuePendingMessage(const std::string& node, const Message& message) override;
   bool TakePendingMessages(const std::string& node, std::vector<Message>& out) override;
+  void DropPendingMessages(const std::string& node) override;
   bool AddToChatNotify(const std::string& node, const Message& message) override;
   void RaiseChatNotify(const std::string& node, const net::Jid& sender,
                        const Message& message) override;

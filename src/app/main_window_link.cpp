@@ -6,6 +6,7 @@
 #include "mainwnd/init_panel.h"
 #include "mainwnd/main_window.h"
 #include "mainwnd/main_wnd_client.h"
+#include "net/jid.h"
 #include "social/fb_user_config_info.h"
 #include "storage/jid_convert.h"
 #include "talk/talk_pump.h"
@@ -54,8 +55,9 @@ class ClientMainWindow final : public MainWndClient,
   [[nodiscard]] int GetPendingMessageCount() const override {
     return client_.GetPendingConversationCount();
   }
+  // The panel asks by chat address; the chat session queues by the address's node.
   [[nodiscard]] bool HasPendingMessages(const std::string& jid) const override {
-    return client_.HasPendingMessages(jid);
+    return client_.HasPendingMessages(net::Jid(jid).node());
   }
   [[nodiscard]] int GetBuddyApplyCount() const override { return client_.GetBuddyApplyCount(); }
   [[nodiscard]] int GetLastLoginError() const override {

@@ -37,9 +37,11 @@ class ChatClient {
   virtual void ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
                           const FileShareManifest& manifest) = 0;
 
-  // Messages that arrived while their conversation had no window, by jid node.
+  // Messages that arrived while their conversation had no window, by jid node. Taking copies a
+  // queue; it stays (and counts as waiting) until it is dropped.
   virtual void QueuePendingMessage(const std::string& node, const Message& message) = 0;
   virtual bool TakePendingMessages(const std::string& node, std::vector<Message>& out) = 0;
+  virtual void DropPendingMessages(const std::string& node) = 0;
 
   // The chat notification of a sender (by jid node): adds the message to the record the
   // client still holds and answers true, or answers false when it holds none (also when the

@@ -109,6 +109,9 @@ ChatWindowView* ChatSession::EnsureWindow(Conversation& conversation) {
     for (const Message& message : queued) {
       ReplayMessage(message);
     }
+    // Replaying stored them; a queue left behind would stay waiting and be stored again when
+    // the log-out flushes the queues.
+    client_.DropPendingMessages(node);
   }
   DataManager& data = client_.GetDataManager();
   if (Buddy* buddy = data.FindBuddy(conversation.jid); buddy != nullptr && buddy->flag) {

@@ -149,5 +149,32 @@ TEST_F(ChatSessionAdapterTest, LogOutFollowsTheUsersOwnHistorySettings) {
   EXPECT_TRUE(HistoryBodies(self, Jid("100"), Message::kChat).empty());
 }
 
+// Opening the conversation shows what waited and takes it out of the queue: nothing counts as
+// waiting any more, and flushing the queues (as the log-out does) does not store the shown
+// messages a second time.
+TEST_F(ChatSessionAdapterTest, OpeningTheConversationEmptiesItsQueue) {
+  const std::string self = Jid("4711");
+  Buddy* friend_record = AddFriend("100", 0);
+  ASSERT_NE(friend_record, nullptr);
+  Message message(Message::kChat);
+  message.from = net::Jid(Jid("100") + "/pc");
+  message.to = net::Jid(self);
+  message.time = kNow;
+  for (const char* body : {"are you there?", "call me"}) {
+    message.body = body;
+    real_chat_->session().OnMessage(message);
+  }
+  ASSERT_EQ(client_->GetPendingConversationCount(), 1);
+
+  ASSERT_NE(real_chat_->session().OpenChatWith(*friend_record), nullptr);
+  ASSERT_EQ(views_.created.size(), 1U);
+  EXPECT_FALSE(client_->HasPendingMessages("100"));
+  EXPECT_EQ(client_->GetPendingConversationCount(), 0);
+
+  client_->FlushPendingMessages();  // what the log-out does with the queues
+  EXPECT_EQ(HistoryBodies(self, Jid("100"), Message::kChat),
+            (std::vector<std::string>{"are you there?", "call me"}));
+}
+
 }  // namespace
 }  // namespace jwtalk

@@ -115,10 +115,13 @@ bool FakeClient::TakePendingMessages(const std::string& node, std::vector<jwtalk
   if (found == pending.end()) {
     return false;
   }
-  out = std::move(found->second);
-  pending.erase(found);
-  notifications.erase(node);  // the window took the messages: the record goes too
+  out = found->second;  // as the Client: the queue stays until it is dropped
   return true;
+}
+
+void FakeClient::DropPendingMessages(const std::string& node) {
+  pending.erase(node);
+  notifications.erase(node);  // the window took the messages: the record goes too
 }
 
 bool FakeClient::AddToChatNotify(const std::string& node, const jwtalk::Message& m) {

@@ -133,6 +133,7 @@ class FakeClient final : public jwtalk::ChatClient {
     pending[node].push_back(m);
   }
   bool TakePendingMessages(const std::string& node, std::vector<jwtalk::Message>& out) override;
+  void DropPendingMessages(const std::string& node) override;
   bool AddToChatNotify(const std::string& node, const jwtalk::Message& m) override;
   void RaiseChatNotify(const std::string& node, const net::Jid& /*sender*/,
                        const jwtalk::Message& m) override {
