@@ -2,6 +2,7 @@
 // real statistics tool), the token exchange and its failures, and the profile load that hands
 // the user's chat address to the Client.
 
+#include "base/async_http_request.h"
 #include "base/service_settings.h"
 #include "base/stat_tool.h"
 #include "ctrls/browser_ctrl.h"
@@ -44,6 +45,11 @@ class LoginPanelReports : public ::testing::Test {
   }
   void TearDown() override {
     panel_.reset();
+    // The reports are requests that delete themselves when they end: the server having seen
+    // one does not mean its answer has come back yet, and one still running at exit leaks.
+    EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(
+        [] { return jwbase::AsyncHttpRequest::LiveCountForTesting() == 0; }, 10s))
+        << "every report has ended";
     jwbase::GetStatTool().set_url("");
     jwbase::SetServiceSettings(saved_);
   }
