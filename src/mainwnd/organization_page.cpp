@@ -45,13 +45,10 @@ void OrganizationPage::Load() { tree_.Load(); }
 void OrganizationPage::RunSearch() {
   const bool filtering = !SearchEdit::IsBlankText(search_edit_.text());
   UpdateClearButton();
-  if (tree_.search_active == filtering) {
-    tree_.Rebuild();
-    return;
-  }
+  const bool switched = tree_.search_active != filtering;
   tree_.search_active = filtering;
   tree_.Rebuild();
-  if (tree_.GetCursor() <= 0) {
+  if (switched && tree_.GetCursor() <= 0) {
     tree_.ScrollTo(0);
   }
 }
