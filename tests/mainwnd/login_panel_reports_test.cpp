@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace jwtalk {
 namespace {
 
@@ -54,14 +57,21 @@ class LoginPanelReports : public ::testing::Test {
     jwbase::SetServiceSettings(saved_);
   }
 
-  // The report targets the statistics server has received, in order (the statistics tool
-  // encodes every value once more).
+  // The report targets the statistics server has received (the statistics tool encodes every
+  // value once more). Each report is a request of its own, so two sent together may arrive in
+  // either order.
   std::vector<std::string> Reports() const {
     std::vector<std::string> out;
     for (const auto& request : server_.requests()) {
       if (request.path == "/stat") out.push_back(request.target);
     }
     return out;
+  }
+  size_t ReportsWith(std::string_view fragment) const {
+    const auto reports = Reports();
+    return static_cast<size_t>(std::count_if(reports.begin(), reports.end(), [&](const auto& r) {
+      return r.find(fragment) != std::string::npos;
+    }));
   }
   bool WaitForReports(size_t count) {
     return testing_support::WaitUntilProcessingEvents(
@@ -80,10 +90,9 @@ TEST_F(LoginPanelReports, ADenialIsReportedTwiceAndCancels) {
                      "/connect/login_success.html?error=access_denied&error_description=The+"
                      "user+denied+your+request.");
   ASSERT_TRUE(WaitForReports(2));
-  const auto reports = Reports();
-  EXPECT_NE(reports[0].find("accessnaverror=access_denied-https%253A%252F%252F"), std::string::npos)
-      << reports[0];
-  EXPECT_NE(reports[1].find("accesstokenerr=cancel"), std::string::npos) << reports[1];
+  EXPECT_EQ(ReportsWith("accessnaverror=access_denied-https%253A%252F%252F"), 1u)
+      << testing::PrintToString(Reports());
+  EXPECT_EQ(ReportsWith("accesstokenerr=cancel"), 1u) << testing::PrintToString(Reports());
   EXPECT_EQ(cancels_, 1);
   EXPECT_TRUE(panel_->browser()->isHidden());
 }
@@ -100,11 +109,10 @@ TEST_F(LoginPanelReports, TheRedirectsTokenIsExchangedAndTheUserStarts) {
   const auto exchange = server_.LastRequest("/oauth/access_token");
   ASSERT_TRUE(exchange.has_value());
   EXPECT_NE(exchange->target.find("fb_exchange_token=SHORT"), std::string::npos);
-  const auto reports = Reports();
-  ASSERT_GE(reports.size(), 2u);
-  EXPECT_NE(reports[0].find("accesstoken=1"), std::string::npos) << reports[0];
-  EXPECT_NE(reports[1].find("exchangetoken=1"), std::string::npos) << reports[1];
-  for (const std::string& report : reports) {
+  ASSERT_TRUE(WaitForReports(2));
+  EXPECT_EQ(ReportsWith("accesstoken=1"), 1u) << testing::PrintToString(Reports());
+  EXPECT_EQ(ReportsWith("exchangetoken=1"), 1u) << testing::PrintToString(Reports());
+  for (const std::string& report : Reports()) {
     EXPECT_EQ(report.find("SHORT"), std::string::npos) << report;
     EXPECT_EQ(report.find("LONG"), std::string::npos) << report;
   }
@@ -122,7 +130,7 @@ TEST_F(LoginPanelReports, FailedExchangesRetryTwiceUnseenThenShowTheDialog) {
     ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return exchanges() == round; },
                                                            10s));
     ASSERT_TRUE(WaitForReports(static_cast<size_t>(2 * round)));
-    EXPECT_NE(Reports().back().find("exchangetokenerr=400"), std::string::npos);
+    EXPECT_EQ(ReportsWith("exchangetokenerr=400"), static_cast<size_t>(round));
     if (round < LoginPanel::kMaxSilentExchanges) {
       EXPECT_TRUE(panel_->browser()->isHidden());
       // The reload comes 1 s, then 2 s later.
