@@ -33,8 +33,13 @@ std::string ChatDockWindow::TabLabel(const std::string& caption) {
 
 ChatDockWindow::ChatDockWindow(ChatWndManager& manager) : manager_(manager), tabs_(this) {
   ctrls::BindWindowSkin(*this, "window_chat");
-  setMinimumSize(502, 472);
-  resize(502, 472);
+  // A pane is never smaller than 502 by 472, so neither is the dock's page area: a smaller one
+  // would cut off the pane's send bar.
+  setMinimumSize(SizeForPane(QSize(502, 472)));
+  resize(minimumSize());
+  // The strip lays its page area out when it is resized itself, which for a dock not yet shown
+  // happens only at the first show: the panes follow the page area, not the dock's own resize.
+  tabs_.page_area().installEventFilter(this);
   tabs_.WhenSet = [this] { UpdateTitle(); };
   tabs_.WhenMoveTab = [this](int from, int to) { return MoveTab(from, to); };
   tabs_.WhenDragOff = [this](ctrls::TabsBase::Tab* tab) { OnTabDragOff(tab); };
@@ -42,6 +47,7 @@ ChatDockWindow::ChatDockWindow(ChatWndManager& manager) : manager_(manager), tab
 }
 
 ChatDockWindow::~ChatDockWindow() {
+  tabs_.page_area().removeEventFilter(this);
   // The chat windows belong to their conversations: take them out before the children go.
   for (ChatWindow* w : chats_) {
     w->SetDock(nullptr);
@@ -54,10 +60,22 @@ ChatDockWindow::~ChatDockWindow() {
 void ChatDockWindow::resizeEvent(QResizeEvent* event) {
   ctrls::AnimateNcWindow::resizeEvent(event);
   tabs_.setGeometry(rect().adjusted(1, kStripTop, -1, -2));
-  for (ChatWindow* w : chats_) {
-    w->setGeometry(tabs_.page_area().rect());
-  }
   PlaceTabCloseButtons();
+}
+
+QSize ChatDockWindow::SizeForPane(const QSize& pane) {
+  tabs_.setGeometry(rect().adjusted(1, kStripTop, -1, -2));
+  tabs_.LayoutTabs();
+  return pane + (size() - tabs_.page_area().size());
+}
+
+bool ChatDockWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == &tabs_.page_area()) {
+    for (ChatWindow* w : chats_) {
+      w->setGeometry(tabs_.page_area().rect());
+    }
+  }
+  return ctrls::AnimateNcWindow::eventFilter(watched, event);
 }
 
 void ChatDockWindow::showEvent(QShowEvent* event) {
@@ -225,8 +243,7 @@ bool ChatWndManager::Place(ChatWindow* w, bool only_hidden) {
   }
   auto* dock = new ChatDockWindow(*this);
   dock->WhenClosed = [this, dock] { OnDockClosed(dock); };
-  // The pane gets the preferred size: the dock window adds its caption and strip.
-  dock->resize(std::max(502, pane_size_.width() + 2), std::max(472, pane_size_.height() + 56));
+  dock->resize(dock->SizeForPane(pane_size_));
   docks_.push_back(dock);
   return take(dock);
 }

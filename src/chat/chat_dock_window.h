@@ -54,9 +54,12 @@ class ChatDockWindow final : public FlashingWindow<ctrls::AnimateNcWindow> {
   // A tab's label: captions longer than six bytes are cut to whole characters within six
   // bytes and get "...".
   [[nodiscard]] static std::string TabLabel(const std::string& caption);
+  // The window size whose page area is `pane`: the caption, the strip and its margins added.
+  [[nodiscard]] QSize SizeForPane(const QSize& pane);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -298,6 +299,26 @@ TEST(ChatDockWindowTest, TabLabelsCutWholeCharacters) {
 TEST(ChatDockWindowTest, PreferredSizeFollowsTheWorkArea) {
   EXPECT_EQ(ChatWindow::PreferredSizeFor({1920, 1040}), QSize(520, 572));
   EXPECT_EQ(ChatWindow::PreferredSizeFor({1280, 984}), QSize(426, 468));
+}
+
+TEST_F(ChatWindowTest, APaneFillsItsDockAtEverySize) {
+  // The manager sizes a new dock before it is shown, so the strip lays out its page area only
+  // at the first show; the pane must follow then, and at the dock's least size still fit.
+  ChatWindow& w = Open("1002");
+  ChatDockWindow* dock = w.dock();
+  ASSERT_NE(dock, nullptr);
+  dock->show();
+  QApplication::processEvents();
+  const QSize preferred = ChatWindow::PreferredSizeFor(
+      QApplication::primaryScreen()->availableGeometry().size());
+  EXPECT_EQ(w.geometry(), QRect(QPoint(0, 0), preferred.expandedTo(QSize(502, 472))));
+  EXPECT_EQ(w.geometry(), dock->tabs().page_area().rect());
+  for (const QSize size : {QSize(700, 700), dock->minimumSize()}) {
+    dock->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(w.geometry(), dock->tabs().page_area().rect()) << size.width() << "x" << size.height();
+  }
+  EXPECT_EQ(w.size(), QSize(502, 472));
 }
 
 TEST_F(ChatWindowTest, SixChatsMakeTwoDocksAndClosingTheFirstFiveDropsIt) {
