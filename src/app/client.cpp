@@ -595,8 +595,10 @@ void Client::Quit() {
 void Client::SaveForShutdown() {
   SaveConfigs();
   FlushPendingMessages();
-  if (data_manager_) {
-    data_manager_->FlushIfDirty();
+  // Written, not freed: the windows paint the records until the event loop ends, and a desktop
+  // session may go on after asking to save. The Client's destruction frees them in order.
+  if (data_manager_ && data_manager_->IsDirty()) {
+    (void)data_manager_->Flush();
   }
 }
 

@@ -1,0 +1,39 @@
+// What SIGTERM and the end of the desktop session save before the event loop ends: the contacts
+// reach the account file, and the records stay for the windows that still show them.
+
+#include "signed_on_client_test.h"
+#include "storage/account_db.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace jwtalk {
+namespace {
+
+using ClientShutdownTest = SignedOnClientTest;
+
+TEST_F(ClientShutdownTest, SavingWritesTheContactsAndKeepsTheRecordsTheWindowsShow) {
+  DataManager& data = *client_->GetDataManager();
+  const net::Jid jid("1002@" + ChatServerDomain());
+  Buddy* alice = data.AddBuddyInGroup(jid, "Friends");
+  ASSERT_NE(alice, nullptr);
+  alice->name = "Alice";
+
+  client_->SaveForShutdown();
+
+  // The event loop still runs (a paint of the friend list, or a session that goes on after
+  // saving), so the record must still be there.
+  EXPECT_EQ(data.FindBuddy(jid), alice);
+  EXPECT_EQ(alice->GetDisplayName(), "Alice");
+  std::string account_path;
+  std::string feed_path;
+  GetAccountDbPaths("4711", account_path, feed_path);
+  const auto db = data.OpenDbFile(account_path);
+  ASSERT_NE(db, nullptr);
+  SQLite::Statement name(*db, "select name from buddy where jid = ?");
+  name.bind(1, jid.Str());
+  ASSERT_TRUE(name.executeStep());
+  EXPECT_EQ(name.getColumn(0).getString(), "Alice");
+}
+
+}  // namespace
+}  // namespace jwtalk
