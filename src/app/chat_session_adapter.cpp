@@ -21,6 +21,10 @@ UserConfigManager& ClientChatClient::GetUserConfig() { return client_.GetUserCon
 
 PumpState ClientChatClient::GetPumpState() const { return client_.GetPumpState(); }
 
+contacts::ContactsClient& ClientChatClient::GetContactsClient() {
+  return client_.GetContactsClient();
+}
+
 void ClientChatClient::PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> data) {
   client_.GetTalkPump()->PostToTalkThread(id, std::move(data));
 }

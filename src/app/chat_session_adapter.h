@@ -21,6 +21,7 @@ class ClientChatClient final : public ChatClient {
   [[nodiscard]] DataManager& GetDataManager() override;
   [[nodiscard]] UserConfigManager& GetUserConfig() override;
   [[nodiscard]] PumpState GetPumpState() const override;
+  [[nodiscard]] contacts::ContactsClient& GetContactsClient() override;
   void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> data) override;
   void AcceptFileShare(FileShareSession* session, bool accept,
                        const std::string& folder) override;

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace contacts {
+class ContactsClient;
+}  // namespace contacts
+
 namespace jwtalk {
 
 class DataManager;
@@ -27,6 +31,8 @@ class ChatClient {
   [[nodiscard]] virtual DataManager& GetDataManager() = 0;
   [[nodiscard]] virtual UserConfigManager& GetUserConfig() = 0;
   [[nodiscard]] virtual PumpState GetPumpState() const = 0;
+  // What the contact rows of the chat windows (the group-chat member list) use of the client.
+  [[nodiscard]] virtual contacts::ContactsClient& GetContactsClient() = 0;
 
   // Every request of the chat code to the talk thread goes through here (the talk thread owns
   // the payload).

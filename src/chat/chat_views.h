@@ -32,7 +32,9 @@ class ChatWindowView {
   virtual void ShowInfoLine(const std::string& text) = 0;
   // Enables or disables the window, with a notice (none when empty).
   virtual void SetAvailable(bool available, const std::string& notice) = 0;
-  virtual void SetMemberState(const std::string& member_jid, int state) = 0;
+  // The member's row in the member list takes the state (a row is added when missing):
+  // 0, or -1 when no row could be added.
+  virtual int SetMember(const std::string& member_jid, int state) = 0;
   virtual void ClearMembers() = 0;
   virtual void UpdateCaption(const std::string& member_jid) = 0;
   // The conversation became a group chat.

@@ -2,6 +2,7 @@
 
 #include "appdata/presence_icons.h"
 #include "appdata/translation_catalogue.h"
+#include "chat/buddy_item_muc.h"
 #include "chat/chat_dock_window.h"
 #include "chat/chat_session.h"
 #include "chat/config_watch.h"
@@ -35,7 +36,6 @@ enum TimerId : int { kFlashTimer = 1 };
 constexpr int kHeaderHeight = 47;
 constexpr int kBottomRow = 45;
 constexpr int kInputHeight = 120;
-constexpr int kLeastListWidth = 150;
 constexpr char kCloseWithTransfer[] =
     "[+75 [+75 If you close the window, the file transfer will be aborted.&]Whether to close the "
     "window?]";
@@ -58,6 +58,7 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
       manager_(manager),
       header_(this),
       format_bar_(session.client().GetUserConfig()),
+      side_history_(&session.client().GetDataManager(), conversation.GetJidText()),
       disable_panel_(&input_container_) {
   header_.setObjectName("chat_header");
   for (QWidget* w : std::initializer_list<QWidget*>{&portrait_, &presence_, &name_, &topic_,
@@ -67,7 +68,6 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
                                                     &member_toggle_}) {
     w->setParent(&header_);
   }
-  portrait_.setFrameShape(QFrame::Box);
   portrait_.setAlignment(Qt::AlignCenter);
   name_.setTextFormat(Qt::PlainText);
   name_.setCursor(Qt::PointingHandCursor);
@@ -81,7 +81,12 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   topic_.setMaxLength(256);
 
   input_splitter_.setOrientation(Qt::Vertical);
+  // Outside in: the skin's history frame, the history tool bar (one-to-one windows), the
+  // margins.
+  ApplySkinFrames();
+  ctrls::AddFrame(history_, tiny_bar_);
   ctrls::AddFrame(history_, history_frame_);
+  tiny_bar_.history_button().WhenAction = [this] { ToggleSideHistory(); };
   input_splitter_.addWidget(&history_);
   auto* input_layout = new QVBoxLayout(&input_container_);
   input_layout->setContentsMargins(0, 0, 0, 0);
@@ -90,7 +95,10 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   skin::ApplySkin<QWidget>(&format_bar_.faces(), "chat_fontface");
   skin::ApplySkin<QWidget>(&format_bar_.sizes(), "chat_fontsize");
   input_layout->addWidget(&format_bar_);
-  input_layout->addWidget(&input_);
+  auto* panel_layout = new QVBoxLayout(&input_panel_);
+  panel_layout->setContentsMargins(2, 6, 1, 7);
+  panel_layout->addWidget(&input_);
+  input_layout->addWidget(&input_panel_);
   input_splitter_.addWidget(&input_container_);
   input_splitter_.setChildrenCollapsible(false);
   input_splitter_.setStretchFactor(0, 1);
@@ -99,10 +107,14 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   input_.setMinimumHeight(60);
   side_splitter_.addWidget(&input_splitter_);
   side_splitter_.addWidget(&members_);
+  side_splitter_.addWidget(&side_history_);
   side_splitter_.setChildrenCollapsible(false);
   side_splitter_.setStretchFactor(0, 1);
   side_splitter_.setStretchFactor(1, 0);
+  side_splitter_.setStretchFactor(2, 0);
   members_.setMinimumWidth(120);
+  side_history_.setMinimumWidth(120);
+  side_history_.hide();
 
   input_.SetMargins(2);
   ApplyFont();
@@ -225,6 +237,7 @@ void ChatWindow::ShowSendKeyMenu() {
 void ChatWindow::SetupOneToOne() {
   UpdatePeerHeader();
   members_.hide();
+  side_history_.SetSession(&session_);
   topic_.hide();
   ShowHistoryAtOpen();
   ShowOpeningRemarks();
@@ -238,13 +251,15 @@ void ChatWindow::SetupGroupChat() {
   status_line_.hide();
   ShowTopic();
   topic_.show();
+  // The side splitter holds the member list; the stored history is one-to-one only.
+  side_history_.hide();
+  ctrls::RemoveFrame(history_, tiny_bar_);
   members_.show();
   member_toggle_.show();
   panes_sized_ = false;
   DataManager& data = session_.client().GetDataManager();
   data.SignalBuddyGroupChanged.disconnect(this);
   data.SignalBuddyGroupChanged.connect(this, &ChatWindow::OnBuddyChanged);
-  RefreshMembers();
   ShowHistoryAtOpen();
   input_.setFocus();
   PlaceControls();
@@ -257,8 +272,10 @@ std::string ChatWindow::GetCaption() const { return name_.text().toStdString(); 
 void ChatWindow::UpdatePeerHeader() {
   if (conversation_.IsGroup()) {
     UpdateCaption({});
+    SetupMemberList();
     return;
   }
+  SetupMemberList();
   DataManager& data = session_.client().GetDataManager();
   const Buddy* buddy = data.GetOrCreateBuddy(conversation_.jid.BareJid());
   if (buddy == nullptr) {
@@ -294,9 +311,17 @@ void ChatWindow::showEvent(QShowEvent* event) {
   PlaceControls();
 }
 
+void ChatWindow::ApplySkinFrames() {
+  skin::ApplySkin<QWidget>(&history_, "chat_history_frame");
+  skin::ApplySkin<QWidget>(&input_panel_, "chat_input_frame");
+  skin::ApplySkin<QWidget>(&portrait_, "chat_portrait_frame");
+  skin::ApplySkin<QWidget>(&members_, "chat_muc_list_frame");
+}
+
 void ChatWindow::PlaceControls() {
   const int w = width();
   const int h = height();
+  ApplySkinFrames();
   header_.setGeometry(rect());
   portrait_.setGeometry(10, 5, 30, 30);
   presence_.setGeometry(52, 5, 20, 20);
@@ -314,7 +339,7 @@ void ChatWindow::PlaceControls() {
   if (!panes_sized_ && isVisible() && side_splitter_.height() > kInputHeight * 2) {
     // The editor starts at its own height; the history view takes what the window gains.
     input_splitter_.setSizes({side_splitter_.height() - kInputHeight, kInputHeight});
-    side_splitter_.setSizes({w - member_list_width_, member_list_width_});
+    side_splitter_.setSizes({w - member_list_width_, member_list_width_, 0});
     panes_sized_ = true;
   }
   // The toggle sits on the member list's top edge, at its right end.
@@ -323,23 +348,6 @@ void ChatWindow::PlaceControls() {
   send_key_.setGeometry(w - 10 - 18, h - 3 - 24 - 9, 18, 24);
 
   status_bar_.setGeometry(10, h - 3 - 24 - 9, std::max(0, w - 115), 24);
-}
-
-void ChatWindow::ToggleMemberList() {
-  if (!members_.isHidden()) {
-    member_list_width_ = members_.width();
-    members_.hide();
-    member_toggle_.setObjectName("chat_muc_list_toggle_toshow");
-    member_toggle_.setText(QString(QChar(0x25C2)));
-    member_toggle_.setToolTip(Tr("Display the list of participants"));
-    return;
-  }
-  member_list_width_ = std::max(member_list_width_, kLeastListWidth);
-  members_.show();
-  side_splitter_.setSizes({side_splitter_.width() - member_list_width_, member_list_width_});
-  member_toggle_.setObjectName("chat_muc_list_toggle");
-  member_toggle_.setText(QString(QChar(0x25B8)));
-  member_toggle_.setToolTip(Tr("Hide the list of participants"));
 }
 
 void ChatWindow::OnInputChanged(bool has_content) { send_.setEnabled(has_content); }

@@ -2,13 +2,15 @@
 
 #include "chat/chat_edit.h"
 #include "chat/chat_format_bar.h"
-#include "chat/chat_member_list.h"
 #include "chat/chat_views.h"
 #include "chat/disable_panel.h"
 #include "chat/history_edit.h"
+#include "chat/history_window.h"
+#include "chat/my_tiny_bar.h"
 #include "chat/rect_frame.h"
 #include "chat/signature_edit.h"
 #include "chat/static_bar.h"
+#include "contacts/item_tree.h"
 #include "ctrls/button.h"
 #include "storage/data_manager.h"
 #include "storage/message.h"
@@ -24,6 +26,7 @@
 
 namespace jwtalk {
 
+class BuddyItemMuc;
 class ChatDockWindow;
 class ConfigWatch;
 class ChatSession;
@@ -46,7 +49,9 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   void SendTopic() override;
   void ShowInfoLine(const std::string& text) override;
   void SetAvailable(bool available, const std::string& notice) override;
-  void SetMemberState(const std::string& member_jid, int state) override;
+  // Adds the member's row or gives it the state: 0, or -1 when the row cannot be added.
+  int SetMember(const std::string& member_jid, int state) override;
+  // The member list empties; the divider row stays.
   void ClearMembers() override;
   void UpdateCaption(const std::string& member_jid) override;
   void SwitchToGroupLayout() override;
@@ -82,9 +87,24 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   void OnConfigChanged(const std::string& key, const std::string& value);
   void ShowSendKeyMenu();
 
+  // The member list (chat_window_members.cpp). Setting it up gives it the friend tree's
+  // look; in group chats it gets the divider row and a row for every participant.
+  void SetupMemberList();
+  // The member's chat-state text: 0, or -1 when the member has no row; nothing for the user.
+  int SetMemberChatState(const std::string& member_jid, const std::string& text);
+  [[nodiscard]] BuddyItemMuc* FindMember(const Buddy* buddy) const;
   // Hides the member list (remembering its width) or shows it again, at least 150 wide.
   void ToggleMemberList();
+  // Through the session: the member becomes an administrator (or a plain member again), or a
+  // plain member (or moves out of the room).
+  void GrantAdmin(bool admin, const std::string& member_jid);
+  void GrantMember(bool member, const std::string& member_jid);
   [[nodiscard]] ctrls::Button& member_toggle() { return member_toggle_; }
+  // The history tool bar's "Message record": shows the stored history beside the
+  // conversation of a one-to-one window, or hides it again.
+  void ToggleSideHistory();
+  [[nodiscard]] HistoryWindow& side_history() { return side_history_; }
+  [[nodiscard]] MyTinyBar& tiny_bar() { return tiny_bar_; }
 
   // Notices and chat states.
   void ShowOpeningRemarks();
@@ -113,7 +133,8 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   [[nodiscard]] ctrls::Button& send_button() { return send_; }
   [[nodiscard]] StaticBar& status_bar() { return status_bar_; }
   [[nodiscard]] QLabel& name_label() { return name_; }
-  [[nodiscard]] ChatMemberList& member_list() { return members_; }
+  [[nodiscard]] QLabel& portrait() { return portrait_; }
+  [[nodiscard]] contacts::ItemTree& member_list() { return members_; }
   [[nodiscard]] ChatFormatBar& format_bar() { return format_bar_; }
   [[nodiscard]] SignatureEdit& topic_editor() { return topic_; }
   [[nodiscard]] ctrls::Button& send_key_button() { return send_key_; }
@@ -145,6 +166,9 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   void DropContacts();
   void SetupOneToOne();
   void SetupGroupChat();
+  // Binds the skin's frames of the history view, the input panel, the portrait and the member
+  // list again, so that a layout shows the current skin's.
+  void ApplySkinFrames();
   void PlaceControls();
   void ApplySendKeyMode();
   void ApplyFaceSetting();
@@ -159,7 +183,6 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   void SetSpacing(Spacing spacing);
   void ShowStatus(const std::string& text, int ms);
   void ShowFailedSend(const std::string& text_form);
-  void RefreshMembers();
   // A key the editor saw: the first printable one says "composing", the others restart the
   // wait for "paused".
   void OnTypingKey(const QKeyEvent& key);
@@ -188,10 +211,14 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   QSplitter input_splitter_;
   HistoryEdit history_;
   RectFrame history_frame_{QColor(), 6, 2, 2, 2};
+  // Declared after the history view, which it frames: it goes first, taking its buttons.
+  MyTinyBar tiny_bar_;
   QWidget input_container_;
   ChatFormatBar format_bar_;
+  QWidget input_panel_;  // the input editor in the skin's input frame
   ChatEdit input_;
-  ChatMemberList members_;
+  contacts::ItemTree members_;
+  HistoryWindow side_history_;
   StaticBar status_bar_;
   DisablePanel disable_panel_;
   std::string caption_names_[2];
@@ -200,6 +227,7 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   ctrls::Button face_;
   ctrls::Button member_toggle_;
   int member_list_width_ = 180;
+  int side_history_growth_ = 0;  // what the window widened by to show the side history
   std::unique_ptr<ConfigWatch> config_watch_;
 };
 

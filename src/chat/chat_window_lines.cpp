@@ -231,7 +231,7 @@ void ChatWindow::ShowMessage(const Message& message) {
   }
   if (conversation_.IsGroup()) {
     if (const auto nick = ParseNick(message.from.resource())) {
-      (void)members_.SetMemberChatState(MakeChatJid(nick->uid), text);
+      (void)SetMemberChatState(MakeChatJid(nick->uid), text);
     }
   } else if (!text.empty()) {
     ShowStatus(session_.DisplayName(conversation_.jid) + " " + text, 2000);
@@ -285,38 +285,6 @@ void ChatWindow::ShowHistoryAtOpen() {
              session_.GetSeparatorLineFormat(), Spacing::kHeader);
   }
   history_.EndBulk();
-}
-
-// --- Members ---
-
-void ChatWindow::SetMemberState(const std::string& member_jid, int state) {
-  members_.SetMember(member_jid, state);
-}
-
-void ChatWindow::ClearMembers() { members_.ClearRows(); }
-
-void ChatWindow::RefreshMembers() {
-  members_.Attach(&conversation_, session_.GetSelfBuddy()->jid.BareJid().Str(),
-                  [this](const std::string& jid) { return MemberName(jid); });
-  members_.WhenOpenChat = [this](const std::string& jid) {
-    if (const Buddy* buddy = session_.client().GetDataManager().FindBuddy(net::Jid(jid))) {
-      (void)session_.OpenChatWith(*buddy);
-    }
-  };
-  members_.WhenViewPage = [this](const std::string& jid) {
-    session_.client().OpenWebPage(net::Jid(jid).node());
-  };
-  members_.WhenGrantAdmin = [this](bool admin, const std::string& jid) {
-    session_.SetMemberAffiliation(conversation_.GetJidText(), jid, admin ? 2 : 3);
-  };
-  members_.WhenGrantMember = [this](bool member, const std::string& jid) {
-    session_.SetMemberAffiliation(conversation_.GetJidText(), jid, member ? 3 : 0);
-  };
-  members_.WhenInvite = [this](const std::string& jid) { Invite({jid}, false); };
-  members_.IsStranger = [this](const std::string& jid) {
-    return session_.client().GetDataManager().IsStrangerJid(net::Jid(jid));
-  };
-  members_.Fill();
 }
 
 void ChatWindow::Invite(const std::set<std::string>& jids, bool announce) {

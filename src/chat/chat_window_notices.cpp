@@ -2,6 +2,7 @@
 // caption, availability with its panel, and the chat states the window sends.
 
 #include "appdata/translation_catalogue.h"
+#include "chat/buddy_item_muc.h"
 #include "chat/chat_dock_window.h"
 #include "chat/chat_session.h"
 #include "chat/chat_window.h"
@@ -240,10 +241,8 @@ void ChatWindow::OnBuddyUpdated(Buddy* buddy, DataChangeType change) {
     }
     return;
   }
-  const std::string bare = buddy->jid.BareJid().Str();
-  if (const auto state = conversation_.member_states.find(bare);
-      state != conversation_.member_states.end()) {
-    members_.SetMember(bare, state->second);
+  if (BuddyItemMuc* row = FindMember(buddy)) {
+    row->Refresh();
   }
 }
 

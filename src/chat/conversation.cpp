@@ -10,7 +10,7 @@ int Conversation::SetMember(const std::string& member, int state, const std::str
     if (found == members.end()) {
       members[member].nicks.emplace(nick, text);
       if (window) {
-        window->SetMemberState(member, kMemberPresent);
+        (void)window->SetMember(member, kMemberPresent);
       }
       return 1;
     }
@@ -29,7 +29,7 @@ int Conversation::SetMember(const std::string& member, int state, const std::str
   }
   member_states[member] = state;
   if (window) {
-    window->SetMemberState(member, state);
+    (void)window->SetMember(member, state);
   }
   return 0;
 }

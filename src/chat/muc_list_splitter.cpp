@@ -2,23 +2,15 @@
 
 #include "appdata/image_lists.h"
 
-#include <QPainter>
-
 #include <algorithm>
 
 namespace jwtalk {
 
-QSize MucListSplitter::GetImageSize(int view_width) {
-  return {std::max(view_width - 20, 20), kImageHeight};
-}
+QImage MucListSplitter::GetImage() const { return appdata::ChatImg().Get("mucsplitter"); }
 
-QSize MucListSplitter::GetSize(int view_width) {
-  return GetImageSize(view_width) + QSize(2 * kMargin, 2 * kMargin);
-}
-
-void MucListSplitter::Paint(QPainter& painter, const QRect& row, int view_width) {
-  const QRect picture(row.topLeft() + QPoint(kMargin, kMargin), GetImageSize(view_width));
-  painter.drawImage(picture, appdata::ChatImg().Get("mucsplitter"));
+QSize MucListSplitter::GetImageSize() const {
+  const int view = tree() != nullptr ? tree()->viewport()->width() : 0;
+  return {std::max(view - 20, 20), 3};
 }
 
 }  // namespace jwtalk

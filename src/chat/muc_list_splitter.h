@@ -1,28 +1,38 @@
 #pragma once
 
-#include <QRect>
-#include <QSize>
+#include "contacts/item_tree.h"
 
-class QPainter;
+#include <string>
 
 namespace jwtalk {
 
-// The divider row of the group-chat member list: a thin picture between the members in the
-// room (sort values up to 8) and those who are not (13 and up). It cannot be selected, has no
-// tip, menu or hover background, and a list holds one at most (its key is fixed). UI thread.
-class MucListSplitter {
+// The divider row of the group-chat member list: a thin picture as wide as the list, between
+// the members in the room (sort values up to 8) and those who are not (13 and up). It cannot
+// be selected and has no tip, menu, hover background or mouse handling; its key is fixed, so a
+// list holds one at most. Lives in the list's key index. UI thread.
+class MucListSplitter final : public contacts::Item<int> {
  public:
-  static constexpr int kSortValue = 10;
   static constexpr int kKey = 127;
-  static constexpr int kMargin = 2;
-  static constexpr int kImageHeight = 3;
+  static constexpr int kSortValue = 10;
 
-  // The picture: the view's width less 20, at least 20; 3 high.
-  [[nodiscard]] static QSize GetImageSize(int view_width);
-  // The whole row: the picture with 2 pixels on every side, 7 high.
-  [[nodiscard]] static QSize GetSize(int view_width);
-  // Paints the chat image "mucsplitter" stretched over the picture's place in `row`.
-  static void Paint(QPainter& painter, const QRect& row, int view_width);
+  [[nodiscard]] bool CanSelect() const override { return false; }
+  // The chat image "mucsplitter".
+  [[nodiscard]] QImage GetImage() const override;
+  // The list's width less 20, at least 20; 3 high.
+  [[nodiscard]] QSize GetImageSize() const override;
+  [[nodiscard]] std::string GetText() const override { return {}; }
+  // Nothing to measure: the picture alone makes the row 7 high and is drawn at its top.
+  [[nodiscard]] QSize GetTextSize() const override { return {}; }
+  [[nodiscard]] QMargins GetMargins() const override { return {2, 2, 2, 2}; }
+  void GetMenu(appdata::MenuCmdList& /*list*/) override {}
+  void Activate() override {}
+  void Delete() override {}
+  void PaintBackground(QPainter& /*painter*/, const QRect& /*row*/,
+                       const contacts::RowStyle& /*style*/) override {}
+  [[nodiscard]] int GetSortValue() const override { return kSortValue; }
+  void MouseEvent(contacts::ItemMouse /*event*/, QPoint /*pos*/,
+                  Qt::KeyboardModifiers /*keys*/) override {}
+  [[nodiscard]] int GetKey() const override { return kKey; }
 };
 
 }  // namespace jwtalk

@@ -40,6 +40,19 @@ void AddHeadSizeCommand(ContactsClient* client, appdata::MenuCmdList& list) {
   list.Add(cmd);
 }
 
+appdata::IterateCallMenuCmd AddFriendCommand(const BuddyHandle& handle, QWidget* owner,
+                                             const jwtalk::Buddy* buddy, bool blacklisted) {
+  appdata::IterateCallMenuCmd add(Translate("Add friend(&A)"), handle.Bind(AddFriend));
+  QPointer<QWidget> parent(owner);
+  add.SetConfirm(parent, BuildBuddyPrompt(buddy, blacklisted));
+  add.SetMultiConfirm(BuildBuddyPrompt(nullptr, blacklisted));
+  add.whenDone = [parent] {
+    ShowMessage(parent,
+                Translate("Friend request was sent. You will be friends if he/she accpets."));
+  };
+  return add;
+}
+
 void AddGroupRowCommands(ContactsClient* client, ItemTree* tree, appdata::MenuCmdList& list) {
   AddHeadSizeCommand(client, list);
   list.Add(appdata::SimpleMenuCmd("-", nullptr, nullptr));
@@ -79,15 +92,7 @@ void BuddyItem::BuildOperationMenu(appdata::MenuCmdList& list) {
   list.Add(appdata::SimpleMenuCmd(Translate("Send instant messages(&S)"), handle.Bind(StartChat),
                                   buddy_));
   if (model->IsStranger(buddy_)) {
-    appdata::IterateCallMenuCmd add(Translate("Add friend(&A)"), handle.Bind(AddFriend));
-    QPointer<QWidget> owner(tree());
-    add.SetConfirm(owner, BuildBuddyPrompt(buddy_, false));
-    add.SetMultiConfirm(BuildBuddyPrompt(nullptr, false));
-    add.whenDone = [owner] {
-      ShowMessage(owner,
-                  Translate("Friend request was sent. You will be friends if he/she accpets."));
-    };
-    list.Add(add);
+    list.Add(AddFriendCommand(handle, tree(), buddy_, false));
   } else {
     list.Add(appdata::SimpleMenuCmd(Translate("View newsfeed"), handle.Bind(ViewNewsfeed), buddy_));
   }

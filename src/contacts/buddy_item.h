@@ -19,6 +19,7 @@ class Buddy;
 
 namespace contacts {
 
+class BuddyHandle;
 class BuddyVipMark;
 class ContactsClient;
 class InfoCardPanel;
@@ -124,6 +125,13 @@ class SearchBuddyItem : public BuddyItem {
 // tree (4 pixels off), or right of it where the left has no room, kept inside the work area.
 [[nodiscard]] QPoint CardPositionBeside(const ItemTree& tree, int row_view_y,
                                         const InfoCardPanel& card);
+
+// "Add friend(&A)" for the buddy of `handle`: asks first (the question for a blacklisted buddy
+// when `blacklisted`), then tells the user the request went out. `owner` owns the prompts.
+[[nodiscard]] appdata::IterateCallMenuCmd AddFriendCommand(const BuddyHandle& handle,
+                                                           QWidget* owner,
+                                                           const jwtalk::Buddy* buddy,
+                                                           bool blacklisted);
 
 // Appends "Show the high defination picture(&H)" with its check mark.
 void AddHeadSizeCommand(ContactsClient* client, appdata::MenuCmdList& list);

@@ -57,8 +57,10 @@ class FrameHost : public QObject {
 
   [[nodiscard]] int Count() const { return static_cast<int>(frames_.size()); }
 
+  // Lays the frames out in the widget's rectangle, as on every resize, so that a frame that
+  // carries a control can place it; what they leave is the widget's contents.
   void Relayout() {
-    QRect r(QPoint(0, 0), QSize(100000, 100000));
+    QRect r = widget_.rect();
     const QRect whole = r;
     for (CtrlFrame* frame : frames_) {
       frame->FrameLayout(r);
@@ -70,6 +72,9 @@ class FrameHost : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &widget_ && event->type() == QEvent::Resize && !frames_.empty()) {
+      Relayout();
+    }
     if (watched == &widget_ && event->type() == QEvent::Paint && !frames_.empty()) {
       QPainter painter(&widget_);
       QRect r = widget_.rect();

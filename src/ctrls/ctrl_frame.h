@@ -21,7 +21,8 @@ namespace ctrls {
 class CtrlFrame {
  public:
   virtual ~CtrlFrame();
-  // Deflates `r` by the frame's widths.
+  // Deflates `r`, what the frames before it left of the widget, by the frame's widths; runs
+  // on every change of the frames and every resize, so a frame carrying a control places it.
   virtual void FrameLayout(QRect& r);
   // Adds the frame's widths to `size`.
   virtual void FrameAddSize(QSize& size);

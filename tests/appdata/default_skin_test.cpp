@@ -132,6 +132,8 @@ TEST(DefaultSkinDescription, GeneralItemsAndValues) {
       {"state_web", "@web_login.png"},
       {"main_setup_btn", "@Button"},
       {"main_setup_btn.look3", "@btn_setup1.png"},
+      {"main_transparentbtn.textcolor0", "#333333"},
+      {"main_transparentbtn.textcolor3", "#808080"},
       {"main_start.animate-colorize", "true"},
       {"main_start.focusmargin", "0"},
       {"main_start.posx", "left[8,47]"},
@@ -229,6 +231,9 @@ TEST(DefaultSkinImages, FileImagesComeFromTheListWithoutAnyFile) {
   EXPECT_EQ(button.image.size(), QSize(74, 26));
   EXPECT_EQ(button.hot_spot, QPoint(4, 4));
   EXPECT_EQ(jwbase::GetSkinImage("main_start.look0").image.size(), QSize(47, 29));
+  // The chat history tool bar's pictures are plain images.
+  EXPECT_EQ(jwbase::GetSkinImage("chat_bar_history").image, SkinDefault().Get("chat_history1"));
+  EXPECT_EQ(jwbase::GetSkinImage("chat_toorbar_bg").image, SkinDefault().Get("toolbar_chat"));
 }
 
 TEST(DefaultSkinImages, ApplicationPicturesAreDrawnAtTheirSizes) {

@@ -52,6 +52,12 @@ FakeWindow* FakeViews::Window(const jwtalk::ChatSession& session, const std::str
   return c != nullptr ? static_cast<FakeWindow*>(c->window.get()) : nullptr;
 }
 
+jwtalk::DataManager* FakeContactsClient::GetDataManager() { return owner_.data.get(); }
+
+jwtalk::UserConfigManager& FakeContactsClient::GetUserConfig() { return owner_.config; }
+
+void FakeContactsClient::OpenWebPage(const std::string& url) { owner_.opened.push_back(url); }
+
 FakeClient::FakeClient(const std::string& uid, bool fresh) {
   EnsureGuiApp();
   if (fresh) {

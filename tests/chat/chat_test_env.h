@@ -4,6 +4,7 @@
 #include "chat/chat_session.h"
 #include "chat/chat_views.h"
 #include "config/user_config_manager.h"
+#include "contacts/contacts_client.h"
 #include "storage/data_manager.h"
 #include "support/temp_dir.h"
 #include "talk/talk_pump.h"
@@ -41,8 +42,9 @@ class FakeWindow final : public jwtalk::ChatWindowView {
     calls.push_back(std::string(available ? "enable" : "disable") +
                     (notice.empty() ? "" : " " + notice));
   }
-  void SetMemberState(const std::string& member, int state) override {
+  int SetMember(const std::string& member, int state) override {
     calls.push_back("member " + member + " " + std::to_string(state));
+    return 0;
   }
   void ClearMembers() override { calls.push_back("clear-members"); }
   void UpdateCaption(const std::string& member) override { calls.push_back("caption " + member); }
@@ -104,6 +106,35 @@ class FakeViews final : public jwtalk::ChatViews {
   std::map<std::string, std::vector<jwtalk::Message>> history_messages;
 };
 
+class FakeClient;
+
+// What the member rows use of the application: the fake client's contact model and settings,
+// and a record of the chats, pages and roster requests they ask for.
+class FakeContactsClient final : public contacts::ContactsClient {
+ public:
+  explicit FakeContactsClient(FakeClient& owner) : owner_(owner) {}
+  jwtalk::DataManager* GetDataManager() override;
+  jwtalk::UserConfigManager& GetUserConfig() override;
+  jwbase::CachedHeadDownloader* GetHeadDownloader(int) override { return nullptr; }
+  // Pages go where the chat code's own go: the client's `opened`.
+  void OpenWebPage(const std::string& url) override;
+  std::string GetWebSite() override { return "https://www.zarn.test/"; }
+  void RequestVCard(jwtalk::Buddy&) override {}
+  void SendRosterUpdate(const std::string&, const std::string&) override {}
+  void PostRoster(int message_id, const contacts::RosterRequest& request) override {
+    rosters.emplace_back(message_id, request);
+  }
+  void PostBlacklist(const std::vector<std::string>&) override {}
+  void OpenChatWith(const jwtalk::Buddy& buddy) override { chats.push_back(buddy.jid.Str()); }
+  void ShowUserFeeds(int64_t, const std::string&) override {}
+
+  std::vector<std::pair<int, contacts::RosterRequest>> rosters;
+  std::vector<std::string> chats;
+
+ private:
+  FakeClient& owner_;
+};
+
 // The client side: settings and the account's database in a temporary home, and a record of
 // every request the chat code made.
 class FakeClient final : public jwtalk::ChatClient {
@@ -118,6 +149,7 @@ class FakeClient final : public jwtalk::ChatClient {
   jwtalk::PumpState GetPumpState() const override {
     return pump != nullptr ? pump->GetState() : state;
   }
+  contacts::ContactsClient& GetContactsClient() override { return contacts; }
   // Records a copy of the payload; with a pump, the payload goes on to it.
   void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> payload) override;
   void AcceptFileShare(jwtalk::FileShareSession* session, bool accept,
@@ -194,6 +226,7 @@ class FakeClient final : public jwtalk::ChatClient {
   std::vector<std::string> opened;
   std::vector<std::string> muc_updates;
   std::vector<std::string> sounds;
+  FakeContactsClient contacts{*this};
 };
 
 // A message as the talk thread hands it over.

@@ -2,7 +2,7 @@
 // a fixed pop-up width, the margin frame, the member list's divider row and the topic line
 // that is a label until edited.
 
-#include "chat/chat_member_list.h"
+#include "appdata/menu_cmd.h"
 #include "chat/muc_list_splitter.h"
 #include "chat/my_drop_list.h"
 #include "chat/rect_frame.h"
@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLayout>
-#include <QListWidget>
 #include <QPainter>
 #include <QTest>
 
@@ -118,39 +117,42 @@ TEST_F(ChatWindowControlsTest, RectFrameAddsItsMarginsAndPaintsOnlyWithAColour) 
 }
 
 TEST_F(ChatWindowControlsTest, DividerRowIsSevenHighUnselectableAndOnlyOnce) {
-  EXPECT_EQ(MucListSplitter::GetSize(180), QSize(164, 7));
-  EXPECT_EQ(MucListSplitter::GetImageSize(10), QSize(20, 3)) << "at least 20 wide";
-
-  ChatMemberList list;
+  contacts::ItemTree list;
   list.resize(180, 300);
-  list.Attach(nullptr, "me@x", [](const std::string& jid) { return jid; });
-  list.SetMember("ann@x", 1);     // sort value 2
-  list.SetMember("bob@x", 0);     // invited: 8
-  list.SetMember("carl@x", 3);    // left: 14
-  EXPECT_TRUE(list.AddDivider());
-  EXPECT_FALSE(list.AddDivider()) << "one key, one row";
   list.show();
   QApplication::processEvents();
-  ASSERT_EQ(list.count(), 4);
-  std::vector<std::string> order;
-  QListWidgetItem* divider = nullptr;
-  for (int i = 0; i < list.count(); ++i) {
-    QListWidgetItem* item = list.item(i);
-    const std::string jid = item->data(Qt::UserRole).toString().toStdString();
-    order.push_back(jid.empty() ? "divider" : jid);
-    if (jid.empty()) divider = item;
-  }
-  EXPECT_EQ(order, (std::vector<std::string>{"ann@x", "bob@x", "divider", "carl@x"}));
-  ASSERT_NE(divider, nullptr);
-  EXPECT_EQ(list.visualItemRect(divider).height(), 7);
-  EXPECT_EQ(divider->flags(), Qt::NoItemFlags);
-  EXPECT_TRUE(divider->toolTip().isEmpty());
-  list.selectAll();
-  EXPECT_FALSE(divider->isSelected());
-  // The rows go with the room; the divider stays where it was.
-  list.ClearRows();
-  EXPECT_EQ(list.count(), 1);
-  EXPECT_TRUE(list.has_divider());
+  ASSERT_NE(list.AddItem(0, MucListSplitter()), nullptr);
+  EXPECT_EQ(list.AddItem(0, MucListSplitter()), nullptr) << "one key, one row";
+  ASSERT_EQ(list.GetChildCount(0), 1);
+  const int node = list.GetChildren(0).front();
+  contacts::ItemBase* divider = list.GetItem(node);
+  const int view = list.viewport()->width();
+  EXPECT_EQ(divider->GetImageSize(), QSize(view - 20, 3));
+  const QRect line = list.GetLineRect(list.GetNodeLine(node));
+  EXPECT_EQ(line.height(), 7);
+
+  // No selection, no menu, no tip, no hover background.
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, line.center());
+  EXPECT_TRUE(list.selection().empty());
+  appdata::MenuCmdList menu;
+  list.GetSelectionMenu(menu);
+  EXPECT_TRUE(menu.commands().empty());
+  EXPECT_TRUE(divider->GetTip().empty());
+  list.SetHover(node);
+  const QImage shot = list.viewport()->grab().toImage();
+  const QColor paper = shot.pixelColor(1, line.top() + 1);
+  EXPECT_EQ(paper, list.viewport()->palette().color(QPalette::Base));
+  // The picture: 2 in from the left, 3 high, 2 down.
+  EXPECT_NE(shot.pixelColor(10, line.top() + 3), paper);
+  EXPECT_EQ(shot.pixelColor(10, line.top() + 5), paper);
+
+  // In a narrow list the picture keeps 20 pixels.
+  list.resize(30, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(divider->GetImageSize(), QSize(20, 3));
+  // Removing the row frees its key.
+  EXPECT_TRUE(list.RemoveItem(node));
+  EXPECT_NE(list.AddItem(0, MucListSplitter()), nullptr);
 }
 
 class TopicLineTest : public ChatWindowControlsTest {

@@ -87,6 +87,15 @@ struct Screens {
   std::unique_ptr<ChatSession> session;
 };
 
+// Takes the shots of `shoot` in English, then in Chinese.
+void ShootInEachLanguage(void (*shoot)(const ScreenLanguage&)) {
+  testing_support::EnsureWidgetApp();
+  for (const ScreenLanguage& language : kLanguages) {
+    SCOPED_TRACE(language.name);
+    shoot(language);
+  }
+}
+
 // A dock with an English conversation, then a Chinese one as its second tab.
 void ShootDock(const ScreenLanguage& language) {
   Screens s(language);
@@ -117,11 +126,7 @@ TEST(ChatWindowScreens, DockWithEnglishAndChineseConversations) {
     ASSERT_TRUE(RunThisTestOnXvfb({}));
     return;
   }
-  testing_support::EnsureWidgetApp();
-  for (const ScreenLanguage& language : kLanguages) {
-    SCOPED_TRACE(language.name);
-    ShootDock(language);
-  }
+  ShootInEachLanguage(ShootDock);
 }
 
 // A room with two members in it, one invited who left, one typing, and a topic.
@@ -150,7 +155,7 @@ void ShootGroup(const ScreenLanguage& language) {
   typing.body.clear();
   typing.state = 1;
   w->ShowMessage(typing);
-  w->SetMemberState(Bare("1004"), kMemberLeft);
+  (void)w->SetMember(Bare("1004"), kMemberLeft);
   ASSERT_NE(w->dock(), nullptr);
   ASSERT_TRUE(
       testing_support::SaveWindowPng(*w->dock(), std::string("chat_window_group_") + language.suffix));
@@ -167,11 +172,29 @@ TEST(ChatWindowScreens, GroupChatWithMembers) {
     ASSERT_TRUE(RunThisTestOnXvfb({}));
     return;
   }
-  testing_support::EnsureWidgetApp();
-  for (const ScreenLanguage& language : kLanguages) {
-    SCOPED_TRACE(language.name);
-    ShootGroup(language);
+  ShootInEachLanguage(ShootGroup);
+}
+
+// A conversation whose stored history the user opened beside it with "Message record".
+void ShootSideHistory(const ScreenLanguage& language) {
+  Screens s(language);
+  ChatWindow& w = s.Open("1002");
+  s.Hear(w, "1002", "Did you get the tickets?");
+  s.Say(w, u"Yes, two for Saturday. 周六见！");
+  ChatDockWindow* dock = w.dock();
+  ASSERT_NE(dock, nullptr);
+  QTest::mouseClick(&w.tiny_bar().history_button(), Qt::LeftButton);
+  ASSERT_FALSE(w.side_history().isHidden());
+  ASSERT_TRUE(testing_support::SaveWindowPng(
+      *dock, std::string("chat_window_side_history_") + language.suffix));
+}
+
+TEST(ChatWindowScreens, OneToOneWithTheStoredHistoryBeside) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
   }
+  ShootInEachLanguage(ShootSideHistory);
 }
 
 TEST(ChatWindowScreens, UnavailableConversation) {

@@ -1,7 +1,9 @@
 // The chat windows on a real chat session with a recording client: sending and its checks,
-// the lines shown, the send keys, settings, chat states, notices, the member list, closing, the
-// dock windows and their tabs, and caption flashing on the manual clock.
+// the lines shown, the send keys, settings, chat states, notices, closing, the
+// dock windows and their tabs, caption flashing on the manual clock, and the record button
+// over the history with the stored history beside, and the skin's frames.
 
+#include "appdata/default_skin.h"
 #include "chat/chat_dock_window.h"
 #include "chat/chat_session.h"
 #include "chat/chat_window.h"
@@ -9,8 +11,12 @@
 #include "chat/conversation.h"
 #include "chat/emotion_window.h"
 #include "chat/face_set.h"
+#include "chat/history_window.h"
+#include "chat/my_tiny_bar.h"
 #include "chat_test_env.h"
 #include "config/config_impl.h"
+#include "skin/bind/skin_items.h"
+#include "skin/skin_loading.h"
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "support/qt_widget_app.h"
@@ -18,17 +24,19 @@
 #include "talk/talk_message_id.h"
 #include "ui/ui_clock.h"
 #include "ui/utf16.h"
+#include "ui/zoom.h"
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QUrl>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -588,6 +596,81 @@ TEST_F(ChatWindowTest, ADroppedPictureGoesIntoTheEditorUnlessTheChatIsDisabled) 
   ASSERT_EQ(objects.size(), 1U);
 }
 
+TEST_F(ChatWindowTest, TheRecordButtonOverTheHistoryTogglesTheStoredHistoryBeside) {
+  ChatWindow& w = Open("1002");
+  ChatDockWindow* dock = w.dock();
+  ASSERT_NE(dock, nullptr);
+  dock->setGeometry(0, 0, 502, 520);  // the dock's least width
+  QApplication::processEvents();
+  ctrls::Button& record = w.tiny_bar().history_button();
+  ASSERT_TRUE(record.isVisibleTo(dock));
+  EXPECT_EQ(record.text().toStdString(), "Message record");
+  // Over the history view: 90 by 25, 2 from the right and 2 from the top of its band, scaled
+  // with the GUI font.
+  const QRect placed(record.mapTo(&w.history(), QPoint(0, 0)), record.size());
+  EXPECT_EQ(placed, QRect(w.history().width() - ui::Zx(2) - ui::Zx(90), ui::Zy(2), ui::Zx(90),
+                          ui::Zy(25)));
+  EXPECT_GE(w.history().viewport()->y(), MyTinyBar::kHeight) << "the text starts below the band";
+  EXPECT_TRUE(w.side_history().isHidden());
+
+  const int area = dock->screen()->availableGeometry().width();
+  const int wider = std::min(502 + 300, area);
+  QTest::mouseClick(&record, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(w.side_history().isHidden());
+  EXPECT_EQ(w.side_history().page(), 0) << "it opens on the newest page";
+  EXPECT_EQ(dock->width(), wider);
+  QTest::mouseClick(&record, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(w.side_history().isHidden());
+  EXPECT_EQ(dock->width(), 502) << "the window gives back what it took";
+}
+
+// A skin whose four chat frames are red, each with these widths.
+std::string ChatFramesSkin(int left, int top, int right, int bottom) {
+  const std::string frame = "\"#ff0000\" { margin [" + std::to_string(left) + "," +
+                            std::to_string(top) + "," + std::to_string(right) + "," +
+                            std::to_string(bottom) + "] }";
+  std::string text;
+  for (const char* key : {"chat_history_frame", "chat_input_frame", "chat_portrait_frame",
+                          "chat_muc_list_frame"}) {
+    text += std::string(key) + " {\n  frame0 " + frame + "\n}\n";
+  }
+  return text;
+}
+
+TEST_F(ChatWindowTest, TheSkinsFramesGoAroundTheHistoryTheInputThePortraitAndTheMemberList) {
+  skin::InstallSkinBindings();
+  ASSERT_TRUE(skin::LoadSkinFromText(ChatFramesSkin(1, 2, 3, 4), {}));
+  ChatWindow& w = Open("1002");
+  ASSERT_NE(w.dock(), nullptr);
+  w.dock()->resize(600, 520);
+  QApplication::processEvents();
+  QWidget* input_panel = w.input().parentWidget();
+  ASSERT_NE(input_panel, nullptr);
+  const std::vector<QWidget*> framed = {&w.history(), input_panel, &w.portrait(),
+                                        &w.member_list()};
+  std::vector<QMargins> before;
+  for (QWidget* widget : framed) {
+    before.push_back(widget->contentsMargins());
+  }
+  EXPECT_EQ(before[2], QMargins(1, 2, 3, 4)) << "the portrait has the skin's frame alone";
+  EXPECT_EQ(before[3], QMargins(1, 2, 3, 4));
+  const QImage shot = w.history().grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(0, shot.height() / 2)), QColor(Qt::red))
+      << "the skin's frame is the history view's outermost";
+
+  // Another skin: every frame takes its widths.
+  ASSERT_TRUE(skin::LoadSkinFromText(ChatFramesSkin(5, 6, 7, 8), {}));
+  w.dock()->resize(620, 520);
+  QApplication::processEvents();
+  for (size_t i = 0; i < framed.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(framed[i]->contentsMargins(), before[i] + QMargins(4, 4, 4, 4));
+  }
+  appdata::RegisterDefaultSkinImages();
+}
+
 class GroupWindowTest : public ChatWindowTest {
  protected:
   ChatWindow& OpenRoom() {
@@ -599,6 +682,15 @@ class GroupWindowTest : public ChatWindowTest {
   }
   Conversation* room_ = nullptr;
 };
+
+TEST_F(GroupWindowTest, AGroupChatHasNoRecordButtonNorSideHistory) {
+  ChatWindow& w = OpenRoom();
+  QApplication::processEvents();
+  EXPECT_FALSE(w.tiny_bar().history_button().isVisibleTo(&w));
+  EXPECT_LT(w.history().viewport()->y(), MyTinyBar::kHeight);
+  w.ToggleSideHistory();
+  EXPECT_TRUE(w.side_history().isHidden());
+}
 
 TEST_F(GroupWindowTest, TopicOf256BytesGoesOutAndLongerIsRefused) {
   ChatWindow& w = OpenRoom();
@@ -673,88 +765,6 @@ TEST_F(GroupWindowTest, CaptionNamesTheFirstTwoOtherMembers) {
 }
 
 
-TEST_F(GroupWindowTest, MembersOrderSecondLinesMarksAndMenusByRole) {
-  ChatWindow& w = OpenRoom();
-  const std::string self = client_.data->GetSelf()->jid.BareJid().Str();
-  room_->SetMember(self, kMemberPresent, "Me:1001", "");
-  room_->SetMember(Bare("1002"), kMemberPresent, "Alice:1002", "");
-  room_->SetMemberAffiliation(Bare("1002"), 2);
-  room_->member_states[Bare("1003")] = kMemberInvited;
-  room_->member_states[Bare("1004")] = kMemberLeft;
-  client_.AddFriend(Bare("1004"), "Bob");
-  w.ClearMembers();
-  for (const auto& [jid, member] : room_->members) {
-    w.SetMemberState(jid, kMemberPresent);
-  }
-  for (const auto& [jid, state] : room_->member_states) {
-    w.SetMemberState(jid, state);
-  }
-  Message typing = chat_test::Incoming(room_->GetJidText() + "/Alice:1002", "",
-                                       Message::kGroupChat);
-  typing.state = 1;
-  w.ShowMessage(typing);
-
-  ChatMemberList& list = w.member_list();
-  std::vector<std::string> shown;
-  for (const ChatMemberList::Row& row : list.rows()) {
-    shown.push_back(list.NameOf(row) + " | " + list.SecondLineOf(row) + " | " +
-                    list.SecondLineInk(row).name().toStdString());
-  }
-  EXPECT_EQ(shown, (std::vector<std::string>{
-                       "Me |  | #808080",
-                       "Alice(群管理员) | Is typing ... | #000080",
-                       "张三丰 | 已经邀请，等待加入 | #008000",
-                       "Bob | 已退出多人聊天 | #800000",
-                   }));
-
-  const auto menu_of = [&](const std::string& jid) {
-    QMenu menu;
-    for (const ChatMemberList::Row& row : list.rows()) {
-      if (row.jid == jid) {
-        list.BuildMenu(menu, row);
-      }
-    }
-    std::vector<std::string> items;
-    for (const QAction* action : menu.actions()) {
-      items.push_back(action->text().toStdString());
-    }
-    return items;
-  };
-  const struct {
-    bool owner, admin;
-    std::string jid;
-    std::vector<std::string> items;
-  } cases[] = {
-      {true, false, Bare("1002"),
-       {"Send instant messages(&S)", "View my profile page(&P)", "Cancel administrator(&M)",
-        "Move out friend(&K)"}},
-      {false, true, Bare("1002"),
-       {"Send instant messages(&S)", "View my profile page(&P)", "Move out friend(&K)"}},
-      {false, false, Bare("1002"), {"Send instant messages(&S)", "View my profile page(&P)"}},
-      {true, false, self, {"View my profile page(&P)"}},
-      {true, false, Bare("1003"),
-       {"Send instant messages(&S)", "View my profile page(&P)", "Invite agian(&D)",
-        "Delete(&D)"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.jid + (c.owner ? " owner" : "") + (c.admin ? " admin" : ""));
-    room_->owner = c.owner;
-    room_->admin = c.admin;
-    EXPECT_EQ(menu_of(c.jid), c.items);
-  }
-
-  // The owner makes Alice a plain member again through the session's request.
-  room_->owner = true;
-  QMenu menu;
-  list.BuildMenu(menu, list.rows()[1]);
-  menu.actions()[2]->trigger();
-  const auto requests = client_.Posted<MucManagerInfo>(MSG_MUC_SET_AFFILIATION);
-  ASSERT_EQ(requests.size(), 1U);
-  EXPECT_EQ(requests[0].jid, Bare("1002"));
-  EXPECT_EQ(requests[0].affiliation, 3);
-}
-
-
 TEST_F(GroupWindowTest, ClosingAnUnsavedRoomAsksAndLeavesItOnlyWhenTheUserAgrees) {
   ChatWindow& w = OpenRoom();
   std::vector<std::string> asked;
@@ -775,17 +785,6 @@ TEST_F(GroupWindowTest, ClosingAnUnsavedRoomAsksAndLeavesItOnlyWhenTheUserAgrees
             std::vector<std::string>{room_->GetJidText()});
   QCoreApplication::processEvents();
   EXPECT_EQ(room_->window, nullptr);
-}
-
-TEST_F(GroupWindowTest, TheToggleHidesTheMemberListAndBringsItBackAtLeast150Wide) {
-  ChatWindow& w = OpenRoom();
-  w.ToggleMemberList();
-  EXPECT_TRUE(w.member_list().isHidden());
-  EXPECT_EQ(w.member_toggle().objectName(), "chat_muc_list_toggle_toshow");
-  EXPECT_EQ(w.member_toggle().toolTip().toStdString(), "Display the list of participants");
-  w.ToggleMemberList();
-  EXPECT_FALSE(w.member_list().isHidden());
-  EXPECT_EQ(w.member_toggle().objectName(), "chat_muc_list_toggle");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Numbered control frames: the room they take, what they paint and the active frame's looks.
+// Numbered control frames: the room they take, what they paint, the controls they place and
+// the active frame's looks.
 #include "ctrls/ctrl_frame.h"
 #include "ctrls/look_painter.h"
 #include "support/qt_widget_app.h"
@@ -50,6 +51,42 @@ TEST(CtrlFrames, FramesTakeTheirRoomAndPaintOutsideInward) {
   ctrls::SetFrame(widget, 0, outer);
   EXPECT_EQ(ctrls::FrameCount(widget), 2);
   EXPECT_EQ(widget.contentsMargins(), QMargins(5, 6, 5, 6));
+}
+
+// A frame that carries a control: a band across the top of what the frames before it left,
+// with a child of the framed widget filling the band.
+class BandFrame final : public ctrls::CtrlFrame {
+ public:
+  void FrameLayout(QRect& r) override {
+    if (band != nullptr) band->setGeometry(r.left(), r.top(), r.width(), 10);
+    r.setTop(r.top() + 10);
+  }
+  void FramePaint(QPainter&, const QRect&) override {}
+  void FrameAdd(QWidget& control) override {
+    band = new QWidget(&control);  // the framed widget owns and deletes it
+  }
+  [[nodiscard]] QMargins Margins() const override { return {0, 10, 0, 0}; }
+  QWidget* band = nullptr;
+};
+
+TEST(CtrlFrames, FramesLayOutInTheWidgetOnEveryResize) {
+  testing_support::EnsureWidgetApp();
+  QWidget widget;
+  widget.resize(60, 40);
+  ctrls::AFrame outer;
+  outer.margins = QRect(QPoint(2, 3), QPoint(4, 5));
+  BandFrame band;
+  ctrls::AddFrame(widget, outer);
+  ctrls::AddFrame(widget, band);
+  ASSERT_NE(band.band, nullptr);
+  EXPECT_EQ(widget.contentsMargins(), QMargins(2, 13, 4, 5));
+  EXPECT_EQ(band.band->geometry(), QRect(2, 3, 54, 10));
+  widget.show();
+  widget.resize(100, 50);
+  EXPECT_EQ(band.band->geometry(), QRect(2, 3, 94, 10)) << "the band follows the width";
+  EXPECT_EQ(widget.contentsMargins(), QMargins(2, 13, 4, 5));
+  ctrls::RemoveFrame(widget, band);
+  EXPECT_EQ(widget.contentsMargins(), QMargins(2, 3, 4, 5));
 }
 
 TEST(CtrlFrames, ActiveFrameFollowsItsControl) {
