@@ -80,6 +80,7 @@ int RunChild(const std::vector<std::string>& argv, const std::map<std::string, s
       [&] { return waitpid(pid, &status, WNOHANG) == pid; }, deadline,
       [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
   if (!ended) {
+    std::cerr << "the child did not end within " << deadline.count() << " ms; killed\n";
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;

@@ -28,7 +28,9 @@ namespace testing_support {
 struct ScreenOptions {
   bool window_manager = false;  // openbox on the server
   bool compositor = false;      // xcompmgr on the server
-  std::chrono::milliseconds deadline = std::chrono::seconds(60);
+  // Only a guard against a child that hangs: a loaded machine makes the longer screen tests
+  // take a minute. It ends before the test's own time limit (300 s), so the failure is named.
+  std::chrono::milliseconds deadline = std::chrono::seconds(240);
 };
 
 // Starts Xvfb (and the desktop programs asked for), runs the current test again in a child
