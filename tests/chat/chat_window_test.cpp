@@ -600,7 +600,8 @@ TEST_F(ChatWindowTest, TheRecordButtonOverTheHistoryTogglesTheStoredHistoryBesid
   ChatWindow& w = Open("1002");
   ChatDockWindow* dock = w.dock();
   ASSERT_NE(dock, nullptr);
-  dock->setGeometry(0, 0, 502, 520);  // the dock's least width
+  const int least = dock->minimumWidth();
+  dock->setGeometry(0, 0, least, dock->minimumHeight());
   QApplication::processEvents();
   ctrls::Button& record = w.tiny_bar().history_button();
   ASSERT_TRUE(record.isVisibleTo(dock));
@@ -614,7 +615,7 @@ TEST_F(ChatWindowTest, TheRecordButtonOverTheHistoryTogglesTheStoredHistoryBesid
   EXPECT_TRUE(w.side_history().isHidden());
 
   const int area = dock->screen()->availableGeometry().width();
-  const int wider = std::min(502 + 300, area);
+  const int wider = std::min(least + 300, area);
   QTest::mouseClick(&record, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_FALSE(w.side_history().isHidden());
@@ -623,7 +624,7 @@ TEST_F(ChatWindowTest, TheRecordButtonOverTheHistoryTogglesTheStoredHistoryBesid
   QTest::mouseClick(&record, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_TRUE(w.side_history().isHidden());
-  EXPECT_EQ(dock->width(), 502) << "the window gives back what it took";
+  EXPECT_EQ(dock->width(), least) << "the window gives back what it took";
 }
 
 // A skin whose four chat frames are red, each with these widths.
