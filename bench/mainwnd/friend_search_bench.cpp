@@ -3,7 +3,8 @@
 // Target, for the "h" typed after "z": at most 30 ms, and at most 4 times the bare
 // MatchNamePinyin loop over the same names measured in the same run (counter "vs_bare_loop").
 // "z" and "zh" find the same 1,690 names here; the Backspace from "zha" to "zh", which brings
-// back the rows "zha" had dropped, is measured beside it without a target.
+// back the rows "zha" had dropped, is measured beside it without a target. Run each on its own
+// (--benchmark_filter): a second set-up in one process works on a scattered heap and runs slower.
 #include "base/pinyin_search.h"
 #include "contacts/bench_contacts.h"
 #include "contacts/buddy_tree.h"
