@@ -57,7 +57,8 @@ class MapBase {
   template <class K, class V>
   [[nodiscard]] amap<K, V>* FindMap() const {
     const auto it = maps_.find(KeyTypeId<amap<K, V>>());
-    return it == maps_.end() ? nullptr : dynamic_cast<amap<K, V>*>(it->second.get());
+    // The slot of a map type's number holds that type (Map makes it): no check on each look-up.
+    return it == maps_.end() ? nullptr : static_cast<amap<K, V>*>(it->second.get());
   }
 
   // Removes `key` from the key index of K: the key record's Remove runs first, then the index

@@ -131,15 +131,25 @@ void BuddyTree::AddGroupRow(const std::string* group) { AddItem(0, GroupItem(gro
 
 void BuddyTree::ResetAll() {
   net::LogLine(net::LogSeverity::kInfo) << "BuddyTree: reset all.";
-  Clear();
+  // The search list is refilled at every keystroke: the rows of buddies that still match stay.
+  const bool keep_rows = list_mode_ && search_mode_;
+  if (keep_rows) {
+    BeginRefill();
+  } else {
+    Clear();
+  }
   const int mode = update_mode();
   SetUpdateMode(0);
   jwtalk::DataManager* data = model();
   if (data != nullptr && list_mode_) {
     for (jwtalk::Buddy* buddy : ListCandidates()) {
-      if (Accepts(buddy, nullptr)) {
+      if (Accepts(buddy, nullptr) &&
+          (!keep_rows || KeepItem(BuddyKey{buddy, nullptr}) == nullptr)) {
         AddRow(0, buddy, nullptr);
       }
+    }
+    if (keep_rows) {
+      EndRefill(0);
     }
     SortNow(0);
   } else if (data != nullptr) {
@@ -173,8 +183,17 @@ std::vector<jwtalk::Buddy*> BuddyTree::ListCandidates() const {
     return buddies;
   }
   if (search_mode_) {
-    for (const jwtalk::Group* group : data->GetUserGroups()) {
-      buddies.insert(buddies.end(), group->members.begin(), group->members.end());
+    const std::vector<jwtalk::Group*> groups = data->GetUserGroups();
+    size_t count = 0;
+    for (const jwtalk::Group* group : groups) {
+      count += group->members.size();
+    }
+    buddies.reserve(count);
+    // One walk over each member set: they are trees, and inserting their range walks it twice.
+    for (const jwtalk::Group* group : groups) {
+      for (jwtalk::Buddy* buddy : group->members) {
+        buddies.push_back(buddy);
+      }
     }
   } else if (list_kind_ == 1) {
     buddies = data->GetRecentContactsGroup()->GetMembers();
@@ -610,7 +629,7 @@ void BuddyTree::SetListMode(bool list_mode) {
   const bool changed = list_mode_ != list_mode;
   list_mode_ = list_mode;
   if (changed && client_ != nullptr) {
-    ResetAll();
+    Rebuild();
   }
 }
 
@@ -618,7 +637,7 @@ void BuddyTree::SetListKind(int kind) {
   const bool changed = list_kind_ != kind;
   list_kind_ = kind;
   if (changed && client_ != nullptr) {
-    ResetAll();
+    Rebuild();
   }
 }
 
@@ -626,8 +645,13 @@ void BuddyTree::SetSearchMode(bool search_mode) {
   const bool changed = search_mode_ != search_mode;
   search_mode_ = search_mode;
   if (changed && client_ != nullptr) {
-    ResetAll();
+    Rebuild();
   }
+}
+
+void BuddyTree::Rebuild() {
+  Clear();  // rows made for the other options must not be kept
+  ResetAll();
 }
 
 }  // namespace contacts

@@ -103,6 +103,8 @@ class BuddyTree : public ctrls::TimeAccumulateUserEvent<ItemTree>, public sigslo
   [[nodiscard]] jwtalk::DataManager* model() const;
 
  private:
+  // ResetAll with no row kept: after a change of the options, which make other rows.
+  void Rebuild();
   void UpdateRow(int parent, jwtalk::Buddy* buddy, const std::string* group);
   void AddRow(int parent, jwtalk::Buddy* buddy, const std::string* group);
   void AddGroupRow(const std::string* group);

@@ -37,20 +37,20 @@ struct SortKey {
   int value;
   int time;
   std::string text;
-  uint64_t serial;
+  uint64_t sequence;
 };
 
 SortKey KeyOf(const ItemBase& item, SortOrder order) {
   const bool by_time = order == SortOrder::kTime || order == SortOrder::kTimeReverse;
   return {by_time ? 0 : item.GetSortValue(), by_time ? item.GetSortTime() : 0, item.GetSortText(),
-          item.serial()};
+          item.sequence()};
 }
 
 // Texts compare as unsigned bytes, a prefix first: std::string's own order on char_traits
 // compares as unsigned char.
 bool KeyLess(SortOrder order, const SortKey& a, const SortKey& b) {
-  const auto ta = std::tie(a.value, a.time, a.text, a.serial);
-  const auto tb = std::tie(b.value, b.time, b.text, b.serial);
+  const auto ta = std::tie(a.value, a.time, a.text, a.sequence);
+  const auto tb = std::tie(b.value, b.time, b.text, b.sequence);
   const bool reverse = order == SortOrder::kValueReverse || order == SortOrder::kTimeReverse;
   return reverse ? tb < ta : ta < tb;
 }
@@ -140,6 +140,7 @@ void ItemBase::Refresh() {
     tree_->MarkDirty(tree_->GetParent(node_));
   }
   cached_size_ = size;
+  measured_ = tree_->measure_round_;
   tree_->RepaintNode(node_);
 }
 
@@ -211,8 +212,12 @@ QSize ItemBase::GetSize() const {
 }
 
 std::string ItemBase::GetSortText() const {
-  std::string lower = GetText();
-  // Lower case of plain ASCII without the trip through UTF-16: each sort asks every row.
+  std::string text = GetText();
+  if (text == sort_source_) {
+    return sort_text_;  // the empty text too: it lowers and converts to itself
+  }
+  std::string lower = text;
+  // Lower case of plain ASCII without the trip through UTF-16.
   if (std::all_of(lower.begin(), lower.end(), [](char c) { return uint8_t(c) < 0x80; })) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
@@ -220,10 +225,9 @@ std::string ItemBase::GetSortText() const {
     lower = QString::fromStdString(lower).toLower().toStdString();
   }
   std::string gbk;
-  if (!jwbase::Utf8ToGbk(lower, gbk)) {
-    return lower;
-  }
-  return gbk;
+  sort_text_ = jwbase::Utf8ToGbk(lower, gbk) ? std::move(gbk) : std::move(lower);
+  sort_source_ = std::move(text);
+  return sort_text_;
 }
 
 void ItemBase::MouseLeave() {
@@ -307,7 +311,7 @@ int ItemTree::AddNode(int parent, ItemBase* item) {
   }
   nodes_[size_t(id)] = Node{parent, {}, item, false, item->CanSelect()};
   nodes_[size_t(parent)].children.push_back(id);
-  MarkDirty(parent);
+  MarkLinesDirty();
   return id;
 }
 
@@ -327,15 +331,19 @@ void ItemTree::RemoveNode(int node) {
   if (node <= 0 || !IsValid(node)) {
     return;
   }
+  // From the back: a refill removes its stale rows from the last child on.
   auto& siblings = nodes_[size_t(nodes_[size_t(node)].parent)].children;
-  std::erase(siblings, node);
+  const auto it = std::find(siblings.rbegin(), siblings.rend(), node);
+  if (it != siblings.rend()) {
+    siblings.erase(std::next(it).base());
+  }
   for (int child : std::vector<int>(nodes_[size_t(node)].children)) {
     ForgetNode(child);
     RemoveNode(child);
   }
   nodes_[size_t(node)] = Node{};
   free_nodes_.push_back(node);
-  MarkDirty(0);
+  MarkLinesDirty();
 }
 
 bool ItemTree::RemoveItem(int node) {
@@ -381,7 +389,31 @@ void ItemTree::Clear() {
   const jwbase::MapBase doomed = std::move(keys_);
   keys_ = jwbase::MapBase();
   InvalidateMenuFor(-1);
-  MarkDirty(0);
+  MarkLinesDirty();
+}
+
+void ItemTree::BeginRefill() {
+  ++refill_;
+  SetHover(-1);  // a kept row hides what it shows under the mouse
+  selection_.clear();
+  cursor_ = -1;
+  viewport()->update();
+}
+
+void ItemTree::EndRefill(int parent) {
+  if (!IsValid(parent)) {
+    return;
+  }
+  std::vector<int>& children = nodes_[size_t(parent)].children;
+  // The stale rows go to the end in their order, so that each removal takes the last child.
+  const auto stale = std::stable_partition(children.begin(), children.end(), [this](int child) {
+    const ItemBase* item = GetItem(child);
+    return item == nullptr || item->refill_ == refill_;
+  });
+  const std::vector<int> doomed(stale, children.end());
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+    RemoveItem(*it);
+  }
 }
 
 void ItemTree::SetUpdateMode(int mode) {
@@ -428,12 +460,18 @@ void ItemTree::SortChildren(int node, SortOrder order) {
     const ItemBase* item = GetItem(child);
     keyed.emplace_back(item != nullptr ? KeyOf(*item, order) : SortKey{0, 0, {}, 0}, child);
   }
-  std::sort(keyed.begin(), keyed.end(),
-            [order](const auto& a, const auto& b) { return KeyLess(order, a.first, b.first); });
+  const auto less = [order](const auto& a, const auto& b) {
+    return KeyLess(order, a.first, b.first);
+  };
+  // A refill leaves the rows it kept in their order and puts the new ones after them: only
+  // what follows the ordered start is sorted, then merged in.
+  const auto unsorted = std::is_sorted_until(keyed.begin(), keyed.end(), less);
+  std::sort(unsorted, keyed.end(), less);
+  std::inplace_merge(keyed.begin(), unsorted, keyed.end(), less);
   for (size_t i = 0; i < keyed.size(); ++i) {
     children[i] = keyed[i].second;
   }
-  MarkDirty(node);
+  MarkLinesDirty();
   if (cursor > 0 && cursor == GetParent(node)) {
     SetCursor(cursor);
   }
@@ -442,6 +480,11 @@ void ItemTree::SortChildren(int node, SortOrder order) {
 // --- lines ---
 
 void ItemTree::MarkDirty(int /*node*/) {
+  ++measure_round_;
+  MarkLinesDirty();
+}
+
+void ItemTree::MarkLinesDirty() {
   // Lines still dirty have an update pending since they were marked: a paint measures them.
   if (!lines_dirty_) {
     viewport()->update();
@@ -465,7 +508,10 @@ void ItemTree::UpdateLines() const {
     return;
   }
   lines_dirty_ = false;
-  measured_width_ = viewport()->width();
+  if (viewport()->width() != measured_width_) {
+    ++measure_round_;  // the rows are as wide as the view
+    measured_width_ = viewport()->width();
+  }
   line_nodes_.clear();
   line_tops_.clear();
   node_lines_.assign(nodes_.size(), -1);
@@ -481,7 +527,10 @@ void ItemTree::UpdateLines() const {
     line_tops_.push_back(y);
     line_depths_.push_back(depth);
     if (ItemBase* item = nodes_[size_t(node)].item) {
-      item->cached_size_ = item->GetSize();
+      if (item->measured_ != measure_round_) {
+        item->cached_size_ = item->GetSize();
+        item->measured_ = measure_round_;
+      }
       y += item->cached_size_.height();
     }
     const Node& n = nodes_[size_t(node)];
@@ -576,7 +625,12 @@ void ItemTree::Open(int node, bool open) {
     return;
   }
   nodes_[size_t(node)].open = open;
-  MarkDirty(node);
+  // The row may look different open (a group's picture); the rows it shows are measured when
+  // they were not in this round.
+  if (ItemBase* item = GetItem(node)) {
+    item->measured_ = 0;
+  }
+  MarkLinesDirty();
 }
 
 void ItemTree::OpenDeep(int node, bool open) {

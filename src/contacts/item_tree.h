@@ -89,6 +89,9 @@ class ItemBase {
   [[nodiscard]] bool visible() const { return visible_; }
   [[nodiscard]] const QRect& rect() const { return rect_; }
   [[nodiscard]] uint64_t serial() const { return serial_; }
+  // The item's place in the order the rows were added, or offered again by a refill
+  // (ItemTree::KeepItem): the last key of the sort orders.
+  [[nodiscard]] uint64_t sequence() const { return sequence_; }
   // The row counts as selected for painting: the select flag, or the cursor without a
   // multiple selection.
   [[nodiscard]] bool CountsSelected(const RowStyle& style) const;
@@ -109,9 +112,16 @@ class ItemBase {
   ItemTree* tree_ = nullptr;
   int node_ = -1;
   QSize cached_size_{-1, -1};
+  uint32_t measured_ = 0;  // the tree's measure round that cached_size_ is from
   QRect rect_;
   bool visible_ = false;
-  uint64_t serial_ = 0;  // creation order: ties of the sort orders
+  uint64_t serial_ = 0;    // creation order: names the item's timers
+  uint64_t sequence_ = 0;  // see sequence()
+  uint32_t refill_ = 0;    // the tree's refill that placed or last kept the item
+  // The text the sort text was last made from, and that sort text: every sort asks every row,
+  // and the conversion to GBK costs more than the comparisons.
+  mutable std::string sort_source_;
+  mutable std::string sort_text_;
   // The timer slots this item has set: the destructor kills those only, as looking up a
   // timer scans the tree's children and a list clears thousands of rows at once.
   uint8_t timer_slots_ = 0;
@@ -138,7 +148,7 @@ struct GroupKey {
   friend auto operator<=>(const GroupKey&, const GroupKey&) = default;
 };
 
-// The four value orders of node children; each a strict less-than, total by creation serial.
+// The four value orders of node children; each a strict less-than, total by the items' sequence.
 enum class SortOrder { kValue, kValueReverse, kTime, kTimeReverse };
 [[nodiscard]] bool ItemLess(SortOrder order, const ItemBase& a, const ItemBase& b);
 
@@ -171,6 +181,17 @@ class ItemTree : public QAbstractScrollArea {
   // The items of the selected nodes, or of the cursor node when nothing is selected.
   [[nodiscard]] std::vector<ItemBase*> GetSelectedItems() const;
   virtual void Clear();
+
+  // A refill of the rows under one parent that keeps the rows offered again instead of making
+  // them anew, for a list refilled at every keystroke. BeginRefill forgets the hover, the cursor
+  // and the selection as Clear does; KeepItem offers the row of a key again (it keeps its node,
+  // its item and the controls on it) and AddItem places the new rows; EndRefill removes the rows
+  // under `parent` that were neither kept nor added since BeginRefill. Offers and additions give
+  // the rows their sequence, so ties sort as they would after Clear and a fill in the same order.
+  void BeginRefill();
+  template <class K>
+  ItemBase* KeepItem(const K& key);  // the kept row, or null when the key has none
+  void EndRefill(int parent);
 
   // 0: adding does not sort; 1: adding sorts the parent now; 2: the parent is sorted 100 ms
   // after the last newly queued parent.
@@ -215,7 +236,9 @@ class ItemTree : public QAbstractScrollArea {
   [[nodiscard]] QRect GetLineRect(int line) const;  // view coordinates (scroll applied)
   [[nodiscard]] int FindLineAt(int view_y) const;   // -1 when no line is there
   [[nodiscard]] int GetTotalHeight() const;
-  // Rows are measured again: all of them, or the parent of `node` and below.
+  // Rows are measured again: all of them, or the parent of `node` and below. Rows added,
+  // removed, sorted or shown by opening their parent need no call: the lines follow them, and a
+  // row is measured when it is new, when the view's width changed, or after its Refresh.
   void MarkDirty(int node = 0);
   void RepaintNode(int node);
   void ScrollTo(int y);
@@ -278,6 +301,8 @@ class ItemTree : public QAbstractScrollArea {
   };
 
   int AddNode(int parent, ItemBase* item);
+  // The lines are laid out again, with the sizes the rows were last measured at.
+  void MarkLinesDirty();
   void RunPendingSorts();
   void ShowContextMenu(QPoint global_pos);
   void UpdateScrollRange();
@@ -295,13 +320,17 @@ class ItemTree : public QAbstractScrollArea {
   std::unordered_set<int> visible_ctrls_;
   std::vector<int>* open_menu_nodes_ = nullptr;
   appdata::MenuCmdList* open_menu_ = nullptr;
-  uint64_t next_serial_ = 1;
+  uint64_t next_serial_ = 1;  // the serials and sequences of the items
+  uint32_t refill_ = 0;       // the refill running or last run
   QPoint press_pos_;
   bool left_down_ = false;
   bool drag_armed_ = false;
   bool layout_posted_ = false;
 
   mutable bool lines_dirty_ = true;
+  // Advanced by MarkDirty and by a change of the view's width: a row measured in this round
+  // keeps its size.
+  mutable uint32_t measure_round_ = 1;
   mutable int measured_width_ = -1;  // the view's width when the rows were last measured
   mutable std::vector<int> line_nodes_;  // line -> node
   mutable std::vector<int> line_tops_;   // line -> content y; one extra entry: total height
@@ -336,6 +365,8 @@ T* ItemTree::AddItem(int parent, const T& item) {
   index.emplace_hint(place, key, KeyEntry{std::move(copy)});
   stored->tree_ = this;
   stored->serial_ = next_serial_++;
+  stored->sequence_ = stored->serial_;
+  stored->refill_ = refill_;
   stored->node_ = AddNode(parent, stored);
   if (update_mode_ == 1) {
     SortNow(parent);
@@ -356,6 +387,17 @@ ItemBase* ItemTree::FindItem(const K& key) const {
   }
   const auto it = index->map.find(key);
   return it == index->map.end() ? nullptr : it->second.item.get();
+}
+
+template <class K>
+ItemBase* ItemTree::KeepItem(const K& key) {
+  ItemBase* item = FindItem(key);
+  // A key offered twice keeps the place of its first offer, as AddItem refuses the second.
+  if (item != nullptr && item->refill_ != refill_) {
+    item->refill_ = refill_;
+    item->sequence_ = next_serial_++;
+  }
+  return item;
 }
 
 template <class K>

@@ -161,9 +161,6 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   int menus_open_ = 0;  // of the menu button and the state button
   QMetaObject::Connection focus_watch_;  // the application's focus changes
   bool messages_shown_ = false;  // whether the friends icon shows waiting messages
-  // The friend search's text and its UTF-8 form ("" when blank), for the filter's calls.
-  mutable QString filter_text_;
-  mutable std::string filter_query_;
   std::unique_ptr<MainPanelSelf> self_;
   std::unique_ptr<MainPanelFeeds> feeds_;
   std::unique_ptr<MainPanelBottom> bottom_;

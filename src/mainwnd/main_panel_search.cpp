@@ -223,14 +223,8 @@ bool MainPanel::FilterFriend(const Buddy* buddy) const {
   if (buddy == nullptr || IsSelf(buddy)) {
     return false;
   }
-  // The tree asks for every buddy: the box's text is converted once per text.
-  const QString text = search_edit_.text();
-  if (text != filter_text_) {
-    filter_text_ = text;
-    filter_query_ = SearchEdit::IsBlankText(text) ? std::string() : text.toStdString();
-  }
-  if (!filter_query_.empty()) {
-    return jwbase::MatchNamePinyin(buddy->GetDisplayName(), filter_query_);
+  if (const std::string& query = search_edit_.query(); !query.empty()) {
+    return jwbase::MatchNamePinyin(buddy->GetDisplayName(), query);
   }
   return client_.GetUserConfig().GetBool("buddytree.show-offline") || buddy->GetShow() != 0;
 }

@@ -67,13 +67,8 @@ void OrganizationPage::OnSearchKey(uint32_t key) {
 }
 
 bool OrganizationPage::FilterPerson(const std::string& name) const {
-  // The tree asks for every person: the box's text is converted once per text.
-  const QString text = search_edit_.text();
-  if (text != filter_text_) {
-    filter_text_ = text;
-    filter_query_ = SearchEdit::IsBlankText(text) ? std::string() : text.toStdString();
-  }
-  return filter_query_.empty() || jwbase::MatchNamePinyin(name, filter_query_);
+  const std::string& query = search_edit_.query();
+  return query.empty() || jwbase::MatchNamePinyin(name, query);
 }
 
 void OrganizationPage::UpdateClearButton() { SyncClearButton(search_edit_, clear_button_); }

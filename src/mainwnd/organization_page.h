@@ -47,9 +47,6 @@ class OrganizationPage : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // The box's text and its UTF-8 form ("" when blank), for the filter's calls.
-  mutable QString filter_text_;
-  mutable std::string filter_query_;
   SearchBox search_edit_;
   ctrls::Button clear_button_;
   contacts::OrganTree tree_;  // last: its filter reads the members above

@@ -9,7 +9,13 @@
 
 namespace jwtalk {
 
-SearchEdit::SearchEdit(QWidget* parent) : QLineEdit(parent) { SetPrompt(false); }
+SearchEdit::SearchEdit(QWidget* parent) : QLineEdit(parent) {
+  SetPrompt(false);
+  // Connected first: a slot that searches at once finds the query of the new text.
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+    query_ = IsBlankText(text) ? std::string() : text.toStdString();
+  });
+}
 
 bool SearchEdit::IsBlankText(const QString& text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QChar(u' '); });

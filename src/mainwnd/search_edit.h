@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <string>
 
 namespace jwtalk {
 
@@ -18,6 +19,9 @@ class SearchEdit : public QLineEdit {
 
   // Empty or only U+0020 blanks; any other white space is text.
   [[nodiscard]] static bool IsBlankText(const QString& text);
+  // The text in UTF-8, or "" when it is blank: what a search matches names against, made once
+  // per change of the text, as a search asks for it once per name.
+  [[nodiscard]] const std::string& query() const { return query_; }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -27,6 +31,8 @@ class SearchEdit : public QLineEdit {
 
  private:
   void SetPrompt(bool focused);
+
+  std::string query_;
 };
 
 }  // namespace jwtalk

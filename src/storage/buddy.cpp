@@ -30,7 +30,7 @@ constexpr uint32_t kQueryWindowMs = 10000;
 
 }  // namespace
 
-std::string Buddy::GetDisplayName() const { return name.empty() ? jid.node() : name; }
+const std::string& Buddy::GetDisplayName() const { return name.empty() ? jid.node() : name; }
 
 bool Buddy::UpdateName(const std::string& text) {
   if (text.empty() || text == jid.node()) {

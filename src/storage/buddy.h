@@ -49,8 +49,9 @@ class Buddy : public sigslot::signal0<>, public BuddyValues {
   Buddy() = default;
   explicit Buddy(const net::Jid& contact_jid) { jid = contact_jid; }
 
-  // The name when known, else the jid's node.
-  [[nodiscard]] std::string GetDisplayName() const;
+  // The name when known, else the jid's node; a reference into the record, as the friend
+  // search matches every buddy's name at each keystroke.
+  [[nodiscard]] const std::string& GetDisplayName() const;
   // Stores the text unless it is empty or equals the jid's node; true when stored.
   bool UpdateName(const std::string& text);
   // Stores the text with every line feed after the third turned into a blank.

@@ -60,6 +60,23 @@ class NameItem : public Item<NameKey> {
   const void* owner_;
 };
 
+// A row whose text and height the test changes behind its back; five pixels taller while it
+// is open.
+class LiveItem : public NameItem {
+ public:
+  LiveItem(std::string key, const std::string* text, const int* height)
+      : NameItem(std::move(key)), text_(text), height_(height) {}
+  std::string GetText() const override { return *text_; }
+  QSize GetSize() const override {
+    const bool open = tree() != nullptr && tree()->IsOpen(node());
+    return {10, *height_ + (open ? 5 : 0)};
+  }
+
+ private:
+  const std::string* text_;
+  const int* height_;
+};
+
 // The application exists before the fixture's widgets.
 struct WidgetApp {
   WidgetApp() { testing_support::EnsureWidgetApp(); }
@@ -162,6 +179,99 @@ TEST_F(ItemTreeTest, TheSortTextIsTheNameInLowerCaseAndGbk) {
   for (const auto& c : cases) {
     EXPECT_EQ(NameItem(c.name).GetSortText(), c.sort_text) << c.name;
   }
+}
+
+TEST_F(ItemTreeTest, ARenamedRowSortsByItsNewName) {
+  std::string first = "b", second = "c";
+  const int height = 20;
+  tree.AddItem(0, LiveItem("1", &first, &height));
+  tree.AddItem(0, LiveItem("2", &second, &height));
+  tree.SortNow(0);
+  ASSERT_EQ(Children(0), (std::vector<std::string>{"b", "c"}));
+  first = "张";  // after "c" in the sort texts
+  tree.SortNow(0);
+  EXPECT_EQ(Children(0), (std::vector<std::string>{"c", "张"}));
+}
+
+TEST_F(ItemTreeTest, ARefillKeepsTheRowsOfferedAgainAndForgetsCursorSelectionAndHover) {
+  NameItem* a = Add(0, "a");
+  NameItem* b = Add(0, "b");
+  NameItem* c = Add(0, "c");
+  tree.SortNow(0);
+  tree.SelectOne(b->node(), true);
+  tree.SetCursor(b->node());
+  tree.SetHover(c->node());
+  const int a_node = a->node();
+  const int b_node = b->node();
+  std::vector<int> removed;
+  tree.WhenItemRemoved = [&](int node) { removed.push_back(node); };
+
+  tree.BeginRefill();
+  EXPECT_EQ(tree.KeepItem(NameKey{"c", nullptr}), c);
+  EXPECT_EQ(tree.KeepItem(NameKey{"b", nullptr}), b);
+  EXPECT_EQ(tree.KeepItem(NameKey{"x", nullptr}), nullptr);
+  Add(0, "d");
+  Add(0, "0");
+  tree.EndRefill(0);
+  tree.SortNow(0);
+
+  EXPECT_EQ(Children(0), (std::vector<std::string>{"0", "b", "c", "d"}));
+  EXPECT_EQ(removed, (std::vector<int>{a_node}));
+  EXPECT_EQ(tree.FindItem(NameKey{"a", nullptr}), nullptr);
+  EXPECT_EQ(b->node(), b_node);
+  EXPECT_EQ(tree.GetItem(b_node), b);
+  EXPECT_EQ(tree.GetCursor(), -1);
+  EXPECT_TRUE(tree.selection().empty());
+  EXPECT_EQ(tree.hover(), -1);
+}
+
+TEST_F(ItemTreeTest, AfterARefillEqualRowsSortInTheOrderTheyWereOffered) {
+  int owners[4] = {};
+  const auto add = [&](int i) { return tree.AddItem(0, NameItem("same", 1, 0, {}, &owners[i])); };
+  const auto offer = [&](int i) { return tree.KeepItem(NameKey{"same", &owners[i]}); };
+  const auto order = [&] {
+    std::vector<int> out;
+    for (int child : tree.GetChildren(0)) {
+      const auto* item = dynamic_cast<const NameItem*>(tree.GetItem(child));
+      out.push_back(int(static_cast<const int*>(item->GetKey().owner) - owners));
+    }
+    return out;
+  };
+  add(0);
+  add(1);
+  add(2);
+  tree.SortNow(0);
+  ASSERT_EQ(order(), (std::vector<int>{0, 1, 2}));
+  // As Clear and a fill of 2, 0, 3 would place them; the second offer of 2 changes nothing.
+  tree.BeginRefill();
+  offer(2);
+  offer(0);
+  offer(2);
+  add(3);
+  tree.EndRefill(0);
+  tree.SortNow(0);
+  EXPECT_EQ(order(), (std::vector<int>{2, 0, 3}));
+}
+
+TEST_F(ItemTreeTest, RowsAreMeasuredAgainAfterARefreshAMarkOrTheOpeningOfTheirParent) {
+  const std::string text = "row";
+  int group_height = 20;
+  int row_height = 30;
+  LiveItem* group = tree.AddItem(0, LiveItem("group", &text, &group_height));
+  LiveItem* row = tree.AddItem(group->node(), LiveItem("row", &text, &row_height));
+  EXPECT_EQ(tree.GetTotalHeight(), 20);
+  tree.Open(group->node());
+  EXPECT_EQ(tree.GetTotalHeight(), 25 + 30);  // the group open, and its row
+  row_height = 40;
+  row->Refresh();
+  EXPECT_EQ(tree.GetTotalHeight(), 25 + 40);
+  // All rows are measured again, those hidden under a closed group when they show again.
+  tree.Close(group->node());
+  row_height = 50;
+  tree.MarkDirty(0);
+  EXPECT_EQ(tree.GetTotalHeight(), 20);
+  tree.Open(group->node());
+  EXPECT_EQ(tree.GetTotalHeight(), 25 + 50);
 }
 
 TEST_F(ItemTreeTest, AnItemsTimersGoWithItAndLeaveTheOtherItemsTimers) {

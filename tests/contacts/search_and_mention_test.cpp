@@ -79,6 +79,34 @@ TEST_F(SearchTreeTest, AQueryRefillsTheList) {
   EXPECT_EQ(Names(popup.tree()), (std::vector<std::string>{"ann"}));
 }
 
+TEST_F(SearchTreeTest, ARefillKeepsTheRowsOfBuddiesThatStillMatchInTheOrderOfAFreshFill) {
+  SearchTree& tree = popup.tree();
+  client.Add(4, "dan", {"A"});
+  client.Add(5, "anita", {"B"});
+  std::string query = "an";
+  tree.WhenFilter = [&](const Buddy* buddy, const std::string*) {
+    return jwbase::MatchNamePinyin(buddy->GetDisplayName(), query);
+  };
+  tree.ResetAll();
+  ASSERT_EQ(Names(tree), (std::vector<std::string>{"anita", "ann", "dan"}));
+  const ItemBase* ann_row = tree.FindItem(BuddyKey{ann, nullptr});
+  tree.SetCursor(ann_row->node());
+
+  query = "ann";
+  tree.ResetAll();
+  EXPECT_EQ(Names(tree), (std::vector<std::string>{"ann"}));
+  EXPECT_EQ(tree.FindItem(BuddyKey{ann, nullptr}), ann_row);
+  EXPECT_EQ(tree.GetCursor(), -1);
+
+  query = "a";
+  tree.ResetAll();
+  EXPECT_EQ(Names(tree), (std::vector<std::string>{"anita", "ann", "dan"}));
+  EXPECT_EQ(tree.FindItem(BuddyKey{ann, nullptr}), ann_row);
+  for (int line = 1; line < tree.GetLineCount(); ++line) {
+    EXPECT_NE(dynamic_cast<const SearchBuddyItem*>(tree.GetItem(tree.GetLineNode(line))), nullptr);
+  }
+}
+
 // --- the mention picker ---
 
 class MentionPickerTest : public ::testing::Test {

@@ -110,6 +110,37 @@ TEST_F(FriendSearchTest, ThePopupLiesUnderTheBoxAndFitsItsRows) {
   EXPECT_EQ(panel->search_window().width(), box.width() - 4);
 }
 
+TEST_F(FriendSearchTest, EachKeystrokeListsItsMatchesInAFittedPopupWithTheCursorOnTheRoot) {
+  auto& tree = panel->search_window().tree();
+  const std::vector<std::string> both{"Zhao Lei", "张三"};
+  const struct {
+    const char* key;  // "\b": Backspace
+    std::vector<std::string> found;
+  } steps[] = {{"z", both},  {"h", both}, {"a", both}, {"o", {"Zhao Lei"}},
+               {"\b", both}, {"x", {}},   {"\b", both}};
+  for (const auto& step : steps) {
+    if (std::string(step.key) == "\b") {
+      QTest::keyClick(&panel->search_edit(), Qt::Key_Backspace);
+      clock.Advance(100);
+    } else {
+      Type(step.key);
+    }
+    const std::string text = panel->search_edit().text().toStdString();
+    ASSERT_TRUE(PopupOpen()) << text;
+    EXPECT_EQ(Results(), step.found) << text;
+    EXPECT_EQ(panel->search_window().no_result().isVisible(), step.found.empty()) << text;
+    EXPECT_EQ(tree.GetCursor(), 0) << text;
+    if (step.found.empty()) {
+      EXPECT_EQ(panel->search_window().height(), 40) << text;
+      continue;
+    }
+    const int row = tree.GetItem(tree.GetLineNode(1))->GetSize().height();
+    EXPECT_EQ(panel->search_window().height(),
+              std::max(50, row * (int(step.found.size()) + 1) - 15))
+        << text;
+  }
+}
+
 TEST_F(FriendSearchTest, EscapeClearsAndEnterGoesToTheFriendList) {
   Type("zs");
   ASSERT_TRUE(PopupOpen());

@@ -1,6 +1,6 @@
 // Pictures of the signed-in window for a person to look at, on an X server of its own with the
 // built-in skin: the friends tab with English and Chinese names, and the search popup with
-// and without matches, in English and Chinese.
+// and without matches, narrowed by more keys and widened again, in English and Chinese.
 
 #include "appdata/default_skin.h"
 #include "appdata/translation_catalogue.h"
@@ -61,6 +61,15 @@ void ShootFriends(const char* language, int code, const std::string& suffix) {
     QTest::keyClicks(&panel->search_edit(), "z");
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(panel->search_window(), "mainpanel_search_" + suffix));
+    // Narrowed to one friend, then back: the rows that still match stay in the list.
+    QTest::keyClicks(&panel->search_edit(), "hao");
+    Settle();
+    ASSERT_TRUE(
+        testing_support::SaveWindowPng(panel->search_window(), "mainpanel_search_zhao_" + suffix));
+    for (int i = 0; i < 3; ++i) QTest::keyClick(&panel->search_edit(), Qt::Key_Backspace);
+    Settle();
+    ASSERT_TRUE(
+        testing_support::SaveWindowPng(panel->search_window(), "mainpanel_search_back_" + suffix));
     panel->ClearFriendSearch();
     QTest::keyClicks(&panel->search_edit(), "qqq");
     Settle();
