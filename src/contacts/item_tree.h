@@ -88,7 +88,6 @@ class ItemBase {
   [[nodiscard]] int node() const { return node_; }
   [[nodiscard]] bool visible() const { return visible_; }
   [[nodiscard]] const QRect& rect() const { return rect_; }
-  [[nodiscard]] uint64_t serial() const { return serial_; }
   // The item's place in the order the rows were added, or offered again by a refill
   // (ItemTree::KeepItem): the last key of the sort orders.
   [[nodiscard]] uint64_t sequence() const { return sequence_; }
