@@ -129,6 +129,10 @@ void RichTextView::SyncCtrls() {
 int RichTextView::GetHeight(int width) const {
   QTextDocument* doc = document();
   const qreal old_width = doc->textWidth();
+  if (old_width == width) {
+    // Setting the same width again would lay the whole text out anew, twice.
+    return static_cast<int>(std::ceil(doc->size().height()));
+  }
   doc->setTextWidth(width);
   const int height = static_cast<int>(std::ceil(doc->size().height()));
   doc->setTextWidth(old_width);
