@@ -1,6 +1,7 @@
 #include "chat/history_edit.h"
 
 #include "appdata/translation_catalogue.h"
+#include "chat/history_layout.h"
 #include "skin/font_faces.h"
 #include "ui/key_codes.h"
 #include "ui/rich_object_clip.h"
@@ -19,7 +20,9 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <set>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
 
 namespace jwtalk {
 namespace {
@@ -67,7 +70,11 @@ HistoryEdit::HistoryEdit(QWidget* parent) : ui::RichTextView(parent) {
                    });
 }
 
-HistoryEdit::~HistoryEdit() = default;
+HistoryEdit::~HistoryEdit() {
+  if (layout_ != nullptr) {
+    layout_->WhenChanged = nullptr;  // the document, a child, goes only after this body
+  }
+}
 
 void HistoryEdit::SetFormat(const ChatFormat& format) { char_format_ = CharFormatOf(format); }
 
@@ -132,7 +139,6 @@ void HistoryEdit::EndLine(bool scroll) {
     }
     cursor.insertBlock(trailing_block, trailing_char);
     cursor.endEditBlock();
-    ui::EnsureRichObjectHandler(*doc);
   }
   if (scroll) {
     ScrollToEnd();
@@ -154,7 +160,21 @@ void HistoryEdit::Clear() {
   links_.clear();
   anchor_ = -1;
   cursor_ = 0;
-  ui::RichTextView::Clear();
+  auto doc = std::make_unique<QTextDocument>();
+  auto* layout = new HistoryLayout(doc.get());
+  doc->setDocumentLayout(layout);  // the document owns it
+  // Before the first line: a line is laid out as soon as it ends, its objects with it.
+  ui::EnsureRichObjectHandler(*doc);
+  layout_ = layout;
+  layout_->WhenChanged = [this] {
+    if (!placing_) {
+      Place(top_offset_);
+    }
+  };
+  top_line_ = 0;
+  top_offset_ = 0;
+  at_end_ = true;
+  SetDocument(std::move(doc));
   SetCtrlsPresent(false);
   QTextCursor cursor(document());
   cursor.setBlockFormat(last_block);
@@ -168,13 +188,75 @@ void HistoryEdit::BeginBulk() {
 }
 
 void HistoryEdit::EndBulk() {
+  const bool placing = std::exchange(placing_, true);  // the view is placed once, at the end
   bulk_.endEditBlock();
+  placing_ = placing;
   ScrollToEnd();
 }
 
 void HistoryEdit::ScrollToEnd() {
-  document()->documentLayout();  // lays out what is pending
+  ++end_scrolls_;
+  if (layout_ != nullptr) {
+    const bool placing = std::exchange(placing_, true);
+    layout_->RevealEnd(viewport()->height());
+    placing_ = placing;
+  }
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  Remember();
+}
+
+void HistoryEdit::Place(qreal offset) {
+  if (layout_ == nullptr) {
+    return;
+  }
+  const bool placing = std::exchange(placing_, true);
+  const int end_scrolls = end_scrolls_;
+  const int top =
+      static_cast<int>(std::lround(layout_->Reveal(top_line_, offset, viewport()->height())));
+  // Unless the lines laid out made the scroll bar come or go, which scrolled to the end.
+  if (end_scrolls == end_scrolls_ && top != verticalScrollBar()->value()) {
+    verticalScrollBar()->setValue(top);
+    viewport()->update();  // the scroll moved the old picture, which no longer matches
+  }
+  placing_ = placing;
+  Remember();
+}
+
+void HistoryEdit::Remember() {
+  if (layout_ == nullptr) {
+    return;
+  }
+  const int value = verticalScrollBar()->value();
+  at_end_ = value >= verticalScrollBar()->maximum();
+  top_line_ = layout_->BlockAt(value);
+  top_offset_ = value - layout_->BlockTop(top_line_);
+}
+
+void HistoryEdit::scrollContentsBy(int dx, int dy) {
+  ui::RichTextView::scrollContentsBy(dx, dy);
+  if (placing_ || dy == 0) {
+    return;
+  }
+  if (std::abs(dy) <= viewport()->height()) {
+    // What was in view moved by dy; lines it uncovers are laid out before they are painted.
+    Place(top_offset_ - dy);
+  } else {
+    Remember();  // a jump: the view shows other lines altogether
+    Place(top_offset_);
+  }
+}
+
+void HistoryEdit::resizeEvent(QResizeEvent* event) {
+  const bool at_end = at_end_;
+  // A new width lays every line out anew; the view is placed after.
+  const bool placing = std::exchange(placing_, true);
+  ui::RichTextView::resizeEvent(event);
+  placing_ = placing;
+  if (at_end) {
+    ScrollToEnd();
+  } else {
+    Place(top_offset_);
+  }
 }
 
 void HistoryEdit::SetSelection(int anchor, int cursor) {
@@ -288,8 +370,8 @@ void HistoryEdit::mousePressEvent(QMouseEvent* event) {
   int l = 0;
   int h = 0;
   const int pos = PositionAt(p);
-  const bool inside_doc = p.y() + verticalScrollBar()->value() <
-                          static_cast<int>(document()->size().height());
+  const bool inside_doc =
+      p.y() + verticalScrollBar()->value() < static_cast<int>(document()->size().height());
   if (GetSelection(l, h) && pos >= l && pos < h) {
     pressed_in_selection_ = true;
     return;

@@ -3,6 +3,7 @@
 #include "chat/chat_data.h"
 #include "ui/rich_text_view.h"
 
+#include <QPointer>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -18,11 +19,14 @@ class QTextDocumentFragment;
 
 namespace jwtalk {
 
+class HistoryLayout;
+
 // The read-only view of conversation lines. Lines are built in a pending paragraph (text runs,
 // objects and links, each in the current character format) and inserted before the trailing
 // paragraph, which the builder never writes. The view owns the link objects it shows, opens one
 // on a press and release on the same link, and keeps its own selection, copy and key rules.
-// UI thread.
+// Its document lays out only the lines in view (HistoryLayout); the view keeps the line at its
+// top in place while lines around it are laid out. UI thread.
 class HistoryEdit : public ui::RichTextView, public ChatLineBuilder {
  public:
   explicit HistoryEdit(QWidget* parent = nullptr);
@@ -70,6 +74,8 @@ class HistoryEdit : public ui::RichTextView, public ChatLineBuilder {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
 
  private:
   struct Piece {
@@ -82,12 +88,27 @@ class HistoryEdit : public ui::RichTextView, public ChatLineBuilder {
   [[nodiscard]] int PositionAt(QPoint p, bool* on_text = nullptr) const;
   [[nodiscard]] std::shared_ptr<ui::RichObject> SelectedObject() const;
   void StartDrag();
+  // Lays out the lines in view when the view's top lies `offset` pixels below the top line's
+  // top (above it when negative), and scrolls so that the top line stays where it is on the
+  // screen while lines above it change their heights.
+  void Place(qreal offset);
+  // Takes the top line from where the view is scrolled to.
+  void Remember();
 
   std::vector<Piece> pending_;
   QTextCharFormat char_format_;
   QTextBlockFormat block_format_;
   std::map<int, std::unique_ptr<LinkBase>> links_;
   QTextCursor bulk_;  // holds the document's edit block while a bulk append runs
+  // The document's, which owns it; gone should someone hand the view another document.
+  QPointer<HistoryLayout> layout_;
+  // The line at the view's top, how far the view's top lies below that line's top, and
+  // whether the view shows the end: taken again after every scroll.
+  int top_line_ = 0;
+  qreal top_offset_ = 0;
+  bool at_end_ = true;
+  bool placing_ = false;
+  int end_scrolls_ = 0;  // counts ScrollToEnd, which may run inside a placing
   int next_link_ = 1;
   std::string current_link_;
   int anchor_ = -1;

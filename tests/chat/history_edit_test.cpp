@@ -1,9 +1,11 @@
 // The history view: the line builder, copy, keys, links and the menu; real messages rendered
 // into it.
 
+#include "chat/history_edit.h"
+
 #include "chat/chat_rich_objects.h"
 #include "chat/chat_session.h"
-#include "chat/history_edit.h"
+#include "chat/history_layout.h"
 #include "chat_test_env.h"
 #include "support/qt_widget_app.h"
 #include "ui/key_codes.h"
@@ -11,6 +13,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -22,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -134,8 +136,8 @@ TEST_F(HistoryEditTest, KeysReachWhenKeyFirst) {
   QTest::keyClick(&view, Qt::Key_PageDown);
   QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("中"));
   QApplication::sendEvent(&view, &typed);
-  EXPECT_EQ(keys, (std::vector<int>{static_cast<int>(ui::K_A), static_cast<int>(ui::K_0 + 5),
-                                    0x4E2D}))
+  EXPECT_EQ(keys,
+            (std::vector<int>{static_cast<int>(ui::K_A), static_cast<int>(ui::K_0 + 5), 0x4E2D}))
       << "letter and digit keys by their codes, CJK by its character, nothing else";
 }
 
@@ -181,12 +183,95 @@ TEST_F(HistoryEditTest, RightClickOffTheSelectionKeepsIt) {
   EXPECT_TRUE(on_it.actions()[0]->isEnabled());
 }
 
+// A chat's stored history as the chat window shows it at opening: a header and a body for each
+// message, every third body wrapping, an emoticon in every fifth.
+void ShowLongHistory(HistoryEdit& view, int messages) {
+  view.BeginBulk();
+  for (int i = 0; i < messages; ++i) {
+    view.SetParagraphSpacing(5, 0, 0);
+    view.AppendText("Alice Walker " + std::to_string(i));
+    view.EndLine(true);
+    view.SetParagraphSpacing(3, 0, 2);
+    view.SetParagraphValue(10);
+    view.AppendText(std::string("明天下午三点开会 "));
+    if (i % 5 == 0) {
+      view.AppendObject(Smile());
+    }
+    if (i % 3 == 0) {
+      view.AppendText(std::string(" and a tail long enough to wrap onto a second line"));
+    }
+    view.EndLine(true);
+  }
+  view.EndBulk();
+}
+
+int LaidOutLines(HistoryEdit& view) {
+  const auto* layout =
+      dynamic_cast<const jwtalk::HistoryLayout*>(view.document()->documentLayout());
+  int count = 0;
+  for (int n = 0; n < view.document()->blockCount(); ++n) {
+    count += layout != nullptr && layout->IsLaidOutForTesting(n);
+  }
+  return count;
+}
+
+// Where the line that holds `position` is on the screen.
+int LineTop(HistoryEdit& view, int position) {
+  QTextCursor cursor(view.document());
+  cursor.setPosition(position);
+  return view.cursorRect(cursor).top();
+}
+
+TEST_F(HistoryEditTest, ALongHistoryOpensAtItsEndAndScrollsUpWithoutJumps) {
+  ShowLongHistory(view, 500);
+  QScrollBar& bar = *view.verticalScrollBar();
+  EXPECT_EQ(bar.value(), bar.maximum());
+  const int end = view.document()->characterCount() - 1;
+  EXPECT_LE(LineTop(view, end), view.viewport()->height());
+  EXPECT_GT(LineTop(view, end), view.viewport()->height() / 2) << "the end is at the bottom";
+  const int laid_out_at_opening = LaidOutLines(view);
+  EXPECT_LT(laid_out_at_opening, 60) << "of " << view.document()->blockCount();
+
+  // Line by line upwards: every line in view moves down by exactly the step, also while the
+  // lines above it are laid out for the first time and the scroll range changes under it.
+  for (int step = 0; step < 120; ++step) {
+    const int watched =
+        view.cursorForPosition(QPoint(20, view.viewport()->height() / 2)).position();
+    const int before = LineTop(view, watched);
+    bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+    ASSERT_EQ(LineTop(view, watched), before + bar.singleStep()) << "step " << step;
+  }
+  EXPECT_GT(LaidOutLines(view), laid_out_at_opening + 20);
+  // A jump to the top shows the first line where Qt's own layout puts it.
+  bar.setValue(0);
+  EXPECT_EQ(LineTop(view, 0), 4);
+  // Back to the end, where a new line lands in view.
+  view.AppendText(std::string("the newest line"));
+  view.EndLine(true);
+  EXPECT_EQ(bar.value(), bar.maximum());
+  EXPECT_EQ(view.document()->lastBlock().previous().text(), QStringLiteral("the newest line"));
+  EXPECT_LE(LineTop(view, view.document()->lastBlock().previous().position()) +
+                QFontMetrics(view.font()).height(),
+            view.viewport()->height());
+}
+
+TEST_F(HistoryEditTest, AViewAtItsEndStaysThereWhenItsWidthChanges) {
+  ShowLongHistory(view, 200);
+  QScrollBar& bar = *view.verticalScrollBar();
+  for (int width : {200, 420, 300}) {
+    view.resize(width, 120);
+    EXPECT_EQ(bar.value(), bar.maximum()) << width;
+    EXPECT_LE(LineTop(view, view.document()->characterCount() - 1), view.viewport()->height())
+        << width;
+  }
+}
+
 TEST_F(HistoryEditTest, RenderedMessagesShowEmoticonsLinksAndMissingPictures) {
   chat_test::FakeClient client;
   chat_test::FakeViews views;
   jwtalk::ChatSession session(client, views);
-  jwtalk::Message m = chat_test::Incoming("2001@chat.zarn.im/TalkProxy_9",
-                                          ":) see http://a.example/x /clip-image");
+  jwtalk::Message m =
+      chat_test::Incoming("2001@chat.zarn.im/TalkProxy_9", ":) see http://a.example/x /clip-image");
   const std::string absent(40, 'a');
   m.param = "/clip-image:pos=30,len=11,sha1=" + absent + ",x=30,y=20";
   jwtalk::ChatData& data = session.GetChatData();
