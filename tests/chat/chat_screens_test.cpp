@@ -14,11 +14,13 @@
 #include "support/screenshot.h"
 
 #include <QPainter>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -73,8 +75,7 @@ TEST(ChatScreens, InputEditor) {
                       true);
   const std::u16string cjk = u" 今天下午三点在会议室开会，别忘了带电脑 ";
   editor.InsertText(&cjk);
-  editor.InsertObject(jwtalk::MakeFaceObject(DrawnFace(u":(", Qt::red)), editor.GetLength(),
-                      true);
+  editor.InsertObject(jwtalk::MakeFaceObject(DrawnFace(u":(", Qt::red)), editor.GetLength(), true);
   const std::u16string more = u"\nA picture: ";
   editor.InsertText(&more);
   jwtalk::ClipInserter::InsertImage(editor, Landscape());
@@ -84,18 +85,42 @@ TEST(ChatScreens, InputEditor) {
   ASSERT_TRUE(testing_support::SaveWindowPng(editor, "chat_input_editor"));
 }
 
+// One message as the chat window shows it: the header line, then the rendered body.
+void ShowMessage(jwtalk::HistoryEdit& view, jwtalk::ChatSession& session, bool own,
+                 const std::string& name, const std::string& time, const std::string& body) {
+  view.SetParagraphSpacing(5, 0, 0);
+  view.SetFormat(own ? session.GetSelfNameFormat() : session.GetOtherNameFormat());
+  view.AppendText(name + "  ");
+  view.SetFormat(session.GetTimeFormat());
+  view.AppendText(time);
+  view.EndLine(true);
+  view.SetParagraphSpacing(3, 0, 2);
+  jwtalk::Message m = chat_test::Incoming("2001@chat.zarn.im/TalkProxy_9", body);
+  jwtalk::ChatData& data = session.GetChatData();
+  data.FromMessage(m.from.Str(), m, nullptr, nullptr);
+  data.format = session.GetFontFormat();
+  data.Render(view);
+}
+
+// A history view of a chat window's size with the session whose formats its lines take.
+struct HistoryViewScene {
+  HistoryViewScene() {
+    view.resize(340, 260);
+    view.setStyleSheet(QStringLiteral("background: white"));
+  }
+  chat_test::FakeClient client;
+  chat_test::FakeViews views;
+  jwtalk::ChatSession session{client, views};
+  jwtalk::HistoryEdit view;
+};
+
 TEST(ChatScreens, HistoryViewWithAConversation) {
   if (!InScreenChild()) {
     ASSERT_TRUE(RunThisTestOnXvfb({}));
     return;
   }
   testing_support::EnsureWidgetApp();
-  chat_test::FakeClient client;
-  chat_test::FakeViews views;
-  jwtalk::ChatSession session(client, views);
-  jwtalk::HistoryEdit view;
-  view.resize(340, 260);
-  view.setStyleSheet(QStringLiteral("background: white"));
+  HistoryViewScene scene;
   const struct {
     bool own;
     const char* name;
@@ -108,20 +133,39 @@ TEST(ChatScreens, HistoryViewWithAConversation) {
       {true, "Me", "09:08:02", "没问题，到时候见 ;)"},
   };
   for (const auto& line : lines) {
-    view.SetParagraphSpacing(5, 0, 0);
-    view.SetFormat(line.own ? session.GetSelfNameFormat() : session.GetOtherNameFormat());
-    view.AppendText(std::string(line.name) + "  ");
-    view.SetFormat(session.GetTimeFormat());
-    view.AppendText(std::string(line.time));
-    view.EndLine(true);
-    view.SetParagraphSpacing(3, 0, 2);
-    jwtalk::Message m = chat_test::Incoming("2001@chat.zarn.im/TalkProxy_9", line.body);
-    jwtalk::ChatData& data = session.GetChatData();
-    data.FromMessage(m.from.Str(), m, nullptr, nullptr);
-    data.format = session.GetFontFormat();
-    data.Render(view);
+    ShowMessage(scene.view, scene.session, line.own, line.name, line.time, line.body);
   }
-  ASSERT_TRUE(testing_support::SaveWindowPng(view, "chat_history_view"));
+  ASSERT_TRUE(testing_support::SaveWindowPng(scene.view, "chat_history_view"));
+}
+
+// Four hundred messages at once, as a chat opens with its stored history: the view shows the
+// last lines at its end; scrolled up line by line it shows the lines above, laid out as they
+// come into view, without gaps or overlaps.
+TEST(ChatScreens, HistoryViewWithALongConversation) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({}));
+    return;
+  }
+  testing_support::EnsureWidgetApp();
+  HistoryViewScene scene;
+  jwtalk::HistoryEdit& view = scene.view;
+  view.show();
+  view.BeginBulk();
+  for (int i = 1; i <= 400; ++i) {
+    const bool own = i % 2 == 0;
+    std::string body = "Message " + std::to_string(i) + ": 明天下午三点开会";
+    if (i % 3 == 0) {
+      body += "，别忘了带电脑和昨天的会议记录，还有投影仪的转接头 :)";
+    }
+    ShowMessage(view, scene.session, own, own ? "Me" : "Ann",
+                "09:" + std::to_string(10 + i % 50) + ":00", body);
+  }
+  view.EndBulk();
+  ASSERT_TRUE(testing_support::SaveWindowPng(view, "chat_history_view_long_end"));
+  for (int step = 0; step < 40; ++step) {
+    view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  }
+  ASSERT_TRUE(testing_support::SaveWindowPng(view, "chat_history_view_long_scrolled"));
 }
 
 TEST(ChatScreens, HistoryWindowFirstOfTwoPages) {
@@ -139,7 +183,8 @@ TEST(ChatScreens, HistoryWindowFirstOfTwoPages) {
     const bool peer = i % 2 == 0;
     m.from = net::Jid(peer ? "2001@chat.zarn.im" : "1001@chat.zarn.im");
     m.to = net::Jid(peer ? "1001@chat.zarn.im" : "2001@chat.zarn.im");
-    m.body = peer ? "第 " + std::to_string(i) + " 条消息，你好！" : "Reply number " + std::to_string(i);
+    m.body =
+        peer ? "第 " + std::to_string(i) + " 条消息，你好！" : "Reply number " + std::to_string(i);
     m.time = 1709629503 + i * 3600 * 5;
     client.data->AddHistory(m);
   }
