@@ -445,7 +445,9 @@ void Client::OnPumpStateChanged(PumpState state) {
     main_window_.reset();
     instance_window_.reset();
     quit_pending_ = false;
-    QCoreApplication::quit();
+    // Not quit(): that asks every window to close again, and one that stays open on the
+    // request (a chat dock) would keep the program running after the user chose to quit.
+    QCoreApplication::exit(0);
   }
 }
 

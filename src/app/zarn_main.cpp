@@ -5,27 +5,13 @@
 #include "app/instance_window.h"
 #include "app/main_window_link.h"
 #include "app/notify_session_adapter.h"
+#include "app/termination_signal.h"
 #include "chat/chat_window_views.h"
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QSocketNotifier>
 
-#include <unistd.h>
-
-#include <csignal>
 #include <memory>
-
-namespace {
-
-int g_term_pipe[2] = {-1, -1};
-
-void OnTerminate(int /*signal*/) {
-  const char byte = 1;
-  (void)!::write(g_term_pipe[1], &byte, 1);
-}
-
-}  // namespace
 
 // The client program: start-up, the Client, the event loop, shutdown. SIGTERM and the end of
 // the desktop session save what quitting saves, without asking, before the loop ends.
@@ -37,17 +23,7 @@ int main(int argc, char** argv) {
       client->SaveForShutdown();
     }
   };
-  std::unique_ptr<QSocketNotifier> term_notifier;
-  if (::pipe(g_term_pipe) == 0) {
-    term_notifier = std::make_unique<QSocketNotifier>(g_term_pipe[0], QSocketNotifier::Read);
-    QObject::connect(term_notifier.get(), &QSocketNotifier::activated, [&] {
-      char byte;
-      (void)!::read(g_term_pipe[0], &byte, 1);
-      save_for_shutdown();
-      QCoreApplication::quit();
-    });
-    std::signal(SIGTERM, OnTerminate);
-  }
+  const jwtalk::TerminationSignal termination(save_for_shutdown);
   QObject::connect(&app, &QGuiApplication::commitDataRequest,
                    [&](QSessionManager&) { save_for_shutdown(); });
 

@@ -1,8 +1,14 @@
-// What SIGTERM and the end of the desktop session save before the event loop ends: the contacts
-// reach the account file, and the records stay for the windows that still show them.
+// The end of the program: what SIGTERM and the end of the desktop session save before the event
+// loop ends (the contacts reach the account file, and the records stay for the windows that
+// still show them), and the user's quit ending the loop.
 
 #include "signed_on_client_test.h"
 #include "storage/account_db.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -33,6 +39,20 @@ TEST_F(ClientShutdownTest, SavingWritesTheContactsAndKeepsTheRecordsTheWindowsSh
   name.bind(1, jid.Str());
   ASSERT_TRUE(name.executeStep());
   EXPECT_EQ(name.getColumn(0).getString(), "Alice");
+}
+
+TEST_F(ClientShutdownTest, QuittingEndsTheLoopWhileAWindowStaysOpenOnClose) {
+  // A window that stays open on a close request, as a chat dock that closes its chats does.
+  class KeepsOpen final : public QWidget {
+   protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+  } window;
+  window.show();
+  QTimer::singleShot(0, [this] { client_->Quit(); });
+  // Only if the quit did not end the loop.
+  QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_EQ(client_->GetDataManager(), nullptr) << "the account session ended first";
 }
 
 }  // namespace
