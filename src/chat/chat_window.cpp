@@ -510,7 +510,9 @@ void ChatWindow::OnClosing() {
   if (const QScreen* screen = QGuiApplication::primaryScreen();
       screen != nullptr && width() < screen->availableGeometry().width() &&
       height() < screen->availableGeometry().height()) {
-    config.SetUserInt("chat.prefer-width", width() - (conversation_.IsGroup() ? 26 : 0));
+    // The side history's widening is the history's, not the conversation's.
+    config.SetUserInt("chat.prefer-width",
+                      width() - side_history_growth_ - (conversation_.IsGroup() ? 26 : 0));
     config.SetUserInt("chat.prefer-height", height());
   }
 }

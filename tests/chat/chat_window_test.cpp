@@ -627,6 +627,24 @@ TEST_F(ChatWindowTest, TheRecordButtonOverTheHistoryTogglesTheStoredHistoryBesid
   EXPECT_EQ(dock->width(), least) << "the window gives back what it took";
 }
 
+TEST_F(ChatWindowTest, APaneClosedWithTheSideHistoryOpenKeepsItsOwnWidth) {
+  ChatWindow& w = Open("1002");
+  ChatDockWindow* dock = w.dock();
+  ASSERT_NE(dock, nullptr);
+  dock->setGeometry(0, 0, dock->minimumWidth(), dock->minimumHeight());
+  QApplication::processEvents();
+  const int own = w.width();
+  QTest::mouseClick(&w.tiny_bar().history_button(), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_GT(w.width(), own);
+  ASSERT_TRUE(w.Close());
+  QApplication::processEvents();  // the session closes the conversation after the event
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  int saved = 0;
+  ASSERT_TRUE(client_.config.GetUserValue("chat.prefer-width", saved));
+  EXPECT_EQ(saved, own);
+}
+
 // A skin whose four chat frames are red, each with these widths.
 std::string ChatFramesSkin(int left, int top, int right, int bottom) {
   const std::string frame = "\"#ff0000\" { margin [" + std::to_string(left) + "," +
