@@ -6,8 +6,8 @@
 #include "config/config_impl.h"
 #include "fake_main_wnd_client.h"
 #include "mainwnd/loading_animations.h"
-#include "mainwnd/main_window.h"
 #include "mainwnd/main_panel.h"
+#include "mainwnd/main_window.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
 
@@ -72,20 +72,25 @@ TEST(MainWindowScreens, HidesAtTheTopEdgeAndComesBack) {
   window.move(200, 4);  // near the top
   window.SetAutoHide(true);
   ASSERT_TRUE(window.auto_hide().auto_hide());
-  // Slides out, leaving its strip; hidden it is kept on top.
-  ASSERT_TRUE(Wait([&] { return window.frameGeometry().bottom() < screen.top() + 3; }, 10s))
-      << window.frameGeometry().y();
-  EXPECT_TRUE(window.IsTopMost());
+  // Slides out; hidden it is kept on top. The window manager has the last word on where it
+  // ends: one keeps a tenth of a window that a program moved on screen, so the check is that
+  // it went up, not that only its strip is left.
+  const auto slid_out = [&] {
+    return window.IsHiddenAtEdge() && window.IsTopMost() &&
+           window.frameGeometry().bottom() < screen.top() + window.frameGeometry().height() / 5;
+  };
+  ASSERT_TRUE(Wait(slid_out, 10s)) << window.frameGeometry().y();
   Wait([] { return false; }, 500ms);  // the server has drawn the last step
   const QImage desktop = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
   ASSERT_TRUE(testing_support::SavePng(desktop, "mainwnd_hidden_top"));
   // The pointer on the strip brings it back.
   ASSERT_TRUE(testing_support::FakePointerMove(window.frameGeometry().center().x(), 1));
-  ASSERT_TRUE(Wait([&] { return window.frameGeometry().top() == 0; }, 10s))
+  ASSERT_TRUE(
+      Wait([&] { return !window.IsHiddenAtEdge() && window.frameGeometry().top() == 0; }, 10s))
       << window.frameGeometry().y();
   // Switched off while hidden, it is back at once.
   ASSERT_TRUE(testing_support::FakePointerMove(screen.center().x(), screen.bottom() - 5));
-  ASSERT_TRUE(Wait([&] { return window.frameGeometry().bottom() < screen.top() + 3; }, 10s));
+  ASSERT_TRUE(Wait(slid_out, 10s)) << window.frameGeometry().y();
   window.SetAutoHide(false);
   EXPECT_FALSE(window.IsHiddenAtEdge());
   EXPECT_TRUE(Wait([&] { return window.frameGeometry().top() >= 0; }));
