@@ -3,6 +3,7 @@
 #include "base/mutex_proxy.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -104,5 +105,9 @@ class AsyncWorker {
   ActorBase* current_ = nullptr;             // guarded by the lock
   std::unique_ptr<ThreadMailbox> delivery_;  // GUI thread; replaced to drop completions
 };
+
+// Waits until the job threads that the default Launch started have all ended, for at most
+// `limit`; true when none is left. A cancelled job ends at its next check.
+bool WaitForDetachedJobs(std::chrono::milliseconds limit);
 
 }  // namespace jwbase

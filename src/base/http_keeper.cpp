@@ -4,7 +4,6 @@
 #include "base/async_http_request.h"
 #include "base/curl_handles.h"
 #include "base/http_disk_cache.h"
-#include "base/service_settings.h"
 #include "net/signal_stack.h"
 
 #include <sys/eventfd.h>
@@ -378,14 +377,10 @@ void HttpKeeper::ThreadMain() {
 
 HttpKeeper& GetHttpKeeper(const std::string& cache_folder, std::int64_t cache_size) {
   // Statics and exit handlers go in the reverse order of their making. What the HTTP thread
-  // uses outside the keeper is therefore made first, so that it is torn down only after the
-  // keeper's destructor has joined the thread: curl's TLS library registers an exit handler
-  // that frees its tables under a running handshake otherwise.
-  static const bool thread_outside_ready = [] {
-    InitCurl();
-    (void)GetServiceSettings();
-    return true;
-  }();
+  // uses outside the keeper (curl's set-up and what it makes) is therefore made first, so that
+  // it is torn down only after the keeper's destructor has joined the thread: curl's TLS
+  // library registers an exit handler that frees its tables under a running handshake.
+  static const bool thread_outside_ready = (InitCurl(), true);
   (void)thread_outside_ready;
   static HttpKeeper keeper(cache_folder, cache_size);
   return keeper;

@@ -145,6 +145,20 @@ TEST_F(AsyncWorkerTest, DestroyingTheWorkerWhileItsJobRunsLeavesTheActorAlone) {
   EXPECT_EQ(done_calls_, 0);
 }
 
+// The program's exit waits this way for the job threads that nobody joins.
+TEST_F(AsyncWorkerTest, TheWaitForDetachedJobsEndsOnceTheirThreadsHaveEnded) {
+  auto worker = std::make_unique<AsyncWorker>();  // its own Launch: a detached thread
+  Target target;
+  Gate gate;
+  std::atomic<bool> saw_cancel{false};
+  worker->Run(BlockingJob(gate, saw_cancel), &target);
+  worker.reset();  // cancelled, its thread still runs
+  EXPECT_FALSE(WaitForDetachedJobs(50ms));
+  gate.Open();
+  EXPECT_TRUE(WaitForDetachedJobs(5s));
+  EXPECT_TRUE(saw_cancel);
+}
+
 TEST_F(AsyncWorkerTest, AJobThatThrowsStillCompletes) {
   AsyncWorker worker;
   Watch(worker);
