@@ -204,6 +204,14 @@ void HistoryLayout::LayOut(const QTextBlock& block, int n) {
   SetRow(n, row);
 }
 
+bool HistoryLayout::EnsureLaidOut(const QTextBlock& block, int n) {
+  if (rows_[n].laid_out) {
+    return false;
+  }
+  LayOut(block, n);
+  return true;
+}
+
 void HistoryLayout::documentChanged(int from, int /*removed*/, int added) {
   QTextDocument* doc = document();
   const int count = doc->blockCount();
@@ -444,10 +452,7 @@ void HistoryLayout::draw(QPainter* painter, const PaintContext& context) {
     if (context.clip.isValid() && BlockTop(n) > context.clip.bottom()) {
       break;
     }
-    if (!rows_[n].laid_out) {
-      LayOut(block, n);
-      laid_out = true;
-    }
+    laid_out |= EnsureLaidOut(block, n);
     DrawBlock(painter, context, block);
   }
   if (laid_out) {
@@ -469,10 +474,7 @@ qreal HistoryLayout::Reveal(int anchor, qreal offset, qreal height) {
   int n = anchor;
   for (QTextBlock block = anchor_block; block.isValid() && top < offset + height;
        block = block.next(), ++n) {
-    if (!rows_[n].laid_out) {
-      LayOut(block, n);
-      laid_out = true;
-    }
+    laid_out |= EnsureLaidOut(block, n);
     top += rows_[n].gap + rows_[n].height;
   }
   // Up from the anchor, as far as the view reaches above it.
@@ -480,10 +482,7 @@ qreal HistoryLayout::Reveal(int anchor, qreal offset, qreal height) {
   n = anchor - 1;
   for (QTextBlock block = anchor_block.previous(); block.isValid() && bottom > offset;
        block = block.previous(), --n) {
-    if (!rows_[n].laid_out) {
-      LayOut(block, n);
-      laid_out = true;
-    }
+    laid_out |= EnsureLaidOut(block, n);
     bottom -= rows_[n].gap + rows_[n].height;
   }
   if (laid_out) {
@@ -501,10 +500,7 @@ void HistoryLayout::RevealEnd(qreal height) {
   int n = static_cast<int>(rows_.size()) - 1;
   for (QTextBlock block = document()->lastBlock(); block.isValid() && covered < height;
        block = block.previous(), --n) {
-    if (!rows_[n].laid_out) {
-      LayOut(block, n);
-      laid_out = true;
-    }
+    laid_out |= EnsureLaidOut(block, n);
     covered += rows_[n].gap + rows_[n].height;
   }
   if (laid_out) {

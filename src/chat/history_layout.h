@@ -72,6 +72,8 @@ class HistoryLayout final : public QAbstractTextDocumentLayout {
   // Row n anew from its paragraph, with an estimated height; then laid out exactly.
   void Measure(const QTextBlock& block, int n);
   void LayOut(const QTextBlock& block, int n);
+  // Lays row n out unless it is; true when it was not.
+  bool EnsureLaidOut(const QTextBlock& block, int n);
   void SetRow(int n, const Row& row);
   void DrawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block) const;
   [[nodiscard]] const FontMetrics& MetricsOf(int format_index, const QTextCharFormat& format);
