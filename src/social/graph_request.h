@@ -20,8 +20,8 @@ bool CheckGraphError(const std::string& reply);
 
 // A GET of `url` on the calling thread (never the UI thread); the body for status 200, else "",
 // also when the body is longer than `max_bytes`.
-[[nodiscard]] std::string HttpGetBody(const std::string& url,
-                                      std::size_t max_bytes = jwbase::HttpReq::kDefaultMaxResponseBytes);
+[[nodiscard]] std::string HttpGetBody(
+    const std::string& url, std::size_t max_bytes = jwbase::HttpReq::kDefaultMaxResponseBytes);
 
 // The "data" member of a Graph reply; null after a service error, for a reply that does not
 // parse, or when there is none.
