@@ -17,6 +17,7 @@
 #include "platform/message_channel.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
+#include "skin/framework_styles.h"
 #include "social/async_fb_http_req.h"
 #include "social/graph_request.h"
 #include "ui/ctrl_pos.h"
@@ -65,6 +66,14 @@ QRect WorkArea(const QWidget* widget) {
   const QScreen* screen =
       widget->screen() != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
   return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+// The normal look of a skinned button, as a picture.
+QImage ButtonPicture(const std::string& key) {
+  const skin::ButtonStyle& style =
+      jwbase::GetDataLoader().Get<skin::ButtonStyle>(key, skin::ButtonStyle{});
+  const ui::SpotImage* image = style.look[0].image();
+  return image != nullptr ? image->image : QImage();
 }
 
 std::string Text(const QJsonObject& item, const char* name) {
@@ -131,8 +140,8 @@ void ImageViewCtrl::Init() {
                        : language == "ZH-TW" ? "_tw"
                                              : nullptr;
   if (suffix != nullptr) {
-    close_image_ = jwbase::GetSkinImage(std::string("image_close1") + suffix).image;
-    close_hover_image_ = jwbase::GetSkinImage(std::string("image_close2") + suffix).image;
+    close_image_ = ButtonPicture(std::string("image_close1") + suffix);
+    close_hover_image_ = ButtonPicture(std::string("image_close2") + suffix);
   }
   bottom_strip = kBand;
 
