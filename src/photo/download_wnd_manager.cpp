@@ -69,7 +69,7 @@ DownloadProgressWnd* DownloadWndManager::Open(const Feed& story,
 bool DownloadWndManager::DownloadAlbum(const Feed& story, const std::filesystem::path& folder,
                                        const QImage& cover) {
   const std::string key = MakeKey(story);
-  if (key.empty()) {
+  if (key.empty() || !pool_) {  // no pool before the first log-in: nothing could download
     return false;
   }
   DownloadProgressWnd* window = nullptr;
@@ -93,7 +93,7 @@ bool DownloadWndManager::DownloadPhotos(const std::vector<std::string>& urls, co
                                         const std::filesystem::path& folder, const QImage& cover,
                                         std::function<void()> when_open_folder) {
   const std::string key = MakeKey(story);
-  if (key.empty()) {
+  if (key.empty() || !pool_) {  // no pool before the first log-in: nothing could download
     return false;
   }
   DownloadProgressWnd* window = nullptr;

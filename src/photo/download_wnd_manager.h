@@ -30,8 +30,8 @@ class DownloadWndManager {
   // The pool later downloads run on (running ones keep theirs).
   void Init(std::shared_ptr<jwbase::ThreadPool> pool);
   // Downloads the album of a photo story into a new folder in `folder`, or brings its window
-  // up; false for a story of another kind, and (after telling the user) when no folder can be
-  // made.
+  // up; false for a story of another kind, before the first `Init`, and (after telling the
+  // user) when no folder can be made.
   bool DownloadAlbum(const Feed& story, const std::filesystem::path& folder, const QImage& cover);
   // The same with the pictures' addresses at hand; `when_open_folder` runs before the window
   // opens the folder.
