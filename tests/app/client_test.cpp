@@ -357,8 +357,8 @@ TEST_F(ClientTest, AnUnfinishedAlbumDownloadAsksBeforeLogOutAndEndsWithTheClient
   story.objid = 9;
   story.title = "Summer";
   DownloadWndManager& downloads = DownloadWndManager::Instance();
-  ASSERT_TRUE(downloads.DownloadPhotos({pictures.Url("/p1.jpg")}, story, dir_.path(), QImage(),
-                                       {}));
+  ASSERT_TRUE(
+      downloads.DownloadPhotos({pictures.Url("/p1.jpg")}, story, dir_.path(), QImage(), {}));
   ASSERT_TRUE(downloads.HasDownloads());
 
   EXPECT_FALSE(client.Logout());
