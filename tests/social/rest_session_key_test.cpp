@@ -47,8 +47,8 @@ class RestOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
     ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
     EnsureQtApp();
     settings_ = std::make_unique<ScopedLocalServiceSettings>(*service_);
-    saved_names_ =
-        jwtalk::XmppServiceSettings{jwtalk::ServiceNamespacePrefix(), jwtalk::GroupChatDomain()};
+    saved_names_ = jwtalk::XmppServiceSettings{jwtalk::ServiceNamespacePrefix(),
+                                               jwtalk::GroupChatDomain()};
     jwtalk::SetXmppServiceSettings(jwtalk::XmppServiceSettings());
     net::SSLAdapter::SetExtraCaFile(service_->ca_cert().string());
 
@@ -71,9 +71,8 @@ class RestOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
 
   // A signed "status.set" with `text`, off the UI thread; the reply's root name, or "" for none.
   std::string SetStatus(const std::string& text) {
-    const std::unique_ptr<net::XmlElement> reply = OffUiThread([&] {
-      return rest_->Call({{"method", "status.set"}, {"status", text}});
-    });
+    const std::unique_ptr<net::XmlElement> reply =
+        OffUiThread([&] { return rest_->Call({{"method", "status.set"}, {"status", text}}); });
     return reply == nullptr ? std::string() : reply->Name().LocalPart();
   }
   // The service stored the status for the demo account (its Graph view of the statuses).
