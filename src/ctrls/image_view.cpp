@@ -143,6 +143,8 @@ void ImageView::MakeThumbnail() {
 }
 
 void ImageView::ZoomStep(int direction, bool at_mouse) {
+  // Only the sign counts: the viewer's keys and buttons pass a wheel delta of 120.
+  direction = (direction > 0) - (direction < 0);
   if (velocity_ * direction < 0) {
     velocity_ = 0;
   }

@@ -35,6 +35,7 @@ class ImageView : public QWidget {
   // Turns the stored base size to the orientation of (width, height).
   void SetPictureSize(int width, int height);
   void SetZoom(int margin, int steps);
+  // One notch in the direction of `direction`'s sign.
   void ZoomStep(int direction, bool at_mouse);
   void ZoomActualSize();
   void RotateBy(int direction);

@@ -36,6 +36,7 @@ QImage SkinImage(const char* key) { return jwbase::GetSkinImage(key).image; }
 ui::RichTextView* MakeTextView(QWidget* parent) {
   auto* view = new ui::RichTextView(parent);
   view->setAttribute(Qt::WA_TransparentForMouseEvents);
+  view->setFocusPolicy(Qt::NoFocus);  // no text caret in a text that only shows
   view->setFrameShape(QFrame::NoFrame);
   view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -104,9 +105,15 @@ DownloadProgressWnd::DownloadProgressWnd(int total, const std::string& album_nam
   for (ctrls::Button* button : {stop_, open_, ok_}) {
     skin::ApplySkin<ctrls::Button>(button, "reply_button");
   }
-  QFont bold = status_->font();
-  bold.setBold(true);
-  status_->setFont(bold);
+  // The texts keep the places the window gives them; they take the room to their right, so
+  // that the longer English texts are not cut off.
+  QFont small = status_->font();
+  small.setPixelSize(12);
+  for (QLabel* label : {saved_text_, failed_text_, summary_}) {
+    label->setFont(small);
+  }
+  small.setBold(true);
+  status_->setFont(small);
   saved_icon_->SetImage(SkinImage("download_img_ok"));
   failed_icon_->SetImage(SkinImage("download_img_fail"));
 
@@ -250,12 +257,12 @@ void DownloadProgressWnd::UpdateView() {
     case kDownloading:
       ui::Pos(*cover_frame_).LeftPos(17, 152).TopPos(42, 139);
       status_->setText(Tr("Downloading:"));
-      ui::Pos(*status_).LeftPos(179, 80).TopPos(42, 14);
+      ui::Pos(*status_).HSizePos(179, 14).TopPos(42, 14);
       ui::Pos(*progress_).LeftPos(179, 220).TopPos(134, 16);
       ui::Pos(*saved_icon_).LeftPos(264, 13).TopPos(168, 12);
-      ui::Pos(*saved_text_).LeftPos(279, 42).TopPos(168, 16);
+      ui::Pos(*saved_text_).LeftPos(279, 59).TopPos(168, 16);
       ui::Pos(*failed_icon_).LeftPos(340, 13).TopPos(168, 12);
-      ui::Pos(*failed_text_).LeftPos(356, 42).TopPos(168, 16);
+      ui::Pos(*failed_text_).HSizePos(356, 10).TopPos(168, 16);
       ui::Pos(*stop_).RightPos(17, 100).BottomPos(8, 24);
       show({status_, progress_, saved_icon_, saved_text_, failed_icon_, failed_text_, stop_}, true);
       show({open_, ok_, failure_}, false);
@@ -267,7 +274,8 @@ void DownloadProgressWnd::UpdateView() {
           appdata::Translate("[+78 Download failed, please check your network "
                              "connection, and make sure the album has not been "
                              "deleted]"));
-      ui::Pos(*failure_).RightPos(14, 238).TopPos(134, 34);
+      // Down to the button: the English text takes five lines.
+      ui::Pos(*failure_).RightPos(14, 238).TopPos(100, 100);
       ui::Pos(*ok_).RightPos(17, 80).BottomPos(8, 24);
       show({failure_, ok_}, true);
       show({status_, progress_, stop_, saved_text_, failed_text_, saved_icon_, failed_icon_,
@@ -280,10 +288,10 @@ void DownloadProgressWnd::UpdateView() {
       // As the finished summary always was: the status texts are not translated.
       status_->setText(finished ? QStringLiteral("Downloaded:")
                                 : QStringLiteral("Download is terminated:"));
-      ui::Pos(*status_).LeftPos(179, 80).TopPos(42, 14);
+      ui::Pos(*status_).HSizePos(179, 14).TopPos(42, 14);
       summary_->setText(Tr(finished ? "Total " : "Total") + QString::number(listed) + Tr(",") +
                         Tr(finished ? "Downloaded " : "Downloaded") + QString::number(saved_));
-      ui::Pos(*summary_).LeftPos(179, finished ? 160 : 156).TopPos(134, 14);
+      ui::Pos(*summary_).HSizePos(179, 14).TopPos(134, 14);
       ui::Pos(*ok_).RightPos(17, 80).BottomPos(8, 24);
       ui::Pos(*open_).RightPos(103, 80).BottomPos(8, 24);
       show({summary_, ok_, open_, status_}, true);

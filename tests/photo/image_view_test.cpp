@@ -234,6 +234,7 @@ TEST(ImageViewCtrl, ASecondProcessesViewerClosesTheFirst) {
     std::cout << "closed" << std::endl;
     return;
   }
+  photo_test::UsePrivateRuntimeFolder();  // before the child, which shares it
   testing_support::TempDir dir;
   const std::filesystem::path log = dir / "child.log";
   const auto read_log = [&] {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -193,12 +194,17 @@ TEST_F(PhotoStore, ImageLoaderKeepsAskedEntriesAndDropsTheRest) {
 }
 
 TEST_F(PhotoStore, AHugePictureIsDecodedStraightAtHalfSizeAndRememberedAtFullSize) {
-  const std::string jpeg = EncodedPicture(10000, 5000, QColor(40, 90, 160), "JPG");
+  // Encoded and decoded on workers, as the loader decodes: after a JPEG this big on the main
+  // thread, this toolchain's leak checker fails at exit on that thread's dynamic TLS.
+  const std::string jpeg = std::async(std::launch::async, [] {
+                             return EncodedPicture(10000, 5000, QColor(40, 90, 160), "JPG");
+                           }).get();
   PhotoManager& manager = client_.GetPhotoManager();  // raises the limit for pictures: undone
   // A decode of the whole picture would need 200 MB: the reduced one fits in 64.
   const int limit = QImageReader::allocationLimit();
   QImageReader::setAllocationLimit(64);
-  const DecodedPicture direct = DecodePicture(jpeg);
+  const DecodedPicture direct =
+      std::async(std::launch::async, [&] { return DecodePicture(jpeg); }).get();
   EXPECT_EQ(direct.image.size(), QSize(5000, 2500));
   EXPECT_EQ(direct.delivered, QSize(10000, 5000));
 

@@ -5,9 +5,13 @@
 #include "photo/photo_manager.h"
 #include "skin/bind/skin_items.h"
 #include "support/qt_widget_app.h"
+#include "support/temp_dir.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace photo_test {
 
@@ -15,7 +19,20 @@ using namespace std::chrono_literals;
 using testing_support::HttpTestResponse;
 using testing_support::WaitUntilProcessingEvents;
 
+void UsePrivateRuntimeFolder() {
+  static bool done = false;
+  if (done || std::getenv("PHOTO_VIEWER_CHILD") != nullptr) {
+    done = true;
+    return;
+  }
+  done = true;
+  static testing_support::TempDir folder;  // goes at exit
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+}
+
 ViewerEnv::App::App() {
+  UsePrivateRuntimeFolder();
   testing_support::EnsureWidgetApp();
   // The windows take the built-in skin, as at start-up.
   skin::InstallSkinBindings();

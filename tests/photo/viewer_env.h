@@ -14,6 +14,11 @@
 
 namespace photo_test {
 
+// Gives this process a runtime folder of its own (once), so that the viewers of tests that run
+// side by side do not close each other; a child started with PHOTO_VIEWER_CHILD keeps the one
+// it inherits, and so shares its parent's.
+void UsePrivateRuntimeFolder();
+
 // A story's picture, an album of `count` photos (p1 .. pN) on a server of its own, and the
 // viewer's manager on a test client.
 class ViewerEnv {
