@@ -4,8 +4,8 @@
 // shows the default picture with the downloads off; the whole album lands in its folder as
 // 001.png .. 040.png, once the manager has its pool.
 
-#include "local_service_web.h"
 #include "base/thread_pool.h"
+#include "local_service_web.h"
 #include "photo/download_progress_wnd.h"
 #include "photo/download_wnd_manager.h"
 #include "photo/image_view_bar.h"
