@@ -9,12 +9,17 @@ namespace {
 
 // Moves `c` the fraction num / den toward `b`, truncating toward zero as the integer division
 // does.
-int Toward(int c, int b, int num, int den) { return c + (num * (b - c)) / den; }
+constexpr int Toward(int c, int b, int num, int den) { return c + (num * (b - c)) / den; }
+
+// The background's channels, read once: the loops below run for every pixel of every
+// thumbnail.
+const int kBackRed = kPhotoBackground.red();
+const int kBackGreen = kPhotoBackground.green();
+const int kBackBlue = kPhotoBackground.blue();
 
 QRgb Blend(QRgb pixel, int num, int den) {
-  return qRgb(Toward(qRed(pixel), kPhotoBackground.red(), num, den),
-              Toward(qGreen(pixel), kPhotoBackground.green(), num, den),
-              Toward(qBlue(pixel), kPhotoBackground.blue(), num, den));
+  return qRgb(Toward(qRed(pixel), kBackRed, num, den), Toward(qGreen(pixel), kBackGreen, num, den),
+              Toward(qBlue(pixel), kBackBlue, num, den));
 }
 
 }  // namespace
@@ -35,9 +40,14 @@ void PhotoCtrl::PrepareImages(bool force) {
   const int h = rotated_.height();
   for (int y = 0; y < h; ++y) {
     auto* line = reinterpret_cast<QRgb*>(rotated_.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      if (y == 0 || y == h - 1 || x == 0 || x == w - 1) {
+    if (y == 0 || y == h - 1) {
+      for (int x = 0; x < w; ++x) {
         line[x] = Blend(line[x], 2, 5);
+      }
+    } else if (w > 0) {
+      line[0] = Blend(line[0], 2, 5);
+      if (w > 1) {
+        line[w - 1] = Blend(line[w - 1], 2, 5);
       }
     }
   }
