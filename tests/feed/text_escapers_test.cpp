@@ -1,5 +1,6 @@
 #include "feed/template_modifiers.h"
 #include "social/encode_7bit.h"
+
 #include <ctemplate/template.h>
 #include <ctemplate/template_dictionary.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,76 @@
+#include "feed/feed_notify_ctrl.h"
+
+#include "appdata/translation_catalogue.h"
+#include "ctrls/async_head.h"
+#include "ctrls/ctrl_stack.h"
+#include "feed/feed_info_panel.h"
+#include "ui/ctrl_pos.h"
+
+#include <algorithm>
+
+namespace jwtalk {
+
+namespace {
+
+constexpr int kHeadSize = 30;
+constexpr int kBarHeight = 31;
+constexpr int kStatusStype = 502;
+
+}  // namespace
+
+FeedNotifyCtrl::FeedNotifyCtrl(const Feed& feed, FeedSession* session, QWidget* parent)
+    : FeedCtrlBase(feed, session, parent) {
+  resize(kWidth, 50);
+  CreateHeadCtrl(kHeadSize, /*with_actor_menu=*/false);
+  RefreshContent(1);
+  CreateInfoPanel();
+  RelayoutNow();
+}
+
+FeedNotifyCtrl::~FeedNotifyCtrl() = default;
+
+void FeedNotifyCtrl::CreateInfoPanel() {
+  if (info_) {
+    return;
+  }
+  const std::string comment = appdata::Translate("comment");
+  std::unique_ptr<FeedInfoPanel> panel;
+  if (feed_.IsShareKind()) {
+    panel = std::make_unique<NotifyFeedInfoPanel>(&feed_, session_, comment);
+  } else if (feed_.stype == 709) {
+    panel = std::make_unique<NotiWebFeedInfoPanel>(&feed_, session_, "");
+  } else if (feed_.type == 5) {
+    panel = std::make_unique<StatementNotiFeedInfoPanel>(&feed_, session_, comment);
+  } else {
+    panel = std::make_unique<NotifyFeedInfoPanel>(&feed_, session_, comment);
+  }
+  SetInfoPanel(std::move(panel), kBarHeight);
+  // A notice has a bar (its buttons are connected) but does not show it.
+  if (feed_.id < 0) {
+    info_->hide();
+  }
+}
+
+int FeedNotifyCtrl::LayoutParts() {
+  if (head_) {
+    head_->move(6, 8);
+  }
+  const int head_right = head_ ? head_->geometry().right() + 1 : 0;
+  ui::Pos(content_).HSizePos(head_right + 10, 0);
+  const bool story = feed_.id >= 0 && info_;
+  if (story) {
+    ui::Pos(*info_).HSizePos(10, 6);
+  }
+  const int gap = feed_.stype == kStatusStype ? -3 : 4;
+  return ctrls::StackCtrlsVert(
+      {&content_, story ? info_.get() : nullptr},
+      {13, content_.GetStdSize().height(), gap, story ? info_->height() : 0, 0}, {}, {2});
+}
+
+FeedToastFactory MakeFeedNotifyCtrlFactory(FeedSession* session) {
+  return [session](const Feed& feed) -> std::unique_ptr<FeedToastCtrl> {
+    return std::make_unique<FeedNotifyCtrl>(feed, session);
+  };
+}
+
+}  // namespace jwtalk
