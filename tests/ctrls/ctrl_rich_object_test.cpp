@@ -22,10 +22,15 @@ class Fixed : public QWidget {
   [[nodiscard]] QSize sizeHint() const override { return {40, 24}; }
 };
 
-class CtrlRichObject : public testing::Test {
+// The widget application exists before the fixture's view is made.
+class WithWidgetApp {
+ protected:
+  WithWidgetApp() { testing_support::EnsureWidgetApp(); }
+};
+
+class CtrlRichObject : public testing::Test, protected WithWidgetApp {
  protected:
   void SetUp() override {
-    testing_support::EnsureWidgetApp();
     jwtalk::RegisterWithCtrlType();
     view_.resize(300, 200);
     view_.show();

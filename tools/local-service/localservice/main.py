@@ -160,7 +160,7 @@ def main(argv):
                               ctx.auth_file, identity["app_id"], NAMESPACE_PREFIX, FEED_DOMAIN)
             os.makedirs(prosody.folder, exist_ok=True)
             prosody.write_data(ctx.db)
-            prosody.write_feed(ctx.db)
+            prosody.write_feed(ctx.db, ctx.base_url)
             prosody.start()
             if not (_wait_for_port(xmpp_port, deadline) and
                     _wait_for_port(plain_port, deadline)):

@@ -1,0 +1,222 @@
+// Every kind of story the local service pushes, through the shipped templates of each language
+// and the story layout: the actor's name as a link to the actor's profile, the kind's own text,
+// and the pictures of picture kinds at addresses the service serves.
+#include "base/service_settings.h"
+#include "feed/table_ctrl.h"
+#include "feed/template_modifiers.h"
+#include "net/ssl_adapter.h"
+#include "net/thread.h"
+#include "net/xmpp_client.h"
+#include "social/feed.h"
+#include "social/feed_data.h"
+#include "social/feed_talk_extension.h"
+#include "social/feed_templates.h"
+#include "support/fixtures.h"
+#include "support/local_service.h"
+#include "support/qt_application.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+#include "talk/talk_pump.h"
+#include "talk/xmpp_names.h"
+#include "ui/aic_data.h"
+#include "ui/rich_object.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace jwtalk {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::LocalService;
+
+// The stories as the feed stream hands them out, by id (notices left out).
+class StoriesSeen : public sigslot::has_slots<> {
+ public:
+  explicit StoriesSeen(FeedStream& stream) {
+    stream.SignalFeedItem.connect(this, &StoriesSeen::OnItem);
+  }
+  std::map<int64_t, Feed> stories;
+
+ private:
+  void OnItem(const std::string&, Feed* feed, std::vector<FeedReply>* replies) {
+    const std::unique_ptr<Feed> owned_feed(feed);
+    const std::unique_ptr<std::vector<FeedReply>> owned_replies(replies);
+    if (feed->id > 0) {
+      stories.try_emplace(feed->id, *feed);
+    }
+  }
+};
+
+// What one laid-out story shows: its text, its links and its pictures' sources, over all cells.
+struct Shown {
+  QString text;
+  std::vector<std::string> links;
+  std::vector<std::string> pictures;
+};
+
+void Collect(const QTextDocument& doc, Shown& shown) {
+  shown.text += doc.toPlainText();
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      if (format.isAnchor() && !format.anchorHref().isEmpty()) {
+        shown.links.push_back(format.anchorHref().toStdString());
+      }
+    }
+  }
+  ui::ForEachRichObject(doc, [&](ui::RichObject& object, int) {
+    if (const auto data = ui::ReadAicData(object.data().data.toStdString())) {
+      shown.pictures.push_back(data->source);
+    }
+  });
+}
+
+class StoryKinds : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing_support::TempDir();
+    service_ = new LocalService(dir_->path() / "service", {.peers = false});
+    started_ = service_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete service_;
+    delete dir_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
+    testing_support::EnsureQtApplication("feed_tests");
+    static const TextEscapers escapers;
+    static const bool registered = RegisterTextEscapers(escapers);
+    ASSERT_TRUE(registered);
+    RegisterTableCtrlType();
+    saved_settings_ = jwbase::GetServiceSettings();
+    jwbase::ServiceSettings settings = saved_settings_;
+    settings.chat_domain = service_->Setting("chat_domain");
+    settings.namespace_prefix = service_->Setting("namespace_prefix");
+    settings.group_chat_domain = service_->Setting("group_chat_domain");
+    settings.feed_domain = service_->Setting("feed_domain");
+    jwbase::SetServiceSettings(settings);
+    saved_names_ = XmppServiceSettings{ServiceNamespacePrefix(), GroupChatDomain()};
+    SetXmppServiceSettings(XmppServiceSettings());
+    net::SSLAdapter::SetExtraCaFile(service_->ca_cert().string());
+  }
+  void TearDown() override {
+    pump_.reset();
+    net::SSLAdapter::SetExtraCaFile({});
+    jwbase::SetServiceSettings(saved_settings_);
+    SetXmppServiceSettings(saved_names_);
+  }
+
+  // Signs the demo account in and asks for the feed from its start: the service pushes all of
+  // its stories.
+  std::map<int64_t, Feed> AllStories() {
+    pump_ = std::make_unique<TalkPump>([](const std::string& host) {
+      return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
+    });
+    pump_->AddExtension(std::make_unique<FeedTalkExtension>());
+    net::XmppClientSettings login;
+    login.set_user(LocalService::kDemoNode);
+    login.set_pass(net::CryptString(LocalService::kDemoPassword));
+    login.set_host(service_->Setting("chat_domain"));
+    login.set_resource("pc");
+    login.set_server(net::SocketAddress("127.0.0.1", service_->xmpp_plain_port()));
+    pump_->Login(login);
+    EXPECT_TRUE(WaitFor([&] { return pump_->GetState() == PUMP_ONLINE; }));
+    auto stream = std::make_shared<FeedStream>(0);
+    StoriesSeen seen(*stream);
+    pump_->PostPumpData(
+        std::make_unique<FeedData>(stream, 0, 0, net::Thread::Current(), pump_.get()));
+    EXPECT_TRUE(WaitFor([&] { return seen.stories.size() == 50; })) << seen.stories.size();
+    return seen.stories;
+  }
+
+  static bool WaitFor(const std::function<bool()>& done) {
+    return testing_support::WaitUntilProcessingEvents(done, 20s);
+  }
+
+  static testing_support::TempDir* dir_;
+  static LocalService* service_;
+  static bool started_;
+  jwbase::ServiceSettings saved_settings_;
+  XmppServiceSettings saved_names_;
+  std::unique_ptr<TalkPump> pump_;
+};
+
+testing_support::TempDir* StoryKinds::dir_ = nullptr;
+LocalService* StoryKinds::service_ = nullptr;
+bool StoryKinds::started_ = false;
+
+// The pictures each picture kind shows: one photo, three, the album's four, a shared album's
+// photo and a shared video's still.
+int PicturesOf(int stype) {
+  static const std::map<int, int> kPictures = {{103, 1}, {110, 1}, {701, 1},
+                                               {702, 3}, {703, 4}, {704, 1}};
+  const auto it = kPictures.find(stype);
+  return it == kPictures.end() ? 0 : it->second;
+}
+
+TEST_F(StoryKinds, EveryShippedKindShowsTheActorsLinkItsTextAndItsPicturesInEveryLanguage) {
+  const std::map<int64_t, Feed> stories = AllStories();
+  const std::set<int> shipped = {103, 107, 110, 201, 202, 203, 204, 205,
+                                 206, 502, 601, 701, 702, 703, 704};
+  std::set<int> kinds;
+  for (const auto& [id, story] : stories) {
+    kinds.insert(story.stype);
+  }
+  EXPECT_EQ(kinds, shipped) << "the service has stories of every shipped kind";
+
+  const std::string photos = service_->web_url() + "photo/";
+  for (const char* file : {"templateen.txt", "template.txt", "templatetw.txt"}) {
+    const auto templates =
+        FeedTemplates::FromFile((testing_support::FixturePath("../../data") / file).string());
+    std::set<int> checked;
+    for (const auto& [id, arrived] : stories) {
+      if (!checked.insert(arrived.stype).second) {
+        continue;  // one story of each kind
+      }
+      SCOPED_TRACE(std::string(file) + ", story " + std::to_string(id) + ", kind " +
+                   std::to_string(arrived.stype));
+      Feed story = arrived;
+      std::vector<FeedReply> replies;
+      ASSERT_TRUE(templates->ApplyTemplates(story, replies));
+      std::string html;
+      ASSERT_TRUE(story.Render(html, "CONTENT"));
+      TableCtrl table;
+      table.SetHtml(html.c_str());
+      ASSERT_GT(table.GetCellCount(), 0) << "the template is no story markup:\n" << html;
+      Shown shown;
+      for (int i = 0; i < table.GetCellCount(); ++i) {
+        Collect(*table.GetCell(i)->document(), shown);
+      }
+      EXPECT_TRUE(shown.text.contains(QString::fromStdString(story.actorname)))
+          << shown.text.toStdString();
+      EXPECT_TRUE(shown.text.contains(
+          QString::fromStdString(story.stype == 502 ? story.statusraw : story.title)))
+          << shown.text.toStdString();
+      const std::string profile =
+          "http://www.social.example/profile.do?id=" + std::to_string(story.actor);
+      EXPECT_NE(std::find(shown.links.begin(), shown.links.end(), profile), shown.links.end())
+          << "the actor's name links to the profile";
+      ASSERT_EQ(static_cast<int>(shown.pictures.size()), PicturesOf(story.stype));
+      for (const std::string& source : shown.pictures) {
+        EXPECT_TRUE(source.starts_with(photos)) << source;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jwtalk
