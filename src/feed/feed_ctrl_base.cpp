@@ -486,8 +486,13 @@ void FeedCtrlBase::OnLikeDone(int status) {
   }
   const bool liked = feed_.liked;
   const int count = std::max(0, feed_.likescount + (liked ? -1 : 1));
-  session_->SetLikesCount(feed_.biz, count);
-  session_->SetLiked(feed_.biz, !liked);
+  const std::string biz = feed_.biz;
+  // The item shows the change at once, so that the next click undoes it; the session keeps it
+  // and tells the other views of the story.
+  SetLiked(!liked);
+  SetLikeCount(count);
+  session_->SetLikesCount(biz, count);
+  session_->SetLiked(biz, !liked);
 }
 
 void FeedCtrlBase::OnCommentClicked() {

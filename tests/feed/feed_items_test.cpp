@@ -11,10 +11,14 @@
 #include "feed/feed_links.h"
 #include "feed/feed_notify_ctrl.h"
 #include "feed_items_env.h"
+#include "local_service_web.h"
+#include "social/graph_request.h"
 #include "social/graph_settings.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
 #include "support/http_test_server.h"
+#include "support/local_service.h"
+#include "support/temp_dir.h"
 #include "support/wait_until.h"
 
 #include <QApplication>
@@ -231,6 +235,92 @@ TEST_F(FeedItemsTest, ALikeGoesToTheGraphOnceAndOnlyAnAcceptedOneChangesTheStory
   bad.OnLikeClicked();
   EXPECT_FALSE(bad.like_pending());
   kerv::ResetGraphSettings();
+}
+
+// Likes against the service's web half: the story's post gains and loses the account's like,
+// and the service's log shows the requests with the token masked.
+class FeedItemsOnTheWeb : public FeedItemsTest {
+ protected:
+  static void SetUpTestSuite() {
+    FeedItemsTest::SetUpTestSuite();
+    web_dir_ = new testing_support::TempDir();
+    web_ = new testing_support::LocalService(
+        web_dir_->path() / "web",
+        {.half = testing_support::LocalService::Half::kWebOnly, .peers = false});
+    web_started_ = web_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete web_;
+    delete web_dir_;
+    FeedItemsTest::TearDownTestSuite();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(web_started_) << "the local service did not start:\n" << web_->ReadOutput();
+    saved_ = jwbase::GetServiceSettings();
+    jwbase::ServiceSettings settings = saved_;
+    settings.graph_api = web_->Setting("graph_api");
+    settings.ca_bundle = web_->ca_cert().string();
+    jwbase::SetServiceSettings(settings);
+    kerv::ResetGraphSettings();
+    views->token = kerv::DemoAccessToken(*web_);
+    ASSERT_FALSE(views->token.empty());
+  }
+  void TearDown() override {
+    jwbase::SetServiceSettings(saved_);
+    kerv::ResetGraphSettings();
+  }
+  // The Graph's view of a post's likes: whether the demo account likes it, and the count.
+  std::pair<bool, int> LikesOf(const std::string& post) const {
+    const std::string body = kerv::OffUiThread([&] {
+      return kerv::HttpGetBody(kerv::GetGraphSettings().graph_api + "/" + post +
+                               "?access_token=" + views->token);
+    });
+    Json::Value value;
+    EXPECT_TRUE(jwapi::ParseJsonText(body, value)) << body;
+    return {value["user_likes"].asBool(), value["likes"]["count"].asInt()};
+  }
+
+  static testing_support::TempDir* web_dir_;
+  static testing_support::LocalService* web_;
+  static bool web_started_;
+  jwbase::ServiceSettings saved_;
+};
+
+testing_support::TempDir* FeedItemsOnTheWeb::web_dir_ = nullptr;
+testing_support::LocalService* FeedItemsOnTheWeb::web_ = nullptr;
+bool FeedItemsOnTheWeb::web_started_ = false;
+
+TEST_F(FeedItemsOnTheWeb, ALikeAndAnUnlikeChangeThePostOnTheServiceWithTheTokenMasked) {
+  const std::string home = kerv::OffUiThread([&] {
+    return kerv::HttpGetBody(kerv::GetGraphSettings().graph_api +
+                             "/me/home?access_token=" + views->token);
+  });
+  Json::Value posts;
+  ASSERT_TRUE(jwapi::ParseJsonText(home, posts) && !posts["data"].empty()) << home;
+  const std::string post = posts["data"][0]["id"].asString();
+  const auto [liked, count] = LikesOf(post);
+  ASSERT_FALSE(liked);
+
+  Feed story = Status(9, "s_9_502_7");
+  story.fbid = post;
+  story.likescount = count;
+  StoreRow(story);
+  jwtalk::FeedCtrl item(story, session.get());
+  item.OnLikeClicked();
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return !item.like_pending(); }, 10s));
+  EXPECT_EQ(LikesOf(post), std::make_pair(true, count + 1));
+  item.OnLikeClicked();
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return !item.like_pending(); }, 10s));
+  EXPECT_EQ(LikesOf(post), std::make_pair(false, count));
+
+  const std::vector<Json::Value> likes = kerv::WebRequestLog(*web_).Requests("/" + post + "/likes");
+  ASSERT_EQ(likes.size(), 2u);
+  EXPECT_EQ(likes[0]["query"]["method"].asString(), "post");
+  EXPECT_EQ(likes[1]["query"]["method"].asString(), "delete");
+  EXPECT_EQ(likes[0]["query"]["access_token"].asString(), "***");
+  EXPECT_EQ(kerv::WebRequestLog(*web_).Text().find(views->token), std::string::npos);
 }
 
 TEST_F(FeedItemsTest, ACommentGoesOutAsItsFirst140UnitsAndTheStoryIsFollowedAfterward) {

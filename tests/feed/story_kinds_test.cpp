@@ -3,7 +3,7 @@
 // and the pictures of picture kinds at addresses the service serves.
 #include "base/service_settings.h"
 #include "feed/table_ctrl.h"
-#include "feed/template_modifiers.h"
+#include "feed_escapers.h"
 #include "net/ssl_adapter.h"
 #include "net/thread.h"
 #include "net/xmpp_client.h"
@@ -98,9 +98,7 @@ class StoryKinds : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
     testing_support::EnsureQtApplication("feed_tests");
-    static const TextEscapers escapers;
-    static const bool registered = RegisterTextEscapers(escapers);
-    ASSERT_TRUE(registered);
+    TestEscapers();
     RegisterTableCtrlType();
     saved_settings_ = jwbase::GetServiceSettings();
     jwbase::ServiceSettings settings = saved_settings_;

@@ -171,7 +171,7 @@ def add_routes(router, ctx):
         return _page([g.post(row, viewer) for row in rows], request)
 
     def wall(request, viewer, uid):
-        if request.method == "POST":
+        if _method(request) == "POST":
             return publish(request, viewer, uid)
         rows = ctx.query("SELECT * FROM stories WHERE actor = ? OR target = ? "
                          "ORDER BY created_time DESC", (uid, uid))
