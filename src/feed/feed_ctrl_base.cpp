@@ -135,6 +135,7 @@ void FeedCtrlBase::RefreshContent(int mode) {
 
 void FeedCtrlBase::SetInfoPanel(std::unique_ptr<FeedInfoPanel> panel, int height) {
   info_ = std::move(panel);
+  info_height_ = info_ ? height : 0;
   if (FeedInfoPanel* bar = info_.get()) {
     if (ctrls::Button* like = bar->like_button()) {
       like->WhenAction = [this] { OnLikeClicked(); };
@@ -150,7 +151,10 @@ void FeedCtrlBase::SetInfoPanel(std::unique_ptr<FeedInfoPanel> panel, int height
   }
 }
 
-void FeedCtrlBase::DeleteInfoPanel() { info_.reset(); }
+void FeedCtrlBase::DeleteInfoPanel() {
+  info_.reset();
+  info_height_ = 0;
+}
 
 void FeedCtrlBase::CreateInfoPanel() {
   if (info_) {
@@ -250,8 +254,7 @@ int FeedCtrlBase::LayoutParts() {
     ui::Pos(*info_).HSizePos(content_.x(), 26);
   }
   const int stacked = ctrls::StackCtrlsVert(
-      {&content_, info_.get()},
-      {12, content_.GetStdSize().height(), 2, info_ ? info_->height() : 0, 2}, {}, {10});
+      {&content_, info_.get()}, {12, content_.GetStdSize().height(), 2, info_height_, 2}, {}, {10});
   const int head_bottom = head_ ? head_->geometry().bottom() + 1 : 0;
   return std::max(stacked, head_bottom + 4);
 }

@@ -115,6 +115,7 @@ class FeedCtrlBase : public ctrls::MouseMonitor<QWidget>,
   TableCtrl content_;
   std::unique_ptr<AsyncHeadCtrl> head_;
   std::unique_ptr<FeedInfoPanel> info_;
+  int info_height_ = 0;  // the bar's height: a logical position leaves it 0 until laid out
   std::unique_ptr<jwbase::AsyncHttpRequest> like_request_;
   bool laying_out_ = false;
   QSize cached_;  // the size of the last layout; empty while invalid

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kTop = 2;
 constexpr int kHeight = 20;
-constexpr int kToastWebHeight = 27;
 constexpr int kToastLinkRight = 3;
 constexpr char kButtonSkin[] = "feed_star_btn";
 
@@ -162,7 +161,7 @@ NotiWebFeedInfoPanel::NotiWebFeedInfoPanel(const Feed* feed, FeedSession* sessio
 }
 
 void NotiWebFeedInfoPanel::ToastWebLayout() {
-  ui::Pos(*this).TopPos(0, kToastWebHeight);
+  ui::Pos(*this).TopPos(0, kBarHeight);
   if (view_) {
     PlaceVert(view_.get());
     ctrls::StackCtrlsHorz({}, {0}, {view_.get()},

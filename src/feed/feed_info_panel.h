@@ -75,6 +75,8 @@ class WebFeedInfoPanel : public FeedInfoPanel {
 // The web bar in a toast: no time text, 27 pixels high, the view link at the right edge.
 class NotiWebFeedInfoPanel : public WebFeedInfoPanel {
  public:
+  static constexpr int kBarHeight = 27;
+
   NotiWebFeedInfoPanel(const Feed* feed, FeedSession* session, const std::string& comment_word,
                        QWidget* parent = nullptr);
   void Refresh() override { ToastWebLayout(); }

@@ -44,7 +44,8 @@ void FeedNotifyCtrl::CreateInfoPanel() {
   } else {
     panel = std::make_unique<NotifyFeedInfoPanel>(&feed_, session_, comment);
   }
-  SetInfoPanel(std::move(panel), kBarHeight);
+  const bool web = dynamic_cast<NotiWebFeedInfoPanel*>(panel.get()) != nullptr;
+  SetInfoPanel(std::move(panel), web ? NotiWebFeedInfoPanel::kBarHeight : kBarHeight);
   // A notice has a bar (its buttons are connected) but does not show it.
   if (feed_.id < 0) {
     info_->hide();
@@ -64,7 +65,7 @@ int FeedNotifyCtrl::LayoutParts() {
   const int gap = feed_.stype == kStatusStype ? -3 : 4;
   return ctrls::StackCtrlsVert(
       {&content_, story ? info_.get() : nullptr},
-      {13, content_.GetStdSize().height(), gap, story ? info_->height() : 0, 0}, {}, {2});
+      {13, content_.GetStdSize().height(), gap, story ? info_height_ : 0, 0}, {}, {2});
 }
 
 FeedToastFactory MakeFeedNotifyCtrlFactory(FeedSession* session) {

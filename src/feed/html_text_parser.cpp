@@ -26,6 +26,7 @@ namespace {
 constexpr int kDefaultFontHeight = 12;
 constexpr char kPictureType[] = "_aic";
 constexpr char kTableType[] = "table_ctrl";
+constexpr QRgb kLinkColor = 0xff1d5aa6;  // links whose text has no colour of its own
 
 const std::string* FindAttr(const net::XmlElement& element, std::string_view name) {
   for (const net::XmlAttr& attr : element.Attrs()) {
@@ -128,6 +129,7 @@ class HtmlTextParser {
   struct Format {
     QTextCharFormat chr;
     QTextBlockFormat para;
+    bool coloured = false;  // a "font" gave the text its colour
   };
 
   void ParseBlocks(const net::XmlChild* node) {
@@ -200,6 +202,10 @@ class HtmlTextParser {
         if (const std::string* href = FindAttr(element, "href")) {
           format_.chr.setAnchor(true);
           format_.chr.setAnchorHref(QString::fromStdString(*href));
+          // A link is drawn in the link colour unless the markup gives its text a colour.
+          if (!format_.coloured) {
+            format_.chr.setForeground(QColor::fromRgb(kLinkColor));
+          }
         }
         has_children = true;
       } else if (name == "img") {
@@ -225,6 +231,7 @@ class HtmlTextParser {
     }
     if (const std::string* color = FindAttr(element, "color")) {
       format_.chr.setForeground(ParseHtmlColor(*color));
+      format_.coloured = true;
     }
     const double height = PixelLength(FindAttr(element, "height"));
     format_.chr.setProperty(QTextFormat::FontPixelSize, height != 0

@@ -480,14 +480,36 @@ void TableCtrl::paintEvent(QPaintEvent* /*event*/) {
 
 void TableCtrl::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const int width = event->size().width();
-  if (!isVisible() || !autoRelayout || width == 0 || width == layoutWidth) {
+  if (isVisible()) {
+    RelayoutAt(event->size().width());
+  }
+}
+
+void TableCtrl::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  RelayoutAt(width());  // a resize while hidden waits for the table to show
+}
+
+void TableCtrl::RelayoutAt(int width) {
+  if (!autoRelayout || width == 0 || width == layoutWidth) {
     return;
   }
   layoutWidth = width;
+  const int before = contentHeight;
   LayoutColumns(width);
   PositionCells();
   FitHeight();
+  if (contentHeight == before) {
+    return;
+  }
+  // The text wrapped anew: the item around the row lays itself out again.
+  if (topLevel) {
+    if (WhenHeightChanged) {
+      WhenHeightChanged();
+    }
+  } else if (WhenAction) {
+    WhenAction();
+  }
 }
 
 void RegisterTableCtrlType() {

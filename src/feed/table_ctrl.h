@@ -102,8 +102,11 @@ class TableCtrl : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // Lays the row out again at `width` when it follows its size and that changed.
+  void RelayoutAt(int width);
   void ClearCells();
   void ApplyFirstUseSize();
   void NormalizeColumns();

@@ -12,8 +12,13 @@
 #include "ctrls/async_head.h"
 #include "feed/feed_views_client.h"
 #include "feed_session_env.h"
+#include "social/feed.h"
 #include "storage/buddy.h"
+#include "support/local_service.h"
+#include "talk/talk_pump.h"
 
+#include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -119,5 +124,13 @@ class FeedItemsTest : public feed_test::FeedSessionTest {
  private:
   std::unique_ptr<BrowserRecorder> browser_;
 };
+
+// Signs the demo account in to `service`'s chat half with a pump of its own (kept in `pump`)
+// and asks for the feed from its start: the first `count` items the service pushes, by id
+// (stories from 1, notices from -1). The chat settings must name the service's; chat
+// connections trust the service's authority from then on.
+[[nodiscard]] std::map<int64_t, jwtalk::Feed> PushedFeed(
+    const testing_support::LocalService& service, std::unique_ptr<jwtalk::TalkPump>& pump,
+    size_t count);
 
 }  // namespace feed_items_test

@@ -135,6 +135,15 @@ TEST_F(FeedItemsTest, TheInfoBarShowsTheLargerCountAndTheLikedState) {
   ASSERT_NE(comment, nullptr);
   EXPECT_EQ(comment->text(), "");
   EXPECT_EQ(comment->width(), 18);
+
+  // Laid out in a list's width, the bar keeps its height under the content, inside the item.
+  jwtalk::FeedCtrl shown(Status(17, "s_17_502_7"), session.get());
+  shown.resize(400, 10);
+  shown.show();
+  const QRect bar = shown.info_panel()->geometry();
+  EXPECT_EQ(bar.height(), 22);
+  EXPECT_GT(bar.top(), shown.content().geometry().bottom());
+  EXPECT_GT(shown.height(), bar.bottom());
 }
 
 TEST_F(FeedItemsTest, WebStoriesGetTheViewLinkAndTheirToastBarIs27High) {

@@ -1,15 +1,13 @@
 // Every kind of story the local service pushes, through the shipped templates of each language
 // and the story layout: the actor's name as a link to the actor's profile, the kind's own text,
 // and the pictures of picture kinds at addresses the service serves.
+#include "base/image_downloader.h"
 #include "base/service_settings.h"
 #include "feed/table_ctrl.h"
 #include "feed_escapers.h"
+#include "feed_items_env.h"
 #include "net/ssl_adapter.h"
-#include "net/thread.h"
-#include "net/xmpp_client.h"
 #include "social/feed.h"
-#include "social/feed_data.h"
-#include "social/feed_talk_extension.h"
 #include "social/feed_templates.h"
 #include "support/fixtures.h"
 #include "support/local_service.h"
@@ -28,7 +26,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,26 +35,7 @@
 namespace jwtalk {
 namespace {
 
-using namespace std::chrono_literals;
 using testing_support::LocalService;
-
-// The stories as the feed stream hands them out, by id (notices left out).
-class StoriesSeen : public sigslot::has_slots<> {
- public:
-  explicit StoriesSeen(FeedStream& stream) {
-    stream.SignalFeedItem.connect(this, &StoriesSeen::OnItem);
-  }
-  std::map<int64_t, Feed> stories;
-
- private:
-  void OnItem(const std::string&, Feed* feed, std::vector<FeedReply>* replies) {
-    const std::unique_ptr<Feed> owned_feed(feed);
-    const std::unique_ptr<std::vector<FeedReply>> owned_replies(replies);
-    if (feed->id > 0) {
-      stories.try_emplace(feed->id, *feed);
-    }
-  }
-};
 
 // What one laid-out story shows: its text, its links and its pictures' sources, over all cells.
 struct Shown {
@@ -106,6 +84,7 @@ class StoryKinds : public testing::Test {
     settings.namespace_prefix = service_->Setting("namespace_prefix");
     settings.group_chat_domain = service_->Setting("group_chat_domain");
     settings.feed_domain = service_->Setting("feed_domain");
+    settings.ca_bundle = service_->ca_cert().string();  // the pictures of the web half
     jwbase::SetServiceSettings(settings);
     saved_names_ = XmppServiceSettings{ServiceNamespacePrefix(), GroupChatDomain()};
     SetXmppServiceSettings(XmppServiceSettings());
@@ -118,31 +97,12 @@ class StoryKinds : public testing::Test {
     SetXmppServiceSettings(saved_names_);
   }
 
-  // Signs the demo account in and asks for the feed from its start: the service pushes all of
-  // its stories.
+  // The service's 50 stories, by id.
   std::map<int64_t, Feed> AllStories() {
-    pump_ = std::make_unique<TalkPump>([](const std::string& host) {
-      return host == "127.0.0.1" ? std::vector<std::string>{host} : std::vector<std::string>{};
-    });
-    pump_->AddExtension(std::make_unique<FeedTalkExtension>());
-    net::XmppClientSettings login;
-    login.set_user(LocalService::kDemoNode);
-    login.set_pass(net::CryptString(LocalService::kDemoPassword));
-    login.set_host(service_->Setting("chat_domain"));
-    login.set_resource("pc");
-    login.set_server(net::SocketAddress("127.0.0.1", service_->xmpp_plain_port()));
-    pump_->Login(login);
-    EXPECT_TRUE(WaitFor([&] { return pump_->GetState() == PUMP_ONLINE; }));
-    auto stream = std::make_shared<FeedStream>(0);
-    StoriesSeen seen(*stream);
-    pump_->PostPumpData(
-        std::make_unique<FeedData>(stream, 0, 0, net::Thread::Current(), pump_.get()));
-    EXPECT_TRUE(WaitFor([&] { return seen.stories.size() == 50; })) << seen.stories.size();
-    return seen.stories;
-  }
-
-  static bool WaitFor(const std::function<bool()>& done) {
-    return testing_support::WaitUntilProcessingEvents(done, 20s);
+    std::map<int64_t, Feed> stories = feed_items_test::PushedFeed(*service_, pump_, 58);
+    std::erase_if(stories, [](const auto& item) { return item.first < 0; });
+    EXPECT_EQ(stories.size(), 50u);
+    return stories;
   }
 
   static testing_support::TempDir* dir_;
@@ -177,6 +137,7 @@ TEST_F(StoryKinds, EveryShippedKindShowsTheActorsLinkItsTextAndItsPicturesInEver
   EXPECT_EQ(kinds, shipped) << "the service has stories of every shipped kind";
 
   const std::string photos = service_->web_url() + "photo/";
+  std::set<std::string> sources;
   for (const char* file : {"templateen.txt", "template.txt", "templatetw.txt"}) {
     const auto templates =
         FeedTemplates::FromFile((testing_support::FixturePath("../../data") / file).string());
@@ -211,8 +172,16 @@ TEST_F(StoryKinds, EveryShippedKindShowsTheActorsLinkItsTextAndItsPicturesInEver
       ASSERT_EQ(static_cast<int>(shown.pictures.size()), PicturesOf(story.stype));
       for (const std::string& source : shown.pictures) {
         EXPECT_TRUE(source.starts_with(photos)) << source;
+        sources.insert(source);
       }
     }
+  }
+  // And the web half serves them.
+  for (const std::string& source : sources) {
+    const auto entry = jwbase::GetCachedImageDownloader().Get(source);
+    EXPECT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !entry->image.isNull(); },
+                                                           std::chrono::seconds(10)))
+        << source;
   }
 }
 
