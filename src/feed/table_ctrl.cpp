@@ -246,10 +246,7 @@ void TableCtrl::SetHtmlElement(const net::XmlElement& root, int depth) {
       }
       cell->flags = block.flags;
       cell->SetDocument(std::move(doc));  // attaches the text's controls to the cell
-      ColumnSpec& spec = columns[i];
-      spec.height = cell->GetHeight(std::max(1, std::abs(spec.width)));
-      cell->SetCellSize(spec.width, spec.height);
-      maxHeight = std::max(maxHeight, spec.height);
+      MeasureCell(*cell, columns[i]);
     }
     contentHeight = maxHeight;
   }
@@ -294,10 +291,7 @@ void TableCtrl::SetQtf(const char* qtf) {
   if (WhenCell) {
     WhenCell(cell);
   }
-  ColumnSpec& spec = columns.front();
-  spec.height = cell->GetHeight(std::max(1, std::abs(spec.width)));
-  cell->SetCellSize(spec.width, spec.height);
-  maxHeight = std::max(maxHeight, spec.height);
+  MeasureCell(*cell, columns.front());
   contentHeight = maxHeight;
   CreateFillerCells();
   PositionCells();
@@ -389,6 +383,12 @@ void TableCtrl::PositionCells() {
   }
 }
 
+void TableCtrl::MeasureCell(TdCtrl& cell, ColumnSpec& spec) {
+  spec.height = cell.GetHeight(std::max(1, std::abs(spec.width)));
+  cell.SetCellSize(spec.width, spec.height);
+  maxHeight = std::max(maxHeight, spec.height);
+}
+
 void TableCtrl::FitHeight() {
   if (height() != maxHeight) {
     resize(width(), maxHeight);
@@ -434,13 +434,10 @@ void TableCtrl::LayoutColumns(int total) {
   for (size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
     TdCtrl* cell = cells[i];
     ColumnSpec& spec = columns[i];
-    const int width = std::max(1, std::abs(spec.width));
     if ((cell->flags & jwtalk::kHtmlTable) != 0 && cell->nested != nullptr) {
-      cell->nested->LayoutColumns(width);
+      cell->nested->LayoutColumns(std::max(1, std::abs(spec.width)));
     }
-    spec.height = cell->GetHeight(width);
-    cell->SetCellSize(spec.width, spec.height);
-    maxHeight = std::max(maxHeight, spec.height);
+    MeasureCell(*cell, spec);
   }
   contentHeight = maxHeight;
 }

@@ -113,6 +113,8 @@ class TableCtrl : public QWidget {
   void CreateFillerCells();
   void PositionCells();
   void FitHeight();
+  // The cell's height at its column's width, into the column and the row's height.
+  void MeasureCell(TdCtrl& cell, ColumnSpec& spec);
   // Hands every cell of the nested tables to WhenCell.
   void AnnounceNestedCells(const std::vector<TableCtrl*>& tables);
   [[nodiscard]] QSize GetCellSize(int column) const;

@@ -6,6 +6,7 @@
 #include "feed/table_ctrl.h"
 #include "feed_escapers.h"
 #include "feed_items_env.h"
+#include "local_service_web.h"
 #include "net/ssl_adapter.h"
 #include "social/feed.h"
 #include "social/feed_templates.h"
@@ -78,22 +79,14 @@ class StoryKinds : public testing::Test {
     testing_support::EnsureQtApplication("feed_tests");
     TestEscapers();
     RegisterTableCtrlType();
-    saved_settings_ = jwbase::GetServiceSettings();
-    jwbase::ServiceSettings settings = saved_settings_;
-    settings.chat_domain = service_->Setting("chat_domain");
-    settings.namespace_prefix = service_->Setting("namespace_prefix");
-    settings.group_chat_domain = service_->Setting("group_chat_domain");
-    settings.feed_domain = service_->Setting("feed_domain");
-    settings.ca_bundle = service_->ca_cert().string();  // the pictures of the web half
-    jwbase::SetServiceSettings(settings);
+    settings_ = std::make_unique<kerv::ScopedLocalServiceSettings>(*service_);
     saved_names_ = XmppServiceSettings{ServiceNamespacePrefix(), GroupChatDomain()};
     SetXmppServiceSettings(XmppServiceSettings());
-    net::SSLAdapter::SetExtraCaFile(service_->ca_cert().string());
   }
   void TearDown() override {
     pump_.reset();
     net::SSLAdapter::SetExtraCaFile({});
-    jwbase::SetServiceSettings(saved_settings_);
+    settings_.reset();
     SetXmppServiceSettings(saved_names_);
   }
 
@@ -108,7 +101,7 @@ class StoryKinds : public testing::Test {
   static testing_support::TempDir* dir_;
   static LocalService* service_;
   static bool started_;
-  jwbase::ServiceSettings saved_settings_;
+  std::unique_ptr<kerv::ScopedLocalServiceSettings> settings_;
   XmppServiceSettings saved_names_;
   std::unique_ptr<TalkPump> pump_;
 };
