@@ -476,8 +476,13 @@ class HtmlTextParser {
 HtmlBlock ParseHtmlBlock(QTextDocument& doc, const net::XmlChild* first, QSize available,
                          const CellMargins& margins, int depth) {
   doc.setDocumentMargin(0);
+  doc.setUndoRedoEnabled(false);
+  ui::EnsureRichObjectHandler(doc);  // while the text is empty, so that this lays out nothing
+  // One edit: the text is laid out once it is whole, not after every insertion.
+  QTextCursor edit(&doc);
+  edit.beginEditBlock();
   HtmlBlock block = HtmlTextParser(doc, available, margins, depth).Run(first);
-  ui::EnsureRichObjectHandler(doc);
+  edit.endEditBlock();
   return block;
 }
 

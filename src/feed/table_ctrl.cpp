@@ -237,7 +237,11 @@ void TableCtrl::SetHtmlElement(const net::XmlElement& root, int depth) {
       }
       cells.push_back(cell);
       const QSize available = GetCellSize(static_cast<int>(i));
+      // The cell takes its column's width first: the text is then laid out once, at that width.
+      const int width = std::max(1, std::abs(columns[i].width));
+      cell->resize(width, std::max(1, cell->height()));
       auto doc = std::make_unique<QTextDocument>();
+      doc->setTextWidth(width);
       const jwtalk::HtmlBlock block =
           jwtalk::ParseHtmlBlock(*doc, td.FirstChild(), available, MarginsOf(td), depth);
       cell->nested = block.tables.empty() ? nullptr : block.tables.back();
