@@ -4,6 +4,8 @@
 #include "ctrls/async_head.h"
 #include "ctrls/ctrl_stack.h"
 #include "feed/feed_info_panel.h"
+#include "feed/feed_views_client.h"
+#include "skin/bind/skin_items.h"
 #include "ui/ctrl_pos.h"
 
 #include <algorithm>
@@ -24,7 +26,31 @@ FeedNotifyCtrl::FeedNotifyCtrl(const Feed& feed, FeedSession* session, QWidget* 
   CreateHeadCtrl(kHeadSize, /*with_actor_menu=*/false);
   RefreshContent(1);
   CreateInfoPanel();
+  SetUpReplyBox();
   RelayoutNow();
+}
+
+void FeedNotifyCtrl::SetUpReplyBox() {
+  FeedViewsClient* views = client();
+  if (feed_.type != 5 || !feed_.IsKnownKind() || views == nullptr) {
+    box_.hide();
+    return;
+  }
+  box_.SetClient(views);
+  box_.DeleteHead();
+  box_.LayoutStandard();
+  skin::ApplySkin<QWidget>(&box_.edit(), "feed_reply_edit_notify");
+  skin::ApplySkin<ctrls::Button>(&box_.button(), "reply_button");
+  box_.WhenSend = [this](int64_t reply_to_uid, const std::string& prefix, const std::string& text) {
+    SendReply(reply_to_uid, QString::fromStdString(prefix), QString::fromStdString(text));
+  };
+  box_.LayoutCompact();
+  box_.show();
+  has_box_ = true;
+}
+
+bool FeedNotifyCtrl::HasReplyText() const {
+  return has_box_ && !box_.edit().IsEmpty();
 }
 
 FeedNotifyCtrl::~FeedNotifyCtrl() = default;
@@ -62,10 +88,15 @@ int FeedNotifyCtrl::LayoutParts() {
   if (story) {
     ui::Pos(*info_).HSizePos(10, 6);
   }
+  if (has_box_) {
+    ui::Pos(box_).HSizePos(0, 0);
+  }
   const int gap = feed_.stype == kStatusStype ? -3 : 4;
   return ctrls::StackCtrlsVert(
-      {&content_, story ? info_.get() : nullptr},
-      {13, content_.GetStdSize().height(), gap, story ? info_height_ : 0, 0}, {}, {2});
+      {&content_, story ? info_.get() : nullptr, has_box_ ? &box_ : nullptr},
+      {13, content_.GetStdSize().height(), gap, story ? info_height_ : 0, 0,
+       box_.GetStdSize().height(), 0},
+      {}, {2});
 }
 
 FeedToastFactory MakeFeedNotifyCtrlFactory(FeedSession* session) {

@@ -10,6 +10,7 @@
 #include "feed/feed_info_panel.h"
 #include "feed/feed_links.h"
 #include "feed/feed_notify_ctrl.h"
+#include "feed/feed_reply_edit_panel.h"
 #include "feed_items_env.h"
 #include "local_service_web.h"
 #include "social/graph_request.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -482,6 +484,35 @@ class ShareRecordingToast : public jwtalk::FeedNotifyCtrl {
   void OpenShareWindow() override { ++shares; }
   int shares = 0;
 };
+
+TEST_F(FeedItemsTest, OnlyStatusToastsCarryACommentBoxAndTypingKeepsTheToast) {
+  struct Case {
+    int type, stype;
+    bool box;
+  };
+  for (const Case& c : {Case{5, 502, true}, Case{5, 501, false}, Case{1, 101, false},
+                        Case{7, 701, false}, Case{6, 601, false}}) {
+    Feed story = Status(20, "s_20_" + std::to_string(c.stype) + "_7");
+    story.type = c.type;
+    story.stype = c.stype;
+    jwtalk::FeedNotifyCtrl toast(story, session.get());
+    toast.show();
+    EXPECT_EQ(toast.reply_box().isVisible(), c.box) << c.stype;
+    if (c.box) {
+      // The box lies under the bar, the full width of the item, inside it.
+      EXPECT_GE(toast.reply_box().y(), toast.info_panel()->geometry().bottom() + 1);
+      EXPECT_EQ(toast.reply_box().width(), toast.width());
+      EXPECT_GE(toast.height(), toast.reply_box().geometry().bottom() + 1);
+    }
+  }
+  Feed status = Status(21, "s_21_502_7");
+  jwtalk::FeedNotifyCtrl toast(status, session.get());
+  EXPECT_FALSE(toast.IsBusy());
+  QTest::keyClicks(&toast.reply_box().edit(), "x");
+  EXPECT_TRUE(toast.IsBusy());
+  QTest::keyClick(&toast.reply_box().edit(), Qt::Key_Backspace);
+  EXPECT_FALSE(toast.IsBusy());
+}
 
 TEST_F(FeedItemsTest, TheToastItemHasABarOnStoriesAndSharesAfterADelay) {
   Feed status = Status(15, "s_15_502_7");
