@@ -10,6 +10,7 @@
 #include "ctrls/ctrl_stack.h"
 #include "feed/feed_info_panel.h"
 #include "feed/feed_links.h"
+#include "feed/feed_reply_list.h"
 #include "feed/feed_views_client.h"
 #include "net/logging.h"
 #include "skin/data_loader.h"
@@ -40,6 +41,7 @@ constexpr int kDefaultWidth = 200;
 constexpr int kUnknownSize = 50;
 constexpr int kMaxCommentUnits = 140;
 constexpr int kShareDelayMs = 100;
+constexpr int kScrollDelayMs = 1000;  // a new comment list scrolls to its end after this
 constexpr int kInfoPanelHeight = 22;
 constexpr int kStatusStype = 502;
 
@@ -90,6 +92,10 @@ FeedCtrlBase::FeedCtrlBase(const Feed& feed, FeedSession* session, QWidget* pare
 }
 
 FeedCtrlBase::~FeedCtrlBase() {
+  if (reply_list_) {
+    reply_list_->WhenSizeChange = nullptr;  // it goes first, without a relayout of the rest
+    reply_list_.reset();
+  }
   ui::KillAllTimeCallbacks(this);
   if (like_request_) {
     like_request_->Cancel();
@@ -232,7 +238,42 @@ void FeedCtrlBase::PostOpenShareWindow() {
       this, kShareDelayMs, [this] { OpenShareWindow(); }, kShareTimer);
 }
 
-void FeedCtrlBase::ShowReplyList(bool /*show*/) {}
+void FeedCtrlBase::ShowReplyList(bool show) {
+  if (show == (reply_list_ != nullptr)) {
+    return;
+  }
+  if (show) {
+    reply_list_ = std::make_unique<FeedReplyList>(&feed_, session_, client(), this);
+    reply_list_->setGeometry(-1000, -1000, 100, 500);  // off screen until laid out
+    reply_list_->LinkCallback = [this](const std::string& link) { OnReplyLink(link); };
+    reply_list_->reply_panel().WhenSend = [this](int64_t reply_to_uid, const std::string& prefix,
+                                                 const std::string& text) {
+      SendReply(reply_to_uid, QString::fromStdString(prefix), QString::fromStdString(text));
+    };
+    reply_list_->WhenSizeChange = [this] { OnPartSizeChanged(); };
+    reply_list_->ShowReplyPanel(true);
+    reply_list_->show();
+    ui::SetTimeCallback(
+        this, kScrollDelayMs,
+        [this] {
+          if (reply_list_) {
+            reply_list_->ScrollToEnd();
+          }
+        },
+        kScrollTimer);
+  } else {
+    reply_list_.reset();
+  }
+  if (!laying_out_) {
+    RelayoutNow();
+  }
+}
+
+void FeedCtrlBase::FocusReplyEdit() {
+  if (reply_list_) {
+    reply_list_->reply_edit().setFocus();
+  }
+}
 
 QString FeedCtrlBase::GetTitleText() const {
   const std::string message = jwbase::DecodeHtmlEntitiesInString(feed_.statusraw);
@@ -253,8 +294,13 @@ int FeedCtrlBase::LayoutParts() {
   if (info_) {
     ui::Pos(*info_).HSizePos(content_.x(), 26);
   }
+  if (reply_list_) {
+    ui::Pos(*reply_list_).HSizePos(10, 0);
+  }
+  const int list_height = reply_list_ ? reply_list_->sizeHint().height() : 0;
   const int stacked = ctrls::StackCtrlsVert(
-      {&content_, info_.get()}, {12, content_.GetStdSize().height(), 2, info_height_, 2}, {}, {10});
+      {&content_, info_.get(), reply_list_.get()},
+      {12, content_.GetStdSize().height(), 2, info_height_, 2, list_height, 2}, {}, {10});
   const int head_bottom = head_ ? head_->geometry().bottom() + 1 : 0;
   return std::max(stacked, head_bottom + 4);
 }
@@ -412,18 +458,18 @@ void FeedCtrlBase::SendReply(int64_t reply_to_uid, const QString& reply_to_name,
   request.reply_to = reply_to_uid;
   request.lead_text = reply_to_name.isEmpty() ? std::string() : reply_to_name.toStdString() + " ";
   request.text = comment;
-  (void)session_->ComposeReply(request);
+  const FeedReply reply = session_->ComposeReply(request);
   sending_reply_ = true;
   const std::string token = views->GetAccessToken().Reveal();
   QPointer<FeedCtrlBase> self(this);
   Feed story = feed_;
   // The Graph request blocks: it runs on the pool, and its answer comes back if the item is
   // still there.
-  const bool posted = views->GetThreadPool().Post([self, story, token, comment] {
+  const bool posted = views->GetThreadPool().Post([self, story, token, comment, reply] {
     const bool accepted = kerv::PostComment(story, token, comment);
-    jwbase::PostToApplication([self, accepted] {
+    jwbase::PostToApplication([self, accepted, reply] {
       if (self) {
-        self->OnReplySent(accepted);
+        self->OnReplySent(accepted, reply);
       }
     });
   });
@@ -432,13 +478,17 @@ void FeedCtrlBase::SendReply(int64_t reply_to_uid, const QString& reply_to_name,
   }
 }
 
-void FeedCtrlBase::OnReplySent(bool accepted) {
+void FeedCtrlBase::OnReplySent(bool accepted, const FeedReply& reply) {
   sending_reply_ = false;
   if (!accepted || session_ == nullptr) {
     return;
   }
   if (!session_->IsFocused(feed_.biz)) {
     session_->SetFocus(feed_.biz, true);
+  }
+  if (reply_list_) {
+    reply_list_->AddReply(reply);
+    reply_list_->ScrollToEnd();
   }
   session_->SetReplyCount(feed_.biz, std::max(feed_.replycount, 0) + 1);
 }

@@ -25,6 +25,7 @@ namespace jwtalk {
 
 class AsyncHeadCtrl;
 class FeedInfoPanel;
+class FeedReplyList;
 class FeedSession;
 class FeedViewsClient;
 
@@ -43,8 +44,10 @@ class FeedCtrlBase : public ctrls::MouseMonitor<QWidget>,
   // Renders the story: mode 1 for list and plain window items, 0 for the picture, video and
   // note forms.
   void RefreshContent(int mode);
-  // The comment list comes with the story window; until then there is none to show.
+  // Creates (true) or deletes (false) the comment list under the bar, as the story window asks.
   void ShowReplyList(bool show);
+  // Puts the keyboard focus into the comment list's editor; nothing without a comment list.
+  void FocusReplyEdit();
   // The comment list's send: the id and name replied to (0 and empty for none), the text.
   void SendReply(int64_t reply_to_uid, const QString& reply_to_name, const QString& text);
   [[nodiscard]] QString GetTitleText() const;
@@ -83,6 +86,7 @@ class FeedCtrlBase : public ctrls::MouseMonitor<QWidget>,
   [[nodiscard]] TableCtrl& content() { return content_; }
   [[nodiscard]] AsyncHeadCtrl* head() const { return head_.get(); }
   [[nodiscard]] FeedInfoPanel* info_panel() const { return info_.get(); }
+  [[nodiscard]] FeedReplyList* reply_list() const { return reply_list_.get(); }
   [[nodiscard]] QSize GetStdSize();
   [[nodiscard]] QSize sizeHint() const override;
   // Whether a comment or a like is on its way (one of each at a time).
@@ -92,7 +96,7 @@ class FeedCtrlBase : public ctrls::MouseMonitor<QWidget>,
   void FinishLikeForTesting(int status);
 
   // The item's own timers.
-  enum TimerId : int { kRelayoutTimer = 1, kShareTimer = 2 };
+  enum TimerId : int { kRelayoutTimer = 1, kShareTimer = 2, kScrollTimer = 3 };
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -107,14 +111,16 @@ class FeedCtrlBase : public ctrls::MouseMonitor<QWidget>,
   void RelayoutNow();
   void SetInfoPanel(std::unique_ptr<FeedInfoPanel> panel, int height);
   void DeleteInfoPanel();
-  // The comment was accepted: the story is followed and its count goes up.
-  void OnReplySent(bool accepted);
+  // The comment was accepted: the story is followed, the comment list shows it and the count
+  // goes up.
+  void OnReplySent(bool accepted, const FeedReply& reply);
 
   Feed feed_;
   FeedSession* session_;
   TableCtrl content_;
   std::unique_ptr<AsyncHeadCtrl> head_;
   std::unique_ptr<FeedInfoPanel> info_;
+  std::unique_ptr<FeedReplyList> reply_list_;
   int info_height_ = 0;  // the bar's height: a logical position leaves it 0 until laid out
   std::unique_ptr<jwbase::AsyncHttpRequest> like_request_;
   bool laying_out_ = false;

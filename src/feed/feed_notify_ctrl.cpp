@@ -49,9 +49,7 @@ void FeedNotifyCtrl::SetUpReplyBox() {
   has_box_ = true;
 }
 
-bool FeedNotifyCtrl::HasReplyText() const {
-  return has_box_ && !box_.edit().IsEmpty();
-}
+bool FeedNotifyCtrl::HasReplyText() const { return has_box_ && !box_.edit().IsEmpty(); }
 
 FeedNotifyCtrl::~FeedNotifyCtrl() = default;
 

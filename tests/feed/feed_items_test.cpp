@@ -11,6 +11,7 @@
 #include "feed/feed_links.h"
 #include "feed/feed_notify_ctrl.h"
 #include "feed/feed_reply_edit_panel.h"
+#include "feed/feed_reply_list.h"
 #include "feed_items_env.h"
 #include "local_service_web.h"
 #include "social/graph_request.h"
@@ -361,6 +362,49 @@ TEST_F(FeedItemsTest, ACommentGoesOutAsItsFirst140UnitsAndTheStoryIsFollowedAfte
   const QUrlQuery query(QUrl(QString::fromStdString(graph.LastRequest(path)->target)));
   EXPECT_EQ(query.queryItemValue("message", QUrl::FullyDecoded), QString(139, QLatin1Char('a')));
   EXPECT_TRUE(session->IsFocused(story.biz));
+  kerv::ResetGraphSettings();
+}
+
+TEST_F(FeedItemsTest, TheCommentListSitsUnderTheBarAndItsBoxSendsThroughTheItem) {
+  jwbase::PrepareApplicationMailbox();
+  testing_support::HttpTestServer graph;
+  testing_support::HttpTestResponse accepted;
+  accepted.body = R"({"id":"100007_11_1"})";
+  graph.Serve("/100007_11/comments", accepted);
+  testing_support::HttpTestResponse no_comments;  // the list's own fetch: none yet
+  no_comments.body = "[]";
+  graph.Serve("/fql", no_comments);
+  kerv::GraphSettings settings = kerv::GetGraphSettings();
+  settings.graph_api = graph.Url("");
+  kerv::SetGraphSettings(settings);
+  const Feed story = Status(11, "s_11_502_7");
+  StoreRow(story);
+  jwtalk::FeedCtrl item(story, session.get());
+  item.resize(400, 10);
+  item.show();
+  const int plain = item.height();
+  item.FocusReplyEdit();  // nothing to focus yet
+
+  item.ShowReplyList(true);
+  jwtalk::FeedReplyList* list = item.reply_list();
+  ASSERT_NE(list, nullptr);
+  item.ShowReplyList(true);  // a second call keeps the list
+  EXPECT_EQ(item.reply_list(), list);
+  EXPECT_GT(list->y(), item.info_panel()->geometry().bottom());
+  EXPECT_EQ(list->x(), 10);
+  EXPECT_GE(item.height(), plain + list->sizeHint().height());
+
+  ASSERT_TRUE(list->reply_panel().WhenSend);
+  list->reply_panel().WhenSend(0, "", "see you at eight");
+  EXPECT_TRUE(item.sending_reply());
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return !item.sending_reply(); }, 5s));
+  EXPECT_EQ(graph.request_count("/100007_11/comments"), 1);
+  EXPECT_TRUE(session->IsFocused(story.biz)) << "the story is followed after the comment";
+
+  item.ShowReplyList(false);
+  EXPECT_EQ(item.reply_list(), nullptr);
+  EXPECT_EQ(item.height(), plain);
   kerv::ResetGraphSettings();
 }
 
