@@ -12,6 +12,7 @@
 #include "ctrls/async_head.h"
 #include "feed/feed_views_client.h"
 #include "feed_session_env.h"
+#include "feed_test_env.h"
 #include "social/feed.h"
 #include "storage/buddy.h"
 #include "support/local_service.h"
@@ -28,16 +29,6 @@ namespace feed_items_test {
 
 // Records the addresses the desktop is asked to open (the items' own browser launches).
 class BrowserRecorder;
-
-// A directory without pictures: every head shows its stand-in.
-class EmptyDirectory final : public jwbase::HeadImageDirectory {
- public:
-  std::optional<std::string> ContactPhoto(const std::string&) override { return std::nullopt; }
-  void SetContactPhoto(const std::string&, const std::string&) override {}
-  std::optional<User> LookupUser(std::int64_t) override { return std::nullopt; }
-  void AddContact(const std::string&, const User&, const std::string&) override {}
-  void RefreshVCardIfStale(const std::string&) override {}
-};
 
 // The contact side of the application core: the real contact model, and records.
 class TestContacts final : public contacts::ContactsClient {
@@ -103,7 +94,7 @@ class TestViews final : public jwtalk::FeedViewsClient, public jwtalk::HeadCtrlC
 
  private:
   jwbase::HttpKeeper keeper_{"", 0};
-  EmptyDirectory directory_;
+  feed_test::NoPictures directory_;  // every head shows its stand-in
   std::map<int, std::unique_ptr<jwbase::CachedHeadDownloader>> heads_;
 };
 
