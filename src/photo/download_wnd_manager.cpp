@@ -66,55 +66,50 @@ DownloadProgressWnd* DownloadWndManager::Open(const Feed& story,
   return shown;
 }
 
-bool DownloadWndManager::DownloadAlbum(const Feed& story, const std::filesystem::path& folder,
-                                       const QImage& cover) {
+DownloadProgressWnd* DownloadWndManager::Start(
+    const Feed& story, const std::filesystem::path& folder, const QImage& cover, int total,
+    bool topmost,
+    const std::function<void(jwbase::PhotoDownloader&, DownloadProgressWnd&)>& start) {
   const std::string key = MakeKey(story);
   if (key.empty() || !pool_) {  // no pool before the first log-in: nothing could download
-    return false;
+    return nullptr;
   }
   DownloadProgressWnd* window = nullptr;
   if (const auto it = windows_.find(key); it != windows_.end()) {
     window = it->second.get();
   } else {
-    window = Open(story, folder, cover, 0, false);
+    window = Open(story, folder, cover, total, topmost);
     if (window == nullptr) {
-      return false;
+      return nullptr;
     }
     auto downloader = std::make_unique<jwbase::PhotoDownloader>(pool_, &list_source_);
     jwbase::PhotoDownloader& started = *downloader;
     window->AttachDownloader(std::move(downloader));
-    started.LoadAlbum(story.aid, window->folder());
+    start(started, *window);
   }
   BringUp(*window);
-  return true;
+  return window;
+}
+
+bool DownloadWndManager::DownloadAlbum(const Feed& story, const std::filesystem::path& folder,
+                                       const QImage& cover) {
+  return Start(story, folder, cover, 0, false,
+               [&](jwbase::PhotoDownloader& downloader, DownloadProgressWnd& window) {
+                 downloader.LoadAlbum(story.aid, window.folder());
+               }) != nullptr;
 }
 
 bool DownloadWndManager::DownloadPhotos(const std::vector<std::string>& urls, const Feed& story,
                                         const std::filesystem::path& folder, const QImage& cover,
                                         std::function<void()> when_open_folder) {
-  const std::string key = MakeKey(story);
-  if (key.empty() || !pool_) {  // no pool before the first log-in: nothing could download
-    return false;
-  }
-  DownloadProgressWnd* window = nullptr;
-  if (const auto it = windows_.find(key); it != windows_.end()) {
-    window = it->second.get();
-  } else {
-    window = Open(story, folder, cover, static_cast<int>(urls.size()), true);
-    if (window == nullptr) {
-      return false;
-    }
-    window->WhenOpenFolder = std::move(when_open_folder);
-    auto downloader = std::make_unique<jwbase::PhotoDownloader>(pool_, &list_source_);
-    jwbase::PhotoDownloader& started = *downloader;
-    window->AttachDownloader(std::move(downloader));
-    started.DownloadUrls(urls, window->folder());
-    if (urls.empty()) {
-      window->OnListReady(0, 0);  // nothing to download is a failed list
-    }
-  }
-  BringUp(*window);
-  return true;
+  return Start(story, folder, cover, static_cast<int>(urls.size()), true,
+               [&](jwbase::PhotoDownloader& downloader, DownloadProgressWnd& window) {
+                 window.WhenOpenFolder = std::move(when_open_folder);
+                 downloader.DownloadUrls(urls, window.folder());
+                 if (urls.empty()) {
+                   window.OnListReady(0, 0);  // nothing to download is a failed list
+                 }
+               }) != nullptr;
 }
 
 DownloadProgressWnd* DownloadWndManager::FindWindow(const Feed& story) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace jwbase {
+class PhotoDownloader;
 class ThreadPool;
 }  // namespace jwbase
 
@@ -55,6 +56,13 @@ class DownloadWndManager {
   DownloadWndManager();
   ~DownloadWndManager();
 
+  // The story's window, brought up: made with its folder and downloader, which `start` sets
+  // going, when there is none. Null for another kind of story, before the first `Init`, and
+  // when no folder can be made.
+  DownloadProgressWnd* Start(
+      const Feed& story, const std::filesystem::path& folder, const QImage& cover, int total,
+      bool topmost,
+      const std::function<void(jwbase::PhotoDownloader&, DownloadProgressWnd&)>& start);
   // Makes the window and its folder; null (the user told) when the folder cannot be made.
   DownloadProgressWnd* Open(const Feed& story, const std::filesystem::path& folder,
                             const QImage& cover, int total, bool topmost);

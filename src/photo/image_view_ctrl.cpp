@@ -197,12 +197,8 @@ void ImageViewCtrl::LoadAlbum(const std::string& aid, const std::string& pid) {
   if (!query) {
     return;  // not an album id: nothing is sent, and the loading text stays
   }
-  query_ = std::make_unique<kerv::AsynPhotoLoader>(kerv::FqlUrlForQuery(*query));
-  query_->WhenDone = [this] {
-    const std::string response = query_->GetResponse();  // a copy: the request goes first
-    OnAlbumQueryDone(response);
-  };
-  query_->Start();
+  query_ =
+      StartAlbumQuery(*query, [this](const std::string& response) { OnAlbumQueryDone(response); });
 }
 
 void ImageViewCtrl::OnAlbumQueryDone(const std::string& response) {

@@ -22,6 +22,20 @@ std::string Text(const QJsonObject& item, const char* name) {
 
 }  // namespace
 
+std::unique_ptr<kerv::AsynPhotoLoader> StartAlbumQuery(
+    std::string query, std::function<void(const std::string& response)> done) {
+  auto request = std::make_unique<kerv::AsynPhotoLoader>(kerv::FqlUrlForQuery(query));
+  kerv::AsynPhotoLoader* started = request.get();
+  request->WhenDone = [started, done = std::move(done)] {
+    // Copies: `done` may free the request, and this handler with it.
+    const std::string response = started->GetResponse();
+    const auto deliver = done;
+    deliver(response);
+  };
+  request->Start();
+  return request;
+}
+
 PhotoManager::PhotoManager(PhotoClient* client) : client_(client) {
   RaiseDecodeLimit();
   thumbnails_.WhenProcess = FetchPicture;
@@ -41,12 +55,8 @@ void PhotoManager::LoadAlbum(const std::string& aid) {
     OnAlbumQueryDone({});
     return;
   }
-  query_ = std::make_unique<kerv::AsynPhotoLoader>(kerv::FqlUrlForQuery(*query));
-  query_->WhenDone = [this] {
-    const std::string response = query_->GetResponse();  // a copy: the request goes first
-    OnAlbumQueryDone(response);
-  };
-  query_->Start();
+  query_ =
+      StartAlbumQuery(*query, [this](const std::string& response) { OnAlbumQueryDone(response); });
 }
 
 void PhotoManager::OnAlbumQueryDone(const std::string& response) {

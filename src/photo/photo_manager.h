@@ -4,6 +4,7 @@
 #include "photo/image_loader.h"
 #include "photo/photo.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,10 @@ class AsynPhotoLoader;
 namespace jwtalk {
 
 class PhotoClient;
+
+// Sends the FQL query and hands its answer to `done`, which may free the returned request.
+[[nodiscard]] std::unique_ptr<kerv::AsynPhotoLoader> StartAlbumQuery(
+    std::string query, std::function<void(const std::string& response)> done);
 
 // The program's one store of photos for the viewer: the photos by pid, the list on view, the
 // album query that fills it, and the loaders of thumbnails and big pictures, whose results come
