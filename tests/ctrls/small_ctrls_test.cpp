@@ -15,8 +15,11 @@
 #include "skin/colorize_hook.h"
 #include "ui/key_codes.h"
 
+#include <QApplication>
 #include <QImageReader>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -263,6 +266,32 @@ TEST_F(SmallCtrls, PictureSaveChoosesTheEncoderAndRemembersTheFolder) {
   EXPECT_FALSE(ctrls::SavePictureAs(nullptr, picture, QStringLiteral("p.png")));
   EXPECT_EQ(jwbase::UserConfig().GetString("main.image-save-path"), "/kept");
   ctrls::SetSaveFileQuestion(nullptr);
+  jwbase::UserConfig().RemoveBranch("main.image-save-path");
+}
+
+TEST_F(SmallCtrls, AViewerThatGoesWhileSaveAsIsOpenSavesNothingAndKeepsItsFlagAlone) {
+  // The viewer owns the picture and the flag; the desktop's own dialog asks.
+  struct Viewer : QWidget {
+    QImage picture{8, 8, QImage::Format_ARGB32_Premultiplied};
+    bool ignore_presses = false;
+  };
+  auto* viewer = new Viewer;
+  viewer->setAttribute(Qt::WA_DeleteOnClose);
+  viewer->picture.fill(Qt::red);
+  viewer->show();
+  const QPointer<QWidget> alive(viewer);
+  jwbase::UserConfig().SetValue("main.image-save-path", "/kept");
+  QTimer::singleShot(50, viewer, [viewer] { viewer->close(); });
+  // Only if the dialog stayed open: cancel it, so that the test fails instead of hanging.
+  const QObject fallback;
+  QTimer::singleShot(20000, &fallback, [] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+  });
+  EXPECT_FALSE(ctrls::SavePictureAs(viewer, viewer->picture, QStringLiteral("p.png"),
+                                    &viewer->ignore_presses));
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(jwbase::UserConfig().GetString("main.image-save-path"), "/kept");
   jwbase::UserConfig().RemoveBranch("main.image-save-path");
 }
 
