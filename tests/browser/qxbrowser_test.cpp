@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -373,6 +376,76 @@ TEST(QxBrowser, FindsIconsAndGameUrlsAtTheirDepths) {
   rig.Post(platform::WM_BROWSER_GETGAMEURL);  // answered only when there is one
   ASSERT_TRUE(rig.WaitForReport(platform::BROWSER_GAME_URL,
                                 [](const std::string& t) { return t == "http://g/deep"; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The lines the desktop's opener ("xdg-open", a recorder first on the host's PATH) was given.
+std::vector<std::string> OpenedLines(const std::filesystem::path& record) {
+  std::ifstream in(record);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Only a person's click hands a link to the desktop, so the links are clicked on the X server.
+TEST(QxBrowser, LoadsWebLinksHandsClickedMailLinksToTheDesktopAndRefusesOtherSchemes) {
+  HttpTestServer server;
+  const auto link_page = [](const std::string& href) {
+    return Html(
+        "<!DOCTYPE html><html><head><title>link</title></head><body style=\"margin:0\">"
+        "<a href=\"" +
+        href +
+        "\" style=\"display:block;width:400px;height:400px\">x</a>"
+        "</body></html>");
+  };
+  server.Serve("/probe", link_page("zarnprobe:clicked"));  // a scheme a program may claim
+  server.Serve("/file", link_page("file:///etc/hostname"));
+  server.Serve("/web", link_page("/mail"));
+  server.Serve("/mail", link_page("mailto:ann@example.org"));
+  QxBrowserRig rig;
+  ASSERT_TRUE(rig.ready());
+  const std::filesystem::path bin = rig.dir() / "bin";
+  const std::filesystem::path record = rig.dir() / "opened.txt";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream opener(bin / "xdg-open");
+    opener << "#!/bin/sh\necho \"$@\" >> '" << record.string() << "'\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  ASSERT_TRUE(rig.Start({{"PATH", bin.string() + ":" + (path != nullptr ? path : "")},
+                         {"BROWSER", ""},
+                         {"DEFAULT_BROWSER", ""}}));
+  rig.Post(platform::WM_BROWSER_MOVE, 0x00640064, 0x01F401F4);  // (100, 100) to (500, 500)
+  const auto click = [&] {
+    QProcess xdotool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(rig.xvfb().display()));
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start("xdotool", {"mousemove", "300", "300", "click", "1"});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+  };
+
+  for (const char* refused : {"/probe", "/file"}) {
+    SCOPED_TRACE(refused);
+    ASSERT_TRUE(rig.Load(server.Url(refused)));
+    click();
+  }
+  ASSERT_TRUE(rig.Load(server.Url("/web")));
+  click();  // a web link loads
+  ASSERT_TRUE(rig.WaitForReport(platform::BROWSER_DOCUMENT_COMPLETE,
+                                [&](const std::string& t) { return t == server.Url("/mail"); }));
+  click();
+  // The mail program's turn comes after the refused clicks had theirs.
+  ASSERT_TRUE(rig.WaitFor([&] { return !OpenedLines(record).empty(); }));
+  EXPECT_EQ(OpenedLines(record), std::vector<std::string>{"mailto:ann@example.org"});
+  EXPECT_EQ(Texts(rig.reports(platform::BROWSER_NAVIGATE_COMPLETE)),
+            (std::vector<std::string>{server.Url("/web"), server.Url("/mail")}));
 }
 
 }  // namespace
