@@ -2,6 +2,7 @@
 
 #include "net/logging.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -89,7 +90,13 @@ bool LogFile::Open(const std::filesystem::path& path, std::filesystem::path rese
 bool LogFile::Reset() { return !reset_path_.empty() && OpenStream(reset_path_, "w"); }
 
 bool LogFile::OpenStream(const std::filesystem::path& path, const char* mode) {
-  std::FILE* file = std::fopen(path.c_str(), mode);
+  // A new log is this user's alone, as the folder is.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+  const int fd = ::open(path.c_str(), flags, 0600);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, mode) : nullptr;
+  if (fd >= 0 && file == nullptr) {
+    ::close(fd);
+  }
   std::lock_guard lock(mutex_);
   if (file_ != nullptr) {
     std::fclose(file_);
