@@ -1,4 +1,5 @@
 #include "base/hex_digest.h"
+#include "base/jwapi/json_text.h"
 #include "base/jwapi/rest_signing.h"
 #include "base/jwapi/secret_redaction.h"
 #include "base/jwapi/url_codec.h"
@@ -68,6 +69,31 @@ TEST(RedactSecrets, HidesEverySecretValueAndNothingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(RedactSecrets(c.text), c.redacted);
+  }
+}
+
+TEST(JsonText, AReplyNestedDeeperThanTheLimitIsNoJsonAndThrowsNothing) {
+  const auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) {
+      text += i % 2 == 0 ? "[" : "{\"a\":";
+    }
+    text += "0";
+    for (int i = depth - 1; i >= 0; --i) {
+      text += i % 2 == 0 ? "]" : "}";
+    }
+    return text;
+  };
+  Json::Value value;
+  EXPECT_TRUE(ParseJsonText(nested(kJsonNestingLimit), value));
+  EXPECT_FALSE(value.isNull());
+  for (const int depth : {kJsonNestingLimit + 1, 1001, 100000}) {
+    SCOPED_TRACE(depth);
+    value = Json::Value(1);
+    bool parsed = true;
+    EXPECT_NO_THROW(parsed = ParseJsonText(nested(depth), value));
+    EXPECT_FALSE(parsed);
+    EXPECT_TRUE(value.isNull());
   }
 }
 
