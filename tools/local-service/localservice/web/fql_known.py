@@ -122,6 +122,16 @@ def _comments(ctx, viewer, match):
                                (post_id, limit))]
 
 
+def _newer_comments(ctx, viewer, match):
+    """The comments of a post after a time, oldest first: what a story window asks for when
+    the realtime poll reports new ones."""
+    post_id, since = match.group(1), int(match.group(2))
+    return [{"post_id": r["post_id"], "fromid": r["fromid"], "time": r["time"], "text": r["text"],
+             "id": r["comment_id"], "username": ""}
+            for r in ctx.query("SELECT * FROM comments WHERE post_id = ? AND time > ? "
+                               "ORDER BY time", (post_id, since))]
+
+
 def _note(ctx, viewer, match):
     """A blog story as a note: its number is the note id."""
     return [{"uid": r["actor"], "note_id": match.group(1), "title": r["name"] or "",
@@ -172,6 +182,8 @@ KNOWN = [(_pattern(text), rows) for text, rows in [
     (_status_text("<"), _statuses("<")),
     ("SELECT post_id,fromid,time,text,id,username from comment where post_id = '{id}' limit {n}",
      _comments),
+    ("SELECT post_id,fromid,time,text,id,username from comment where post_id = '{id}' AND "
+     "time > {n}", _newer_comments),
     (f"SELECT {PAGE_COLUMNS} from page where page_id IN (SELECT fromid FROM #comments)", _none),
     ('SELECT uid, note_id, title, content_html, content, created_time, updated_time FROM note '
      'WHERE note_id="{n}"', _note),
