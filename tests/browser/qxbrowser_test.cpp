@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -395,18 +396,26 @@ std::vector<std::string> OpenedLines(const std::filesystem::path& record) {
 // Only a person's click hands a link to the desktop, so the links are clicked on the X server.
 TEST(QxBrowser, LoadsWebLinksHandsClickedMailLinksToTheDesktopAndRefusesOtherSchemes) {
   HttpTestServer server;
-  const auto link_page = [](const std::string& href) {
-    return Html(
-        "<!DOCTYPE html><html><head><title>link</title></head><body style=\"margin:0\">"
-        "<a href=\"" +
-        href +
-        "\" style=\"display:block;width:400px;height:400px\">x</a>"
-        "</body></html>");
+  // Each page is one link that fills the view, in a colour of its own: a click waits until the
+  // page is on the screen, as the engine drops input that comes before its first picture.
+  struct LinkPage {
+    const char* path;
+    const char* href;
+    uint32_t colour;
   };
-  server.Serve("/probe", link_page("zarnprobe:clicked"));  // a scheme a program may claim
-  server.Serve("/file", link_page("file:///etc/hostname"));
-  server.Serve("/web", link_page("/mail"));
-  server.Serve("/mail", link_page("mailto:ann@example.org"));
+  const LinkPage kProbe{"/probe", "zarnprobe:clicked", 0x2040A0};  // a scheme a program may claim
+  const LinkPage kFile{"/file", "file:///etc/hostname", 0x40A020};
+  const LinkPage kWeb{"/web", "/mail", 0xA02040};
+  const LinkPage kMail{"/mail", "mailto:ann@example.org", 0x20A0A0};
+  for (const LinkPage& page : {kProbe, kFile, kWeb, kMail}) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%06X", page.colour);
+    server.Serve(page.path,
+                 Html(std::string("<!DOCTYPE html><html><head><title>link</title></head>"
+                                  "<body style=\"margin:0\"><a href=\"") +
+                      page.href + "\" style=\"display:block;width:400px;height:400px;background:" +
+                      colour + "\">x</a></body></html>"));
+  }
   QxBrowserRig rig;
   ASSERT_TRUE(rig.ready());
   const std::filesystem::path bin = rig.dir() / "bin";
@@ -422,7 +431,9 @@ TEST(QxBrowser, LoadsWebLinksHandsClickedMailLinksToTheDesktopAndRefusesOtherSch
                          {"BROWSER", ""},
                          {"DEFAULT_BROWSER", ""}}));
   rig.Post(platform::WM_BROWSER_MOVE, 0x00640064, 0x01F401F4);  // (100, 100) to (500, 500)
-  const auto click = [&] {
+  const auto click = [&](const LinkPage& page) {
+    ASSERT_TRUE(rig.WaitFor([&] { return rig.x().PixelAt(300, 300) == page.colour; }))
+        << page.path << " is not on the screen";
     QProcess xdotool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", QString::fromStdString(rig.xvfb().display()));
@@ -431,16 +442,16 @@ TEST(QxBrowser, LoadsWebLinksHandsClickedMailLinksToTheDesktopAndRefusesOtherSch
     ASSERT_TRUE(xdotool.waitForFinished(10000));
   };
 
-  for (const char* refused : {"/probe", "/file"}) {
-    SCOPED_TRACE(refused);
-    ASSERT_TRUE(rig.Load(server.Url(refused)));
-    click();
+  for (const LinkPage& refused : {kProbe, kFile}) {
+    SCOPED_TRACE(refused.path);
+    ASSERT_TRUE(rig.Load(server.Url(refused.path)));
+    click(refused);
   }
-  ASSERT_TRUE(rig.Load(server.Url("/web")));
-  click();  // a web link loads
+  ASSERT_TRUE(rig.Load(server.Url(kWeb.path)));
+  click(kWeb);  // a web link loads
   ASSERT_TRUE(rig.WaitForReport(platform::BROWSER_DOCUMENT_COMPLETE,
                                 [&](const std::string& t) { return t == server.Url("/mail"); }));
-  click();
+  click(kMail);
   // The mail program's turn comes after the refused clicks had theirs.
   ASSERT_TRUE(rig.WaitFor([&] { return !OpenedLines(record).empty(); }));
   EXPECT_EQ(OpenedLines(record), std::vector<std::string>{"mailto:ann@example.org"});
