@@ -59,6 +59,11 @@ void FeedReplyEditPanel::SetClient(FeedViewsClient* client) {
   LayoutStandard();
 }
 
+void FeedReplyEditPanel::DeleteHead() {
+  delete head_;
+  head_ = nullptr;
+}
+
 void FeedReplyEditPanel::LayoutStandard() {
   if (head_ != nullptr) {
     ui::Pos(*head_).LeftPos(6, 32).TopPos(25, 32);

@@ -30,6 +30,8 @@ class FeedReplyEditPanel : public QWidget {
 
   // Once, after construction: the head picture and the standard placement.
   virtual void SetClient(FeedViewsClient* client);
+  // Removes and deletes the head picture (a box without one starts its input further left).
+  void DeleteHead();
 
   void Submit();
   void LayoutStandard();
@@ -42,6 +44,7 @@ class FeedReplyEditPanel : public QWidget {
   [[nodiscard]] QSize sizeHint() const override { return GetStdSize(); }
 
   [[nodiscard]] Edit& edit() { return edit_; }
+  [[nodiscard]] const Edit& edit() const { return edit_; }
   [[nodiscard]] ctrls::Option& option() { return option_; }
   [[nodiscard]] ctrls::AnimatePicButton& button() { return button_; }
   [[nodiscard]] AsyncHeadCtrl* head() const { return head_; }

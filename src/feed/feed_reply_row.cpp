@@ -19,35 +19,44 @@ constexpr int kNumberHeight = 15;
 }  // namespace
 
 FeedReplyTableCtrl::FeedReplyTableCtrl(const FeedReply& reply, bool not_self, QWidget* parent)
-    : ui::RichTextView(parent),
+    : TableCtrl(parent),
       reply_(reply),
       created_(ui::TickCount()),
       layout_width_(ReplyLayoutWidth(reply.SplitBiz())) {
-  setFrameShape(QFrame::NoFrame);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SetAutoRelayout(false);
+  SetLayoutWidth(layout_width_);
+  WhenHeightChanged = [this] { NotifySizeChange(); };
+  WhenCell = [this](TdCtrl* cell) {
+    cell->WhenLink = [this](const std::string& link) {
+      if (WhenLink) {
+        WhenLink(link);
+      }
+    };
+  };
   const std::string section = not_self ? "NOT_SELF" : "";
   std::string text;
   if (!reply_.htmltpl.empty() || reply_.template_.empty()) {
     if (reply_.Render(text, section) && !text.empty()) {
       PadEmptyLastFont(text);
-      auto document = std::make_unique<QTextDocument>();
-      document->setHtml(QString::fromStdString(text));
-      SetDocument(std::move(document));
-      return;
+      SetHtml(text.c_str());
+      if (GetCellCount() > 0) {
+        return;
+      }
     }
   } else if (reply_.RenderQtf(text, section, /*show_content=*/true) && !text.empty()) {
-    SetQtf(text);
+    SetQtf(text.c_str());
     return;
   }
   SetQtf("-");
 }
 
 QSize FeedReplyTableCtrl::GetStdSize() const {
-  return {layout_width_, ReplyRowHeight(GetHeight(layout_width_))};
+  return {layout_width_, ReplyRowHeight(TableCtrl::GetStdSize().height())};
 }
 
-int FeedReplyTableCtrl::heightForWidth(int width) const { return ReplyRowHeight(GetHeight(width)); }
+int FeedReplyTableCtrl::heightForWidth(int /*width*/) const {
+  return ReplyRowHeight(TableCtrl::GetStdSize().height());
+}
 
 FeedReplyAddTableCtrl::FeedReplyAddTableCtrl(const FeedReply& reply, bool not_self, QWidget* parent)
     : FeedReplyTableCtrl(reply, not_self, parent) {

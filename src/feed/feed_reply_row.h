@@ -1,18 +1,23 @@
 #pragma once
 
+#include "feed/table_ctrl.h"
 #include "social/feed.h"
-#include "ui/rich_text_view.h"
+#include "ui/size_change_source.h"
 
 #include <QLabel>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace jwtalk {
 
-// One comment under a story, rendered from its template: the HTML form when it has an HTML
-// template or no template at all, else the rich-text form; "-" when rendering fails. Its
-// height is quantized in steps of 13 (50 .. 297). UI thread.
-class FeedReplyTableCtrl : public ui::RichTextView {
+// One comment under a story, rendered from its template into a story row laid out at the
+// width of the story's kind: the HTML form when it has an HTML template or no template at all,
+// else the rich-text form; "-" when rendering fails. Its height is quantized in steps of 13
+// (50 .. 297); when a picture in it changes that height, the list that holds it hears of it.
+// UI thread.
+class FeedReplyTableCtrl : public TableCtrl, public ui::SizeChangeSource {
  public:
   FeedReplyTableCtrl(const FeedReply& reply, bool not_self, QWidget* parent = nullptr);
 
@@ -26,6 +31,9 @@ class FeedReplyTableCtrl : public ui::RichTextView {
   [[nodiscard]] QSize sizeHint() const override { return GetStdSize(); }
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }
   [[nodiscard]] int heightForWidth(int width) const override;
+
+  // A link clicked in any of the row's cells, as written.
+  std::function<void(const std::string& link)> WhenLink;
 
  private:
   FeedReply reply_;
