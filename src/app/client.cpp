@@ -447,14 +447,24 @@ void Client::OnPumpStateChanged(PumpState state) {
     ScheduleReconnect(talk_pump_->GetLastError().first);
   }
   if (quit_pending_) {
-    talk_pump_->StopTalkThread();
-    main_window_.reset();
-    instance_window_.reset();
     quit_pending_ = false;
-    // Not quit(): that asks every window to close again, and one that stays open on the
-    // request (a chat dock) would keep the program running after the user chose to quit.
-    QCoreApplication::exit(0);
+    talk_pump_->StopTalkThread();
+    // The windows may be what asked to quit (the instance window's control channel or tray
+    // menu, a menu of the main window): they go once the event being handled has returned, the
+    // main window out of sight at once.
+    if (main_window_) {
+      main_window_->Hide();
+    }
+    QTimer::singleShot(0, &timer_owner_, [this] { EndQuit(); });
   }
+}
+
+void Client::EndQuit() {
+  main_window_.reset();
+  instance_window_.reset();
+  // Not quit(): that asks every window to close again, and one that stays open on the request
+  // (a chat dock) would keep the program running after the user chose to quit.
+  QCoreApplication::exit(0);
 }
 
 void Client::EndAccountSession() {

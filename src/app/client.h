@@ -308,6 +308,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] bool ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence);
   void SaveConfigs();
   void EndAccountSession();
+  void EndQuit();  // the quit's last step, after the event that asked for it
   // Log-out or another account: the service session, the friend lists and the token go.
   void ResetSocialSession();
   void CloseDialogs();

@@ -379,8 +379,10 @@ TEST_F(ClientTest, QuitWhileClosedTearsDownAtOnce) {
   client.Quit();
   EXPECT_TRUE(log.Contains("Do Quit"));
   EXPECT_EQ(client.GetDataManager(), nullptr);
-  EXPECT_FALSE(client.HasMainWindow());
   EXPECT_EQ(clock_->entries.size(), 0U);
+  // The windows, which may be what asked to quit, go once that event has returned.
+  EXPECT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !client.HasMainWindow(); },
+                                                         10s));
 }
 
 }  // namespace
