@@ -24,7 +24,6 @@
 #include "config/config_impl.h"
 #include "config/stat_config.h"
 #include "ctrls/async_image_object.h"
-#include "ctrls/face_select.h"
 #include "ctrls/prompt.h"
 #include "mainwnd/loading_animations.h"
 #include "net/logging.h"
@@ -60,7 +59,6 @@ void SetUpProcessTables() {
     appdata::RegisterImageLists();
     RegisterChatObjectTypes();
     ctrls::RegisterAsyncImageCtrlType();
-    jwtalk::RegisterFaceImgs();
   });
 }
 
