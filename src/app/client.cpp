@@ -217,6 +217,10 @@ void Client::HideMainWindow() {
   if (feed_session_) {
     feed_session_->ClearNewItemCount();
   }
+  // What the main window opened goes with it: the about window, and a screen clip in progress,
+  // which hands over what it has.
+  delete about_window_;
+  OnScreenClipClosed();
 }
 
 QWidget* Client::GetTopWindow() const {

@@ -403,6 +403,7 @@ void InstanceWindow::UpdateTitle() {
     return;
   }
   switch (client_.GetPumpState()) {
+    case PUMP_LOGGING_IN:  // signing in after the connection: still on the way, not closed
     case PUMP_CONNECTING:
       tray_->SetTip(Tr("Zarn - Logging in..."));
       SetTrayImage(kTrayOpening);
@@ -457,11 +458,12 @@ void InstanceWindow::OnSessionLock(bool locked) {
   if (self == nullptr) {
     return;
   }
+  // Through the own show, so that the chat session hears of it as of any other change.
   if (locked && self->GetShow() == net::Status::kShowOnline) {
-    client_.SetPresence(net::Status::kShowAway, 1);
+    client_.ChangeShow(net::Status::kShowAway);
     away_by_lock_ = true;
   } else if (!locked && away_by_lock_ && self->GetShow() == net::Status::kShowAway) {
-    client_.SetPresence(net::Status::kShowOnline, 1);
+    client_.ChangeShow(net::Status::kShowOnline);
     away_by_lock_ = false;
   }
 }

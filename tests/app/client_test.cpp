@@ -952,10 +952,6 @@ TEST_F(ClientTest, OnlineTrayShowsTheNameAndCountAndALockSetsAnOnlinePresenceAwa
   auto server = StartProsody(app_id, kToken);
   ASSERT_TRUE(server);
   Client& client = MakeClient();
-  client.SetAccessToken(jwbase::SecretString(kToken));
-  ASSERT_TRUE(client.CheckStart(app_id));
-  ASSERT_TRUE(SignOn());
-  ASSERT_NE(feed_, nullptr);
   jwbase::AppConfig().SetValue("main.no-lock-check", true);
   FakeTray* tray = nullptr;
   InstanceWindow::Options options;
@@ -970,6 +966,17 @@ TEST_F(ClientTest, OnlineTrayShowsTheNameAndCountAndALockSetsAnOnlinePresenceAwa
   InstanceWindow window(client, std::move(options));
   ASSERT_TRUE(window.Init());
   window.ShowTrayIcon(true);
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  ASSERT_TRUE(SignOn());
+  ASSERT_NE(feed_, nullptr);
+  // Closed before the log-in; from the connection until online, logging in (the signing-in
+  // step after the connection included), never closed again.
+  ASSERT_GE(tray->tips.size(), 2U);
+  EXPECT_EQ(tray->tips.front(), QStringLiteral("Zarn"));
+  EXPECT_EQ(std::count(tray->tips.begin(), tray->tips.end(), QStringLiteral("Zarn")), 1);
+  EXPECT_NE(std::find(tray->tips.begin(), tray->tips.end(), QStringLiteral("Zarn - Logging in...")),
+            tray->tips.end());
   const Buddy* self = client.GetDataManager()->GetSelf();
   ASSERT_NE(self, nullptr);
   const QString name = QStringLiteral("Zarn - ") + QString::fromStdString(self->GetDisplayName());
@@ -992,10 +999,13 @@ TEST_F(ClientTest, OnlineTrayShowsTheNameAndCountAndALockSetsAnOnlinePresenceAwa
 
   const auto show = [&] { return client.GetDataManager()->GetSelf()->GetShow(); };
   client.SetPresence(net::Status::kShowOnline, 1);
+  chat_->own_shows.clear();
   window.OnSessionLock(true);
   EXPECT_EQ(show(), net::Status::kShowAway);
   window.OnSessionLock(false);
   EXPECT_EQ(show(), net::Status::kShowOnline);
+  EXPECT_EQ(chat_->own_shows, (std::vector<int>{net::Status::kShowAway, net::Status::kShowOnline}))
+      << "the chat session hears of both changes";
   // Busy is left alone, and so is a presence the user chose during the lock.
   client.SetPresence(net::Status::kShowDnd, 1);
   window.OnSessionLock(true);
