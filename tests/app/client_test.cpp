@@ -2,11 +2,15 @@
 
 #include "app_test_support.h"
 #include "appdata/app_constants.h"
+#include "base/async_http_request.h"
 #include "base/jwapi/rest_client.h"
+#include "base/stat_tool.h"
+#include "base/system_routines.h"
 #include "base/mp_jwtalk.h"
 #include "client_test_support.h"
 #include "offline_client.h"
 #include "config/config_impl.h"
+#include "config/stat_timing.h"
 #include "config/user_config_manager.h"
 #include "contacts/buddy_tree.h"
 #include "contacts/contacts_client.h"
@@ -21,6 +25,7 @@
 #include "storage/data_manager.h"
 #include "storage/user_account_store.h"
 #include "support/fake_companion.h"
+#include "support/http_test_server.h"
 #include "support/prosody_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -228,6 +233,68 @@ TEST_F(ClientTest, OAuthLogInSignsOnAndLogsOutWithoutLeakingTheToken) {
   client.SetAccessToken(jwbase::SecretString(kToken));
   ASSERT_TRUE(client.CheckStart("4711"));
   EXPECT_TRUE(SignOn());
+}
+
+// What a crash report would carry, without a handler in the test process.
+struct RecordedAnnotations final : jwbase::CrashReportGlue {
+  int SetExceptionHandler(const std::string&, const std::string&) override { return 0; }
+  int AnnotateCrashReport(const std::string& key, const std::string& value) override {
+    values[key] = value;
+    return 0;
+  }
+  void UnsetExceptionHandler() override {}
+  std::map<std::string, std::string> values;
+};
+
+TEST_F(ClientTest, ALogInReportsItsStatisticsItsDurationAndTheCrashAnnotations) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  auto server = StartProsody(app_id, kToken);
+  ASSERT_TRUE(server);
+  RecordedAnnotations annotations;
+  jwbase::SetCrashReportGlue(&annotations);
+  testing_support::HttpTestServer reports;
+  reports.Serve("/stat", {});
+  jwbase::GetStatTool().set_url(reports.Url("/stat?"));
+  Client& client = MakeClient(/*run=*/true);
+  EXPECT_EQ(annotations.values["StartTime"], std::to_string(now_));
+  jwbase::StatToolWithTimeEx& stat = jwbase::GetStatTool();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  EXPECT_EQ(stat.fixed().at("logonaccount"), "4711");
+  EXPECT_EQ(stat.fixed().at("logon"), "1");
+  const auto login_timer = [] {
+    const auto& timers = jwbase::StatTiming().Timers();
+    const auto it = timers.find("stat-s.login");
+    return it == timers.end() ? jwbase::StatTimingImpl::Mark{-1, false}
+                              : std::get<jwbase::StatTimingImpl::Mark>(it->second);
+  };
+  EXPECT_FALSE(login_timer().stopped) << "started by the log-in";
+  EXPECT_GE(login_timer().ticks, 0);
+  ASSERT_TRUE(SignOn());
+  EXPECT_TRUE(login_timer().stopped) << "stopped at sign-on";
+  EXPECT_EQ(annotations.values["uid"], app_id);
+  // The statistics tool encodes the form-encoded JID once more; the form encoding keeps the slash.
+  const std::string login_id = "loginid=" + app_id + "%2540" + ChatServerDomain() + "%2F";
+  const auto sign_on_reported = [&] {
+    for (const auto& request : reports.requests()) {
+      if (request.target.find("chatloginsuccess=1&") != std::string::npos &&
+          request.target.find(login_id) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(sign_on_reported, 10s)) << [&] {
+    std::string targets;
+    for (const auto& request : reports.requests()) {
+      targets += request.target + "\n";
+    }
+    return targets;
+  }();
+  EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [] { return jwbase::AsyncHttpRequest::LiveCountForTesting() == 0; }, 10s));
+  jwbase::GetStatTool().set_url("");
+  jwbase::SetCrashReportGlue(nullptr);
 }
 
 TEST_F(ClientTest, SavedDigestGoesOutAsMd5Prefix) {
