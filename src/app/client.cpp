@@ -649,6 +649,10 @@ void Client::OnGotMPServerQuitCmd(int code) {
 // --- Routing ---
 
 void Client::OnPresence(const net::Status& presence) {
+  if (presence.jid.node() == "gotpresence") {  // the pump's marker: the blocked list is in
+    RequestFriendsStatus();
+    return;
+  }
   if (!data_manager_) {
     return;
   }
