@@ -154,6 +154,11 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] ChatSessionPort* GetChatSession() const { return chat_session_.get(); }
   [[nodiscard]] FeedSessionPort* GetFeedSession() const { return feed_session_.get(); }
   [[nodiscard]] jwapi::RestClient& GetRestClient() const { return *rest_client_; }
+  // The REST client as pending calls hold it, and the ten-thread pool they run on.
+  [[nodiscard]] const std::shared_ptr<jwapi::RestClient>& rest_client() const {
+    return rest_client_;
+  }
+  [[nodiscard]] jwbase::ThreadPool& small_pool() const { return *small_pool_; }
   [[nodiscard]] NotifySessionPort* GetNotifySession() const { return notify_session_.get(); }
   [[nodiscard]] MainWindowPort* GetMainWindow() const { return main_window_.get(); }
   [[nodiscard]] InstanceWindowPort* GetInstanceWindow() const { return instance_window_.get(); }

@@ -69,6 +69,12 @@ ROOMS = [("lunch", "Lunch crew", "Where do we eat today?"),
 
 # Story kinds of the data set: (type, sub-type).
 STATUS, PHOTO, SHARE, BLOG, FRIEND = (5, 502), (7, 701), (1, 103), (6, 601), (2, 201)
+# The sub-types each kind takes in turn, one more at each round of kinds, so that every shipped
+# sub-type has stories: one photo, three, an album, a photo of an album; a shared link, album
+# and video; a liked link, a played game, an updated profile, a changed picture, a new friend.
+VARIANTS = {PHOTO: [701, 702, 703, 704], SHARE: [107, 103, 110],
+            FRIEND: [205, 201, 202, 203, 204, 206]}
+GAMES = [("Word Puzzle", "games"), ("数独", "games")]
 
 
 def _password(uid):
@@ -137,6 +143,8 @@ def create(path, friends=40, stories=50, seed=7):
     for n in range(stories):
         actor = rng.choice(friend_uids)
         kind = kinds[n % len(kinds)]
+        variants = VARIANTS.get(kind, [kind[1]])
+        stype = variants[(n // len(kinds)) % len(variants)]
         created = now - n * 1800 - rng.randint(0, 900)
         post_id = f"{actor}_{n + 1}"
         message, name, description, link, picture, object_id = "", "", "", "", "", ""
@@ -151,14 +159,29 @@ def create(path, friends=40, stories=50, seed=7):
         elif kind == SHARE:
             name, link = rng.choice(LINKS)
             message = "Worth a read"
+            if stype != 107:  # a shared album or video shows a photo of the data set
+                object_id = f"{people[n % 12] * 1000 + 1}01"
+                picture = f"photo/{object_id}.png"
+                name = "Holiday" if stype == 103 else "Sunset timelapse"
+                link = f"video/{object_id}" if stype == 110 else f"www/{people[n % 12]}"
         elif kind == BLOG:
             name, description = "我的周末", "A short note about a long walk by the river."
         else:
             other = rng.choice(friend_uids)
-            name = "are now friends"
-            object_id = str(other)
+            if stype in (205, 206):
+                name = "are now friends"
+                object_id = str(other)
+            elif stype == 201:
+                name, link = LINKS[n % len(LINKS)]
+            elif stype == 202:
+                name, game = GAMES[n % len(GAMES)]
+                link = f"apps/{game}"
+            elif stype == 203:
+                name, link = "profile", f"www/{actor}"
+            else:
+                name, link, picture = "profile picture", f"www/{actor}", f"picture/{actor}.png"
         db.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                   (post_id, actor, actor, kind[0], kind[1], message, name, description, link,
+                   (post_id, actor, actor, kind[0], stype, message, name, description, link,
                     picture, object_id, created, created))
         for c in range(rng.randint(0, 3)):
             db.execute("INSERT INTO comments VALUES(?,?,?,?,?)",

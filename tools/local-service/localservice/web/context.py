@@ -32,6 +32,12 @@ class Context:
                                     (secrets.token_hex(16), row["uid"], int(time.time())))
         self.write_auth_file()
 
+    def link(self, value):
+        """A stored link as an address: the data set keeps its own pages relative."""
+        if not value or "://" in value:
+            return value or ""
+        return self.base_url + value
+
     def query(self, sql, params=()):
         with self.lock:
             return [dict(row) for row in self.db.execute(sql, params)]

@@ -48,9 +48,11 @@ class Graph:
                           "count": len(likes)},
                 "can_like": True,
                 "user_likes": any(like["uid"] == viewer for like in likes)}
-        for name in ("message", "name", "description", "link", "object_id"):
+        for name in ("message", "name", "description", "object_id"):
             if row[name]:
                 post[name] = row[name]
+        if row["link"]:
+            post["link"] = self.ctx.link(row["link"])
         if row["picture"]:
             post["picture"] = self.ctx.base_url + row["picture"]
         if row["type"] == 2 and row["object_id"]:
@@ -85,6 +87,12 @@ class Graph:
 
 def _iso(seconds):
     return time.strftime("%Y-%m-%dT%H:%M:%S+0000", time.gmtime(seconds))
+
+
+def _method(request):
+    """The request's method, or the one its "method" query names: the client likes, unlikes
+    and comments with GET requests that carry "method=post" or "method=delete"."""
+    return (request.param("method") or request.method).upper()
 
 
 def _page(items, request):
@@ -163,7 +171,7 @@ def add_routes(router, ctx):
         return _page([g.post(row, viewer) for row in rows], request)
 
     def wall(request, viewer, uid):
-        if request.method == "POST":
+        if _method(request) == "POST":
             return publish(request, viewer, uid)
         rows = ctx.query("SELECT * FROM stories WHERE actor = ? OR target = ? "
                          "ORDER BY created_time DESC", (uid, uid))
@@ -191,7 +199,7 @@ def add_routes(router, ctx):
     def comments(request, viewer, post_id):
         if not ctx.one("SELECT 1 FROM stories WHERE post_id = ?", (post_id,)):
             return graph_error(f"Object with ID '{post_id}' does not exist.", 404)
-        if request.method == "POST":
+        if _method(request) == "POST":
             message = request.param("message")
             if not message:
                 return graph_error("Missing message", 400)
@@ -206,11 +214,12 @@ def add_routes(router, ctx):
     def likes(request, viewer, post_id):
         if not ctx.one("SELECT 1 FROM stories WHERE post_id = ?", (post_id,)):
             return graph_error(f"Object with ID '{post_id}' does not exist.", 404)
-        if request.method == "POST":
+        method = _method(request)
+        if method == "POST":
             ctx.execute("INSERT OR IGNORE INTO likes VALUES(?,?,?)",
                         (post_id, viewer, int(time.time())))
             return json_response(True)
-        if request.method == "DELETE":
+        if method == "DELETE":
             ctx.execute("DELETE FROM likes WHERE post_id = ? AND uid = ?", (post_id, viewer))
             return json_response(True)
         rows = ctx.query("SELECT uid FROM likes WHERE post_id = ?", (post_id,))
