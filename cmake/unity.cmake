@@ -8,7 +8,9 @@
 #   earlier source of its folder defines too. A build error "redefinition of ..." in a
 #   "unity_N_cxx.cxx" names the second file: list it here, or give one of the two a name of
 #   its own.
-# -DZARN_UNITY_BUILD=OFF compiles every file alone, as an editor's checks do.
+# A source still includes every header it uses: in a batch it would also build on one that an
+# earlier source included, until a new file moves the batch's edges. -DZARN_UNITY_BUILD=OFF
+# compiles every source alone, as an editor's checks do.
 set(ZARN_UNITY_BATCH_SIZE 8)
 
 set(ZARN_UNITY_ALONE
@@ -59,6 +61,10 @@ function(zarn_unity_build target)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON
     UNITY_BUILD_BATCH_SIZE ${ZARN_UNITY_BATCH_SIZE})
+  # GCC takes a source included by a batch for a header, and a class of it whose member is of a
+  # type of the source's anonymous namespace (a private Impl with its deleters) for one that
+  # every includer would define apart. Each source is still its only includer.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   foreach(source IN LISTS ARGN)
     file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
     file(STRINGS "${source}" x11 REGEX "^#include <X11/")
