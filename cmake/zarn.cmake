@@ -96,6 +96,9 @@ function(zarn_test_suite)
     target_link_libraries(${name}_tests PRIVATE ${dep_target})
   endforeach()
   target_link_libraries(${name}_tests PRIVATE zarn_test_support ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # Each test case is a process of its own: a position-dependent program starts without
+  # relocating its millions of pointers (a sanitizer test program: half its start-up's time).
+  target_link_options(${name}_tests PRIVATE -no-pie)
   gtest_discover_tests(${name}_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS "${layer}"
