@@ -24,9 +24,9 @@
 #include "chat/chat_rich_objects.h"
 #include "config/config_impl.h"
 #include "config/stat_config.h"
-#include "ctrls/async_image_object.h"
 #include "ctrls/face_select.h"
 #include "ctrls/prompt.h"
+#include "feed/table_ctrl.h"
 #include "mainwnd/loading_animations.h"
 #include "net/logging.h"
 #include "platform/program_path.h"
@@ -61,7 +61,8 @@ void SetUpProcessTables() {
     skin::InitDefaultSkinFont();
     appdata::RegisterImageLists();
     RegisterChatObjectTypes();
-    ctrls::RegisterAsyncImageCtrlType();
+    // "_aic" pictures, "ctrl_inset" controls and "table_ctrl" nested story tables.
+    RegisterTableCtrlType();
     jwtalk::RegisterFaceImgs();
   });
 }
@@ -166,6 +167,11 @@ void AppMain(const AppMainParts& parts) {
       CheckVersionRecord(folders.VersionRecord(), folders.OldVersionRecord(), jwbase::AppConfig());
   const StartupOptions options = ParseCommandLine(parts.arguments.value_or(CommandLineArguments()));
   OpenLog(folders, start_tick);
+  if (folders.made_private > 0) {
+    net::LogLine(net::LogSeverity::kInfo)
+        << "made " << folders.made_private
+        << " files and folders of the profile readable by this user alone";
+  }
   LoadStartupConfig(folders, options.background);
   LoadServiceSettings();
 
@@ -227,6 +233,10 @@ void AppMain(const AppMainParts& parts) {
   jwbase::AppConfig().Save();
   jwbase::AppConfig().changed.disconnect_all();
   temp_folder.Remove();
+  // What this run wrote with the default modes (a configuration, the cache) leaves private too;
+  // the folders kept it from others meanwhile.
+  (void)MakePrivateTree(folders.app_data);
+  (void)MakePrivateTree(folders.config);
   net::LogLine(net::LogSeverity::kInfo) << "Normal shutdown.";
   ProcessLogFile().Flush();
   jwbase::RemoveCrashHandler();
