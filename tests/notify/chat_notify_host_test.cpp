@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,10 +47,12 @@ class ChatHost : public testing::Test {
     }
   }
   ChatNotifyHostWindow& host() { return *dynamic_cast<ChatNotifyHostWindow*>(session.chat_host()); }
-  // The friend whose message is on view, by the index it was added with.
+  // The friend whose message is on view, by the index it was added with. Told by the friend,
+  // not the address: a forgotten record is freed, and a later one may be made in its place.
   int OnView() {
-    const NotifyData* record = session.chat_queue()[static_cast<size_t>(host().current())];
-    return static_cast<int>(std::find(records.begin(), records.end(), record) - records.begin());
+    const auto* record = dynamic_cast<const jwtalk::BuddyChatMessageData*>(
+        session.chat_queue()[static_cast<size_t>(host().current())]);
+    return record ? std::stoi(record->jid.node()) - 3000 : -1;
   }
   void ClickOnView() {
     auto* ctrl = dynamic_cast<jwtalk::BuddyChatMessageCtrl*>(host().current_ctrl());

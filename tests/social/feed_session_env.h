@@ -5,6 +5,7 @@
 // talk thread records every feed request the session posts. Time is fake: the session's timers
 // fire when a test advances the clock; its batches run on real worker threads.
 
+#include "base/service_settings.h"
 #include "config/user_config_manager.h"
 #include "social/feed.h"
 #include "social/feed_session.h"
@@ -14,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "talk/pump_payloads.h"
 #include "talk/talk_pump.h"
+#include "talk/xmpp_names.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,9 @@ class FeedSessionTest : public ::testing::Test, public jwtalk::FeedSessionHost {
   static testing_support::TempDir* service_dir_;
   static testing_support::LocalService* service_;
   static jwtalk::TalkPump* pump_;
+  // The process's service names before the suite pointed them at the local service.
+  static jwbase::ServiceSettings saved_settings_;
+  static jwtalk::XmppServiceSettings saved_names_;
 };
 
 // A usable story: type 5 status, sub-kind 502.

@@ -105,6 +105,8 @@ class WebRequestLog {
     std::ifstream in(path_);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  // Forgets the requests so far (the service opens the log for each line it adds).
+  void Clear() const { std::filesystem::remove(path_); }
 
  private:
   std::filesystem::path path_;

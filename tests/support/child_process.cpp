@@ -61,6 +61,7 @@ ChildProcess::ChildProcess(Options options) {
   const std::string log =
       options.log_file.empty() ? std::string("/dev/null") : options.log_file.string();
   const std::string dir = options.working_dir.string();
+  const int inherited_fd = options.inherited_fd;
 
   pid_ = fork();
   if (pid_ < 0) {
@@ -76,6 +77,10 @@ ChildProcess::ChildProcess(Options options) {
     const int null_in = open("/dev/null", O_RDONLY);
     if (null_in >= 0) {
       dup2(null_in, STDIN_FILENO);
+    }
+    // The caller made it close-on-exec, so that no other child started meanwhile holds it.
+    if (inherited_fd >= 0 && fcntl(inherited_fd, F_SETFD, 0) != 0) {
+      _exit(126);
     }
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
       _exit(126);
