@@ -257,8 +257,9 @@ Conversation* ChatSession::RouteMessage(const Message& message, bool live, bool&
     return nullptr;
   }
   if (!one_to_one) {
-    // Only rooms the user is in may write group messages.
-    if (conversation == nullptr || !conversation->IsGroup() || conversation->disabled) {
+    // Only rooms the user is in may write group messages; what a room wrote while the user was
+    // in it is replayed also after the user left it.
+    if (conversation == nullptr || !conversation->IsGroup() || (live && conversation->disabled)) {
       return nullptr;
     }
     if (conversation->group_type == kOrganizationRoom) {
@@ -390,6 +391,11 @@ void ChatSession::SetMemberAffiliation(const std::string& room, const std::strin
 
 void ChatSession::ExitRoom(const std::string& room_bare_jid) {
   Post(MSG_MUC_EXIT, NewStringMessageData(room_bare_jid));
+  // The user is out from now on: an invitation back re-joins, a show change stays away.
+  if (Conversation* conversation = FindConversation(net::Jid(room_bare_jid))) {
+    conversation->disabled = true;
+    conversation->ClearMembers();
+  }
 }
 
 // --- Connection and history ---
