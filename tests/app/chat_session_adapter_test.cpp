@@ -176,5 +176,33 @@ TEST_F(ChatSessionAdapterTest, OpeningTheConversationEmptiesItsQueue) {
             (std::vector<std::string>{"are you there?", "call me"}));
 }
 
+// The chat toast's record lasts until the conversation's window takes its messages: what
+// arrives after that window closed again raises a toast of its own.
+TEST_F(ChatSessionAdapterTest, AWindowThatTookTheMessagesEndsTheirToastRecord) {
+  Buddy* friend_record = AddFriend("100", 0);
+  Message message(Message::kChat);
+  message.from = net::Jid(Jid("100") + "/pc");
+  message.to = net::Jid(Jid("4711"));
+  message.body = "first";
+  ChatSession& session = real_chat_->session();
+  session.OnMessage(message);
+  ASSERT_EQ(adapter_->session().chat_queue().size(), 1U);
+  auto* first = dynamic_cast<BuddyChatMessageData*>(adapter_->session().chat_queue()[0]);
+
+  Conversation* conversation = session.OpenChatWith(*friend_record);
+  ASSERT_NE(conversation, nullptr);
+  session.CloseConversation(*conversation);
+  message.body = "later";
+  session.OnMessage(message);
+
+  const auto& records = adapter_->session().chat_queue();
+  ASSERT_EQ(records.size(), 2U) << "a new toast for the later message";
+  EXPECT_EQ(first->messages.size(), 1U);
+  auto* later = dynamic_cast<BuddyChatMessageData*>(records[1]);
+  ASSERT_NE(later, nullptr);
+  ASSERT_EQ(later->messages.size(), 1U);
+  EXPECT_EQ(later->messages[0].body, "later");
+}
+
 }  // namespace
 }  // namespace jwtalk
