@@ -971,7 +971,9 @@ void Client::FlushPendingMessages() {
         if (message.body.empty() || no_history) {
           continue;
         }
-        data_manager_->AddHistory(stored);
+        if (!message.stored) {  // else written when it arrived
+          data_manager_->AddHistory(stored);
+        }
         const std::string room = message.from.node();
         if (group && jwbase::AppConfig().GetBool("muc.ismsgnumb-" + room)) {
           int64_t unseen = 0;

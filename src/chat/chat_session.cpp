@@ -109,8 +109,8 @@ ChatWindowView* ChatSession::EnsureWindow(Conversation& conversation) {
     for (const Message& message : queued) {
       ReplayMessage(message);
     }
-    // Replaying stored them; a queue left behind would stay waiting and be stored again when
-    // the log-out flushes the queues.
+    // The window took them; a queue left behind would stay waiting and be flushed again at
+    // log-out.
     client_.DropPendingMessages(node);
   }
   DataManager& data = client_.GetDataManager();
@@ -191,15 +191,15 @@ bool ChatSession::ApplySubject(Conversation& conversation, const Message& messag
   return true;
 }
 
-void ChatSession::SaveIncoming(Conversation& conversation, const Message& message,
+bool ChatSession::SaveIncoming(Conversation& conversation, const Message& message,
                                bool count_room) {
   if (message.body.empty() || UserBool("chat.no-save-history")) {
-    return;
+    return false;
   }
   DataManager& data = client_.GetDataManager();
   if (message.type == Message::kChat) {
     data.AddHistory(message);
-    return;
+    return true;
   }
   // A group message is kept under its member: the real jid the room gave for the nick, else
   // the uid of the nick.
@@ -218,6 +218,7 @@ void ChatSession::SaveIncoming(Conversation& conversation, const Message& messag
     (void)jwbase::AppConfig().GetInt64("muc.msgnumb-" + room, unseen);
     jwbase::AppConfig().SetValue("muc.msgnumb-" + room, unseen + 1);
   }
+  return true;
 }
 
 void ChatSession::PlayMessageSound(bool respect_quiet) {
@@ -228,9 +229,16 @@ void ChatSession::PlayMessageSound(bool respect_quiet) {
   client_.PlaySound(config.GetString("sound.message"));
 }
 
-void ChatSession::QueueAndNotify(const Message& message) {
+void ChatSession::QueueAndNotify(Conversation& conversation, const Message& message) {
   const std::string node = message.from.node();
-  client_.QueuePendingMessage(node, message);
+  // A waiting message is in the history from its arrival, so that a crash loses none; the
+  // window's replay and the log-out's flush do not write it again. The room's echo of the
+  // user's own message is not kept.
+  Message queued = message;
+  const bool echo =
+      message.type != Message::kChat && message.from.resource() == conversation.jid.resource();
+  queued.stored = !echo && SaveIncoming(conversation, message, false);
+  client_.QueuePendingMessage(node, queued);
   if (!client_.AddToChatNotify(node, message)) {
     client_.RaiseChatNotify(node, message.from, message);
   }
@@ -306,7 +314,7 @@ void ChatSession::OnMessage(const Message& message) {
   }
   if (!conversation->window && notify) {
     if (!message.from.node().empty()) {
-      QueueAndNotify(message);
+      QueueAndNotify(*conversation, message);
     }
     return;
   }
@@ -339,7 +347,9 @@ void ChatSession::ReplayMessage(const Message& message) {
     conversation->window->Activate(false);
   }
   conversation->window->ShowMessage(message);
-  SaveIncoming(*conversation, message, false);
+  if (!message.stored) {
+    SaveIncoming(*conversation, message, false);
+  }
   jwbase::StatConfig().Add(message.type == Message::kChat ? "100110" : "100111", 1);
 }
 

@@ -154,9 +154,10 @@ class ChatSession : public sigslot::has_slots<> {
   Conversation* RouteMessage(const Message& message, bool live, bool& notify);
   // The subject step; true when the message was a subject.
   bool ApplySubject(Conversation& conversation, const Message& message);
-  void SaveIncoming(Conversation& conversation, const Message& message, bool count_room);
+  // True when the message was written to the history.
+  bool SaveIncoming(Conversation& conversation, const Message& message, bool count_room);
   void PlayMessageSound(bool respect_quiet);
-  void QueueAndNotify(const Message& message);
+  void QueueAndNotify(Conversation& conversation, const Message& message);
   void Post(uint32_t id, std::unique_ptr<net::MessageData> data);
   [[nodiscard]] bool UserBool(const std::string& key);
   [[nodiscard]] std::string SelfUid() const;

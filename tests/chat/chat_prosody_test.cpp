@@ -209,14 +209,14 @@ TEST_F(ChatProsodyTest, AMessageWithoutAWindowIsQueuedThenReplayedSavedAndItsPic
   ASSERT_TRUE(WaitFor([&] { return user_->client.pending["1002"].size() == 2; }));
   EXPECT_EQ(user_->client.notifications["1002"], (Lines{body, "second"}));
   EXPECT_TRUE(user_->views.created.empty());
-  EXPECT_TRUE(user_->client.HistoryBodies(Bare("1002"), 1).empty());
+  const Lines stored_bodies{Bare("1002") + ":" + body, Bare("1002") + ":second"};
+  EXPECT_EQ(user_->client.HistoryBodies(Bare("1002"), 1), stored_bodies) << "kept on arrival";
 
   Session().OpenChatWith(*user_->client.data->GetBuddy(Bare("1002")));
   chat_test::FakeWindow* window = user_->Window(Bare("1002"));
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Calls("message"), (Lines{"message " + body, "message second"}));
-  EXPECT_EQ(user_->client.HistoryBodies(Bare("1002"), 1),
-            (Lines{Bare("1002") + ":" + body, Bare("1002") + ":second"}));
+  EXPECT_EQ(user_->client.HistoryBodies(Bare("1002"), 1), stored_bodies) << "not kept twice";
 
   // The window renders the first message; its pictures are missing here, so the sender is
   // asked for all of them at its resource.
