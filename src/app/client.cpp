@@ -420,6 +420,9 @@ void Client::OnPumpStateChange(PumpState state) {
   } else if (state == PUMP_ONLINE) {
     jwbase::AppConfig().SetValue("run.login-ok", true);
   }
+  if (state == PUMP_RECONNECTING || (state == PUMP_CLOSED && !logging_out_)) {
+    ForgetPresences();
+  }
   SignalStateChanging(state);
   if (state == PUMP_CLOSED) {
     RecordLogoutTime(jwbase::AppConfig(), static_cast<int>(logout_timer_.elapsed()));
@@ -667,6 +670,29 @@ void Client::OnPresence(const net::Status& presence) {
     copy.jid = presence.jid.BareJid();
   }
   data_manager_->UpdateBuddy(copy);
+}
+
+// The connection is lost: no presence of its session holds any more, the user's other
+// resources' neither; the next session's presences rebuild them. The user's own show stays,
+// for the sign-on sends it again.
+void Client::ForgetPresences() {
+  if (!data_manager_) {
+    return;
+  }
+  const Buddy* self = data_manager_->GetSelf();
+  for (Buddy* buddy : data_manager_->GetBuddies()) {
+    if (!buddy->HasResources()) {
+      continue;
+    }
+    Buddy copy;
+    static_cast<BuddyValues&>(copy) = *buddy;
+    std::erase_if(copy.resources, [&](const auto& entry) {
+      return buddy != self || !entry.first.empty();  // the own show has no resource name
+    });
+    if (copy.resources.size() != buddy->resources.size()) {
+      data_manager_->UpdateBuddy(copy);
+    }
+  }
 }
 
 // A friend-online toast: only once the sign-on has settled (the first presences of a session

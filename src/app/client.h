@@ -294,6 +294,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] std::string MutexName(const std::string& account) const;
   void MarkSignOnSettled() { signon_settled_ = true; }
   [[nodiscard]] bool ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence);
+  void ForgetPresences();
   void SaveConfigs();
   void EndAccountSession();
   // Log-out or another account: the service session, the friend lists and the token go.

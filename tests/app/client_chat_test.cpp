@@ -6,8 +6,10 @@
 #include "app_test_support.h"
 #include "appdata/app_constants.h"
 #include "chat_test_env.h"
+#include "client_test_support.h"
 #include "config/config_impl.h"
 #include "net/ssl_adapter.h"
+#include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "storage/data_manager.h"
 #include "storage/user_account_store.h"
@@ -34,7 +36,6 @@ using testing_support::ProsodyServer;
 
 constexpr char kToken[] = "tok-Secret-0815";
 constexpr char kBobPassword[] = "bob-Secret-47";
-constexpr char kUid[] = "4711";
 
 std::string Bare(const std::string& node) { return node + "@" + ChatServerDomain(); }
 
@@ -51,7 +52,8 @@ class ClientChatTest : public ::testing::Test {
     server_ = std::make_unique<ProsodyServer>(
         dir_.path() / "prosody",
         ProsodyServer::Options{ChatServerDomain(), issued.cert, issued.key});
-    // The user signs on with the application's account and a token, as the log-in panel does.
+    // The user signs on with the application's account and a token, as the log-in panel does;
+    // the server here binds that account's own name, so the user's id is the application's.
     app_id_ = appdata::GetAppRegistration().app_id;
     server_->AddUser(app_id_, kToken);
     server_->AddUser("bob", kBobPassword);
@@ -60,10 +62,63 @@ class ClientChatTest : public ::testing::Test {
     ASSERT_TRUE(server_->Start());
     jwbase::AppConfig().SetValue("main.port", server_->c2s_port());
   }
-  void TearDown() override { net::SSLAdapter::SetExtraCaFile({}); }
+  void TearDown() override {
+    client_.reset();
+    net::SSLAdapter::SetExtraCaFile({});
+  }
+
+  // The Client of the program with the real chat session, windows that only record, the fake
+  // clock; signed on with the application's account.
+  bool SignOn() {
+    ClientParts parts;
+    parts.resolver = [](const std::string& host) { return std::vector<std::string>{host}; };
+    parts.scheduler = [this](QObject*) {
+      auto scheduler = std::make_unique<FakeScheduler>();
+      clock_ = scheduler.get();
+      return scheduler;
+    };
+    parts.network_present = [] { return true; };
+    parts.random = [] { return 0U; };
+    parts.chat_session = [this](Client& client) {
+      auto chat = std::make_unique<ChatSessionAdapter>(client, views_);
+      chat_ = &chat->session();
+      return chat;
+    };
+    client_ = std::make_unique<Client>(std::move(parts));
+    client_->Start(false, false, "");
+    client_->SetAccessToken(jwbase::SecretString(kToken));
+    return client_->CheckStart(app_id_) && FireLogInDelay();
+  }
+  // Fires the 500 ms log-in delay and waits until the pump is online.
+  bool FireLogInDelay() {
+    if (!clock_->Has(Client::kLoginDelayTimer)) {
+      return false;
+    }
+    clock_->Fire(Client::kLoginDelayTimer);
+    return WaitFor([&] { return client_->GetPumpState() == PUMP_ONLINE; });
+  }
+  // The re-log-in after a lost connection, without its wait.
+  bool LogInAgain() {
+    if (!clock_->Has(Client::kReloginTimer)) {
+      return false;
+    }
+    clock_->Fire(Client::kReloginTimer);
+    return FireLogInDelay();
+  }
+  static bool WaitFor(const std::function<bool()>& done) {
+    return testing_support::WaitUntilProcessingEvents(done, 20s);
+  }
+  Buddy* Contact(const std::string& node) {
+    return client_->GetDataManager()->FindBuddy(net::Jid(Bare(node)));
+  }
+  // The contact's show; 0 also while the roster has not brought the contact.
+  int ShowOf(const std::string& node) {
+    const Buddy* buddy = Contact(node);
+    return buddy != nullptr ? buddy->GetShow() : 0;
+  }
 
   // Bob, on a bare client of the test's own.
-  bool BobLogsIn() {
+  bool BobLogsIn(const std::string& show = "") {
     net::XmppClientSettings settings;
     settings.set_user("bob");
     settings.set_pass(net::CryptString(kBobPassword));
@@ -74,7 +129,8 @@ class ClientChatTest : public ::testing::Test {
     if (!bob_.Login(settings, 20s)) {
       return false;
     }
-    bob_.SendXml("<presence xmlns='jabber:client'/>");
+    bob_.SendXml("<presence xmlns='jabber:client'>" +
+                 (show.empty() ? std::string() : "<show>" + show + "</show>") + "</presence>");
     return true;
   }
   void BobSays(const std::string& body) {
@@ -83,6 +139,10 @@ class ClientChatTest : public ::testing::Test {
   }
   std::string app_id_;
   testing_support::TempDir dir_;
+  std::unique_ptr<Client> client_;
+  FakeScheduler* clock_ = nullptr;
+  chat_test::FakeViews views_;
+  ChatSession* chat_ = nullptr;
   std::filesystem::path home_ = dir_.path() / "home";
   testing_support::TestCa ca_{dir_.path()};
   std::unique_ptr<ProsodyServer> server_;
@@ -102,7 +162,7 @@ TEST_F(ClientChatTest, MessagesWaitingForAWindowSurviveAKill) {
   const std::filesystem::path output = dir_.path() / "child.out";
   testing_support::ChildProcess child(
       {{ZARN_CHAT_CHILD, home_.string(), ca_.ca_cert().string(), ChatServerDomain(),
-        std::to_string(server_->c2s_port()), kUid, kToken, "bob"},
+        std::to_string(server_->c2s_port()), app_id_, kToken, "bob"},
        {},
        {},
        output});
@@ -120,7 +180,30 @@ TEST_F(ClientChatTest, MessagesWaitingForAWindowSurviveAKill) {
       << ReadFile(output);
   child.Kill();
 
-  EXPECT_EQ(HistoryBodies(Bare(kUid), Bare("bob"), Message::kChat), sent);
+  EXPECT_EQ(HistoryBodies(Bare(app_id_), Bare("bob"), Message::kChat), sent);
+}
+
+// The server goes away: every contact shows offline, not the presence it had; when the server
+// is back, the new session's presences show again.
+TEST_F(ClientChatTest, ContactsAreOfflineWhileTheServerIsGoneAndRightAgainWhenItIsBack) {
+  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(BobLogsIn("dnd"));
+  ASSERT_TRUE(WaitFor([&] { return ShowOf("bob") == net::Status::kShowDnd; }));
+  const int own_show = client_->GetDataManager()->GetSelf()->GetShow();
+  ASSERT_GT(own_show, 0);
+
+  server_->Stop();
+  ASSERT_TRUE(WaitFor([&] { return client_->GetPumpState() != PUMP_ONLINE; }));
+  ASSERT_TRUE(WaitFor([&] { return client_->GetPumpState() == PUMP_CLOSED; }));
+  EXPECT_FALSE(Contact("bob")->HasResources()) << "no presence of the lost session is left";
+  EXPECT_EQ(Contact("bob")->GetShow(), 0);
+  EXPECT_EQ(client_->GetDataManager()->GetSelf()->GetShow(), own_show) << "the user's own choice";
+
+  ASSERT_TRUE(server_->Start());
+  ASSERT_TRUE(LogInAgain());
+  ASSERT_TRUE(BobLogsIn("away"));
+  EXPECT_TRUE(WaitFor([&] { return ShowOf("bob") == net::Status::kShowAway; }));
+  EXPECT_EQ(Contact("bob")->resources.size(), 1U);
 }
 
 }  // namespace

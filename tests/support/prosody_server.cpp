@@ -65,7 +65,9 @@ void ProsodyServer::AddRosterItem(const std::string& owner, const std::string& c
 }
 
 bool ProsodyServer::Start(std::chrono::milliseconds deadline) {
-  port_ = FreeLoopbackPort();
+  if (port_ == 0) {
+    port_ = FreeLoopbackPort();  // a restart serves where the first start did
+  }
   for (const auto& [user, password] : users_) {
     WriteText(HostFolder() / "accounts" / (EncodeName(user) + ".dat"),
               "return {\n\t[\"password\"] = " + LuaString(password) + ";\n};\n");

@@ -41,8 +41,9 @@ class ProsodyServer {
   void AddRosterItem(const std::string& owner, const std::string& contact, const std::string& name,
                      const std::string& group);
 
-  // Writes the config, starts Prosody and waits until it accepts connections. A start that
-  // fails also fails the running test: Prosody is installed, so it must serve.
+  // Writes the config, starts Prosody and waits until it accepts connections; a start after
+  // Stop() serves on the same port. A start that fails also fails the running test: Prosody is
+  // installed, so it must serve.
   [[nodiscard]] bool Start(std::chrono::milliseconds deadline = std::chrono::seconds(20));
   void Stop();
 

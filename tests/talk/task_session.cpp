@@ -30,6 +30,7 @@ TaskSession::~TaskSession() {
 
 bool TaskSession::Login(const net::XmppClientSettings& settings,
                         std::chrono::milliseconds deadline) {
+  state_ = net::XmppEngine::STATE_NONE;  // a session may sign on again after its stream ended
   thread_.Invoke([this, settings] {
     auto client = std::make_unique<net::XmppClient>(this);
     client->SignalStateChange.connect(this, &TaskSession::OnStateChange);

@@ -21,7 +21,7 @@ class TaskSession final : public net::TaskRunner, public net::MessageHandler {
   TaskSession();
   ~TaskSession() override;
 
-  // Signs on; true once the stream is open.
+  // Signs on, also again after the stream ended; true once the stream is open.
   bool Login(const net::XmppClientSettings& settings, std::chrono::milliseconds deadline);
   // Runs `fn` on the talk thread with the client and returns when it ran.
   void Run(const std::function<void(net::XmppClient*)>& fn);
