@@ -129,6 +129,9 @@ void TalkThreadImpl::DoLogin(net::XmppClientSettings settings) {
   } else {
     // Whatever address is dialled, TLS and the stream are for the service's domain.
     client_->SetTlsServer(ChatServerDomain(), ChatServerDomain());
+    // A session the server keeps is resumed over a new connection of the same kind.
+    client_->SetSocketFactory(
+        [settings] { return std::make_unique<XmppSocket>(/*tls=*/true, settings); });
   }
   client_->Start();
 }
