@@ -93,6 +93,7 @@ class TalkThreadImpl final : public net::Thread,
   net::XmppEngine::State last_state_ = net::XmppEngine::STATE_NONE;
   std::string ticket_;     // of the current connection; empty until the success reply
   MucOwnRooms own_rooms_;  // of the current session; its room listener reads it
+  std::string caps_version_;  // of the own presence's capabilities; the discovery task reads it
 };
 
 }  // namespace jwtalk
