@@ -177,6 +177,7 @@ void Client::Start(bool auto_login, bool com_start, const std::string& /*com_arg
   pump.SignalStateChanged.connect(this, &Client::OnPumpStateChanged);
   pump.SignalBlockedList.connect(this, &Client::OnBlockList);
   pump.SignalVcard.connect(this, &Client::OnVCard);
+  pump.SignalVcardTooLarge.connect(this, &Client::OnVCardTooLarge);
   pump.SignalRosterPush.connect(this, &Client::OnSubscriptionList);
   pump.SignalSubscribe.connect(this, &Client::OnSubscriptionRequest);
   pump.SignalRoomList.connect(this, &Client::OnMucRoomList);
@@ -456,6 +457,7 @@ void Client::OnPumpStateChanged(PumpState state) {
 
 void Client::EndAccountSession() {
   scheduler_->KillAll();
+  oversize_vcards_.clear();
   chat_session_.reset();
   if (organization_) {
     organization_->Reset();  // the room was the session's
@@ -788,8 +790,25 @@ void Client::RequestVCard(Buddy* buddy) {
   if (buddy == nullptr || buddy->IsQueryPending()) {
     return;
   }
+  if (oversize_vcards_.count(buddy->jid.BareJid().Str()) != 0) {
+    Info() << "vCard of " << buddy->jid.BareJid().Str()
+           << " not asked: its answer was too large for the stream in this log-in";
+    return;
+  }
   buddy->StampQuery(true);
   talk_pump_->PostPumpData(std::make_unique<vCardData>(buddy->jid.BareJid()));
+}
+
+// The answer closed the stream; asked again at the next sign-on it would close it again.
+void Client::OnVCardTooLarge(const net::Jid& jid) {
+  Info() << "the vCard of " << jid.BareJid().Str()
+         << " is larger than the stream takes: not asked again until log-out";
+  oversize_vcards_.insert(jid.BareJid().Str());
+  if (data_manager_) {
+    if (Buddy* buddy = data_manager_->FindBuddy(jid.BareJid())) {
+      buddy->StampQuery(false);
+    }
+  }
 }
 
 bool Client::RefreshVCardIfStale(Buddy* buddy) {

@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
 #include "support/wait_until.h"
+#include "talk_test_support.h"
 #include "task_session.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +50,9 @@ class ClientChatTest : public ::testing::Test {
     GetUserAccountStore().CreateTable((home_ / "data").string());
     net::SSLAdapter::SetExtraCaFile(ca_.ca_cert().string());
     const auto issued = ca_.IssueServerCert(ChatServerDomain());
-    server_ = std::make_unique<ProsodyServer>(
-        dir_.path() / "prosody",
-        ProsodyServer::Options{ChatServerDomain(), issued.cert, issued.key});
+    ProsodyServer::Options options{ChatServerDomain(), issued.cert, issued.key};
+    options.stream_management = true;  // as the local service runs it
+    server_ = std::make_unique<ProsodyServer>(dir_.path() / "prosody", options);
     // The user signs on with the application's account and a token, as the log-in panel does;
     // the server here binds that account's own name, so the user's id is the application's.
     app_id_ = appdata::GetAppRegistration().app_id;
@@ -204,6 +205,26 @@ TEST_F(ClientChatTest, ContactsAreOfflineWhileTheServerIsGoneAndRightAgainWhenIt
   ASSERT_TRUE(BobLogsIn("away"));
   EXPECT_TRUE(WaitFor([&] { return ShowOf("bob") == net::Status::kShowAway; }));
   EXPECT_EQ(Contact("bob")->resources.size(), 1U);
+}
+
+// The server holds a vCard whose photo is larger than the stream takes: the answer to the own
+// card's request closes the stream. The card is not asked again in this log-in, so the next
+// sign-on stays.
+TEST_F(ClientChatTest, AnOwnVCardTooLargeForTheStreamIsNotAskedAgainInTheLogIn) {
+  server_->Stop();
+  server_->AddVCard(app_id_, "Me", std::string(1536 * 1024, 'A'));
+  ASSERT_TRUE(server_->Start());
+  talk_test::LogCapture log;
+  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(WaitFor([&] { return client_->GetPumpState() == PUMP_CLOSED; }));
+  ASSERT_TRUE(WaitFor([&] { return log.Contains("not asked again until log-out"); }));
+
+  ASSERT_TRUE(LogInAgain());
+  EXPECT_TRUE(WaitFor([&] { return log.Contains("not asked: its answer was too large"); }));
+  ASSERT_TRUE(BobLogsIn());
+  BobSays("still here");
+  ASSERT_TRUE(WaitFor([&] { return client_->HasPendingMessages("bob"); }));
+  EXPECT_EQ(client_->GetPumpState(), PUMP_ONLINE);
 }
 
 }  // namespace
