@@ -43,6 +43,7 @@ void ChatSession::ConnectPump(TalkPump& pump) {
   pump.SignalMessage.connect(this, &ChatSession::OnMessage);
   pump.SignalMucUserPresence.connect(this, &ChatSession::OnMucUserPresence);
   pump.SignalMucInvite.connect(this, &ChatSession::OnMucInvite);
+  pump.SignalUndelivered.connect(this, &ChatSession::OnUndelivered);
   pump.SignalFileRequest.connect(this, &ChatSession::OnClipImageRequest);
 }
 
@@ -354,6 +355,25 @@ void ChatSession::ReplayMessage(const Message& message) {
 }
 
 // --- Sending ---
+
+void ChatSession::OnUndelivered(const std::vector<Message>& messages) {
+  DataManager& data = client_.GetDataManager();
+  for (const Message& message : messages) {
+    Conversation* conversation = FindConversation(message.to);
+    if (conversation == nullptr && message.type == Message::kChat) {
+      conversation = CreateConversation(Message::kChat, message.to);
+    }
+    if (conversation == nullptr) {
+      continue;
+    }
+    if (ChatWindowView* window = EnsureWindow(*conversation)) {
+      window->ShowUndelivered(message.body);
+    }
+    Message sent = message;
+    sent.from = SelfJid();
+    data.RemoveSentMessage(sent);
+  }
+}
 
 bool ChatSession::SendMessage(Conversation& conversation, Message message) {
   // Typing notices neither count against the limit nor are held back by it.

@@ -63,6 +63,9 @@ class ChatSession : public sigslot::has_slots<> {
   void OnMessage(const Message& message);
   void OnMucUserPresence(const MucUserPresence& presence);
   void OnMucInvite(const MucInviteRequest& invite);
+  // Messages of the user's that a lost session never saw acknowledged: each window shows the
+  // failed-send line, and the history does not keep them as sent.
+  void OnUndelivered(const std::vector<Message>& messages);
   void OnFileShareOffer(const FileKey& key, FileShareSession* session,
                         const FileShareManifest* manifest, bool sending);
   void OnFileShareState(FileShareSession* session, FileShareState state);

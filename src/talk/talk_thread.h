@@ -3,6 +3,7 @@
 #include "net/message_queue.h"
 #include "net/task.h"
 #include "net/thread.h"
+#include "net/xml_element.h"
 #include "net/xmpp_client_settings.h"
 #include "net/xmpp_engine.h"
 #include "talk/debug_log.h"
@@ -76,6 +77,8 @@ class TalkThreadImpl final : public net::Thread,
   void CreateFileShareClient();
   void RunFileShare(net::Message* msg);
   void OnTicket(const std::string& ticket);
+  // The messages among the stanzas that a lost session never saw acknowledged, to the pump.
+  void ReportUndelivered(const std::vector<std::unique_ptr<net::XmlElement>>& stanzas);
   // Starts the task for a request that needs a session.
   void StartRequest(const net::Message& msg);
   void RunExtensionRequest(const net::Message& msg);

@@ -8,7 +8,9 @@
 #include "chat_test_env.h"
 #include "client_test_support.h"
 #include "config/config_impl.h"
+#include "fake_task_client.h"
 #include "net/ssl_adapter.h"
+#include "resetting_relay.h"
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "storage/data_manager.h"
@@ -18,6 +20,7 @@
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
 #include "support/wait_until.h"
+#include "talk/message_push_task.h"
 #include "talk_test_support.h"
 #include "task_session.h"
 
@@ -138,6 +141,12 @@ class ClientChatTest : public ::testing::Test {
     bob_.SendXml("<message xmlns='jabber:client' type='chat' to='" + Bare(app_id_) + "'><body>" +
                  body + "</body></message>");
   }
+  // The pump states the Client reported.
+  struct StateLog : sigslot::has_slots<> {
+    void On(PumpState state) { states.push_back(state); }
+    std::vector<PumpState> states;
+  };
+
   std::string app_id_;
   testing_support::TempDir dir_;
   std::unique_ptr<Client> client_;
@@ -148,6 +157,7 @@ class ClientChatTest : public ::testing::Test {
   testing_support::TestCa ca_{dir_.path()};
   std::unique_ptr<ProsodyServer> server_;
   talk_test::TaskSession bob_;
+  StateLog states_;  // declared last: it goes before the Client it listens to
 };
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -225,6 +235,68 @@ TEST_F(ClientChatTest, AnOwnVCardTooLargeForTheStreamIsNotAskedAgainInTheLogIn) 
   BobSays("still here");
   ASSERT_TRUE(WaitFor([&] { return client_->HasPendingMessages("bob"); }));
   EXPECT_EQ(client_->GetPumpState(), PUMP_ONLINE);
+}
+
+// The link to the server freezes: nothing arrives any more, and no reset says so. A message
+// sent then finds it dead within seconds; the session is resumed over a new connection and the
+// message, and what the friend wrote meanwhile, arrive. When no new connection can be made,
+// the session is given up and the message shows as not sent, nor is it kept as sent.
+TEST_F(ClientChatTest, AFrozenLinkIsFoundDeadAndWhatWasNotAcknowledgedShowsAsNotSent) {
+  talk_test::ResettingRelay relay(server_->c2s_port());
+  jwbase::AppConfig().SetValue("main.port", relay.port());
+  ASSERT_TRUE(SignOn());
+  ASSERT_TRUE(BobLogsIn());
+  talk_test::Collector<const Message&> bob_gets;
+  bob_.Run([&](net::XmppClient* client) {
+    auto listener = std::make_unique<MessagePushTask>(client);
+    listener->SignalMessage.connect(&bob_gets, &talk_test::Collector<const Message&>::On);
+    net::StartTask(std::move(listener));
+  });
+  ASSERT_TRUE(WaitFor([&] { return Contact("bob") != nullptr; }));
+  Conversation* chat = chat_->OpenChatWith(*Contact("bob"));
+  ASSERT_NE(chat, nullptr);
+  chat_test::FakeWindow* window = views_.Window(*chat_, Bare("bob"));
+  client_->SignalStateChanged.connect(&states_, &StateLog::On);
+  const auto say = [&](const std::string& body) {
+    Message message(Message::kChat);
+    message.from = client_->GetDataManager()->GetSelf()->jid;
+    message.to = net::Jid(Bare("bob"));
+    message.body = body;
+    return chat_->SendMessage(*chat, message);
+  };
+
+  relay.Freeze();
+  ASSERT_TRUE(say("through the freeze"));
+  BobSays("meanwhile");
+  // Bob's messages are read on his own thread, where they arrive.
+  const auto bob_got = [&] {
+    std::vector<std::string> bodies;
+    bob_.Run([&](net::XmppClient*) {
+      for (const Message& message : bob_gets.values) {
+        bodies.push_back(message.body);
+      }
+    });
+    return bodies;
+  };
+  ASSERT_TRUE(WaitFor([&] { return !bob_got().empty(); }));
+  EXPECT_EQ(bob_got(), std::vector<std::string>{"through the freeze"});
+  // The server acknowledged the message before it carried Bob's answer to it.
+  BobSays("got it");
+  ASSERT_TRUE(WaitFor([&] { return window->Calls("message got it").size() == 1; }));
+  EXPECT_EQ(window->Calls("message meanwhile").size(), 1U);
+  EXPECT_EQ(relay.accepted(), 2) << "a new connection carried the session on";
+  EXPECT_TRUE(states_.states.empty()) << "the user never saw the connection go";
+  EXPECT_TRUE(window->Calls("undelivered").empty());
+
+  relay.Freeze();
+  relay.Refuse();
+  ASSERT_TRUE(say("lost in the freeze"));
+  ASSERT_TRUE(WaitFor([&] { return !window->Calls("undelivered").empty(); }));
+  EXPECT_EQ(window->Calls("undelivered"),
+            std::vector<std::string>{"undelivered lost in the freeze"});
+  EXPECT_EQ(HistoryBodies(Bare(app_id_), Bare("bob"), Message::kChat),
+            (std::vector<std::string>{"through the freeze", "meanwhile", "got it"}));
+  EXPECT_EQ(bob_got(), std::vector<std::string>{"through the freeze"});
 }
 
 }  // namespace

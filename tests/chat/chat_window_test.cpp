@@ -152,6 +152,9 @@ TEST_F(ChatWindowTest, ASentLineShowsNameTimeAndBodyAndAFailedOneTheCatalogueLin
   EXPECT_EQ(Lines(w).back(),
             "Send：\"later\"Fails, the transmission frequency is too fast.");
   EXPECT_FALSE(w.input().IsEmpty());
+  // A message of a session that broke, which the server never confirmed.
+  w.ShowUndelivered("hello 你好");
+  EXPECT_EQ(Lines(w).back(), "Send：\"hello 你好\"Fail");
 }
 
 TEST_F(ChatWindowTest, CommandsShowTheirOutputAndSendNothing) {
