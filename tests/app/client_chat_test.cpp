@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -40,6 +42,7 @@ using testing_support::ProsodyServer;
 
 constexpr char kToken[] = "tok-Secret-0815";
 constexpr char kBobPassword[] = "bob-Secret-47";
+constexpr char kCarolPassword[] = "carol-Secret-11";
 
 std::string Bare(const std::string& node) { return node + "@" + ChatServerDomain(); }
 
@@ -63,6 +66,9 @@ class ClientChatTest : public ::testing::Test {
     server_->AddUser("bob", kBobPassword);
     server_->AddRosterItem(app_id_, Bare("bob"), "Bob", "Friends");
     server_->AddRosterItem("bob", Bare(app_id_), "Me", "Friends");
+    server_->AddUser("carol", kCarolPassword);
+    server_->AddRosterItem(app_id_, Bare("carol"), "Carol", "Friends");
+    server_->AddRosterItem("carol", Bare(app_id_), "Me", "Friends");
     ASSERT_TRUE(server_->Start());
     jwbase::AppConfig().SetValue("main.port", server_->c2s_port());
   }
@@ -297,6 +303,132 @@ TEST_F(ClientChatTest, AFrozenLinkIsFoundDeadAndWhatWasNotAcknowledgedShowsAsNot
   EXPECT_EQ(HistoryBodies(Bare(app_id_), Bare("bob"), Message::kChat),
             (std::vector<std::string>{"through the freeze", "meanwhile", "got it"}));
   EXPECT_EQ(bob_got(), std::vector<std::string>{"through the freeze"});
+}
+
+// Lines of a file written by a child process; none while it is not there.
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// How often each text occurs.
+std::map<std::string, int> Tally(const std::vector<std::string>& texts) {
+  std::map<std::string, int> tally;
+  for (const std::string& text : texts) {
+    ++tally[text];
+  }
+  return tally;
+}
+
+// A standard client writes 300 messages, one every 0.2 s, while the user writes back and the
+// user's link to the server is reset twenty times. The chat history has every one of the
+// friend's messages exactly once, and the friend got every message the user sent, once each.
+TEST_F(ClientChatTest, AMessageStormThroughTwentyResetsArrivesWholeBothWays) {
+  constexpr int kCount = 300;
+  constexpr int kResets = 20;
+  talk_test::ResettingRelay relay(server_->c2s_port());
+  jwbase::AppConfig().SetValue("main.port", relay.port());
+  ASSERT_TRUE(SignOn());
+  client_->SignalStateChanged.connect(&states_, &StateLog::On);
+  ASSERT_TRUE(WaitFor([&] { return Contact("carol") != nullptr; }));
+  Conversation* chat = chat_->OpenChatWith(*Contact("carol"));
+  ASSERT_NE(chat, nullptr);
+  chat_test::FakeWindow* window = views_.Window(*chat_, Bare("carol"));
+
+  const std::filesystem::path status = dir_.path() / "peer.status";
+  const std::filesystem::path received = dir_.path() / "peer.received";
+  const std::filesystem::path stop = dir_.path() / "peer.stop";
+  testing_support::ChildProcess peer({{ZARN_SYSTEM_PYTHON,
+                                       ZARN_STORM_PEER,
+                                       "--jid",
+                                       Bare("carol") + "/laptop",
+                                       "--password",
+                                       kCarolPassword,
+                                       "--host",
+                                       "127.0.0.1",
+                                       "--port",
+                                       std::to_string(server_->c2s_port()),
+                                       "--ca",
+                                       ca_.ca_cert().string(),
+                                       "--to",
+                                       Bare(app_id_),
+                                       "--received",
+                                       received.string(),
+                                       "--status",
+                                       status.string(),
+                                       "--stop",
+                                       stop.string(),
+                                       "--count",
+                                       std::to_string(kCount)},
+                                      {},
+                                      {},
+                                      dir_.path() / "peer.out"});
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return !ReadLines(status).empty(); }, 30s))
+      << ReadFile(dir_.path() / "peer.out");
+
+  // The user writes every 0.7 s, within the sending limit; the link is reset every 3 s.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::vector<std::string> sent;
+  int resets = 0;
+  const auto storm_arrived = [&] { return window->Calls("message storm ").size(); };
+  const bool done = testing_support::WaitUntilProcessingEvents(
+      [&] {
+        const auto elapsed = Clock::now() - start;
+        if (resets < kResets && elapsed >= (resets + 1) * 3s) {
+          relay.Cut();
+          ++resets;
+        }
+        if (resets < kResets && elapsed >= static_cast<int>(sent.size() + 1) * 700ms) {
+          Message message(Message::kChat);
+          message.from = client_->GetDataManager()->GetSelf()->jid;
+          message.to = net::Jid(Bare("carol"));
+          message.body = "zarn " + std::to_string(sent.size());
+          if (chat_->SendMessage(*chat, message)) {
+            sent.push_back(message.body);
+          }
+        }
+        return resets == kResets && storm_arrived() >= static_cast<std::size_t>(kCount);
+      },
+      150s);
+  ASSERT_TRUE(done) << resets << " resets, " << storm_arrived() << " storm messages shown";
+  EXPECT_TRUE(WaitFor([&] { return relay.accepted() > kResets; }));
+  EXPECT_EQ(relay.accepted(), kResets + 1) << "every reset was followed by one resumption";
+  EXPECT_TRUE(states_.states.empty()) << "the user never saw the connection go";
+  EXPECT_TRUE(window->Calls("undelivered").empty());
+  ASSERT_GT(sent.size(), 60U);
+
+  std::vector<std::string> storm;
+  for (int number = 0; number < kCount; ++number) {
+    storm.push_back("storm " + std::to_string(number));
+  }
+  std::vector<std::string> storm_shown;
+  for (const std::string& call : window->Calls("message storm ")) {
+    storm_shown.push_back(call.substr(std::string("message ").size()));
+  }
+  EXPECT_EQ(storm_shown, storm) << "shown once each, in order";
+  EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return ReadLines(received).size() >= sent.size(); }, 20s));
+  std::ofstream(stop) << "stop\n";
+  EXPECT_EQ(ReadLines(received), sent) << "the friend got each once, in order";
+
+  std::vector<std::string> stored_storm;
+  std::vector<std::string> stored_sent;
+  for (const std::string& body : HistoryBodies(Bare(app_id_), Bare("carol"), Message::kChat)) {
+    (body.starts_with("storm ") ? stored_storm : stored_sent).push_back(body);
+  }
+  const std::map<std::string, int> tally = Tally(stored_storm);
+  EXPECT_EQ(tally.size(), storm.size());
+  for (const std::string& body : storm) {
+    const auto found = tally.find(body);
+    EXPECT_EQ(found != tally.end() ? found->second : 0, 1) << body;
+  }
+  EXPECT_EQ(Tally(stored_sent), Tally(sent));
 }
 
 }  // namespace
