@@ -186,6 +186,7 @@ void Client::Start(bool auto_login, bool com_start, const std::string& /*com_arg
   pump.SignalStateChanged.connect(this, &Client::OnPumpStateChanged);
   pump.SignalBlockedList.connect(this, &Client::OnBlockList);
   pump.SignalVcard.connect(this, &Client::OnVCard);
+  pump.SignalVcardTooLarge.connect(this, &Client::OnVCardTooLarge);
   pump.SignalRosterPush.connect(this, &Client::OnSubscriptionList);
   pump.SignalSubscribe.connect(this, &Client::OnSubscriptionRequest);
   pump.SignalRoomList.connect(this, &Client::OnMucRoomList);
@@ -442,6 +443,9 @@ void Client::OnPumpStateChange(PumpState state) {
   } else if (state == PUMP_ONLINE) {
     jwbase::AppConfig().SetValue("run.login-ok", true);
   }
+  if (state == PUMP_RECONNECTING || (state == PUMP_CLOSED && !logging_out_)) {
+    ForgetPresences();
+  }
   SignalStateChanging(state);
   if (state == PUMP_CLOSED) {
     RecordLogoutTime(jwbase::AppConfig(), static_cast<int>(logout_timer_.elapsed()));
@@ -485,6 +489,7 @@ void Client::EndQuit() {
 
 void Client::EndAccountSession() {
   scheduler_->KillAll();
+  oversize_vcards_.clear();
   chat_session_.reset();
   if (organization_) {
     organization_->Reset();  // the room was the session's
@@ -707,6 +712,29 @@ void Client::OnPresence(const net::Status& presence) {
   data_manager_->UpdateBuddy(copy);
 }
 
+// The connection is lost: no presence of its session holds any more, the user's other
+// resources' neither; the next session's presences rebuild them. The user's own show stays,
+// for the sign-on sends it again.
+void Client::ForgetPresences() {
+  if (!data_manager_) {
+    return;
+  }
+  const Buddy* self = data_manager_->GetSelf();
+  for (Buddy* buddy : data_manager_->GetBuddies()) {
+    if (!buddy->HasResources()) {
+      continue;
+    }
+    Buddy copy;
+    static_cast<BuddyValues&>(copy) = *buddy;
+    std::erase_if(copy.resources, [&](const auto& entry) {
+      return buddy != self || !entry.first.empty();  // the own show has no resource name
+    });
+    if (copy.resources.size() != buddy->resources.size()) {
+      data_manager_->UpdateBuddy(copy);
+    }
+  }
+}
+
 // A friend-online toast: only once the sign-on has settled (the first presences of a session
 // are no news), only for a friend's first available resource, and not while the user blocks
 // these toasts or is in quiet mode.
@@ -800,8 +828,25 @@ void Client::RequestVCard(Buddy* buddy) {
   if (buddy == nullptr || buddy->IsQueryPending()) {
     return;
   }
+  if (oversize_vcards_.count(buddy->jid.BareJid().Str()) != 0) {
+    Info() << "vCard of " << buddy->jid.BareJid().Str()
+           << " not asked: its answer was too large for the stream in this log-in";
+    return;
+  }
   buddy->StampQuery(true);
   talk_pump_->PostPumpData(std::make_unique<vCardData>(buddy->jid.BareJid()));
+}
+
+// The answer closed the stream; asked again at the next sign-on it would close it again.
+void Client::OnVCardTooLarge(const net::Jid& jid) {
+  Info() << "the vCard of " << jid.BareJid().Str()
+         << " is larger than the stream takes: not asked again until log-out";
+  oversize_vcards_.insert(jid.BareJid().Str());
+  if (data_manager_) {
+    if (Buddy* buddy = data_manager_->FindBuddy(jid.BareJid())) {
+      buddy->StampQuery(false);
+    }
+  }
 }
 
 bool Client::RefreshVCardIfStale(Buddy* buddy) {
@@ -1009,7 +1054,9 @@ void Client::FlushPendingMessages() {
         if (message.body.empty() || no_history) {
           continue;
         }
-        data_manager_->AddHistory(stored);
+        if (!message.stored) {  // else written when it arrived
+          data_manager_->AddHistory(stored);
+        }
         const std::string room = message.from.node();
         if (group && jwbase::AppConfig().GetBool("muc.ismsgnumb-" + room)) {
           int64_t unseen = 0;

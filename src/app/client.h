@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void OnBuddyApplyCount(int32_t count) { buddy_apply_count_ = count; }
 
   void OnVCard(const Roster& card);
+  void OnVCardTooLarge(const net::Jid& jid);
   // A vCard request for the buddy, unless one went out within the last 10 s.
   void RequestVCard(Buddy* buddy);
   // True while the buddy's card is at most 12 hours old; otherwise asks for it.
@@ -306,6 +308,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] std::string MutexName(const std::string& account) const;
   void MarkSignOnSettled() { signon_settled_ = true; }
   [[nodiscard]] bool ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence);
+  void ForgetPresences();
   // The friends' statuses as the social network knows them, asked for once the blocked list
   // has come; each comes back as a presence of the session that asked.
   void RequestFriendsStatus();
@@ -367,6 +370,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::function<void(const std::string&)> play_sound_;
   bool rooms_received_ = false;
   std::string own_full_jid_;  // as signed on: its presence echo is no news
+  std::set<std::string> oversize_vcards_;  // bare jids; asked no more in this log-in
   std::unique_ptr<ClientHeadDirectory> head_directory_;
   // Declared after the directory that every downloader holds.
   std::map<int, std::unique_ptr<jwbase::CachedHeadDownloader>> head_downloaders_;

@@ -329,6 +329,9 @@ void TalkPump::OnMessage(net::Message* msg) {
     case MSG_MESSAGE:
       Raise(SignalMessage, msg);
       break;
+    case MSG_UNDELIVERED:
+      Raise(SignalUndelivered, msg);
+      break;
     case MSG_APP_NOTIFY:
       Raise(SignalAppNotify, msg);
       break;

@@ -85,6 +85,9 @@ ChildProcess::ChildProcess(Options options) {
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
       _exit(126);
     }
+    // Nothing else of the test goes along: a socket the child held open would outlive the
+    // test's own close of it, and its peer would never see the connection end.
+    close_range(3, ~0U, 0);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -232,7 +232,7 @@ c2s_direct_tls_ports = {{ }}
 http_ports = {{ }}
 https_ports = {{ }}
 modules_enabled = {{ "roster"; "saslauth"; "tls"; "disco"; "ping"; "vcard"; "presence";
-  "message"; "iq"; "offline"; "private"; "blocklist"; "zarn_service"; "zarn_feed" }}
+  "message"; "iq"; "offline"; "private"; "blocklist"; "smacks"; "zarn_service"; "zarn_feed" }}
 modules_disabled = {{ "s2s" }}
 authentication = "zarn"
 storage = "internal"
