@@ -478,7 +478,7 @@ WINDOW_BANDS = {
     "initwindowen": (24, False), "prompt_window_mask": (24, False),
     "update_promptwnd": (24, False), "notify_panel_mask": (24, False), "hist_wnd": (24, False),
     "config_window_mask": (24, False), "feedwindow_mask": (24, False),
-    "notify_main_wnd": (24, False), "chat_notify_host_window": (24, False),
+    "notify_main_wnd": (24, False),
     "window_block_invite": (24, False), "window_chat_invite": (24, False),
     "album_download_wnd": (24, False), "album_download_mask": (0, False),
     "at_search_wndbd": (0, False), "search_wndbd": (0, False), "sharewindowbg": (24, False),
@@ -490,10 +490,24 @@ WINDOW_BANDS = {
 }
 
 
+def dark_toast(cv, band):
+    """A toast whose white bold text lies on its body: a dark body under a thin title band, which
+    ends above the toast's list."""
+    w, h = cv.w, cv.h
+    cv.round_rect(0, 0, w, h, 5, darker(BASE, 0.7))
+    cv.round_rect(1, 1, w - 1, h - 1, 4, darker(BASE, 0.55))
+    cv.round_rect(1, 1, w - 1, band + 5, 4, BASE)
+    cv.rect(1, band, w - 1, band + 5, darker(BASE, 0.55))
+    cv.rect(1, band, w - 1, band + 1, lighter(BASE, 0.3), 0.5)
+
+
 def draw_skin_picture(name, w, h):
     cv = Canvas(w, h)
     st = state_of(name)
 
+    if name == "chat_notify_host_window":
+        dark_toast(cv, 14)  # the list starts at 15
+        return cv
     if name in WINDOW_BANDS:
         band, shadow = WINDOW_BANDS[name]
         window_background(cv, name, band, 5 if min(w, h) > 40 else 3, shadow)
