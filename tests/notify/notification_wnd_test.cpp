@@ -77,7 +77,7 @@ std::string Reply(const std::vector<std::string>& rows) {
   for (const std::string& row : rows) {
     joined += (joined.empty() ? "" : ",") + row;
   }
-  return R"({"data":[{"name":"actors","fql_result_set":[{"uid":7,"pic_square":"https://p/7.png"}]},)"
+  return R"({"data":[{"name":"actors","fql_result_set":[{"uid":7,"pic_square":"https://127.0.0.1:1/7.png"}]},)"
          R"({"name":"notification","fql_result_set":[)" +
          joined + "]}]}";
 }
@@ -110,7 +110,12 @@ class CentreTest : public ::testing::Test {
     ResetLastNotificationTime();
     jwbase::AppConfig().SetValue("main.Language", "EN-US");
   }
-  void TearDown() override { ResetLastNotificationTime(); }
+  void TearDown() override {
+    // A picture still on its way when the process ends is cancelled after the HTTP thread
+    // has gone: every request ends first (the pictures' address refuses at once).
+    EXPECT_TRUE(WaitFor([] { return jwbase::AsyncHttpRequest::LiveCountForTesting() == 0; }));
+    ResetLastNotificationTime();
+  }
 
   ui::ManualClock clock_{0};
 };
@@ -267,7 +272,7 @@ TEST_F(CentreOnScriptedServer, TheLanguageNamesTheLocaleAndWithoutOneNothingIsAs
 TEST_F(CentreTest, APopUpShowsItsNotificationClosesAfterHalfAMinuteAndAClickOpensIt) {
   const std::string medium(45, 'm');
   const std::string long_title(55, 'l');
-  NotificationItem item{.picture = "https://p/7.png",
+  NotificationItem item{.picture = "https://127.0.0.1:1/7.png",
                         .title = long_title,
                         .object_id = "7_1",
                         .link = "https://www.social.example/7_1",
@@ -277,7 +282,7 @@ TEST_F(CentreTest, APopUpShowsItsNotificationClosesAfterHalfAMinuteAndAClickOpen
     NotificationPopWnd popup(item);
     EXPECT_EQ(popup.qtf(), "[G [+68 [@(255.255.255 \1" + std::string(50, 'l') +
                                "...\1]]][G [+72 [@(190.190.190 \1 10:30\1]]]");
-    EXPECT_EQ(popup.head().GetSource(), "https://p/7.png") << "the secure address is kept";
+    EXPECT_EQ(popup.head().GetSource(), "https://127.0.0.1:1/7.png") << "the secure address is kept";
     std::vector<std::string> opened;
     popup.NotificationPopup::WhenOpen = [&](const std::string& object, const std::string& link) {
       opened.push_back(object + " " + link);
