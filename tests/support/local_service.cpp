@@ -39,6 +39,9 @@ bool LocalService::Start(std::chrono::milliseconds deadline) {
   if (!options_.peers) {
     run.argv.emplace_back("--no-peers");
   }
+  if (options_.stories > 0) {
+    run.argv.insert(run.argv.end(), {"--stories", std::to_string(options_.stories)});
+  }
   if (!options_.greeting) {
     run.argv.emplace_back("--no-greeting");
   }

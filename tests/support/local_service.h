@@ -24,6 +24,7 @@ class LocalService {
     // the demo notifications stay as they are.
     int notify_every_seconds = 0;
     double slow_fql_seconds = 0;  // every FQL answer waits this long
+    int stories = 0;              // of the data set; 0: the service's own number (50)
   };
 
   LocalService(const std::filesystem::path& state, Options options);
