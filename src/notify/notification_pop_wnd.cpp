@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <optional>
 
 namespace jwtalk {
@@ -19,6 +20,11 @@ constexpr int kLifetimeTimer = 1;
 constexpr int kRightMargin = 30;
 constexpr int kBottomMargin = 30;
 constexpr char kRaw = '\1';  // QTF's raw-text delimiter
+// The text's margins in the window.
+constexpr int kTextLeft = 50;
+constexpr int kTextRight = 32;
+constexpr int kTextTop = 14;
+constexpr int kTextBottom = 2;
 
 }  // namespace
 
@@ -41,7 +47,7 @@ NotificationPopWnd::NotificationPopWnd(const NotificationItem& item)
   qtf_ = std::string("[G [+68 [@(255.255.255 ") + kRaw +
          CutNotificationTitle(item_.title, kTitleUnits) + kRaw + "]]]" + "[G [+72 [@(190.190.190 " +
          kRaw + (local ? ShortNotificationTime(*local) : std::string()) + kRaw + "]]]";
-  ui::Pos(text_).HSizePosZ(50, 32).VSizePosZ(14, 2);
+  ui::Pos(text_).HSizePosZ(kTextLeft, kTextRight).VSizePosZ(kTextTop, kTextBottom);
   text_.viewport()->setCursor(Qt::PointingHandCursor);
   text_.SetQtf(qtf_);
   text_.WhenAction = [this] { OnClick(); };
@@ -54,10 +60,19 @@ NotificationPopWnd::~NotificationPopWnd() { ui::KillAllTimeCallbacks(this); }
 void NotificationPopWnd::Open() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect wa = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  setGeometry(wa.x() + wa.width() - kRightMargin - kStdSize.width(),
-              wa.y() + wa.height() - kBottomMargin - kStdSize.height(), kStdSize.width(),
-              kStdSize.height());
+  const QPoint bottom_right(wa.x() + wa.width() - kRightMargin,
+                            wa.y() + wa.height() - kBottomMargin);
+  QRect place(bottom_right - QPoint(kStdSize.width(), kStdSize.height()), kStdSize);
+  setGeometry(place);
   PopUp();
+  // A title that needs more lines than the standard size holds in the font at hand makes the
+  // pop-up taller, up from the same bottom edge: its last line and the time are not cut. Shown,
+  // the text has its font and its place.
+  const int missing = text_.GetHeight(text_.width()) - text_.height();
+  if (missing > 0) {
+    place.setTop(std::max(place.top() - missing, bottom_right.y() - kMaxHeight));
+    setGeometry(place);
+  }
 }
 
 void NotificationPopWnd::OnClick() {

@@ -22,6 +22,7 @@ namespace jwtalk {
 class NotificationPopWnd final : public ctrls::NcWindow, public NotificationPopup {
  public:
   static constexpr QSize kStdSize{235, 65};
+  static constexpr int kMaxHeight = 130;  // a long title grows the pop-up up to this
   static constexpr int kTitleUnits = 50;
   static constexpr int kLifetimeMs = 30000;
 

@@ -291,9 +291,22 @@ TEST_F(CentreTest, APopUpShowsItsNotificationClosesAfterHalfAMinuteAndAClickOpen
     ASSERT_TRUE(popup.isVisible());
     const QRect wa = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(popup.geometry(), QRect(wa.right() + 1 - 265, wa.bottom() + 1 - 95, 235, 65));
+    EXPECT_LE(popup.text().GetHeight(popup.text().width()), popup.text().height());
     QTest::mouseClick(popup.text().viewport(), Qt::LeftButton);
     EXPECT_EQ(opened, std::vector<std::string>{"7_1 https://www.social.example/7_1"});
     EXPECT_FALSE(popup.isVisible());
+  }
+  {
+    // A sentence that wraps to more lines than the standard size holds: the pop-up grows up
+    // from the same bottom edge, and its last line and the time are not cut.
+    item.title = "Alice Walker commented on Ben Carter's post: lunch?";
+    NotificationPopWnd popup(item);
+    popup.Open();
+    const QRect wa = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(popup.geometry().bottomRight(), wa.bottomRight() - QPoint(30, 30));
+    EXPECT_EQ(popup.width(), 235);
+    EXPECT_GT(popup.height(), 65);
+    EXPECT_LE(popup.text().GetHeight(popup.text().width()), popup.text().height());
   }
   item.title = medium;
   item.picture = "file:///etc/passwd";
