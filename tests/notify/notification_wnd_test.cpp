@@ -330,18 +330,12 @@ class CentreOfASession : public CentreTest, public FeedSessionHost {
  protected:
   static void SetUpTestSuite() {
     CentreTest::SetUpTestSuite();
-    dir_ = new testing_support::TempDir();
-    service_ = new LocalService(dir_->path() / "service",
-                                {.half = LocalService::Half::kWebOnly, .peers = false});
-    started_ = service_->Start();
+    service_.Start();
   }
-  static void TearDownTestSuite() {
-    delete service_;
-    delete dir_;
-  }
+  static void TearDownTestSuite() { service_.Stop(); }
   void SetUp() override {
     CentreTest::SetUp();
-    ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
+    ASSERT_TRUE(service_.Started());
     settings_ = std::make_unique<kerv::ScopedLocalServiceSettings>(*service_);
     const std::string token = kerv::DemoAccessToken(*service_);
     ASSERT_FALSE(token.empty());
@@ -387,9 +381,7 @@ class CentreOfASession : public CentreTest, public FeedSessionHost {
     return popup;
   }
 
-  static testing_support::TempDir* dir_;
-  static LocalService* service_;
-  static bool started_;
+  static inline kerv::SuiteWebService service_;
   std::unique_ptr<kerv::ScopedLocalServiceSettings> settings_;
   std::unique_ptr<FeedSession> session;
   QPointer<NotificationWnd> centre;
@@ -402,10 +394,6 @@ class CentreOfASession : public CentreTest, public FeedSessionHost {
   std::unique_ptr<DataManager> data_;
   TalkPump pump_;
 };
-
-testing_support::TempDir* CentreOfASession::dir_ = nullptr;
-LocalService* CentreOfASession::service_ = nullptr;
-bool CentreOfASession::started_ = false;
 
 TEST_F(CentreOfASession, TheDemoNotificationsFillTheCentreAndARowClickOpensItsStory) {
   session = std::make_unique<FeedSession>(this);

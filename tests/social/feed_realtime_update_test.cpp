@@ -201,18 +201,10 @@ class PollTest : public ::testing::Test, public FeedSessionHost {
 // The local service's web half, once for the suite.
 class PollOnLocalService : public PollTest {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new testing_support::TempDir();
-    service_ = new LocalService(dir_->path() / "service",
-                                {.half = LocalService::Half::kWebOnly, .peers = false});
-    started_ = service_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete service_;
-    delete dir_;
-  }
+  static void SetUpTestSuite() { service_.Start(); }
+  static void TearDownTestSuite() { service_.Stop(); }
   void SetUp() override {
-    ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
+    ASSERT_TRUE(service_.Started());
     settings_ = std::make_unique<kerv::ScopedLocalServiceSettings>(*service_);
     token_ = kerv::DemoAccessToken(*service_);
     ASSERT_FALSE(token_.empty());
@@ -267,16 +259,10 @@ class PollOnLocalService : public PollTest {
     return query.executeStep() ? query.getColumn(0).getString() : std::string();
   }
 
-  static testing_support::TempDir* dir_;
-  static LocalService* service_;
-  static bool started_;
+  static inline kerv::SuiteWebService service_;
   std::unique_ptr<kerv::ScopedLocalServiceSettings> settings_;
   std::string token_;
 };
-
-testing_support::TempDir* PollOnLocalService::dir_ = nullptr;
-LocalService* PollOnLocalService::service_ = nullptr;
-bool PollOnLocalService::started_ = false;
 
 TEST_F(PollOnLocalService, AWatchedStoryIsToldOfEachChangeOfItsCommentCountEitherWay) {
   // A story of the data set whose post id is its actor's: as the feed service names it.

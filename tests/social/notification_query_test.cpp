@@ -171,18 +171,10 @@ int GraphCall(const std::string& verb, const std::string& url, const std::string
 
 class NotificationsOnLocalService : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new testing_support::TempDir();
-    service_ = new LocalService(dir_->path() / "service",
-                                {.half = LocalService::Half::kWebOnly, .peers = false});
-    started_ = service_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete service_;
-    delete dir_;
-  }
+  static void SetUpTestSuite() { service_.Start(); }
+  static void TearDownTestSuite() { service_.Stop(); }
   void SetUp() override {
-    ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
+    ASSERT_TRUE(service_.Started());
     kerv::EnsureQtApp();
     settings_ = std::make_unique<kerv::ScopedLocalServiceSettings>(*service_);
     token_ = kerv::DemoAccessToken(*service_);
@@ -225,16 +217,10 @@ class NotificationsOnLocalService : public ::testing::Test {
 
   static std::string Me() { return std::to_string(LocalService::kDemoUid); }
 
-  static testing_support::TempDir* dir_;
-  static LocalService* service_;
-  static bool started_;
+  static inline kerv::SuiteWebService service_;
   std::unique_ptr<kerv::ScopedLocalServiceSettings> settings_;
   std::string token_;
 };
-
-testing_support::TempDir* NotificationsOnLocalService::dir_ = nullptr;
-LocalService* NotificationsOnLocalService::service_ = nullptr;
-bool NotificationsOnLocalService::started_ = false;
 
 TEST_F(NotificationsOnLocalService, TheDemoNotificationsComeNewestFirstAboutRealStories) {
   const std::vector<NotificationItem> rows = Notifications(0, "en_US");
