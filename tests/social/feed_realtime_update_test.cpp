@@ -473,12 +473,14 @@ class PollOnScriptedServer : public PollTest {
                 R"({"data":[{"comment_info":{"comment_count":)" + std::to_string(count) + "}}]}"};
   }
 
-  testing_support::HttpTestServer server;
-
  private:
   std::mutex lock_;
   testing_support::HttpTestResponse answer;  // guarded by lock_
   jwbase::ServiceSettings saved_;
+
+ protected:
+  // Last: it stops, and its handler with it, before the answer the handler copies goes.
+  testing_support::HttpTestServer server;
 };
 
 TEST_F(PollOnScriptedServer, RepliesThatHoldNoNewCountChangeNothingAndTheNextTickAsksAgain) {
