@@ -24,9 +24,9 @@
 #include "chat/chat_rich_objects.h"
 #include "config/config_impl.h"
 #include "config/stat_config.h"
-#include "ctrls/async_image_object.h"
 #include "ctrls/face_select.h"
 #include "ctrls/prompt.h"
+#include "feed/table_ctrl.h"
 #include "mainwnd/loading_animations.h"
 #include "net/logging.h"
 #include "platform/program_path.h"
@@ -61,7 +61,8 @@ void SetUpProcessTables() {
     skin::InitDefaultSkinFont();
     appdata::RegisterImageLists();
     RegisterChatObjectTypes();
-    ctrls::RegisterAsyncImageCtrlType();
+    // "_aic" pictures, "ctrl_inset" controls and "table_ctrl" nested story tables.
+    RegisterTableCtrlType();
     jwtalk::RegisterFaceImgs();
   });
 }

@@ -4,6 +4,7 @@
 #include "app/chat_endpoint.h"
 #include "app/client_contacts_client.h"
 #include "app/client_head_directory.h"
+#include "app/client_photo_client.h"
 #include "app/database_upgrade.h"
 #include "app/logout_statistics.h"
 #include "app/reconnect_backoff.h"
@@ -37,6 +38,7 @@
 #include "storage/message.h"
 #include "storage/user_account_store.h"
 #include "net/thread.h"
+#include "photo/download_wnd_manager.h"
 #include "talk/talk_pump.h"
 #include "talk/vcard_data.h"
 #include "ui/utf16.h"
@@ -92,6 +94,7 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
   // Application notices and the greeting reminder.
   talk_pump_->AddExtension(std::make_unique<NotifyTalkExtension>());
   contacts_client_ = std::make_unique<ClientContactsClient>(*this);
+  photo_client_ = std::make_unique<ClientPhotoClient>(*this);
   rest_client_ = std::make_shared<jwapi::RestClient>();
   small_pool_ = std::make_shared<jwbase::ThreadPool>();
   large_pool_ = std::make_shared<jwbase::ThreadPool>();
@@ -124,6 +127,8 @@ Client::~Client() {
     data_manager_.reset();
   }
   config_window_.reset();
+  ClosePhotoWindows(/*downloads=*/true);  // windows go before the application
+  photo_client_.reset();
   delete about_window_;
   delete note_pad_window_;
   main_window_.reset();
@@ -327,6 +332,7 @@ bool Client::LogIn(const LoginInfo& login) {
     account_mutex_ = std::move(mutex);
   }
   login_ = login;
+  DownloadWndManager::Instance().Init(large_pool_);  // later album downloads run on it
   jwbase::AppConfig().SetValue("run.call-login", true);
   jwbase::AppConfig().SetValue("run.quit-manual", false);
   companion_->SendUserInfoData(jwbase::MP_LOGGING_IN, login_.name, "");
@@ -515,7 +521,7 @@ void Client::OnNetworkChanged(bool present) {
 // --- Log-out and quit ---
 
 bool Client::ConfirmCloseWindows() {
-  if (chat_session_ && chat_session_->HasOpenWindows()) {
+  if ((chat_session_ && chat_session_->HasOpenWindows()) || HasPhotoDownloads()) {
     if (confirm_guard_) {
       return false;
     }
@@ -541,6 +547,7 @@ bool Client::Logout() {
   }
   logout_timer_.restart();
   logging_out_ = true;
+  ClosePhotoWindows(/*downloads=*/GetPumpState() == PUMP_ONLINE);
   jwbase::ConfigImpl& config = jwbase::AppConfig();
   if (main_window_) {
     const QRect rect = main_window_->Geometry();
@@ -582,6 +589,7 @@ void Client::Quit() {
   }
   SaveConfigs();
   FlushPendingMessages();
+  ClosePhotoWindows(/*downloads=*/true);
   Info() << "Do Quit";
   quit_pending_ = true;
   logging_out_ = true;

@@ -1,8 +1,8 @@
 #include "app/notify_session_adapter.h"
 
 #include "app/client.h"
+#include "feed/feed_notify_ctrl.h"
 #include "notify/buddy_records.h"
-#include "notify/feed_text_toast_ctrl.h"
 #include "notify/toast_hosts.h"
 #include "talk/talk_pump.h"
 
@@ -52,9 +52,8 @@ void NotifySessionAdapter::ArmQuietSummary() { session_->ArmQuietSummary(); }
 
 void NotifySessionAdapter::AttachFeedSession(FeedSession* feeds) {
   feeds_ = feeds;
-  // Until the feed views bring their own toast control, the item's text stands in.
-  session_->ConnectFeedSession(feeds_, feeds_ != nullptr ? FeedToastFactory(MakeFeedToastCtrl)
-                                                         : FeedToastFactory());
+  session_->ConnectFeedSession(
+      feeds_, feeds_ != nullptr ? MakeFeedNotifyCtrlFactory(feeds_) : FeedToastFactory());
 }
 
 std::unique_ptr<NotifySessionPort> MakeNotifySession(Client& client) {

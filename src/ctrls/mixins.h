@@ -252,7 +252,8 @@ class FocusCallbacksCtrl : public T {
   }
 };
 
-// An editor's callbacks: Enter, Up and Down never reach the editor.
+// An editor's callbacks: plain Enter, Up and Down never reach the editor; Enter with a
+// modifier (a line break in a multi-line editor) does.
 template <class T>
 class EditKeyMouseCallBack : public T {
  public:
@@ -264,7 +265,9 @@ class EditKeyMouseCallBack : public T {
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     const uint32_t key = KeyCallbackCtrl<T>::KeyOf(*event);
-    if (key == ui::K_ENTER) {
+    const bool plain =
+        (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+    if (key == ui::K_ENTER && plain) {
       if (WhenEnter) WhenEnter();
       event->accept();
       return;

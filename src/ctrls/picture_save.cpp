@@ -40,8 +40,8 @@ QString ProposedPictureName(const QString& picture_name) {
   return dot < 0 ? base : base.left(dot);
 }
 
-bool SavePictureAs(QWidget* owner, const QImage& picture, const QString& picture_name,
-                   bool* ignore_presses) {
+PictureSaved SavePictureAs(QWidget* owner, const QImage& picture, const QString& picture_name,
+                           bool* ignore_presses) {
   jwbase::ConfigImpl& config = jwbase::UserConfig();
   const QString folder = QString::fromStdString(config.GetString("main.image-save-path"));
   const QString filters =
@@ -50,7 +50,7 @@ bool SavePictureAs(QWidget* owner, const QImage& picture, const QString& picture
   const QString path = AskFile(owner, folder, ProposedPictureName(picture_name), filters);
   if (ignore_presses != nullptr) *ignore_presses = false;
   if (path.isEmpty()) {
-    return false;
+    return PictureSaved::kCancelled;
   }
   const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
   const QString extension = dot < 0 ? QString() : path.mid(dot).toLower();
@@ -70,10 +70,10 @@ bool SavePictureAs(QWidget* owner, const QImage& picture, const QString& picture
   if (!writer.write(image)) {
     qWarning().noquote() << "picture save: could not write" << QFileInfo(path).fileName() << ":"
                          << writer.errorString();
-    return false;
+    return PictureSaved::kFailed;
   }
   config.SetValue("main.image-save-path", QFileInfo(path).absolutePath().toStdString());
-  return true;
+  return PictureSaved::kSaved;
 }
 
 }  // namespace ctrls

@@ -249,8 +249,9 @@ TEST_F(SmallCtrls, PictureSaveChoosesTheEncoderAndRemembersTheFolder) {
                                          {"d", "jpeg"}}) {
     answer = QString::fromStdString((dir / c.file).string());
     bool ignoring = true;
-    EXPECT_TRUE(ctrls::SavePictureAs(nullptr, picture, QStringLiteral("/x/holiday.photo.jpg"),
-                                     &ignoring));
+    EXPECT_EQ(ctrls::SavePictureAs(nullptr, picture, QStringLiteral("/x/holiday.photo.jpg"),
+                                   &ignoring),
+              ctrls::PictureSaved::kSaved);
     EXPECT_FALSE(ignoring);
     EXPECT_EQ(offered, QStringLiteral("holiday.photo"));
     EXPECT_EQ(QImageReader(answer).format(), QByteArray(c.format)) << c.file;
@@ -258,9 +259,11 @@ TEST_F(SmallCtrls, PictureSaveChoosesTheEncoderAndRemembersTheFolder) {
   }
   answer.clear();  // cancelled
   jwbase::UserConfig().SetValue("main.image-save-path", "/kept");
-  EXPECT_FALSE(ctrls::SavePictureAs(nullptr, picture, QStringLiteral("p.png")));
+  EXPECT_EQ(ctrls::SavePictureAs(nullptr, picture, QStringLiteral("p.png")),
+            ctrls::PictureSaved::kCancelled);
   answer = QStringLiteral("/nonexistent-folder/x.png");  // a failed save
-  EXPECT_FALSE(ctrls::SavePictureAs(nullptr, picture, QStringLiteral("p.png")));
+  EXPECT_EQ(ctrls::SavePictureAs(nullptr, picture, QStringLiteral("p.png")),
+            ctrls::PictureSaved::kFailed);
   EXPECT_EQ(jwbase::UserConfig().GetString("main.image-save-path"), "/kept");
   ctrls::SetSaveFileQuestion(nullptr);
   jwbase::UserConfig().RemoveBranch("main.image-save-path");

@@ -55,8 +55,9 @@ TABLES = {
                          "size": "(SELECT COUNT(*) FROM photos p WHERE p.aid = albums.aid)"}),
     "photo": ("photos", {"pid": "pid", "object_id": "pid", "aid": "aid", "owner": "owner",
                          "caption": "caption", "created": "created", "width": "width",
-                         "height": "height", "src": "'photo/' || pid || '.png'",
-                         "src_big": "'photo/' || pid || '.png'"}),
+                         "height": "height", "src_small": "'photo/' || pid || '_small.png'",
+                         "src": "'photo/' || pid || '.png'",
+                         "src_big": "'photo/' || pid || '_big.png'"}),
     # Newest first. The title starts with the sender's name (without a space before a Chinese
     # text); the link is the story's page on the web site.
     "notification": ("(SELECT * FROM notifications ORDER BY updated_time DESC, "
