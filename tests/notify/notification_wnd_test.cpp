@@ -282,7 +282,8 @@ TEST_F(CentreTest, APopUpShowsItsNotificationClosesAfterHalfAMinuteAndAClickOpen
     NotificationPopWnd popup(item);
     EXPECT_EQ(popup.qtf(), "[G [+68 [@(255.255.255 \1" + std::string(50, 'l') +
                                "...\1]]][G [+72 [@(190.190.190 \1 10:30\1]]]");
-    EXPECT_EQ(popup.head().GetSource(), "https://127.0.0.1:1/7.png") << "the secure address is kept";
+    EXPECT_EQ(popup.head().GetSource(), "https://127.0.0.1:1/7.png")
+        << "the secure address is kept";
     std::vector<std::string> opened;
     popup.NotificationPopup::WhenOpen = [&](const std::string& object, const std::string& link) {
       opened.push_back(object + " " + link);
