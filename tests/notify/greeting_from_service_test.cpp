@@ -4,8 +4,7 @@
 // (a picture for a person to look at). A second sign-on that nobody listens to on the UI side
 // frees its reminder.
 
-#include "appdata/default_skin.h"
-#include "appdata/text_colors_and_menu.h"
+#include "builtin_skin_screens.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "local_service_web.h"
@@ -15,9 +14,6 @@
 #include "net/xmpp_client_settings.h"
 #include "notify/notify_task.h"
 #include "notify/reminder_wnd.h"
-#include "skin/bind/menu_style.h"
-#include "skin/bind/skin_items.h"
-#include "skin/framework_colors.h"
 #include "social/feed_session.h"
 #include "social/feed_session_host.h"
 #include "storage/data_manager.h"
@@ -125,19 +121,8 @@ TEST(GreetingFromService, ThePushedGreetingOpensOneWindowWithTheServicesPage) {
     ASSERT_TRUE(testing_support::RunThisTestOnXvfb({}));
     return;
   }
-  testing_support::EnsureWidgetApp();
-  skin::InstallSkinBindings();
-  skin::InstallMenuStyle();
-  appdata::InstallTextColorsAndMenuStyle();
-  appdata::RegisterDefaultSkinImages();
-  skin::ApplyFrameworkColors();
-  // The web engine's allocations do not pair up the way the sanitizer expects: the host runs
-  // without those two checks.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  ::setenv("ASAN_OPTIONS",
-           (std::string(asan != nullptr ? asan : "") + ":new_delete_type_mismatch=0:detect_leaks=0")
-               .c_str(),
-           1);
+  notify_test::LoadBuiltInSkin();
+  notify_test::RelaxSanitizerForBrowserHost();
 
   testing_support::TempDir dir;
   LocalService service(dir.path() / "service", {.peers = false, .greeting = true});

@@ -3,9 +3,8 @@
 // Chinese and without any, a pop-up, and the chat toast, whose name must stay readable on its
 // body and whose head picture must sit below its title band.
 
-#include "appdata/default_skin.h"
-#include "appdata/text_colors_and_menu.h"
 #include "appdata/translation_catalogue.h"
+#include "builtin_skin_screens.h"
 #include "config/config_impl.h"
 #include "local_service_web.h"
 #include "notify/buddy_chat_message_ctrl.h"
@@ -16,9 +15,6 @@
 #include "notify/notify_session.h"
 #include "notify/toast_hosts.h"
 #include "notify_test_env.h"
-#include "skin/bind/menu_style.h"
-#include "skin/bind/skin_items.h"
-#include "skin/framework_colors.h"
 #include "social/fb_user_config_info.h"
 #include "social/notification_query.h"
 #include "storage/message.h"
@@ -51,17 +47,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::LocalService;
-
-// As the program starts: the bindings, the menus' style, the built-in skin's pictures and its
-// colours.
-void LoadBuiltInSkin() {
-  testing_support::EnsureWidgetApp();
-  skin::InstallSkinBindings();
-  skin::InstallMenuStyle();
-  appdata::InstallTextColorsAndMenuStyle();
-  appdata::RegisterDefaultSkinImages();
-  skin::ApplyFrameworkColors();
-}
 
 void Settle() {
   (void)testing_support::WaitUntilProcessingEvents([] { return false; }, 500ms);
@@ -110,7 +95,7 @@ TEST(NotificationScreens, TheCentreWithTheDemoNotificationsAndWithout) {
     ASSERT_TRUE(testing_support::RunThisTestOnXvfb({}));
     return;
   }
-  LoadBuiltInSkin();
+  notify_test::LoadBuiltInSkin();
   testing_support::TempDir dir;
   LocalService service(dir.path() / "service",
                        {.half = LocalService::Half::kWebOnly, .peers = false});
@@ -161,7 +146,7 @@ TEST(NotificationScreens, TheChatToastsNameIsReadableBelowItsTitleBand) {
     ASSERT_TRUE(testing_support::RunThisTestOnXvfb({}));
     return;
   }
-  LoadBuiltInSkin();
+  notify_test::LoadBuiltInSkin();
   ui::ManualClock clock{0};
   notify_test::FakeNotifyClient client;
   const net::Jid chatter("2004@chat.zarn.im");
