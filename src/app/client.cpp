@@ -28,6 +28,7 @@
 #include "ctrls/prompt.h"
 #include "net/logging.h"
 #include "net/status.h"
+#include "notify/notify_task.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "social/fb_data_manager.h"
@@ -93,6 +94,8 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
   talk_pump_ = std::make_unique<TalkPump>(parts_.resolver);
   // The feed session's requests (comments, counts, read marks) run on the talk thread.
   talk_pump_->AddExtension(std::make_unique<FeedTalkExtension>());
+  // Application notices and the greeting reminder.
+  talk_pump_->AddExtension(std::make_unique<NotifyTalkExtension>());
   contacts_client_ = std::make_unique<ClientContactsClient>(*this);
   photo_client_ = std::make_unique<ClientPhotoClient>(*this);
   rest_client_ = std::make_shared<jwapi::RestClient>();
@@ -207,10 +210,10 @@ void Client::Start(bool auto_login, bool com_start, const std::string& /*com_arg
   scheduler_->Set(kSaveTimer, -300000, [this] { OnSaveTimer(); });
 }
 
-void Client::ShowMainWindow() {
-  Info() << "ShowMainWindow, 0, 0";
+void Client::ShowMainWindow(int page) {
+  Info() << "ShowMainWindow, " << page << ", 0";
   if (!main_window_ && parts_.main_window) {
-    main_window_ = parts_.main_window(*this);
+    main_window_ = parts_.main_window(*this, page);
   }
   if (main_window_) {
     main_window_->Show();
@@ -416,6 +419,7 @@ void Client::GotSignon(const std::string& jid_text) {
     QueryFeed();
   }
   scheduler_->Set(kSettledTimer, 60000, [this] { MarkSignOnSettled(); });
+  ArmQuietSummary();
   backoff_ = kInitialBackoff;
   LoadOrganization();
 }
@@ -461,6 +465,9 @@ void Client::OnPumpStateChanged(PumpState state) {
     return;
   }
   if (logging_out_) {
+    if (notify_session_) {
+      notify_session_->CloseHosts();
+    }
     EndAccountSession();
     logging_out_ = false;
   } else {
@@ -1003,6 +1010,9 @@ void Client::OnUserConfigChanged(const std::string& key, const std::string& valu
   }
   if (key == user_config_->MakeKey("main.com-login")) {
     SetComLogin(value == "1" || value == "true", std::to_string(user_config_->Uid()));
+  } else if (key == user_config_->MakeKey("quiet.enable") ||
+             key == user_config_->MakeKey("quiet.interval")) {
+    ArmQuietSummary();
   } else if (key == user_config_->MakeKey("notify.noinput_timeout") ||
              key == user_config_->MakeKey("notify.noinput_timeout_min")) {
     int minutes = 0;

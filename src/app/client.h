@@ -180,7 +180,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] int backoff_count() const { return backoff_; }
   [[nodiscard]] UserConfigManager& GetUserConfig();
 
-  void ShowMainWindow();
+  // Brings the main window up; `page` goes to the window when this makes it (it chooses what the
+  // panel shows first).
+  void ShowMainWindow(int page = 0);
   void HideMainWindow();
   // The own head picture as the main panel last downloaded it; null until then.
   void SetOwnHeadImage(const QImage& image) { own_head_image_ = image; }
@@ -202,6 +204,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // A friend request answered on its toast: a "subscribed" or "unsubscribed" presence.
   void AnswerSubscription(const net::Jid& jid, bool allow);
   void OnNotifyBlocked();
+  // (Re)starts or stops the quiet-mode summary of the notification session.
+  void ArmQuietSummary();
   void ShowBalloon(const std::string& title, const std::string& text, int seconds,
                    std::function<void()> on_click);
   // A prompt of the main window opens or closes (the tray waits meanwhile).

@@ -90,7 +90,7 @@ class ClientTest : public ::testing::Test {
     parts.random = [this] { return random_; };
     parts.network_present = [this] { return network_; };
     parts.now_seconds = [this] { return now_; };
-    parts.main_window = [this](Client&) {
+    parts.main_window = [this](Client&, int /*page*/) {
       auto window = std::make_unique<FakeMainWindow>();
       window_ = window.get();
       return window;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,12 +48,12 @@ class ChatHost : public testing::Test {
     }
   }
   ChatNotifyHostWindow& host() { return *dynamic_cast<ChatNotifyHostWindow*>(session.chat_host()); }
-  // The friend whose message is on view, by the index it was added with. Told by the friend,
-  // not the address: a forgotten record is freed, and a later one may be made in its place.
+  // The friend whose message is on view, by the index it was added with: its sender says it
+  // (an address would not, as a freed record's may come back for the next one).
   int OnView() {
-    const auto* record = dynamic_cast<const jwtalk::BuddyChatMessageData*>(
+    const auto* record = dynamic_cast<const jwtalk::BuddyAskData*>(
         session.chat_queue()[static_cast<size_t>(host().current())]);
-    return record ? std::stoi(record->jid.node()) - 3000 : -1;
+    return record != nullptr ? std::stoi(record->jid.node()) - 3000 : -1;
   }
   void ClickOnView() {
     auto* ctrl = dynamic_cast<jwtalk::BuddyChatMessageCtrl*>(host().current_ctrl());
@@ -126,7 +127,7 @@ TEST_F(ChatHost, ItsLastPageWaitsTwelveSecondsAndEveryRecordIsForgotten) {
 
 TEST_F(ChatHost, ARecordWhoseControlCannotBeMadeIsForgottenAndTheNextShown) {
   AddChats(3, /*strangers=*/1);
-  EXPECT_EQ(client.forgotten, std::vector<NotifyData*>{records[0]});
+  EXPECT_EQ(client.forgotten_senders, std::vector<std::string>{"3000@chat.zarn.im"});
   EXPECT_EQ(session.chat_queue().size(), 2u);
   EXPECT_EQ(OnView(), 1);
   EXPECT_EQ(host().page_label().text(), "1/2");

@@ -251,7 +251,7 @@ std::unique_ptr<jwtalk::FeedScheduler> FeedSessionTest::CreateScheduler() {
   return owned;
 }
 
-std::unique_ptr<jwtalk::NotificationWnd> FeedSessionTest::CreateNotificationWnd(
+std::unique_ptr<jwtalk::NotificationWindow> FeedSessionTest::CreateNotificationWnd(
     jwtalk::FeedSession&) {
   notification_deleted = false;
   auto owned = std::make_unique<RecordingNotificationWnd>(&notification_deleted);

@@ -100,7 +100,7 @@ class RecordingWindows final : public jwtalk::FeedWndManager {
   std::function<void(const std::string& biz)> on_open;
 };
 
-class RecordingNotificationWnd final : public jwtalk::NotificationWnd {
+class RecordingNotificationWnd final : public jwtalk::NotificationWindow {
  public:
   explicit RecordingNotificationWnd(bool* deleted) : deleted_(deleted) {}
   ~RecordingNotificationWnd() override { *deleted_ = true; }
@@ -155,7 +155,7 @@ class FeedSessionTest : public ::testing::Test, public jwtalk::FeedSessionHost {
   void OpenWebPage(const std::string& url) override { web_pages.push_back(url); }
   std::unique_ptr<jwtalk::FeedWndManager> CreateFeedWndManager(jwtalk::FeedSession&) override;
   std::unique_ptr<jwtalk::FeedScheduler> CreateScheduler() override;
-  std::unique_ptr<jwtalk::NotificationWnd> CreateNotificationWnd(jwtalk::FeedSession&) override;
+  std::unique_ptr<jwtalk::NotificationWindow> CreateNotificationWnd(jwtalk::FeedSession&) override;
   std::unique_ptr<jwtalk::ReminderWindow> CreateReminderWnd(
       jwtalk::FeedSession&, std::unique_ptr<jwtalk::Reminder> reminder) override;
 
