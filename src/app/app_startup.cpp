@@ -3,12 +3,12 @@
 #include "app/app_client.h"
 #include "app/command_line.h"
 #include "app/crash_handler.h"
+#include "app/feed_template_files.h"
 #include "app/log_file.h"
 #include "app/program_temp_folder.h"
 #include "app/service_settings_config.h"
 #include "app/startup_config.h"
 #include "app/startup_folders.h"
-#include "app/feed_template_files.h"
 #include "app/template_registration.h"
 #include "app/version_record.h"
 #include "appdata/image_lists.h"
@@ -29,6 +29,7 @@
 #include "ctrls/prompt.h"
 #include "mainwnd/loading_animations.h"
 #include "net/logging.h"
+#include "platform/keyring.h"
 #include "platform/program_path.h"
 #include "skin/bind/menu_style.h"
 #include "skin/bind/skin_items.h"
@@ -44,6 +45,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -52,6 +54,9 @@
 
 namespace jwtalk {
 namespace {
+
+// How long the exit waits for the keyring to take what the last saves gave it.
+constexpr std::chrono::seconds kKeyringExitBudget{2};
 
 // What the program sets up before its main body, once per process: the skin's standard font,
 // colours and colouriser reactions, and the image lists and object types that rich text names.
@@ -225,6 +230,7 @@ void AppMain(const AppMainParts& parts) {
   client.reset();
   ReportQuitStatistics(stat_tool);
   jwbase::AppConfig().Save();
+  platform::FinishKeyringWork(kKeyringExitBudget);  // what the last saves gave the keyring
   jwbase::AppConfig().changed.disconnect_all();
   temp_folder.Remove();
   net::LogLine(net::LogSeverity::kInfo) << "Normal shutdown.";
