@@ -123,6 +123,9 @@ def create(path, friends=40, stories=50, seed=7):
             db.execute("INSERT INTO room_members VALUES(?,?)", (room, uid))
 
     people = [DEMO_UID] + friend_uids
+    # Who writes the stories and sends the notifications: the friends, or the user alone when
+    # the data set has none.
+    actors = friend_uids or [DEMO_UID]
     for owner in people[:12]:
         aid = str(owner * 1000 + 1)
         db.execute("INSERT INTO albums VALUES(?,?,?,?,?,?)",
@@ -135,7 +138,7 @@ def create(path, friends=40, stories=50, seed=7):
 
     kinds = [STATUS, STATUS, PHOTO, SHARE, BLOG, FRIEND]
     for n in range(stories):
-        actor = rng.choice(friend_uids)
+        actor = rng.choice(actors)
         kind = kinds[n % len(kinds)]
         created = now - n * 1800 - rng.randint(0, 900)
         post_id = f"{actor}_{n + 1}"
@@ -154,7 +157,7 @@ def create(path, friends=40, stories=50, seed=7):
         elif kind == BLOG:
             name, description = "我的周末", "A short note about a long walk by the river."
         else:
-            other = rng.choice(friend_uids)
+            other = rng.choice(actors)
             name = "are now friends"
             object_id = str(other)
         db.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
@@ -164,11 +167,11 @@ def create(path, friends=40, stories=50, seed=7):
             db.execute("INSERT INTO comments VALUES(?,?,?,?,?)",
                        (f"{post_id}_{c + 1}", post_id, rng.choice(people), rng.choice(COMMENTS),
                         created + 60 * (c + 1)))
-        for uid in rng.sample(people, rng.randint(0, 5)):
+        for uid in rng.sample(people, min(len(people), rng.randint(0, 5))):
             db.execute("INSERT INTO likes VALUES(?,?,?)", (post_id, uid, created + 30))
 
     for n in range(8):
-        sender = rng.choice(friend_uids)
+        sender = rng.choice(actors)
         db.execute("INSERT INTO notifications VALUES(?,?,?,?,?,?,?,?,?)",
                    (f"notif_{n + 1}", DEMO_UID, sender,
                     rng.choice(["commented on your status.", "likes your photo.",
