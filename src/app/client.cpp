@@ -285,6 +285,15 @@ bool Client::CheckStart(const std::string& uid) {
     feed_session_ = parts_.feed_session(*this);
   }
   if (main_window_) {
+  // The user's settings are loaded before the main panel is built: it opens on the tab the
+  // user left it on.
+  UserConfigManager& user_config = GetUserConfig();
+  if (user_config.Uid() == -1) {
+    (void)user_config.SetUser(uid);
+    if (!user_config.GetBool("main.com-login-update")) {
+      SetComLogin(user_config.GetBool("main.com-login"), net::Jid(UidToJidText(uid)).node());
+    }
+  }
     main_window_->ShowMainPanel(uid);
   }
   login.name = ReadApplicationId();
@@ -292,13 +301,6 @@ bool Client::CheckStart(const std::string& uid) {
   login.password = access_token_;
   login.pwdmd5 = {};
   login.head_image = GetUserAccountStore().LoadHeadImage(uid, false);
-  UserConfigManager& user_config = GetUserConfig();
-  if (user_config.Uid() == -1) {
-    (void)user_config.SetUser(uid);
-    if (!user_config.GetBool("main.com-login-update")) {
-      SetComLogin(user_config.GetBool("main.com-login"), net::Jid(login.jid).node());
-    }
-  }
   if (IsComplete(login)) {
     if (IsLoggedInElsewhere(login)) {
       if (com_start_) {
