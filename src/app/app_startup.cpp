@@ -15,6 +15,7 @@
 #include "appdata/menu_cmd.h"
 #include "appdata/text_colors_and_menu.h"
 #include "appdata/translation_catalogue.h"
+#include "base/event_trace.h"
 #include "base/health_moniter.h"
 #include "base/http_keeper.h"
 #include "base/perf_monitor.h"
@@ -40,8 +41,10 @@
 #include "storage/user_account_store.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QString>
 #include <QStringList>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -150,6 +153,28 @@ void SetUpStoryTemplates(const StartupFolders& folders, const std::string& shipp
   kerv::FBUserConfigInfo::Instance().SetDataPath(folders.StoryFolder());
 }
 
+// For the start-up benchmark: the moment the first window of the program is on screen.
+class FirstWindowMark final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto* window = qobject_cast<QWindow*>(watched);
+    if (event->type() == QEvent::Expose && window != nullptr && window->isExposed()) {
+      jwbase::TraceEvent("window-mapped");
+      QCoreApplication::instance()->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+};
+
+void MarkFirstWindow() {
+  if (jwbase::EventTraceOn() && QCoreApplication::instance() != nullptr) {
+    QCoreApplication::instance()->installEventFilter(
+        new FirstWindowMark(QCoreApplication::instance()));
+  }
+}
+
 void StartPerformanceMonitor() {
   if (jwbase::PerformanceMonitor* monitor = jwbase::GetPerformanceMonitor()) {
     monitor->Start(10);
@@ -161,6 +186,7 @@ void StartPerformanceMonitor() {
 
 void AppMain(const AppMainParts& parts) {
   SetUpProcessTables();
+  MarkFirstWindow();
   const std::uint32_t start_tick = jwbase::TickCount();
   jwbase::StatToolWithTimeEx& stat_tool = jwbase::GetStatTool();
   stat_tool.SetParam("starttime", start_tick);

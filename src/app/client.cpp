@@ -9,6 +9,7 @@
 #include "app/reconnect_backoff.h"
 #include "app/xmpp_login_settings.h"
 #include "appdata/translation_catalogue.h"
+#include "base/event_trace.h"
 #include "base/head_image_downloader.h"
 #include "base/input_check.h"
 #include "base/jwapi/decimal_text.h"
@@ -635,6 +636,7 @@ void Client::OnGotMPServerQuitCmd(int code) {
 // --- Routing ---
 
 void Client::OnPresence(const net::Status& presence) {
+  jwbase::TraceEvent("presence");
   if (!data_manager_) {
     return;
   }
@@ -685,6 +687,7 @@ bool Client::ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence)
 }
 
 void Client::OnRoster(const RosterResult& result) {
+  jwbase::TraceEvent("roster", static_cast<int64_t>(result.first.size()));
   flags_ &= ~kRosterDue;
   if (!data_manager_) {
     return;

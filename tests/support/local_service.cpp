@@ -39,6 +39,9 @@ bool LocalService::Start(std::chrono::milliseconds deadline) {
   if (!options_.peers) {
     run.argv.emplace_back("--no-peers");
   }
+  if (options_.friends >= 0) {
+    run.argv.insert(run.argv.end(), {"--friends", std::to_string(options_.friends)});
+  }
   run.log_file = state_ / "run.out";
   process_ = std::make_unique<ChildProcess>(std::move(run));
 

@@ -18,6 +18,7 @@ class LocalService {
   struct Options {
     Half half = Half::kBoth;
     bool peers = true;  // the demo peers log in (chat half only)
+    int friends = -1;   // the demo account's friends; -1: the service's own number (40)
   };
 
   LocalService(const std::filesystem::path& state, Options options);
