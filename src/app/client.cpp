@@ -285,7 +285,6 @@ bool Client::CheckStart(const std::string& uid) {
   if (!feed_session_ && parts_.feed_session) {
     feed_session_ = parts_.feed_session(*this);
   }
-  if (main_window_) {
   // The user's settings are loaded before the main panel is built: it opens on the tab the
   // user left it on.
   UserConfigManager& user_config = GetUserConfig();
@@ -295,6 +294,7 @@ bool Client::CheckStart(const std::string& uid) {
       SetComLogin(user_config.GetBool("main.com-login"), net::Jid(UidToJidText(uid)).node());
     }
   }
+  if (main_window_) {
     main_window_->ShowMainPanel(uid);
   }
   login.name = ReadApplicationId();
@@ -942,6 +942,7 @@ void Client::OnUserConfigChanged(const std::string& key, const std::string& valu
 
 void Client::QueuePendingMessage(const std::string& jid, const Message& message) {
   pending_messages_[jid].push_back(message);
+  SignalPendingMessages();
 }
 
 bool Client::HasPendingMessages(const std::string& jid) const {
@@ -987,6 +988,7 @@ void Client::FlushPendingMessages() {
     }
   }
   pending_messages_.clear();
+  SignalPendingMessages();
 }
 
 }  // namespace jwtalk

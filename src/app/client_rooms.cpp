@@ -61,6 +61,10 @@ bool Client::TakePendingMessages(const std::string& jid, std::vector<Message>& o
   return true;
 }
 
-void Client::DropPendingMessages(const std::string& jid) { pending_messages_.erase(jid); }
+void Client::DropPendingMessages(const std::string& jid) {
+  if (pending_messages_.erase(jid) != 0) {
+    SignalPendingMessages();
+  }
+}
 
 }  // namespace jwtalk
