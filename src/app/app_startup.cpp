@@ -44,10 +44,13 @@
 #include <QEvent>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 #include <QWindow>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -72,6 +75,15 @@ void SetUpProcessTables() {
     ctrls::RegisterAsyncImageCtrlType();
     jwtalk::RegisterFaceImgs();
   });
+}
+
+// Qt converts and scales large pictures on its global thread pool, by default with as many
+// threads as the machine has cores, each kept for half a minute after its work. Two are all a
+// picture of this program needs, on any machine.
+void LimitQtWorkerThreads() {
+  constexpr int kQtWorkers = 2;
+  QThreadPool::globalInstance()->setMaxThreadCount(
+      std::clamp(QThread::idealThreadCount(), 1, kQtWorkers));
 }
 
 void Checkpoint(int number) { net::LogLine(net::LogSeverity::kInfo) << "[" << number << "]"; }
@@ -186,6 +198,7 @@ void StartPerformanceMonitor() {
 
 void AppMain(const AppMainParts& parts) {
   SetUpProcessTables();
+  LimitQtWorkerThreads();
   MarkFirstWindow();
   const std::uint32_t start_tick = jwbase::TickCount();
   jwbase::StatToolWithTimeEx& stat_tool = jwbase::GetStatTool();
