@@ -28,7 +28,8 @@ class AutoHideCtrl : public W, protected AutoHideHost {
     ui::SetTimeCallback(
         this, -100,
         [this] {
-          if (this->isVisible() && this->frameGeometry().contains(QCursor::pos())) {
+          if (motion_.forced_shown() && this->isVisible() &&
+              this->frameGeometry().contains(QCursor::pos())) {
             motion_.PointerSeen();
           }
           motion_.Poll();
