@@ -232,9 +232,10 @@ struct RunFigures {
 std::optional<RunFigures> RunOnce(LocalService& service, const testing_support::XvfbServer& xvfb,
                                   int friends_wanted, std::string& error) {
   TempDir profile;
-  for (const char* folder : {"data", "config", "cache", "state", "home"}) {
+  for (const char* folder : {"data", "config", "cache", "state", "home", "run"}) {
     fs::create_directories(profile / folder);
   }
+  fs::permissions(profile / "run", fs::perms::owner_all);
   const fs::path zarn_data = profile / "data" / "Zarn";
   fs::create_directories(zarn_data);
   fs::copy_file(service.settings_file(), zarn_data / "mainsys.conf");
@@ -259,6 +260,9 @@ std::optional<RunFigures> RunOnce(LocalService& service, const testing_support::
               {"XDG_CACHE_HOME", (profile / "cache").string()},
               {"XDG_STATE_HOME", (profile / "state").string()},
               {"HOME", (profile / "home").string()},
+              // The account's lock and the channel to other instances: a zarn of someone else
+              // on this machine signed on as the demo user would refuse this run's sign-on.
+              {"XDG_RUNTIME_DIR", (profile / "run").string()},
               // No desktop keyring: the process's own session bus is not this run's.
               {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (profile / "no-bus").string()},
               {"ZARN_EVENT_TRACE_FOR_TESTING", trace.string()},
