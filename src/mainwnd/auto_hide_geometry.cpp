@@ -57,6 +57,10 @@ bool AutoHideGeometry::PollMayAct() const {
   return outside || DockingEdge(window, screen) != Edge::kNone;
 }
 
+bool AutoHideGeometry::PollNeeded() const {
+  return host_.IsOpen() && !host_.IsMaximized() && (forced_shown_ || PollMayAct());
+}
+
 void AutoHideGeometry::Poll() {
   if (!host_.IsOpen() || host_.IsMaximized() || forced_shown_ || !PollMayAct() ||
       host_.LeftButtonDown()) {
