@@ -25,6 +25,9 @@ constexpr char kAgent[] = "jwp";
 // Easy handles kept for the next transfers once theirs are done: making one anew, and its
 // buffers at its first transfer, cost more than the small request it carries.
 constexpr std::size_t kSpareHandles = 4;
+// The longest sleep of the HTTP thread: a new command or the end wakes it at once and curl's
+// own time-outs shorten the wait, so with nothing to do it need not look every second.
+constexpr int kIdleWaitMs = 60000;
 
 int ErrorOf(CURLcode code, bool overflow) {
   if (overflow) {
@@ -162,13 +165,13 @@ void HttpKeeper::Impl::Wake() {
 
 void HttpKeeper::Impl::Wait() {
   if (!wake.valid()) {
-    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    curl_multi_poll(multi.get(), nullptr, 0, kIdleWaitMs, nullptr);
     return;
   }
   curl_waitfd wait_fd{};
   wait_fd.fd = wake.get();
   wait_fd.events = CURL_WAIT_POLLIN;
-  curl_multi_poll(multi.get(), &wait_fd, 1, 1000, nullptr);
+  curl_multi_poll(multi.get(), &wait_fd, 1, kIdleWaitMs, nullptr);
   if ((wait_fd.revents & CURL_WAIT_POLLIN) != 0) {
     std::uint64_t count = 0;
     // Clears the counter, which poll found above zero.
