@@ -4,7 +4,9 @@
 #include "app/chat_endpoint.h"
 #include "app/client_contacts_client.h"
 #include "app/client_head_directory.h"
+#include "app/client_photo_client.h"
 #include "app/database_upgrade.h"
+#include "app/login_statistics.h"
 #include "app/logout_statistics.h"
 #include "app/reconnect_backoff.h"
 #include "app/xmpp_login_settings.h"
@@ -15,11 +17,13 @@
 #include "base/jwapi/decimal_text.h"
 #include "base/mp_jwtalk.h"
 #include "base/network_notify.h"
+#include "base/perf_monitor.h"
 #include "base/stat_tool.h"
 #include "base/system_routines.h"
 #include "base/jwapi/rest_client.h"
 #include "base/thread_pool.h"
 #include "config/config_impl.h"
+#include "config/stat_timing.h"
 #include "config/user_config_manager.h"
 #include "contacts/organization.h"
 #include "ctrls/prompt.h"
@@ -37,6 +41,7 @@
 #include "storage/message.h"
 #include "storage/user_account_store.h"
 #include "net/thread.h"
+#include "photo/download_wnd_manager.h"
 #include "talk/talk_pump.h"
 #include "talk/vcard_data.h"
 #include "ui/utf16.h"
@@ -90,6 +95,7 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
   // The feed session's requests (comments, counts, read marks) run on the talk thread.
   talk_pump_->AddExtension(std::make_unique<FeedTalkExtension>());
   contacts_client_ = std::make_unique<ClientContactsClient>(*this);
+  photo_client_ = std::make_unique<ClientPhotoClient>(*this);
   rest_client_ = std::make_shared<jwapi::RestClient>();
   small_pool_ = std::make_shared<jwbase::ThreadPool>();
   large_pool_ = std::make_shared<jwbase::ThreadPool>();
@@ -122,6 +128,8 @@ Client::~Client() {
     data_manager_.reset();
   }
   config_window_.reset();
+  ClosePhotoWindows(/*downloads=*/true);  // windows go before the application
+  photo_client_.reset();
   delete about_window_;
   delete note_pad_window_;
   main_window_.reset();
@@ -141,6 +149,7 @@ std::string Client::MutexName(const std::string& account) const {
 
 void Client::Run(bool program_updated, bool may_auto_login, bool com_start,
                  const std::string& com_argument) {
+  jwbase::AddCrashAnnotation("StartTime", std::to_string(NowSeconds()));
   if (parts_.instance_window) {
     instance_window_ = parts_.instance_window(*this);
   }
@@ -218,6 +227,10 @@ void Client::HideMainWindow() {
   if (feed_session_) {
     feed_session_->ClearNewItemCount();
   }
+  // What the main window opened goes with it: the about window, and a screen clip in progress,
+  // which hands over what it has.
+  delete about_window_;
+  OnScreenClipClosed();
 }
 
 QWidget* Client::GetTopWindow() const {
@@ -297,6 +310,7 @@ bool Client::CheckStart(const std::string& uid) {
   if (main_window_) {
     main_window_->ShowMainPanel(uid);
   }
+  ReportLogonStart(jwbase::GetStatTool(), uid);
   login.name = ReadApplicationId();
   login.jid = UidToJidText(uid);
   login.password = access_token_;
@@ -327,23 +341,30 @@ bool Client::LogIn(const LoginInfo& login) {
     account_mutex_ = std::move(mutex);
   }
   login_ = login;
+  DownloadWndManager::Instance().Init(large_pool_);  // later album downloads run on it
   jwbase::AppConfig().SetValue("run.call-login", true);
   jwbase::AppConfig().SetValue("run.quit-manual", false);
   companion_->SendUserInfoData(jwbase::MP_LOGGING_IN, login_.name, "");
   const net::XmppClientSettings settings = BuildXmppLoginSettings(login_, jwbase::AppConfig());
   scheduler_->Kill(kReloginTimer);
   scheduler_->Set(kLoginDelayTimer, 500, [this, settings] { talk_pump_->Login(settings); });
+  jwbase::StatTiming().MarkSingle("stat-s.login");
   return true;
 }
 
 void Client::GotSignon(const std::string& jid_text) {
   Info() << "GotSigno Called ...";
+  jwbase::StatTiming().MarkSingle("stat-s.login");
+  ReportSignOn(jwbase::GetStatTool(), jid_text);
   SignalSignedOn();
   jwbase::ConfigImpl& config = jwbase::AppConfig();
   config.SetValue("main.has-login", true);
   config.SetValue("main.login-time", QDateTime::currentMSecsSinceEpoch());
   const net::Jid jid(jid_text);
   const std::string node = jid.node();
+  if (jwbase::PerformanceMonitor* monitor = jwbase::GetPerformanceMonitor()) {
+    monitor->SetParam("uid", node);
+  }
   if (login_.name != node) {
     const std::string name = MutexName(node);
     if (!uid_mutex_) {
@@ -357,6 +378,7 @@ void Client::GotSignon(const std::string& jid_text) {
       return;
     }
   }
+  jwbase::AddCrashAnnotation("uid", node);
   login_.jid = jid.BareJid().Str();
   own_full_jid_ = jid.Str();
   if (data_manager_ && data_manager_->GetSelf() != nullptr) {
@@ -444,14 +466,24 @@ void Client::OnPumpStateChanged(PumpState state) {
     ScheduleReconnect(talk_pump_->GetLastError().first);
   }
   if (quit_pending_) {
-    talk_pump_->StopTalkThread();
-    main_window_.reset();
-    instance_window_.reset();
     quit_pending_ = false;
-    // Not quit(): that asks every window to close again, and one that stays open on the
-    // request (a chat dock) would keep the program running after the user chose to quit.
-    QCoreApplication::exit(0);
+    talk_pump_->StopTalkThread();
+    // The windows may be what asked to quit (the instance window's control channel or tray
+    // menu, a menu of the main window): they go once the event being handled has returned, the
+    // main window out of sight at once.
+    if (main_window_) {
+      main_window_->Hide();
+    }
+    QTimer::singleShot(0, &timer_owner_, [this] { EndQuit(); });
   }
+}
+
+void Client::EndQuit() {
+  main_window_.reset();
+  instance_window_.reset();
+  // Not quit(): that asks every window to close again, and one that stays open on the request
+  // (a chat dock) would keep the program running after the user chose to quit.
+  QCoreApplication::exit(0);
 }
 
 void Client::EndAccountSession() {
@@ -511,7 +543,7 @@ void Client::OnNetworkChanged(bool present) {
 // --- Log-out and quit ---
 
 bool Client::ConfirmCloseWindows() {
-  if (chat_session_ && chat_session_->HasOpenWindows()) {
+  if ((chat_session_ && chat_session_->HasOpenWindows()) || HasPhotoDownloads()) {
     if (confirm_guard_) {
       return false;
     }
@@ -537,6 +569,7 @@ bool Client::Logout() {
   }
   logout_timer_.restart();
   logging_out_ = true;
+  ClosePhotoWindows(/*downloads=*/GetPumpState() == PUMP_ONLINE);
   jwbase::ConfigImpl& config = jwbase::AppConfig();
   if (main_window_) {
     const QRect rect = main_window_->Geometry();
@@ -578,6 +611,7 @@ void Client::Quit() {
   }
   SaveConfigs();
   FlushPendingMessages();
+  ClosePhotoWindows(/*downloads=*/true);
   Info() << "Do Quit";
   quit_pending_ = true;
   logging_out_ = true;
@@ -636,6 +670,10 @@ void Client::OnGotMPServerQuitCmd(int code) {
 // --- Routing ---
 
 void Client::OnPresence(const net::Status& presence) {
+  if (presence.jid.node() == "gotpresence") {  // the pump's marker: the blocked list is in
+    RequestFriendsStatus();
+    return;
+  }
   jwbase::TraceEvent("presence");
   if (!data_manager_) {
     return;

@@ -57,6 +57,9 @@ class Buddy;
 class BuddyChatMessageData;
 class ClientContactsClient;
 class ClientHeadDirectory;
+class ClientPhotoClient;
+class ImageViewManager;
+class PhotoManager;
 class DataManager;
 class DBUpdater;
 class NotifyData;
@@ -154,6 +157,11 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] ChatSessionPort* GetChatSession() const { return chat_session_.get(); }
   [[nodiscard]] FeedSessionPort* GetFeedSession() const { return feed_session_.get(); }
   [[nodiscard]] jwapi::RestClient& GetRestClient() const { return *rest_client_; }
+  // The REST client as pending calls hold it, and the ten-thread pool they run on.
+  [[nodiscard]] const std::shared_ptr<jwapi::RestClient>& rest_client() const {
+    return rest_client_;
+  }
+  [[nodiscard]] jwbase::ThreadPool& small_pool() const { return *small_pool_; }
   [[nodiscard]] NotifySessionPort* GetNotifySession() const { return notify_session_.get(); }
   [[nodiscard]] MainWindowPort* GetMainWindow() const { return main_window_.get(); }
   [[nodiscard]] InstanceWindowPort* GetInstanceWindow() const { return instance_window_.get(); }
@@ -268,6 +276,10 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] QWidget* about_window() const { return about_window_; }
   [[nodiscard]] QWidget* note_pad_window() const { return note_pad_window_; }
 
+  // --- Photos: the store and the viewer, each made on first use ---
+  [[nodiscard]] PhotoManager& GetPhotoManager();
+  [[nodiscard]] ImageViewManager& GetImageViewer();
+
   // --- The contact lists ---
   // What the contact lists use of the Client; it lives as long as the Client.
   [[nodiscard]] contacts::ContactsClient& GetContactsClient();
@@ -296,8 +308,12 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] std::string MutexName(const std::string& account) const;
   void MarkSignOnSettled() { signon_settled_ = true; }
   [[nodiscard]] bool ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence);
+  // The friends' statuses as the social network knows them, asked for once the blocked list
+  // has come; each comes back as a presence of the session that asked.
+  void RequestFriendsStatus();
   void SaveConfigs();
   void EndAccountSession();
+  void EndQuit();  // the quit's last step, after the event that asked for it
   // Log-out or another account: the service session, the friend lists and the token go.
   void ResetSocialSession();
   void CloseDialogs();
@@ -307,6 +323,10 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void LoadOrganization();
   // The roster is in: the organization's room is entered, once per sign-on.
   void EnterOrganizationRoom();
+  // An album download still runs (the log-out asks first).
+  [[nodiscard]] bool HasPhotoDownloads() const;
+  // The photo viewer goes, and with `downloads` the album download windows too.
+  void ClosePhotoWindows(bool downloads);
 
   enum : uint8_t { kRosterDue = 1, kFeedQueryDue = 2 };
 
@@ -353,6 +373,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // Declared after the directory that every downloader holds.
   std::map<int, std::unique_ptr<jwbase::CachedHeadDownloader>> head_downloaders_;
   std::unique_ptr<ClientContactsClient> contacts_client_;
+  std::unique_ptr<ClientPhotoClient> photo_client_;
   std::vector<QPointer<contacts::BuddyTree>> buddy_trees_;
   std::vector<QPointer<contacts::OrganTree>> organ_trees_;
   // Declared after the contacts client it asks; its download is cancelled with it.

@@ -2,11 +2,16 @@
 
 #include "app/client.h"
 #include "config/user_config_manager.h"
+#include "feed/feed_views_client.h"
 
 namespace jwtalk {
 
 FeedSessionAdapter::FeedSessionAdapter(Client& client)
-    : client_(client), host_(client), session_(std::make_unique<FeedSession>(&host_)) {
+    : client_(client),
+      host_(client),
+      views_client_(client),
+      session_(std::make_unique<FeedSession>(&host_)) {
+  RegisterFeedViewsClient(*session_, &views_client_);
   session_->SignalNotificationSuppressed.connect(this,
                                                  &FeedSessionAdapter::OnNotificationSuppressed);
   session_->SignalFeedArrived.connect(this, &FeedSessionAdapter::OnCountChanged);
@@ -24,6 +29,7 @@ FeedSessionAdapter::~FeedSessionAdapter() {
   if (NotifySessionPort* notify = client_.GetNotifySession()) {
     notify->AttachFeedSession(nullptr);
   }
+  RegisterFeedViewsClient(*session_, nullptr);
 }
 
 void FeedSessionAdapter::OnNotificationSuppressed() { client_.OnNotifyBlocked(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/client_feed_host.h"
+#include "app/client_feed_views_client.h"
 #include "app/client_seams.h"
 #include "net/sigslot.h"
 #include "social/feed_session.h"
@@ -36,6 +37,7 @@ class FeedSessionAdapter final : public FeedSessionPort, public sigslot::has_slo
 
   Client& client_;
   ClientFeedHost host_;
+  ClientFeedViewsClient views_client_;    // registered with the session while it lives
   std::unique_ptr<FeedSession> session_;  // declared last: it uses the host
 };
 

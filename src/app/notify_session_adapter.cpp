@@ -1,8 +1,8 @@
 #include "app/notify_session_adapter.h"
 
 #include "app/client.h"
+#include "feed/feed_notify_ctrl.h"
 #include "notify/buddy_records.h"
-#include "notify/feed_text_toast_ctrl.h"
 #include "notify/notify_host_window.h"
 #include "talk/talk_pump.h"
 
@@ -48,9 +48,8 @@ void NotifySessionAdapter::ClearAccountState() { MakeSession(); }
 
 void NotifySessionAdapter::AttachFeedSession(FeedSession* feeds) {
   feeds_ = feeds;
-  // Until the feed views bring their own toast control, the item's text stands in.
-  session_->ConnectFeedSession(feeds_, feeds_ != nullptr ? FeedToastFactory(MakeFeedToastCtrl)
-                                                         : FeedToastFactory());
+  session_->ConnectFeedSession(
+      feeds_, feeds_ != nullptr ? MakeFeedNotifyCtrlFactory(feeds_) : FeedToastFactory());
 }
 
 NotifySession::HostFactory ToastHostFactory() {

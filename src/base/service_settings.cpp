@@ -53,6 +53,7 @@ const std::vector<ServiceSettingField>& ServiceSettingFields() {
       {"app_recommend_page", &S::app_recommend_page},
       {"friend_suggestion_page", &S::friend_suggestion_page},
       {"people_browse_page", &S::people_browse_page},
+      {"gift_page", &S::gift_page},
       {"product_site", &S::product_site},
       {"stat_server", &S::stat_server},
       {"perf_report_server", &S::perf_report_endpoint},

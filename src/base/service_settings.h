@@ -59,6 +59,8 @@ struct ServiceSettings {
   // The main panel's bottom links: people the user may know, and browsing people to befriend.
   std::string friend_suggestion_page = "http://friend.social.example/myrelationperson.do";
   std::string people_browse_page = "http://browse.social.example/os.do";
+  // The page that sends a gift to a user: "?fid=" and the decimal user id follow.
+  std::string gift_page = "http://www.social.example/send.do";
   // The product's own servers.
   std::string product_site = "http://www.zarn.example";  // the Referer is its feedback page
   std::string stat_server = "https://stat.zarn.example/upload";

@@ -1,6 +1,8 @@
 #include "ctrls/async_image_object.h"
 
 #include "ctrls/async_image.h"
+#include "ctrls/ctrl_rich_object.h"
+#include "ui/aic_data.h"
 #include "ui/rich_object.h"
 #include "ui/rich_text_view.h"
 
@@ -8,12 +10,10 @@
 #include <QString>
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <mutex>
-#include <sstream>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace ctrls {
 
@@ -27,33 +27,23 @@ constexpr int kSmallObject = 20;
 constexpr int kSmallLift = 10;
 constexpr int kTextColumn = 7;
 
-bool ParseInt(const std::string& token, int& value) {
-  const char* end = token.data() + token.size();
-  const auto [ptr, error] = std::from_chars(token.data(), end, value);
-  return error == std::errc() && ptr == end;
-}
-
 bool IsSmall(QSize size) {
   return size.width() <= kSmallObject && size.height() <= kSmallObject && size.height() > 1;
 }
 
-// The object of one embedded picture: owns the control until the view that shows the text
-// releases it. The operations follow the embedded-control object ("ctrl_inset") apart from the
-// small-picture lift.
-class AsyncImageObject : public ui::RichObject {
+// The object of one embedded picture: the embedded-control object, with small pictures lifted
+// into the line of text, the picture's link and size changes reported to the view (or to the
+// cell that lays its pictures out itself), and its source and link as its text.
+class AsyncImageObject : public jwtalk::WithCtrlType {
  public:
   AsyncImageObject(const ui::RichObjectData& data, std::unique_ptr<AsyncImageCtrl> ctrl)
-      : RichObject(data), ctrl_(ctrl.release()) {}
-  ~AsyncImageObject() override { ReleaseCtrl(); }
+      : WithCtrlType(data, ctrl.get()), ctrl_(ctrl.release()) {}
 
   void SyncCtrl(const QRect& rect) override {
-    if (!ctrl_) {
-      return;
-    }
-    if (IsSmall(ctrl_->size())) {
-      ctrl_->setGeometry(rect.adjusted(0, -kSmallLift, 0, 0));
+    if (ctrl_ && IsSmall(ctrl_->size())) {
+      WithCtrlType::SyncCtrl(rect.adjusted(0, -kSmallLift, 0, 0));
     } else {
-      ctrl_->setGeometry(rect);
+      WithCtrlType::SyncCtrl(rect);
     }
   }
 
@@ -67,8 +57,6 @@ class AsyncImageObject : public ui::RichObject {
     }
     return size;
   }
-
-  void ReleaseCtrl() override { delete ctrl_.data(); }
 
   // The source padded with blanks to a multiple of seven characters, then the link.
   [[nodiscard]] QString Text() const override {
@@ -84,13 +72,11 @@ class AsyncImageObject : public ui::RichObject {
     if (!ctrl_ || ctrl_->parentWidget() == parent) {
       return;
     }
-    ctrl_->setParent(parent);
-    ctrl_->show();
-    ctrl_->update();
+    WithCtrlType::AttachCtrl(parent);
     // A rich-text view hosts its controls on its viewport.
     QPointer<ui::RichTextView> view =
         parent != nullptr ? dynamic_cast<ui::RichTextView*>(parent->parentWidget()) : nullptr;
-    if (auto* cell = dynamic_cast<ObjectSizeChangeHandler*>(parent)) {
+    if (auto* cell = dynamic_cast<ObjectSizeChangeHandler*>(view.data())) {
       AsyncImageCtrl* ctrl = ctrl_.data();
       ctrl_->WhenSizeChange = [cell, ctrl] { cell->OnObjectSizeChange(*ctrl); };
     } else if (view) {
@@ -110,34 +96,24 @@ class AsyncImageObject : public ui::RichObject {
   }
 
  private:
-  QPointer<AsyncImageCtrl> ctrl_;
+  QPointer<AsyncImageCtrl> ctrl_;  // the base's control, as the picture it is
 };
 
 std::shared_ptr<ui::RichObject> CreateAsyncImageObject(const ui::RichObjectData& data) {
-  std::istringstream in(data.data.toStdString());
-  std::vector<std::string> tokens;
-  for (std::string token; tokens.size() < 6 && in >> token;) {
-    tokens.push_back(token);
-  }
-  int width = 0;
-  int height = 0;
-  int mode = 0;
-  if (tokens.size() < 4 || !ParseInt(tokens[0], width) || !ParseInt(tokens[1], height) ||
-      !ParseInt(tokens[2], mode)) {
+  const std::optional<ui::AicData> fields = ui::ReadAicData(data.data.toStdString());
+  if (!fields) {
     return nullptr;
   }
   auto ctrl = std::make_unique<AsyncImageCtrl>();
-  ctrl->SetMode(mode);
+  ctrl->SetMode(fields->mode);
   ctrl->UpdateSize();
-  ctrl->SetImageSize(std::clamp(width, 0, kMaxObjectPixels),
-                     std::clamp(height, 0, kMaxObjectPixels));
-  ctrl->SetSource(tokens[3]);
-  if (tokens.size() > 4) {
-    ctrl->SetLink(tokens[4]);
-  }
-  if (tokens.size() > 5) {
+  ctrl->SetImageSize(std::clamp(fields->width, 0, kMaxObjectPixels),
+                     std::clamp(fields->height, 0, kMaxObjectPixels));
+  ctrl->SetSource(fields->source);
+  ctrl->SetLink(fields->link);
+  if (!fields->tip.empty()) {
     // Tool tips render markup; the tip is outside text and shows as written.
-    const QString tip = QString::fromStdString(tokens[5]).toHtmlEscaped();
+    const QString tip = QString::fromStdString(fields->tip).toHtmlEscaped();
     ctrl->setToolTip(QStringLiteral("<p>%1</p>").arg(tip));
   }
   return std::make_shared<AsyncImageObject>(data, std::move(ctrl));

@@ -32,10 +32,8 @@ void NumberEscape::Modify(const char* in, size_t inlen, const ctemplate::PerExpa
   }
 }
 
-void HtmlUnescapeAndXmlEscape::Modify(const char* in, size_t inlen,
-                                      const ctemplate::PerExpandData*,
-                                      ctemplate::ExpandEmitter* out,
-                                      const std::string& arg) const {
+void HtmlUnescapeAndXmlEscape::Modify(const char* in, size_t inlen, const ctemplate::PerExpandData*,
+                                      ctemplate::ExpandEmitter* out, const std::string& arg) const {
   std::string escaped;
   for (const char c : DecodedSource(in, inlen, arg)) {
     switch (c) {
@@ -66,10 +64,8 @@ void HtmlDataUnescape::Modify(const char* in, size_t inlen, const ctemplate::Per
   out->Emit(DecodedSource(in, inlen, arg));
 }
 
-void HtmlRichObjectDataEscape::Modify(const char* in, size_t inlen,
-                                      const ctemplate::PerExpandData*,
-                                      ctemplate::ExpandEmitter* out,
-                                      const std::string& arg) const {
+void HtmlRichObjectDataEscape::Modify(const char* in, size_t inlen, const ctemplate::PerExpandData*,
+                                      ctemplate::ExpandEmitter* out, const std::string& arg) const {
   out->Emit(EncodeQtfObjectData(DecodedSource(in, inlen, arg)));
 }
 

@@ -4,9 +4,9 @@
 // registers with the template engine. Names with a trailing "=" take a value in the template
 // ("{{n:x-N=2}}"); the engine passes it with its "=".
 
-#include <ctemplate/template_modifiers.h>
-
 #include "social/qtf_escape.h"
+
+#include <ctemplate/template_modifiers.h>
 
 namespace jwtalk {
 

@@ -3,7 +3,6 @@
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "ctrls/skin_binder.h"
-#include "notify/notify_client.h"
 #include "skin/data_loader.h"
 #include "ui/ctrl_pos.h"
 
@@ -14,8 +13,8 @@ constexpr int kOptionRow = 18;  // the room the option row adds below the grid
 
 }  // namespace
 
-FaceSelectWithReplySig::FaceSelectWithReplySig(NotifyClient* client, QWidget* owner)
-    : FaceSelect(owner), client_(client) {
+FaceSelectWithReplySig::FaceSelectWithReplySig(UserConfigManager& config, QWidget* owner)
+    : FaceSelect(owner), config_(config) {
   option_.setText(QStringLiteral("添加回复签名"));
   edit_.setText(QStringLiteral("编辑"));
   edit_.WhenClick = [this] {
@@ -29,14 +28,14 @@ FaceSelectWithReplySig::FaceSelectWithReplySig(NotifyClient* client, QWidget* ow
 
   // The option is the signed-in user's "sig.enable", stored as soon as it is toggled.
   option_.store = &jwbase::UserConfig();
-  option_.key = client_->GetUserConfig().MakeKey("sig.enable");
+  option_.key = config_.MakeKey("sig.enable");
   option_.WhenChange = [this] { option_.Store(); };
   ReloadOption();
 }
 
 void FaceSelectWithReplySig::ReloadOption() {
   // Reading through the user's settings stores the key's default for a user who lacks it.
-  (void)client_->GetUserConfig().GetBool("sig.enable");
+  (void)config_.GetBool("sig.enable");
   option_.Load();
 }
 

@@ -9,13 +9,14 @@
 
 namespace jwtalk {
 
-class NotifyClient;
+class UserConfigManager;
 
 // The emoticon picker of the feed reply editor: the face grid with, below it, the user's
 // "add the reply signature" option, the signature text and a link to edit it. UI thread.
 class FaceSelectWithReplySig : public FaceSelect {
  public:
-  explicit FaceSelectWithReplySig(NotifyClient* client, QWidget* owner = nullptr);
+  // `config` is the signed-in user's settings, which outlive the picker.
+  explicit FaceSelectWithReplySig(UserConfigManager& config, QWidget* owner = nullptr);
 
   // Shows the stored state of the user's option again.
   void ReloadOption();
@@ -32,7 +33,7 @@ class FaceSelectWithReplySig : public FaceSelect {
   ctrls::StaticText label_{this};
   ctrls::ConfigOption option_{this};
   ctrls::LinkText edit_{this};
-  NotifyClient* client_;  // not owned
+  UserConfigManager& config_;
 };
 
 }  // namespace jwtalk

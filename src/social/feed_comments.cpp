@@ -44,11 +44,12 @@ std::string GraphPostId(const jwtalk::Feed& feed) {
   return std::to_string(actor) + "_" + std::to_string(feed.id);
 }
 
-void RequestComments(const jwtalk::Feed& feed, const std::string& limit, std::string& url) {
+// The multiquery of the comments that `condition` selects, with their authors.
+static std::string CommentsQueryUrl(const jwtalk::Feed& feed, const std::string& condition) {
   Json::Value queries(Json::objectValue);
   queries["comments"] =
       "SELECT post_id,fromid,time,text,id,username from comment where post_id = '" +
-      GraphPostId(feed) + "' limit " + limit;
+      GraphPostId(feed) + "'" + condition;
   queries["actors"] =
       "SELECT uid,username,name,pic_small,pic_big,pic_square,pic,profile_url from user where uid "
       "IN (SELECT fromid FROM #comments)";
@@ -56,14 +57,20 @@ void RequestComments(const jwtalk::Feed& feed, const std::string& limit, std::st
       "SELECT page_id,username,name,pic_small,pic_big,pic_square,pic,page_url from page where "
       "page_id IN (SELECT fromid FROM #comments)";
   std::string query = jwapi::CompactJson(queries);
-  url = FqlUrlForQuery(query);
+  return FqlUrlForQuery(query);
+}
+
+void RequestComments(const jwtalk::Feed& feed, const std::string& limit, std::string& url) {
+  url = CommentsQueryUrl(feed, " limit " + limit);
+}
+
+void RequestNewerComments(const jwtalk::Feed& feed, int64_t since, std::string& url) {
+  url = CommentsQueryUrl(feed, " AND time > " + std::to_string(since));
 }
 
 std::string ReplyMarkup(const std::string& uid, const std::string& text, const std::string& photo,
                         int64_t time_ms, const std::string& name) {
-  const auto twice = [](const std::string& value) {
-    return EscapeHtmlText(EscapeHtmlText(value));
-  };
+  const auto twice = [](const std::string& value) { return EscapeHtmlText(EscapeHtmlText(value)); };
   return "<reply><ui>" + uid + "</ui><qcon>" + twice(text) + "</qcon><tu>" + twice(photo) +
          "</tu><rt>" + std::to_string(time_ms) + "</rt><un>" + twice(name) + "</un></reply>";
 }

@@ -20,6 +20,9 @@ namespace kerv {
 // The FQL address of the comments, actors and pages of the story, at most `limit` comments.
 void RequestComments(const jwtalk::Feed& feed, const std::string& limit, std::string& url);
 
+// The same address for the comments newer than `since` (seconds since 1970), all of them.
+void RequestNewerComments(const jwtalk::Feed& feed, int64_t since, std::string& url);
+
 // The content of a comment: the author's id, the text, photo address and name (each escaped
 // twice) and the time in milliseconds since 1970.
 [[nodiscard]] std::string ReplyMarkup(const std::string& uid, const std::string& text,

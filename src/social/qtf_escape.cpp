@@ -5,9 +5,11 @@
 #include "social/encode_7bit.h"
 #include "social/feed_xml.h"
 #include "social/short_time.h"
+#include "ui/aic_data.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -65,9 +67,13 @@ void SizeFromStyle(const std::string& style, const char* name, std::string& size
 }
 
 // Link targets from remote content: only web addresses become links.
-bool IsWebAddress(const std::string& href) {
-  const std::string lower = Lower(href.substr(0, 8));
-  return lower.starts_with("http://") || lower.starts_with("https://");
+bool IsWebAddress(const std::string& href) { return ui::IsWebLink(href); }
+
+// A size that passed ParseSizeValue, as the picture's data carries it: its leading number.
+int LeadingInt(const std::string& text) {
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
 // Inside a link target only the escape character and the closing "^" are special.
@@ -144,12 +150,16 @@ std::optional<OpenElement> WriteOpening(const net::XmlElement& element, const st
       SizeFromStyle(lower, "width", width);
       SizeFromStyle(lower, "height", height);
     }
-    std::string data = width + " " + height + " 0 " + jwbase::DecodeHtmlEntitiesInString(*src) +
-                       " " + (link.empty() ? "_" : link);
+    ui::AicData data;
+    data.width = LeadingInt(width);
+    data.height = LeadingInt(height);
+    data.source = jwbase::DecodeHtmlEntitiesInString(*src);
+    data.link = link;
     if (const std::string* alt = FindAttr(element, "alt"); alt && !alt->empty()) {
-      data += " " + *alt;
+      data.tip = *alt;
     }
-    out << "@@_aic:" << width << "&" << height << EncodeQtfObjectData(data) << "[1 ]";
+    out << "@@_aic:" << width << "&" << height << EncodeQtfObjectData(ui::WriteAicData(data))
+        << "[1 ]";
     return std::nullopt;
   }
   if (tag == "a") {

@@ -10,6 +10,8 @@
 #include "client_test_support.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
+#include "contacts/contacts_client.h"
+#include "feed/feed_views_client.h"
 #include "net/ssl_adapter.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
@@ -132,8 +134,7 @@ TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTh
   EXPECT_EQ(feed->NewestFeedId(), 0) << "a fresh account stores nothing yet";
   // Its new stories become toasts.
   ASSERT_NE(notify_, nullptr);
-  EXPECT_EQ(notify_->attached,
-            std::vector<FeedSession*>{feed->Session()});
+  EXPECT_EQ(notify_->attached, std::vector<FeedSession*>{feed->Session()});
 
   LoginInfo login;
   login.name = uid;
@@ -144,6 +145,12 @@ TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTh
   clock_->Fire(Client::kLoginDelayTimer);
   ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
   EXPECT_EQ(client.GetSelfUid(), uid);
+  // The story views reach the client through the session.
+  FeedSession* const session = feed->Session();
+  FeedViewsClient* views = GetFeedViewsClient(session);
+  ASSERT_NE(views, nullptr) << "the client registers the views' client with its feed session";
+  EXPECT_TRUE(views->GetContactsClient().GetOwnJid().starts_with(UidToJidText(uid)))
+      << views->GetContactsClient().GetOwnJid();
   const DataManager& data = *client.GetDataManager();
   ASSERT_TRUE(WaitFor([&] { return data.GetSelf()->GetDisplayName() == "Demo User"; }))
       << "the own vCard names the user: " << data.GetSelf()->GetDisplayName();
@@ -174,6 +181,7 @@ TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTh
   EXPECT_EQ(client.GetFeedSession(), nullptr);
   ASSERT_FALSE(notify_->attached.empty());
   EXPECT_EQ(notify_->attached.back(), nullptr) << "the toasts let go of the session before it goes";
+  EXPECT_EQ(GetFeedViewsClient(session), nullptr) << "and so does the views' client";
 }
 
 }  // namespace

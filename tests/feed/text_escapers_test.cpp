@@ -1,5 +1,7 @@
 #include "feed/template_modifiers.h"
+#include "feed_escapers.h"
 #include "social/encode_7bit.h"
+
 #include <ctemplate/template.h>
 #include <ctemplate/template_dictionary.h>
 #include <gtest/gtest.h>
@@ -10,13 +12,7 @@
 namespace jwtalk {
 namespace {
 
-// The escapers as start-up registers them, once for this test program.
-const TextEscapers& Escapers() {
-  static const TextEscapers escapers;
-  static const bool registered = RegisterTextEscapers(escapers);
-  EXPECT_TRUE(registered);
-  return escapers;
-}
+const TextEscapers& Escapers() { return TestEscapers(); }
 
 std::string Expand(const std::string& text, const std::string& value) {
   Escapers();

@@ -17,7 +17,7 @@ using notify_test::FakeNotifyClient;
 
 TEST(FaceSelectWithReplySigTest, TheOptionRowBelowTheGridIsTheUsersSignatureSetting) {
   FakeNotifyClient client;
-  FaceSelectWithReplySig faces(&client);
+  FaceSelectWithReplySig faces(client.config);
   EXPECT_EQ(faces.sizeHint(), QSize(295, 73));
   faces.resize(faces.sizeHint());
   faces.show();
@@ -53,7 +53,7 @@ TEST(FaceSelectWithReplySigScreens, WithASignature) {
   }
   FakeNotifyClient client;
   client.config.SetUserValue("sig.enable", true);
-  FaceSelectWithReplySig faces(&client);
+  FaceSelectWithReplySig faces(client.config);
   faces.SetSignature(QStringLiteral("—— 来自小明的签名"));
   faces.ReloadOption();
   faces.resize(faces.sizeHint());

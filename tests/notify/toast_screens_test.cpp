@@ -1,7 +1,6 @@
 // Pictures of the toast windows for a person to look at, drawn on an X server of their own.
 
 #include "notify/buddy_records.h"
-#include "notify/feed_text_toast_ctrl.h"
 #include "notify/notify_feed_source.h"
 #include "notify/notify_host_window.h"
 #include "notify/notify_session.h"
@@ -11,6 +10,7 @@
 #include "social/feed_xml.h"
 #include "storage/message.h"
 #include "support/screenshot.h"
+#include "ui/rich_text_view.h"
 #include "ui/ui_clock.h"
 
 #include <QDateTime>
@@ -36,8 +36,9 @@ TEST(ToastScreens, FriendOnlineAndAnApplicationNotice) {
   client.AddFriend(friend_jid.Str(), "王小明");
   std::vector<NotifyHostWindow*> windows;
   jwtalk::NotifySession session(
-      &client, [&](jwtalk::NotifySession& s, bool chat,
-                   std::function<void()> closed) -> std::unique_ptr<jwtalk::NotifyHost> {
+      &client,
+      [&](jwtalk::NotifySession& s, bool chat,
+          std::function<void()> closed) -> std::unique_ptr<jwtalk::NotifyHost> {
         if (chat) return nullptr;
         auto window = std::make_unique<NotifyHostWindow>(s, std::move(closed));
         windows.push_back(window.get());
@@ -60,14 +61,42 @@ TEST(ToastScreens, FriendOnlineAndAnApplicationNotice) {
   ASSERT_TRUE(testing_support::SaveWindowPng(window, "notify_toast_app_notice"));
 }
 
-// A feed source whose toast controls are the stand-in that shows the item's rich text.
+// The item of a feed toast as its rendered text; the story views' own item has its pictures
+// in the feed screens.
+class TextToastCtrl : public jwtalk::FeedToastCtrl {
+ public:
+  explicit TextToastCtrl(const jwtalk::Feed& feed) {
+    jwtalk::Feed copy = feed;
+    std::string qtf;
+    (void)copy.RenderQtf(qtf, "", false);
+    view_.setFrameShape(QFrame::NoFrame);
+    view_.viewport()->setAutoFillBackground(false);
+    view_.SetQtf(qtf);
+    view_.resize(230, view_.GetHeight(230));
+  }
+  QWidget* widget() override { return &view_; }
+  void SetReplyCount(int) override {}
+  void SetLikeCount(int) override {}
+  void SetShareCount(int) override {}
+  void SetStarred(bool) override {}
+  void SetLiked(bool) override {}
+  bool IsBusy() const override { return false; }
+
+ private:
+  class View : public ui::RichTextView {
+   public:
+    QSize sizeHint() const override { return size(); }
+  };
+  View view_;
+};
+
 class TextFeeds : public jwtalk::NotifyFeedSource {
  public:
   bool IsFeedShown(const std::string&) const override { return false; }
   int CountUnreadNotices() const override { return 0; }
   int ArrivedFeedCount() const override { return 0; }
   std::unique_ptr<jwtalk::FeedToastCtrl> CreateFeedToastCtrl(const jwtalk::Feed& feed) override {
-    return jwtalk::MakeFeedToastCtrl(feed);
+    return std::make_unique<TextToastCtrl>(feed);
   }
 };
 

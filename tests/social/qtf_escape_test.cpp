@@ -47,6 +47,9 @@ TEST(HtmlToQtf, ConvertsBreaksLinksEntitiesAndImages) {
        "[^http://l/^ @@_aic:0&0" + EncodeQtfObjectData("0 0 0 i.png http://l/") +
            "[1 ]@@_aic:0&0" + EncodeQtfObjectData("0 0 0 j.png _") + "[1 ]]_"},
       {"<img alt=\"x\"/>", ""},
+      // A blank in the source cannot make its second half the picture's link.
+      {"<img src=\"http://a/p.png javascript:x\"/>",
+       "@@_aic:0&0" + EncodeQtfObjectData("0 0 0 http://a/p.png%20javascript:x _") + "[1 ]"},
       // Sizes go into the object header unescaped: anything but digits (and "px") is refused.
       {"<img src=\"p.jpg\" width=\"30\" height=\"2 [^file:///etc/passwd^ open]\"/>",
        "@@_aic:30&0" + EncodeQtfObjectData("30 0 0 p.jpg _") + "[1 ]"},

@@ -23,7 +23,8 @@ class WidgetAppEnvironment : public testing::Environment {
 }  // namespace
 
 void EnsureWidgetApp() {
-  if (App()) {
+  // One application per process: a suite's environment may have made it already.
+  if (App() || QCoreApplication::instance() != nullptr) {
     return;
   }
   static int argc = 1;

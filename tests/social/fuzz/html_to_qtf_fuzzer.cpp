@@ -1,8 +1,11 @@
 // Arbitrary HTML fragments through the conversion to QTF: no crash, a failed parse writes
-// nothing, and what is written reads back through the QTF reader without an error line and
-// draws no link whose scheme is other than http or https.
+// nothing, and what is written reads back through the QTF reader without an error line, draws
+// no link whose scheme is other than http or https, and every picture's data reads back with
+// its source as one token and a link that is "_" or an http or https address.
 #include "social/qtf_escape.h"
+#include "ui/aic_data.h"
 #include "ui/qtf.h"
+#include "ui/rich_object.h"
 #include "ui/zoom.h"
 
 #include <QGuiApplication>
@@ -15,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,27 @@ QString ForeignLink(const QTextDocument& doc) {
     }
   }
   return {};
+}
+
+// The data of the first picture whose data does not read back as written; empty when none.
+std::string BadPictureData(const QTextDocument& doc) {
+  std::string bad;
+  ui::ForEachRichObject(doc, [&bad](ui::RichObject& object, int) {
+    if (!bad.empty() || object.data().type != "_aic") {
+      return;
+    }
+    const std::string text = object.data().data.toStdString();
+    std::vector<std::string> tokens;
+    std::istringstream in(text);
+    for (std::string token; tokens.size() < 5 && in >> token;) {
+      tokens.push_back(token);
+    }
+    if (!ui::ReadAicData(text) || tokens.size() < 5 ||
+        (tokens[4] != "_" && !ui::IsWebLink(tokens[4]))) {
+      bad = text.empty() ? std::string(" ") : text;
+    }
+  });
+  return bad;
 }
 
 }  // namespace
@@ -65,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (const QString link = ForeignLink(doc); !link.isEmpty()) {
     std::fprintf(stderr, "link to \"%s\" in: %s\n", link.toUtf8().constData(), qtf.c_str());
+    std::abort();
+  }
+  if (const std::string bad = BadPictureData(doc); !bad.empty()) {
+    std::fprintf(stderr, "picture data \"%s\" in: %s\n", bad.c_str(), qtf.c_str());
     std::abort();
   }
   return 0;

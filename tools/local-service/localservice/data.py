@@ -7,11 +7,19 @@ import secrets
 import sqlite3
 import time
 
+from . import images
+
 DEMO_UID = 100000
 DEMO_NAME = "Demo User"
 DEMO_PASSWORD = "demo-password"  # PLAIN log-ins of the demo account; the README names it
 FIRST_FRIEND_UID = 100001
 STRANGER_UID = 190000  # not a friend; sends the demo user a friend request
+
+# The album of 40 photos of the first friend and which of its photos differ from the rest; the
+# photo of the demo user's album whose big picture is missing (its address answers 404).
+BIG_ALBUM_SIZE = 40
+PORTRAIT_PHOTO, FRAMED_PHOTO = 5, 7
+NO_BIG_PHOTO = f"{DEMO_UID * 1000 + 1}02"
 
 SCHEMA = """
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);
@@ -32,7 +40,7 @@ CREATE TABLE likes(post_id TEXT, uid INTEGER, time INTEGER, PRIMARY KEY(post_id,
 CREATE TABLE albums(aid TEXT PRIMARY KEY, owner INTEGER, name TEXT, description TEXT,
   created INTEGER, cover_pid TEXT);
 CREATE TABLE photos(pid TEXT PRIMARY KEY, aid TEXT, owner INTEGER, caption TEXT,
-  created INTEGER, width INTEGER, height INTEGER);
+  created INTEGER, width INTEGER, height INTEGER, shape TEXT, number INTEGER, big INTEGER);
 CREATE TABLE notifications(notification_id TEXT PRIMARY KEY, recipient INTEGER,
   sender INTEGER, title TEXT, link TEXT, object_id TEXT, object_type TEXT,
   created_time INTEGER, is_unread INTEGER);
@@ -69,6 +77,12 @@ ROOMS = [("lunch", "Lunch crew", "Where do we eat today?"),
 
 # Story kinds of the data set: (type, sub-type).
 STATUS, PHOTO, SHARE, BLOG, FRIEND = (5, 502), (7, 701), (1, 103), (6, 601), (2, 201)
+# The sub-types each kind takes in turn, one more at each round of kinds, so that every shipped
+# sub-type has stories: one photo, three, an album, a photo of an album; a shared link, album
+# and video; a liked link, a played game, an updated profile, a changed picture, a new friend.
+VARIANTS = {PHOTO: [701, 702, 703, 704], SHARE: [107, 103, 110],
+            FRIEND: [205, 201, 202, 203, 204, 206]}
+GAMES = [("Word Puzzle", "games"), ("数独", "games")]
 
 
 def _password(uid):
@@ -132,14 +146,16 @@ def create(path, friends=40, stories=50, seed=7):
                    (aid, owner, rng.choice(["Holiday", "周末", "Hiking", "Family"]),
                     "Photos of the trip", now - rng.randint(10, 90) * 86400, f"{aid}01"))
         for n in range(1, 5):
-            db.execute("INSERT INTO photos VALUES(?,?,?,?,?,?,?)",
-                       (f"{aid}{n:02d}", aid, owner, rng.choice(["", "Sunset", "山顶的风景"]),
-                        now - rng.randint(1, 60) * 86400, 320, 240))
+            _add_photo(db, f"{aid}{n:02d}", aid, owner, rng.choice(["", "Sunset", "山顶的风景"]),
+                       now - rng.randint(1, 60) * 86400, n,
+                       big=0 if f"{aid}{n:02d}" == NO_BIG_PHOTO else 1)
 
     kinds = [STATUS, STATUS, PHOTO, SHARE, BLOG, FRIEND]
     for n in range(stories):
         actor = rng.choice(actors)
         kind = kinds[n % len(kinds)]
+        variants = VARIANTS.get(kind, [kind[1]])
+        stype = variants[(n // len(kinds)) % len(variants)]
         created = now - n * 1800 - rng.randint(0, 900)
         post_id = f"{actor}_{n + 1}"
         message, name, description, link, picture, object_id = "", "", "", "", "", ""
@@ -154,14 +170,30 @@ def create(path, friends=40, stories=50, seed=7):
         elif kind == SHARE:
             name, link = rng.choice(LINKS)
             message = "Worth a read"
+            if stype != 107:  # a shared album or video shows a photo of the data set
+                album_owner = people[n % min(12, len(people))]
+                object_id = f"{album_owner * 1000 + 1}01"
+                picture = f"photo/{object_id}.png"
+                name = "Holiday" if stype == 103 else "Sunset timelapse"
+                link = f"video/{object_id}" if stype == 110 else f"www/{album_owner}"
         elif kind == BLOG:
             name, description = "我的周末", "A short note about a long walk by the river."
         else:
             other = rng.choice(actors)
-            name = "are now friends"
-            object_id = str(other)
+            if stype in (205, 206):
+                name = "are now friends"
+                object_id = str(other)
+            elif stype == 201:
+                name, link = LINKS[n % len(LINKS)]
+            elif stype == 202:
+                name, game = GAMES[n % len(GAMES)]
+                link = f"apps/{game}"
+            elif stype == 203:
+                name, link = "profile", f"www/{actor}"
+            else:
+                name, link, picture = "profile picture", f"www/{actor}", f"picture/{actor}.png"
         db.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                   (post_id, actor, actor, kind[0], kind[1], message, name, description, link,
+                   (post_id, actor, actor, kind[0], stype, message, name, description, link,
                     picture, object_id, created, created))
         for c in range(rng.randint(0, 3)):
             db.execute("INSERT INTO comments VALUES(?,?,?,?,?)",
@@ -169,6 +201,9 @@ def create(path, friends=40, stories=50, seed=7):
                         created + 60 * (c + 1)))
         for uid in rng.sample(people, min(len(people), rng.randint(0, 5))):
             db.execute("INSERT INTO likes VALUES(?,?,?)", (post_id, uid, created + 30))
+
+    if friend_uids:
+        _add_big_album(db, friend_uids[0], now)
 
     for n in range(8):
         sender = rng.choice(actors)
@@ -180,6 +215,31 @@ def create(path, friends=40, stories=50, seed=7):
                     now - n * 5400, 1 if n < 3 else 0))
     db.commit()
     db.close()
+
+
+def big_album_aid(owner=FIRST_FRIEND_UID):
+    return str(owner * 1000 + 2)
+
+
+def _add_photo(db, pid, aid, owner, caption, created, number, shape="landscape", big=1):
+    """A photo in its three sizes (images.PHOTO_SIZES); width and height are its picture's."""
+    width, height = images.photo_size("normal", shape)
+    db.execute("INSERT INTO photos VALUES(?,?,?,?,?,?,?,?,?,?)",
+               (pid, aid, owner, caption, created, width, height, shape, number, big))
+
+
+def _add_big_album(db, owner, now):
+    """Photo 5 is a portrait and photo 7 lies in a white frame. No rng draws: the rest of the
+    data set stays as it was."""
+    aid = big_album_aid(owner)
+    db.execute("INSERT INTO albums VALUES(?,?,?,?,?,?)",
+               (aid, owner, "Seaside 海边", "Forty photos of a week by the sea", now - 7 * 86400,
+                f"{aid}01"))
+    for n in range(1, BIG_ALBUM_SIZE + 1):
+        shape = "portrait" if n == PORTRAIT_PHOTO else "framed" if n == FRAMED_PHOTO else \
+            "landscape"
+        _add_photo(db, f"{aid}{n:02d}", aid, owner, f"Day {(n - 1) // 6 + 1}, photo {n}",
+                   now - 7 * 86400 + n * 3600, n, shape)
 
 
 def open_db(path):

@@ -83,7 +83,7 @@ def settings_fragment(identity, web_port, xmpp_port, ca_cert, directory_key_hex=
         ("app_list_page", f"{base}/apps/list"), ("directory_page", f"{base}/directory"),
         ("app_recommend_page", f"{base}/apps/recommend"),
         ("friend_suggestion_page", f"{base}/myrelationperson.do"),
-        ("people_browse_page", f"{base}/os.do"),
+        ("people_browse_page", f"{base}/os.do"), ("gift_page", f"{base}/send.do"),
         ("stat_server", f"{base}/stat/upload"), ("perf_report_server", f"{base}/alert"),
         ("update_server", f"{base}/update/manifest.xml"), ("skin_sync", f"{base}/skins/sync"),
         ("ca_file", ca_cert),
@@ -164,7 +164,7 @@ def main(argv):
                               ctx.auth_file, identity["app_id"], NAMESPACE_PREFIX, FEED_DOMAIN)
             os.makedirs(prosody.folder, exist_ok=True)
             prosody.write_data(ctx.db)
-            prosody.write_feed(ctx.db)
+            prosody.write_feed(ctx.db, ctx.base_url)
             prosody.start()
             if not (_wait_for_port(xmpp_port, deadline) and
                     _wait_for_port(plain_port, deadline)):

@@ -42,6 +42,91 @@ def _write(path, value):
         out.write("return " + lua(value) + ";\n")
 
 
+def _field(name, *children, text=None):
+    """One element of a story's content: a text, or children."""
+    if text is not None:
+        return {"name": name, "text": str(text)}
+    return {"name": name, "children": list(children)}
+
+
+def _story_fields(db, row, base):
+    """What a story's kind shows, in the elements the client reads for that kind: the status
+    text; the blog entry; the photo or photos and their album; the shared album, link or video;
+    the friend's activity and its link. Pictures are addresses the web half serves."""
+    stype, number = row["stype"], row["post_id"].rsplit("_", 1)[-1]
+    actor = row["actor"]
+
+    def link(value):
+        return value if not value or "://" in value else base + value
+
+    def owner(uid):
+        name = db.execute("SELECT name FROM users WHERE uid = ?", (uid,)).fetchone()
+        return _field("owner", _field("name", text=name[0] if name else ""),
+                      _field("id", text=uid))
+
+    def photo(element, pid, aid=None):
+        parts = [_field("image", text=f"{base}photo/{pid}.png"),
+                 _field("bigImage", text=f"{base}photo/{pid}.png"),
+                 _field("url", text=f"{base}video/{pid}")]
+        parts += [_field("pid", text=pid), _field("aid", text=aid)] if aid else \
+            [_field("id", text=pid)]
+        return _field(element, *parts)
+
+    if stype == 502:
+        return [_field("dID", text=number),
+                _field("status", _field("raw", text=row["message"]),
+                       _field("title", text=row["message"]))]
+    if stype == 601:
+        return [_field("blogID", text=number),
+                _field("blog", _field("title", text=row["name"]),
+                       _field("url", text=f"{base}www/{actor}/posts/{number}"),
+                       _field("id", text=number), _field("digest", text=row["description"]))]
+    if 701 <= stype <= 704:
+        pid = row["object_id"]
+        aid = pid[:-2]
+        album = [_field("title", text=row["name"]), _field("url", text=f"{base}www/{actor}")]
+        if stype in (701, 704):
+            album += [_field("aid", text=aid), photo("photo", pid), owner(actor)]
+        else:
+            pids = [r[0] for r in db.execute("SELECT pid FROM photos WHERE aid = ? ORDER BY pid",
+                                             (aid,))][:3 if stype == 702 else 13]
+            album += [_field("id", text=aid)]
+            album += [photo("photo" if i == 0 else f"photo{i}", p, aid)
+                      for i, p in enumerate(pids)]
+        return [_field("pid", text=pid), _field("album", *album)]
+    if stype in (103, 107, 110):
+        share = [_field("id", text=number)]
+        if stype == 103:
+            pid = row["object_id"]
+            album_owner = int(pid[:-5])
+            share.append(_field("album", _field("title", text=row["name"]),
+                                _field("url", text=link(row["link"])),
+                                _field("id", text=pid[:-2]), photo("photo", pid),
+                                owner(album_owner)))
+        elif stype == 107:
+            share.append(_field("shared_link", _field("eurl", text=row["link"]),
+                                _field("title", text=row["name"])))
+        else:
+            share.append(_field("video", _field("image", text=base + row["picture"]),
+                                _field("url", text=link(row["link"])),
+                                _field("title", text=row["name"]),
+                                owner(int(row["object_id"][:-5]))))
+        share.append(_field("comment", text=row["message"]))
+        return [_field("share", *share)]
+    if 201 <= stype <= 206:
+        word = {201: "likes", 202: "played", 203: "updated", 204: "changed"}.get(stype,
+                                                                               "befriend")
+        if stype in (205, 206):
+            other = int(row["object_id"])
+            name = db.execute("SELECT name FROM users WHERE uid = ?", (other,)).fetchone()
+            target, title = f"{base}www/{other}", name[0] if name else ""
+        else:
+            target, title = link(row["link"]), row["name"]
+        return [_field(word, _field(word + "_link", _field("eurl", text=target),
+                                    _field("title", text=title)))]
+    return []
+
+
 class Prosody:
     def __init__(self, folder, domain, ports, cert, key, auth_file, app_id, namespace_prefix,
                  feed_domain):
@@ -87,7 +172,7 @@ class Prosody:
     def _user_file(self, store, uid):
         return os.path.join(self.host_data, store, _encode_name(data.chat_node(uid)) + ".dat")
 
-    def write_feed(self, db):
+    def write_feed(self, db, base_url=""):
         """The stories and their comments as the feed module reads them: numbered from 1 in
         the order they were posted, each with its comments in theirs; then the notices. The feed
         names people as the chat does: an actor is the negated user id, a recipient the chat
@@ -96,8 +181,9 @@ class Prosody:
         A story's key is its post id, its sub-kind and its actor, so that the same post has the
         same key whether it comes from here or from the stream of the web side."""
         stories = []
-        for row in db.execute("SELECT s.*, u.name AS actor_name FROM stories s "
-                              "JOIN users u ON u.uid = s.actor ORDER BY created_time, post_id"):
+        rows = db.execute("SELECT s.*, u.name AS actor_name FROM stories s "
+                          "JOIN users u ON u.uid = s.actor ORDER BY created_time, post_id")
+        for row in rows.fetchall():
             comments = [{"rid": 0, "fromid": c["fromid"], "text": c["text"], "time": c["time"]}
                         for c in db.execute("SELECT fromid, text, time FROM comments "
                                             "WHERE post_id = ? ORDER BY time, comment_id",
@@ -108,6 +194,7 @@ class Prosody:
                             "stype": row["stype"], "time": row["created_time"],
                             "resource": row["post_id"],
                             "title": row["message"] or row["name"] or "",
+                            "fields": _story_fields(db, row, base_url),
                             "comments": comments})
         rid = 0
         for story in stories:

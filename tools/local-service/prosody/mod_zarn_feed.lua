@@ -54,10 +54,24 @@ local function record(stanza)
 	file:close();
 end
 
+-- The elements of a story's kind (its "fields": a text each, or children) into the open tag.
+local function add_fields(item, fields)
+	for _, field in ipairs(fields or {}) do
+		if field.children then
+			item:tag(field.name);
+			add_fields(item, field.children);
+			item:up();
+		else
+			item:text_tag(field.name, field.text);
+		end
+	end
+end
+
 -- One story in the feed item format: header, template, the reply template and one "f" with
--- the author, the counts and, for a comment list, the comments (all of them, or those that
--- `wanted` holds by rid). The feed itself carries only the count: an item whose "f" holds
--- comments is taken by the client as a comment update of its story, not as the story.
+-- the author, the counts, what the story's kind shows and, for a comment list, the comments
+-- (all of them, or those that `wanted` holds by rid). The feed itself carries only the count:
+-- an item whose "f" holds comments is taken by the client as a comment update of its story,
+-- not as the story.
 local function story_element(story, with_comments, wanted)
 	local kind = type_names[story.type] or "story";
 	local item = st.stanza("xfeed", { xmlns = feed_ns })
@@ -76,6 +90,7 @@ local function story_element(story, with_comments, wanted)
 			:tag("from"):text_tag("fID", tostring(story.actor))
 				:text_tag("name", story.actor_name):up()
 			:text_tag("title", story.title);
+	add_fields(item, story.fields);
 	for _, comment in ipairs(with_comments and story.comments or {}) do
 		if not wanted or wanted[comment.rid] then item:tag("reply"):text_tag("rid", tostring(comment.rid))
 			:text_tag("ui", tostring(comment.fromid))

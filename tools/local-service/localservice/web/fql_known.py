@@ -72,7 +72,7 @@ def _post(ctx, row):
             "target_id": None if row["target"] == row["actor"] else row["target"],
             "created_time": row["created_time"], "updated_time": row["updated_time"],
             "message": row["message"] or "", "description": row["description"] or "",
-            "permalink": row["link"] or "", "type": {5: 46, 1: 80, 7: 247, 6: 66}.get(
+            "permalink": ctx.link(row["link"]), "type": {5: 46, 1: 80, 7: 247, 6: 66}.get(
                 row["type"], 46),
             "comments": {"count": count["n"], "can_post": True, "comment_list": []},
             "likes": {"count": likes["n"], "user_likes": False, "can_like": True},
@@ -81,7 +81,7 @@ def _post(ctx, row):
 
 def _attachment(ctx, row):
     """What a post shows: a blog entry's title and summary, a shared link, a photo."""
-    attachment = {"name": row["name"] or "", "href": row["link"] or "",
+    attachment = {"name": row["name"] or "", "href": ctx.link(row["link"]),
                   "description": row["description"] or ""}
     if row["type"] == 7 and row["object_id"]:
         photo = ctx.one("SELECT * FROM photos WHERE pid = ?", (row["object_id"],))
@@ -91,7 +91,7 @@ def _attachment(ctx, row):
             "photo": {"aid": photo["aid"] if photo else "", "pid": row["object_id"],
                       "owner": row["actor"]}}]
     elif row["type"] == 1 and row["link"]:
-        attachment["media"] = [{"type": "link", "href": row["link"], "src": ""}]
+        attachment["media"] = [{"type": "link", "href": ctx.link(row["link"]), "src": ""}]
     return attachment if any(attachment.values()) else {}
 
 
@@ -120,6 +120,16 @@ def _comments(ctx, viewer, match):
              "id": r["comment_id"], "username": ""}
             for r in ctx.query("SELECT * FROM comments WHERE post_id = ? ORDER BY time LIMIT ?",
                                (post_id, limit))]
+
+
+def _newer_comments(ctx, viewer, match):
+    """The comments of a post after a time, oldest first: what a story window asks for when
+    the realtime poll reports new ones."""
+    post_id, since = match.group(1), int(match.group(2))
+    return [{"post_id": r["post_id"], "fromid": r["fromid"], "time": r["time"], "text": r["text"],
+             "id": r["comment_id"], "username": ""}
+            for r in ctx.query("SELECT * FROM comments WHERE post_id = ? AND time > ? "
+                               "ORDER BY time", (post_id, since))]
 
 
 def _note(ctx, viewer, match):
@@ -172,6 +182,8 @@ KNOWN = [(_pattern(text), rows) for text, rows in [
     (_status_text("<"), _statuses("<")),
     ("SELECT post_id,fromid,time,text,id,username from comment where post_id = '{id}' limit {n}",
      _comments),
+    ("SELECT post_id,fromid,time,text,id,username from comment where post_id = '{id}' AND "
+     "time > {n}", _newer_comments),
     (f"SELECT {PAGE_COLUMNS} from page where page_id IN (SELECT fromid FROM #comments)", _none),
     ('SELECT uid, note_id, title, content_html, content, created_time, updated_time FROM note '
      'WHERE note_id="{n}"', _note),

@@ -7,6 +7,12 @@ from .. import images
 from .http import Response, json_response
 
 
+def photo_url(ctx, pid, size="normal"):
+    """The address of a photo's picture at `size` (images.PHOTO_SIZES)."""
+    suffix = "" if size == "normal" else "_" + size
+    return f"{ctx.base_url}photo/{pid}{suffix}.png"
+
+
 def graph_error(message, status=400, code=100, kind="GraphMethodException"):
     return json_response({"error": {"message": message, "type": kind, "code": code}}, status)
 
@@ -26,8 +32,8 @@ class Graph:
     def picture_url(self, uid):
         return f"{self.ctx.base_url}picture/{uid}.png"
 
-    def photo_url(self, pid):
-        return f"{self.ctx.base_url}photo/{pid}.png"
+    def photo_url(self, pid, size="normal"):
+        return photo_url(self.ctx, pid, size)
 
     def who(self, uid):
         row = self.ctx.one("SELECT uid, name FROM users WHERE uid = ?", (uid,))
@@ -48,9 +54,11 @@ class Graph:
                           "count": len(likes)},
                 "can_like": True,
                 "user_likes": any(like["uid"] == viewer for like in likes)}
-        for name in ("message", "name", "description", "link", "object_id"):
+        for name in ("message", "name", "description", "object_id"):
             if row[name]:
                 post[name] = row[name]
+        if row["link"]:
+            post["link"] = self.ctx.link(row["link"])
         if row["picture"]:
             post["picture"] = self.ctx.base_url + row["picture"]
         if row["type"] == 2 and row["object_id"]:
@@ -70,7 +78,7 @@ class Graph:
 
     def photo(self, row):
         return {"id": row["pid"], "album": {"id": row["aid"]}, "from": self.who(row["owner"]),
-                "name": row["caption"], "picture": self.photo_url(row["pid"]),
+                "name": row["caption"], "picture": self.photo_url(row["pid"], "small"),
                 "source": self.photo_url(row["pid"]), "width": row["width"],
                 "height": row["height"], "created_time": _iso(row["created"]),
                 "link": f"{self.ctx.base_url}photo.php?fbid={row['pid']}"}
@@ -85,6 +93,12 @@ class Graph:
 
 def _iso(seconds):
     return time.strftime("%Y-%m-%dT%H:%M:%S+0000", time.gmtime(seconds))
+
+
+def _method(request):
+    """The request's method, or the one its "method" query names: the client likes, unlikes
+    and comments with GET requests that carry "method=post" or "method=delete"."""
+    return (request.param("method") or request.method).upper()
 
 
 def _page(items, request):
@@ -163,7 +177,7 @@ def add_routes(router, ctx):
         return _page([g.post(row, viewer) for row in rows], request)
 
     def wall(request, viewer, uid):
-        if request.method == "POST":
+        if _method(request) == "POST":
             return publish(request, viewer, uid)
         rows = ctx.query("SELECT * FROM stories WHERE actor = ? OR target = ? "
                          "ORDER BY created_time DESC", (uid, uid))
@@ -191,7 +205,7 @@ def add_routes(router, ctx):
     def comments(request, viewer, post_id):
         if not ctx.one("SELECT 1 FROM stories WHERE post_id = ?", (post_id,)):
             return graph_error(f"Object with ID '{post_id}' does not exist.", 404)
-        if request.method == "POST":
+        if _method(request) == "POST":
             message = request.param("message")
             if not message:
                 return graph_error("Missing message", 400)
@@ -206,11 +220,12 @@ def add_routes(router, ctx):
     def likes(request, viewer, post_id):
         if not ctx.one("SELECT 1 FROM stories WHERE post_id = ?", (post_id,)):
             return graph_error(f"Object with ID '{post_id}' does not exist.", 404)
-        if request.method == "POST":
+        method = _method(request)
+        if method == "POST":
             ctx.execute("INSERT OR IGNORE INTO likes VALUES(?,?,?)",
                         (post_id, viewer, int(time.time())))
             return json_response(True)
-        if request.method == "DELETE":
+        if method == "DELETE":
             ctx.execute("DELETE FROM likes WHERE post_id = ? AND uid = ?", (post_id, viewer))
             return json_response(True)
         rows = ctx.query("SELECT uid FROM likes WHERE post_id = ?", (post_id,))
@@ -251,14 +266,19 @@ def add_routes(router, ctx):
         return Response(200, images.avatar(str(uid)), "image/png")
 
     def photo_image(request, match):
-        if not ctx.one("SELECT 1 FROM photos WHERE pid = ?", (match.group(1),)):
+        size = (match.group(2) or "_normal")[1:]
+        row = ctx.one("SELECT * FROM photos WHERE pid = ?", (match.group(1),))
+        if not row or (size == "big" and not row["big"]):
             return Response(404, b"not found\n")
-        return Response(200, images.photo(match.group(1)), "image/png")
+        path = images.photo_file(ctx.picture_folder, row["pid"], size, row["shape"],
+                                 row["number"])
+        with open(path, "rb") as picture:
+            return Response(200, picture.read(), "image/png")
 
     ident = r"/(me|[0-9A-Za-z_]+)"
     router.add("GET", r"/picture/([0-9]+)\.png", picture)
     router.add("GET", r"/(me|[0-9]+)/picture", user_picture)
-    router.add("GET", r"/photo/([0-9]+)\.png", photo_image)
+    router.add("GET", r"/photo/([0-9]+)(_small|_big)?\.png", photo_image)
     router.add("GET POST", ident, authed(node))
     router.add("GET", ident + "/friends", authed(friends))
     router.add("POST", ident + r"/friends/([0-9]+)", authed(friend_request))

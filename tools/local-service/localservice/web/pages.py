@@ -84,7 +84,33 @@ h1 {{ font-size: 14px; margin: 4px 2px 10px }}
 <img src="/picture/{row['uid']}.png" alt="" style="width:96px"><h1>{e(row['name'])}</h1>
 <p>{e(row['signature'])}</p></body></html>""")
 
+    def simple_page(title, body):
+        e = html.escape
+        return html_response(f"""<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>{e(title)}</title></head><body style="font-family: sans-serif"><h1>{e(title)}</h1>
+{body}</body></html>""")
+
+    def send_gift(request, _):
+        """The gift page of the actor menu: whom the gift is for ("fid")."""
+        row = ctx.one("SELECT name FROM users WHERE CAST(uid AS TEXT) = ?",
+                      (request.param("fid").lstrip("-"),))
+        name = row["name"] if row else "a friend"
+        return simple_page(f"Send a gift to {name}", '<ul class="gifts"><li>Flowers</li>'
+                           '<li>Cake</li><li>一杯咖啡</li></ul>')
+
+    def application(request, match):
+        for key, name, text in APPS:
+            if key == match.group(1):
+                return simple_page(name, f"<p>{html.escape(text)}</p>")
+        return html_response("<h1>Page not found</h1>", 404)
+
+    def video(request, match):
+        return simple_page("Video", f'<img src="/photo/{match.group(1)}.png" alt="">')
+
     router.add("GET", r"/ajax/hovercard/user\.php", hovercard)
+    router.add("GET", r"/send\.do", send_gift)
+    router.add("GET", r"/apps/(photos|events|notes|games)", application)
+    router.add("GET", r"/video/([0-9]+)", video)
     router.add("GET", r"/apps/list", applications)
     router.add("GET", r"/apps/recommend", recommended_applications)
     router.add("GET", r"/myrelationperson\.do", friend_suggestions)

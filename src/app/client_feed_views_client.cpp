@@ -1,0 +1,50 @@
+#include "app/client_feed_views_client.h"
+
+#include "app/client.h"
+#include "appdata/translation_catalogue.h"
+#include "social/fb_user_config_info.h"
+#include "social/feed.h"
+
+namespace jwtalk {
+
+namespace {
+
+constexpr int kStatusStype = 502;
+
+}  // namespace
+
+contacts::ContactsClient& ClientFeedViewsClient::GetContactsClient() {
+  return client_.GetContactsClient();
+}
+
+jwbase::SecretString ClientFeedViewsClient::GetAccessToken() const {
+  return jwbase::SecretString(kerv::FBUserConfigInfo::Instance().GetAccessToken());
+}
+
+int ClientFeedViewsClient::OpenTalkToLink(const std::vector<std::string>& parts) {
+  return client_.OpenTalkToLink(parts);
+}
+
+// A status is forwarded with the name of the person who wrote it.
+std::string ClientFeedViewsClient::MakeRepostText(const Feed& feed) {
+  if (feed.stype != kStatusStype) {
+    return {};
+  }
+  return appdata::Translate("Transfer from") + feed.actorname;
+}
+
+std::shared_ptr<jwapi::RestClient> ClientFeedViewsClient::GetRestClient() {
+  return client_.rest_client();
+}
+
+jwbase::ThreadPool& ClientFeedViewsClient::GetThreadPool() { return client_.small_pool(); }
+
+jwbase::CachedHeadDownloader& ClientFeedViewsClient::GetHeadDownloader(int size) {
+  return client_.GetHeadDownloader(size);
+}
+
+std::string ClientFeedViewsClient::MakeTicketRedirectUrl(const std::string& url) {
+  return client_.MakeTicketRedirectUrl(url);
+}
+
+}  // namespace jwtalk
