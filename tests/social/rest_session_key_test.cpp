@@ -53,13 +53,7 @@ class RestOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
     net::SSLAdapter::SetExtraCaFile(service_->ca_cert().string());
 
     rest_ = std::make_unique<jwapi::RestClient>();
-    const jwbase::ServiceSettings service = jwbase::GetServiceSettings();
-    rest_->SetEndpoints({.login_url = service.rest_login,
-                         .rest_url = service.rest_api,
-                         .graph_url = service.graph_api.substr(0, service.graph_api.size() - 1)});
-    rest_->SetVersion(service.rest_version);
-    rest_->SetApiKey(jwbase::SecretString(service.rest_api_key));
-    rest_->SetRestSecret(service.rest_secret);
+    rest_->ApplyServiceSettings(jwbase::GetServiceSettings());
   }
   void TearDown() override {
     pump_.reset();

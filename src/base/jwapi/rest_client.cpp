@@ -8,6 +8,7 @@
 #include "base/jwapi/share_publish.h"
 #include "base/jwapi/url_codec.h"
 #include "base/perf_monitor.h"
+#include "base/service_settings.h"
 #include "base/thread_mailbox.h"  // after sigslot users: Qt's keywords
 #include "base/tick_clock.h"
 #include "config/config_impl.h"
@@ -43,6 +44,16 @@ void DeleteOnOwnThread(jwbase::ThreadMailbox* mailbox) {
 bool FindRestErrorCode(const net::XmlElement& reply, int32_t& code) {
   const net::XmlElement* element = FindXmlElementDeep(reply, "error_code");
   return element != nullptr && ParseXmlBodyInt32(*element, code);
+}
+
+// True when `url` is set; otherwise says in the log that the call goes nowhere.
+bool HasAddress(const std::string& url, const char* what) {
+  if (url.empty()) {
+    net::LogLine(net::LogSeverity::kWarning)
+        << "restclient: no " << what << " address configured, nothing sent";
+    return false;
+  }
+  return true;
 }
 
 void LogRequestError(const std::string& reply) {
@@ -142,6 +153,9 @@ void RestClient::PostToUi(std::function<void()> call) const { ui_->Post(std::mov
 
 std::unique_ptr<net::XmlElement> RestClient::Call(const RestParams& params) {
   Snapshot state = Take();
+  if (!HasAddress(state.endpoints.rest_url, "REST")) {
+    return nullptr;
+  }
   if (state.session_key.empty()) {
     net::LogLine(net::LogSeverity::kInfo) << "restclient: no sessionkey!";
     const RestResult login = state.oauth ? LoginOAuth() : Login();
@@ -219,6 +233,9 @@ std::unique_ptr<net::XmlElement> RestClient::Call(const RestParams& params) {
 
 std::unique_ptr<net::XmlElement> RestClient::Request(const RestParams& params) {
   const Snapshot state = Take();
+  if (!HasAddress(state.endpoints.rest_url, "REST")) {
+    return nullptr;
+  }
   const std::string body = SignedBody(params, state, std::to_string(ticks_()), /*with_key=*/false);
   CountRest("stat.rest-req");
   const uint32_t start = ticks_();
@@ -253,8 +270,7 @@ int RestClient::CallMethod(TicketReply& reply, const std::string& uid, const std
 }
 
 int RestClient::SharePublish(SharePublishResponse& out, int32_t type, int64_t object_id,
-                             int64_t owner_id, const std::string& url,
-                             const std::string& comment) {
+                             int64_t owner_id, const std::string& url, const std::string& comment) {
   // The owner id goes out in 64 bits: user ids of the service pass 2^31 - 1.
   const std::unique_ptr<net::XmlElement> tree = Call({{"method", "share.publish"},
                                                       {"type", std::to_string(type)},
@@ -290,6 +306,9 @@ RestClient::RestResult RestClient::Login() {
   if (state.user.empty()) {
     return LoginByTicket();
   }
+  if (!HasAddress(state.endpoints.login_url, "log-in")) {
+    return RestResult{1, 0, "no log-in address"};
+  }
   const RestParams params = {{"api_key", state.api_key},
                              {"v", state.version},
                              {"user", state.user},
@@ -322,6 +341,9 @@ RestClient::RestResult RestClient::Login() {
 
 RestClient::RestResult RestClient::LoginOAuth() {
   const Snapshot state = Take();
+  if (!HasAddress(state.endpoints.graph_url, "OAuth")) {
+    return RestResult{1, 0, "no OAuth address"};
+  }
   RestParams params = {{"grant_type", "password"},
                        {"username", state.user},
                        {"password", state.password},
@@ -439,6 +461,18 @@ void RestClient::Reset() {
 void RestClient::SetEndpoints(Endpoints endpoints) {
   const std::lock_guard guard(lock_);
   endpoints_ = std::move(endpoints);
+}
+
+void RestClient::ApplyServiceSettings(const jwbase::ServiceSettings& settings) {
+  std::string graph = settings.graph_api;
+  while (!graph.empty() && graph.back() == '/') {
+    graph.pop_back();
+  }
+  const std::lock_guard guard(lock_);
+  endpoints_ = Endpoints{settings.rest_login, settings.rest_api, std::move(graph)};
+  version_ = settings.rest_version;
+  api_key_ = jwbase::SecretString(settings.rest_api_key);
+  secret_ = settings.rest_secret;
 }
 
 void RestClient::SetVersion(const std::string& version) {

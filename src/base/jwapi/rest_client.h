@@ -14,7 +14,8 @@ class XmlElement;
 }
 namespace jwbase {
 class ThreadMailbox;
-}
+struct ServiceSettings;
+}  // namespace jwbase
 
 namespace jwapi {
 
@@ -63,11 +64,12 @@ class RestClient {
   using PostFunction = std::function<std::string(const std::string& url, const std::string& body)>;
   using TickSource = std::function<uint32_t()>;
 
-  // The endpoints; https by default, set from the service settings at every log-in.
+  // The endpoints, from the service settings at every log-in (ApplyServiceSettings). The client
+  // holds no address of its own: while one is empty, nothing is sent to it.
   struct Endpoints {
-    std::string login_url = "https://api.social.example/CL.do";
-    std::string rest_url = "https://api.social.example/restserver.do";
-    std::string graph_url = "https://graph.social.example";  // OAuth token and key exchange
+    std::string login_url;
+    std::string rest_url;
+    std::string graph_url;  // OAuth token and key exchange; no "/" at the end
   };
 
   // UI thread. `ticks` gives the millisecond tick (the steady clock when empty).
@@ -101,6 +103,8 @@ class RestClient {
   void Reset();
 
   void SetEndpoints(Endpoints endpoints);
+  // The endpoints, the version, the API key and the secret of the one settings record.
+  void ApplyServiceSettings(const jwbase::ServiceSettings& settings);
   void SetVersion(const std::string& version);
   void SetApiKey(const jwbase::SecretString& api_key);
   void SetRestSecret(const jwbase::SecretString& secret);

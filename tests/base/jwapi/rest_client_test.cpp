@@ -1,9 +1,9 @@
 #include "base/jwapi/rest_client.h"
 
-#include "base/jwapi/share_publish.h"
-
 #include "base/hex_digest.h"
 #include "base/http_req.h"
+#include "base/jwapi/share_publish.h"
+#include "base/service_settings.h"
 #include "config/config_impl.h"
 #include "config/stat_config.h"
 #include "net/logging.h"
@@ -547,6 +547,35 @@ TEST_F(RestClientTest, SharePublishWithoutAReplyLeavesTheRecordAsItWas) {
   EXPECT_EQ(out.error_code, 5);
   EXPECT_EQ(out.error_msg, "before");
   EXPECT_EQ(out.share, 7);
+}
+
+TEST_F(RestClientTest, WithoutConfiguredAddressesNothingIsSent) {
+  client_.SetEndpoints({});
+  client_.SetSessionKey(SecretString("SK"));
+  client_.SetUserToken("alice", SecretString("pw"));
+  EXPECT_EQ(client_.Call({{"method", "m"}}), nullptr);
+  EXPECT_EQ(client_.Login().code, 1);
+  client_.SetUseOAuth(true);
+  EXPECT_EQ(client_.LoginOAuth().code, 1);
+  EXPECT_TRUE(server_.requests().empty());
+
+  // The settings record gives them, the graph address without its last "/".
+  jwbase::ServiceSettings settings;
+  settings.rest_login = server_.Url("/CL.do");
+  settings.rest_api = server_.Url("/restserver.do");
+  settings.graph_api = server_.Url("/g/");
+  settings.rest_api_key = kApiKey;
+  settings.rest_secret = SecretString(kSecret);
+  client_.ApplyServiceSettings(settings);
+  server_.Serve("/restserver.do", {.body = kOk});
+  EXPECT_NE(client_.Call({{"method", "m"}}), nullptr);
+  const RestParams form = Form(server_.LastRequest("/restserver.do")->body);
+  EXPECT_EQ(form.at("api_key"), kApiKey);
+  EXPECT_EQ(form.at("v"), "1.0");
+  EXPECT_TRUE(SignedCorrectly(form));
+  server_.Serve("/g/oauth/token", {.body = R"({"error":"refused"})"});
+  EXPECT_EQ(client_.LoginOAuth().code, 4);
+  EXPECT_TRUE(server_.LastRequest("/g/oauth/token").has_value());
 }
 
 }  // namespace
