@@ -6,6 +6,7 @@
 #include "base/jwapi/rest_xml.h"
 #include "base/jwapi/secret_redaction.h"
 #include "base/jwapi/share_publish.h"
+#include "base/jwapi/status_set.h"
 #include "base/jwapi/url_codec.h"
 #include "base/perf_monitor.h"
 #include "base/service_settings.h"
@@ -282,6 +283,27 @@ int RestClient::SharePublish(SharePublishResponse& out, int32_t type, int64_t ob
     return -1;
   }
   return ReadSharePublishReply(*tree, out) ? 0 : -2;
+}
+
+int RestClient::SetStatus(StatusResponse& out, const std::string& text, int64_t forward_id,
+                          int64_t forward_owner) {
+  RestParams params = {{"method", "status.set"}, {"status", text}};
+  if (forward_id != 0) {
+    params["forward_id"] = std::to_string(forward_id);
+  }
+  if (forward_owner != 0) {
+    params["forward_owner"] = std::to_string(forward_owner);
+  }
+  const std::unique_ptr<net::XmlElement> tree = Call(params);
+  if (tree == nullptr) {
+    return -1;
+  }
+  bool read = tree->Name().LocalPart() == "error_response" && ParseStatusSetReply(*tree, out);
+  if (!read) {
+    const net::XmlElement* response = FindXmlElementDeep(*tree, "response");
+    read = response != nullptr && ParseStatusSetReply(*response, out);
+  }
+  return read ? 0 : -2;
 }
 
 RestClient::RestResult RestClient::LoginByTicket() {

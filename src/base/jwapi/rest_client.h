@@ -20,6 +20,7 @@ struct ServiceSettings;
 namespace jwapi {
 
 struct SharePublishResponse;
+struct StatusResponse;
 
 // What a log-in reply holds; absent numbers are 0.
 struct LoginReply {
@@ -89,6 +90,12 @@ class RestClient {
   // reply (`out` untouched), 0 when the reply was read into `out`, -2 when it held nothing.
   int SharePublish(SharePublishResponse& out, int32_t type, int64_t object_id, int64_t owner_id,
                    const std::string& url, const std::string& comment);
+  // Publishes `text` as the user's status, as a forward of another user's status when the id
+  // or the owner is not 0 (each goes out only when it is not 0): -1 without a reply (`out`
+  // untouched), 0 when an error or the status value was read into `out`, -2 when nothing was.
+  // Blocks for the whole exchange: never on the UI thread.
+  int SetStatus(StatusResponse& out, const std::string& text, int64_t forward_id,
+                int64_t forward_owner);
   RestResult Login();
   RestResult LoginByTicket();
   RestResult LoginOAuth();
