@@ -10,6 +10,7 @@
 #include "social/fb_user_config_info.h"
 #include "social/feed_data.h"
 #include "social/feed_list_conditions.h"
+#include "social/feed_realtime_update.h"
 #include "social/feed_rows.h"
 #include "social/graph_posts.h"
 #include "storage/data_manager.h"
@@ -89,6 +90,7 @@ bool FeedSession::Start() {
   (void)LoadBlockedBuddies();
   LoadFocusList();
   SetTimer(-kRefreshPeriodMs, [this] { OnRefreshTimer(); }, kRefreshTimer);
+  ResetLastNotificationTime();
   CreateNotificationWnd();
   return true;
 }
@@ -383,6 +385,11 @@ void FeedSession::OnForwardToBuddy(int64_t uid, const std::string& name) {
     SignalForwardToBuddy(uid, name);
     forwarding = false;
   }
+}
+
+std::unique_ptr<FeedRealtimeUpdate> FeedSessionHost::CreateRealtimeUpdate(
+    FeedSession& /*session*/) {
+  return nullptr;
 }
 
 bool ShareFeedLink(const Feed& feed, const std::string& comment) {

@@ -47,14 +47,17 @@ class RestOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
   void SetUp() override {
     ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
     EnsureQtApp();
+    // Taken before the service settings change: the first read makes the names from them.
+    saved_names_ = jwtalk::XmppServiceSettings{jwtalk::ServiceNamespacePrefix(),
+                                               jwtalk::GroupChatDomain()};
     settings_ = std::make_unique<ScopedLocalServiceSettings>(*service_);
-    saved_names_ =
-        jwtalk::XmppServiceSettings{jwtalk::ServiceNamespacePrefix(), jwtalk::GroupChatDomain()};
     jwtalk::SetXmppServiceSettings(jwtalk::XmppServiceSettings());
     net::SSLAdapter::SetExtraCaFile(service_->ca_cert().string());
 
     rest_ = std::make_unique<jwapi::RestClient>();
     rest_->ApplyServiceSettings(jwbase::GetServiceSettings());
+    // The service serves the whole suite; each test counts only its own requests.
+    WebRequestLog(*service_).Clear();
   }
   void TearDown() override {
     pump_.reset();
