@@ -1,7 +1,7 @@
-// The signed-on Client's web side against the local service_. A status goes to the configured
+// The signed-on Client's web side against the local service. A status goes to the configured
 // REST address, signed with the configured key and secret and with the session key the chat
 // connection brought; the service accepts it and keeps it, and its request log keeps none of
-// the secrets.
+// the secrets. Only the service's own pages go through the session ticket.
 #include "app/client.h"
 #include "app_test_support.h"
 #include "appdata/translation_catalogue.h"
@@ -102,6 +102,34 @@ TEST_F(SignedOnClient, AStatusReachesTheConfiguredServiceSignedWithTheChatKey) {
   for (const std::string& secret :
        {service_.Setting("rest_secret"), std::string(LocalService::kDemoPassword)}) {
     EXPECT_EQ(logged.find(secret), std::string::npos) << "a secret in the request log";
+  }
+}
+
+TEST_F(SignedOnClient, OnlyTheServicesOwnPagesGoThroughTheSessionTicket) {
+  const std::string site = service_.Setting("web_root");  // the cookie domain's pages
+  const std::string redirect = service_.Setting("gadget_host") + "/redirects?";
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return client_->MakeTicketRedirectUrl(site) != site; }, 30s))
+      << "no session ticket from the chat connection";
+  const struct {
+    std::string address;
+    bool ticketed;
+  } cases[] = {
+      {site + "100001", true},
+      {service_.Setting("gadget_host") + "/notepad/notepad.html", true},
+      {"https://example.org/status?id=1", false},
+      {"http://www.example.org/", false},
+      {"https://127.0.0.1.example.org/", false},  // the domain only as a prefix
+      {"https://evil127.0.0.1/", false},          // nor as the end of a longer name
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    const std::string opened = client_->MakeTicketRedirectUrl(c.address);
+    if (c.ticketed) {
+      EXPECT_EQ(opened.rfind(redirect, 0), 0U) << opened;
+    } else {
+      EXPECT_EQ(opened, c.address);
+    }
   }
 }
 
