@@ -554,13 +554,14 @@ TEST_F(RestClientTest, SetStatusSendsTheForwardFieldsOnlyWhenTheyAreNotZero) {
   struct Case {
     int64_t forward_id;
     int64_t forward_owner;
-    const char* id_text;     // null: not sent
-    const char* owner_text;  // null: not sent
+    const char* id_text;  // kNotSent: not sent
+    const char* owner_text;
   };
+  constexpr const char* kNotSent = "(not sent)";
   const Case cases[] = {
-      {0, 0, nullptr, nullptr},
-      {42, 0, "42", nullptr},
-      {0, 7, nullptr, "7"},
+      {0, 0, kNotSent, kNotSent},
+      {42, 0, "42", kNotSent},
+      {0, 7, kNotSent, "7"},
       {-9000000000LL, 3000000000LL, "-9000000000", "3000000000"},
   };
   client_.SetSessionKey(SecretString("SK"));
@@ -573,10 +574,12 @@ TEST_F(RestClientTest, SetStatusSendsTheForwardFieldsOnlyWhenTheyAreNotZero) {
     const RestParams form = Form(server_.LastRequest("/restserver.do")->body);
     EXPECT_EQ(form.at("method"), "status.set");
     EXPECT_EQ(form.at("status"), "héllo & more +50%");  // exactly as given
-    EXPECT_EQ(form.count("forward_id") != 0, c.id_text != nullptr);
-    EXPECT_EQ(form.count("forward_owner") != 0, c.owner_text != nullptr);
-    if (c.id_text != nullptr) EXPECT_EQ(form.at("forward_id"), c.id_text);
-    if (c.owner_text != nullptr) EXPECT_EQ(form.at("forward_owner"), c.owner_text);
+    const auto sent = [&form, kNotSent](const char* name) {
+      const auto found = form.find(name);
+      return found == form.end() ? std::string(kNotSent) : found->second;
+    };
+    EXPECT_EQ(sent("forward_id"), c.id_text);
+    EXPECT_EQ(sent("forward_owner"), c.owner_text);
     EXPECT_TRUE(SignedCorrectly(form));
   }
 }
