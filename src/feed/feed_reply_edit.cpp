@@ -8,6 +8,7 @@
 #include "feed/feed_views_client.h"
 #include "notify/face_select_with_reply_sig.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QString>
 
@@ -37,7 +38,11 @@ FeedReplyEdit::FeedReplyEdit(QWidget* parent) : ChatEdit(parent) {
   enterBreaksLine = false;
 }
 
-FeedReplyEdit::~FeedReplyEdit() = default;
+FeedReplyEdit::~FeedReplyEdit() {
+  if (faceSelect != nullptr) {
+    faceSelect->removeEventFilter(this);
+  }
+}
 
 void FeedReplyEdit::SetClient(FeedViewsClient* c) {
   client = c;
@@ -113,12 +118,32 @@ FaceSelectWithReplySig* FeedReplyEdit::GetFaceSelect() {
       if (WhenEditSignature) WhenEditSignature();
     };
     faceSelect->SetAnchor(this, /*align_left=*/true);
+    faceSelect->installEventFilter(this);
     ReloadSignature();
   }
   return faceSelect.get();
 }
 
-void FeedReplyEdit::CloseFaceSelect() { faceSelect.reset(); }
+void FeedReplyEdit::CloseFaceSelect() {
+  if (faceSelect == nullptr) {
+    return;
+  }
+  FaceSelectWithReplySig* closing = faceSelect.release();
+  closing->removeEventFilter(this);
+  closing->hide();
+  closing->deleteLater();
+}
+
+bool FeedReplyEdit::IsFaceSelectActive() const {
+  return faceSelect != nullptr && QApplication::activeWindow() == faceSelect.get();
+}
+
+bool FeedReplyEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == faceSelect.get() && event->type() == QEvent::WindowDeactivate && !hasFocus()) {
+    CloseFaceSelect();
+  }
+  return ChatEdit::eventFilter(watched, event);
+}
 
 void FeedReplyEdit::ReloadSignature() {
   if (faceSelect == nullptr || client == nullptr) {
