@@ -1,6 +1,7 @@
 #include "app/client_feed_host.h"
 
 #include "app/client.h"
+#include "feed/feed_story_window_manager.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
 
@@ -32,6 +33,12 @@ void ClientFeedHost::ShowMainWindow(int /*page*/) {
 
 void ClientFeedHost::OpenWebPage(const std::string& url) { client_.OpenWebPage(url); }
 
+std::unique_ptr<FeedWndManager> ClientFeedHost::CreateFeedWndManager(FeedSession& session) {
+  auto manager = std::make_unique<FeedStoryWindowManager>(&session);
+  feed_windows_ = manager.get();
+  return manager;
+}
+
 std::unique_ptr<ReminderWindow> ClientFeedHost::CreateReminderWnd(
     FeedSession& /*session*/, std::unique_ptr<Reminder> reminder) {
   return std::make_unique<ReminderWnd>(*this, std::move(reminder));
@@ -42,8 +49,8 @@ std::string ClientFeedHost::MakeTicketRedirectUrl(const std::string& url) {
 }
 
 std::string ClientFeedHost::GetSelfDisplayName() {
-  const Buddy* self = client_.GetDataManager() != nullptr ? client_.GetDataManager()->GetSelf()
-                                                          : nullptr;
+  const Buddy* self =
+      client_.GetDataManager() != nullptr ? client_.GetDataManager()->GetSelf() : nullptr;
   return self != nullptr ? self->GetDisplayName() : std::string();
 }
 

@@ -55,6 +55,8 @@ class FeedSession : public sigslot::has_slots<> {
   // Connects the sources, asks for the first news page, loads the lists, arms the 60 s refresh
   // and opens the notification centre. Always true.
   bool Start();
+  // The poller of comment counts and notifications; null where the host makes none.
+  [[nodiscard]] FeedRealtimeUpdate* GetRealtimeUpdate() const { return realtimeUpdate.get(); }
   // The feed service's answers of one feed request (the Client makes the request).
   void ConnectFeedStream(FeedStream& stream);
 
@@ -268,7 +270,16 @@ class FeedSession : public sigslot::has_slots<> {
   bool forwarding = false;  // OnForwardToBuddy is re-emitting its signal
 };
 
-// Shares the item's link on the user's wall with a comment; false when the service refused.
-bool ShareFeedLink(const Feed& feed, const std::string& comment);
+// A share of a story's link on the user's wall, read on the UI thread (the signed-in user and
+// the token), to be sent from any thread.
+struct LinkShareRequest {
+  std::string uid;
+  std::string token;
+  std::string link;
+  std::string comment;
+};
+[[nodiscard]] LinkShareRequest MakeLinkShareRequest(const Feed& feed, const std::string& comment);
+// Sends the share and waits for the answer; false when the service refused it.
+bool ShareFeedLink(const LinkShareRequest& request);
 
 }  // namespace jwtalk

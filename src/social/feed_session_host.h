@@ -78,7 +78,12 @@ class FeedRealtimeUpdate {
   virtual ~FeedRealtimeUpdate() = default;
   virtual void Start() = 0;
   virtual void Stop() = 0;
+  // A feed window shows `feed`: its comments are polled until Unwatch.
+  virtual void Watch(const Feed& /*feed*/) {}
+  virtual void Unwatch(std::string /*biz*/) {}
   sigslot::signal2<const std::string&, int> SignalCommentCount;  // biz, count
+  // A watched story has comments newer than the time (seconds since 1970).
+  sigslot::signal2<const std::string&, int> SignalNewComments;
   sigslot::signal0<> SignalNotificationSuppressed;
 };
 
@@ -126,8 +131,8 @@ class FeedSessionHost {
     return nullptr;
   }
   // Takes the reminder over; a null answer drops it.
-  virtual std::unique_ptr<ReminderWindow> CreateReminderWnd(FeedSession& /*session*/,
-                                                            std::unique_ptr<Reminder> /*reminder*/) {
+  virtual std::unique_ptr<ReminderWindow> CreateReminderWnd(
+      FeedSession& /*session*/, std::unique_ptr<Reminder> /*reminder*/) {
     return nullptr;
   }
   virtual std::unique_ptr<FeedRealtimeUpdate> CreateRealtimeUpdate(FeedSession& /*session*/) {

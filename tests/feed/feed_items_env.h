@@ -10,6 +10,7 @@
 #include "base/thread_pool.h"
 #include "contacts/contacts_client.h"
 #include "ctrls/async_head.h"
+#include "feed/feed_share_window.h"
 #include "feed/feed_views_client.h"
 #include "feed_session_env.h"
 #include "feed_test_env.h"
@@ -77,6 +78,7 @@ class TestViews final : public jwtalk::FeedViewsClient, public jwtalk::HeadCtrlC
   std::string MakeRepostText(const jwtalk::Feed&) override { return " (repost)"; }
   std::shared_ptr<jwapi::RestClient> GetRestClient() override { return nullptr; }
   jwbase::ThreadPool& GetThreadPool() override { return pool; }
+  jwtalk::FeedShareWindows* ShareWindows() override { return &share_windows; }
 
   // HeadCtrlClient
   jwbase::CachedHeadDownloader& GetHeadDownloader(int size) override;
@@ -85,6 +87,7 @@ class TestViews final : public jwtalk::FeedViewsClient, public jwtalk::HeadCtrlC
   TestContacts contacts;
   std::string token = "tok&en";
   jwbase::ThreadPool pool;
+  jwtalk::FeedShareWindows share_windows;  // after the pool: its dialogs go first
   std::vector<std::vector<std::string>> talk_links;
   // Shortcuts into the contacts' records.
   std::vector<std::string>& pages = contacts.pages;
