@@ -49,8 +49,8 @@ std::string ClientFeedHost::MakeTicketRedirectUrl(const std::string& url) {
 }
 
 std::string ClientFeedHost::GetSelfDisplayName() {
-  const Buddy* self =
-      client_.GetDataManager() != nullptr ? client_.GetDataManager()->GetSelf() : nullptr;
+  const Buddy* self = client_.GetDataManager() != nullptr ? client_.GetDataManager()->GetSelf()
+                                                          : nullptr;
   return self != nullptr ? self->GetDisplayName() : std::string();
 }
 

@@ -114,6 +114,10 @@ void FeedReplyEditPanel::Submit() {
   edit_.update();
 }
 
+void FeedShareReplyPanel::Submit() {
+  if (WhenText) WhenText(edit().GetCommentText());
+}
+
 void FeedReplyEditPanel::ToggleFaceSelect(bool manual) {
   if (edit_.face_select() != nullptr) {
     if (manual) jwbase::AppConfig().SetValue(kFaceSelectManualKey, 1);

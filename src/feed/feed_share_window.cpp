@@ -4,12 +4,14 @@
 #include "appdata/translation_catalogue.h"
 #include "base/application_mailbox.h"
 #include "base/thread_pool.h"
+#include "contacts/contacts_client.h"
 #include "feed/feed_views_client.h"
 #include "feed/story_window_keys.h"
 #include "feed/work_area.h"
 #include "skin/bind/skin_items.h"
 #include "social/feed_session.h"
 #include "social/qtf_escape.h"
+#include "storage/jid_convert.h"
 #include "ui/ctrl_pos.h"
 #include "ui/utf16.h"
 
@@ -173,7 +175,9 @@ void FeedShareWindow::Share(const std::string& comment) {
     return;
   }
   const std::string cut = ui::WideToUtf8(ui::Utf16Left(ui::Utf8ToWide(comment), kMaxCommentLength));
-  const LinkShareRequest request = MakeLinkShareRequest(story_, cut);
+  const int64_t user = JidTextToUid(views->GetContactsClient().GetOwnJid());
+  const LinkShareRequest request{std::to_string(user < 0 ? -user : user),
+                                 views->GetAccessToken().Reveal(), story_.link, cut};
   QPointer<FeedShareWindow> self(this);
   // The request blocks until the service answers: it runs on the pool, and its answer is
   // dropped when the dialog went meanwhile.

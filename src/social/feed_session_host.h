@@ -131,8 +131,8 @@ class FeedSessionHost {
     return nullptr;
   }
   // Takes the reminder over; a null answer drops it.
-  virtual std::unique_ptr<ReminderWindow> CreateReminderWnd(
-      FeedSession& /*session*/, std::unique_ptr<Reminder> /*reminder*/) {
+  virtual std::unique_ptr<ReminderWindow> CreateReminderWnd(FeedSession& /*session*/,
+                                                            std::unique_ptr<Reminder> /*reminder*/) {
     return nullptr;
   }
   virtual std::unique_ptr<FeedRealtimeUpdate> CreateRealtimeUpdate(FeedSession& /*session*/) {

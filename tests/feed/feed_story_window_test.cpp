@@ -140,6 +140,15 @@ TEST_F(StoryWindowTest, OneWindowPerStoryThatReopensWhereItStood) {
   EXPECT_EQ(manager->OpenFeedWindow(story), window) << "an open story is only brought up";
   EXPECT_EQ(session->FindFeedWindow(story.biz), true);
 
+  // The window's share button centres the story's one dialog over the story list.
+  window->story_ctrl().OpenShareWindow();
+  window->story_ctrl().OpenShareWindow();
+  ASSERT_EQ(views->share_windows.size(), 1U);
+  const QRect list(window->story_list().mapToGlobal(QPoint(0, 0)), window->story_list().size());
+  EXPECT_LE(
+      (views->share_windows.Find(story.biz)->geometry().center() - list.center()).manhattanLength(),
+      kFrameSlack * 2);
+
   window->setGeometry(QRect(QPoint(300, window->y()), window->size()));
   const QRect stood = window->geometry();
   window->WhenClose();

@@ -1,0 +1,223 @@
+// Share dialogs: the quote of each kind of shared object, one dialog per story, the share of the
+// link with its comment at the local service (cut at 300 units), the count that goes up, a
+// refused share that keeps the dialog, the cascade and the closing keys.
+#include "feed/feed_share_window.h"
+
+#include "appdata/translation_catalogue.h"
+#include "base/application_mailbox.h"
+#include "config/config_impl.h"
+#include "feed/feed_ctrl.h"
+#include "feed/feed_reply_edit_panel.h"
+#include "feed/work_area.h"
+#include "feed_items_env.h"
+#include "feed_test_env.h"
+#include "local_service_web.h"
+#include "storage/jid_convert.h"
+#include "support/local_service.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace feed_items_test {
+namespace {
+
+using namespace std::chrono_literals;
+using jwtalk::Feed;
+
+void Settle() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+TEST(ShareQuote, QuotesTheSharedObjectByItsKind) {
+  feed_test::LanguageScope english(appdata::kLangEnUs);
+  Feed story;
+  story.title = "Trip [2] `best`";
+  story.link = "https://example.org/a";
+  story.singer = "Amy";
+  story.actorname = "Ann";
+  story.ownername = "Bob";
+  const std::string t = "Trip `[2`] ``best``";
+  const std::pair<int, std::string> kCases[] = {
+      {101, "[a20+75 Friends Name " + t + "]"},
+      {102, "[a20+75 " + t + "]&[@(128)+75 from:Ann]"},
+      {103, "[a20+75 Album that belongs:" + t + "]&[@(128)+75 from:Ann]"},
+      {104, "[a20+75 Album that belongs:" + t + "]&[@(128)+75 from:Ann]"},
+      {106, "[a20+75 Theme:" + t + "]"},
+      {107, "[a20+75 " + t + "]&[@(128)+75 https`://example.org/a]"},
+      {110, "[a20+75 " + t + "]&[@(128)+75 https`://example.org/a]"},
+      {111, "[a20+75 Music name " + t + "]&[@(128)+75 Amy]"},
+      {601, "[a20+75 " + t + "]&[@(128)+75 from:Bob]"},
+      {701, "[a20+75 Album that belongs:" + t + "]&[@(128)+75 from:Bob]"},
+      {709, "[a20+75 Album that belongs:" + t + "]&[@(128)+75 from:Bob]"},
+      {502, ""}};
+  for (const auto& [stype, quote] : kCases) {
+    story.stype = stype;
+    EXPECT_EQ(jwtalk::MakeShareQuoteQtf(story), quote) << stype;
+  }
+}
+
+// Share dialogs of a session whose views share at the local service's web half.
+class ShareOnTheWeb : public FeedItemsTest {
+ protected:
+  static void SetUpTestSuite() {
+    FeedItemsTest::SetUpTestSuite();
+    web_dir_ = new testing_support::TempDir();
+    web_ = new testing_support::LocalService(
+        web_dir_->path() / "web",
+        {.half = testing_support::LocalService::Half::kWebOnly, .peers = false});
+    web_started_ = web_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete web_;
+    delete web_dir_;
+    FeedItemsTest::TearDownTestSuite();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(web_started_) << "the local service did not start:\n" << web_->ReadOutput();
+    jwbase::PrepareApplicationMailbox();
+    saved_ = jwbase::GetServiceSettings();
+    jwbase::ServiceSettings settings = kerv::SettingsOf(*web_);
+    settings.ca_bundle = web_->ca_cert().string();
+    jwbase::SetServiceSettings(settings);
+    kerv::ResetGraphSettings();
+    views->token = kerv::DemoAccessToken(*web_);
+    ASSERT_FALSE(views->token.empty());
+    views->contacts.own_jid =
+        jwtalk::UidToJidText(std::to_string(testing_support::LocalService::kDemoUid));
+    session->SignalShareCountChanged.connect(&counts_, &Counts::On);
+    std::filesystem::remove(RefusalSwitch());
+  }
+  void TearDown() override {
+    Settle();
+    std::filesystem::remove(RefusalSwitch());
+    jwbase::SetServiceSettings(saved_);
+    kerv::ResetGraphSettings();
+  }
+  static std::filesystem::path RefusalSwitch() { return web_->state() / "refuse-links-post"; }
+  static std::vector<Json::Value> Shares() {
+    return kerv::WebRequestLog(*web_).Requests("/method/links.post");
+  }
+
+  Feed LinkStory(int64_t id) {
+    Feed story = feed_test::Story(id, "s_" + std::to_string(id) + "_107_7", -100007);
+    story.type = 1;
+    story.stype = 107;
+    story.title = "A page worth reading";
+    story.link = "https://example.org/page?id=" + std::to_string(id);
+    story.sharecount = 2;
+    StoreRow(story);
+    return story;
+  }
+
+  // The share dialog the story's list item opens.
+  jwtalk::FeedShareWindow* OpenFromItem(const Feed& story) {
+    jwtalk::FeedCtrl item(story, session.get());
+    item.OpenShareWindow();
+    return views->share_windows.Find(story.biz);
+  }
+
+  struct Counts : sigslot::has_slots<> {
+    void On(const jwtalk::BizCounts& changed) {
+      seen.insert(seen.end(), changed.begin(), changed.end());
+    }
+    jwtalk::BizCounts seen;
+  } counts_;
+
+  static testing_support::TempDir* web_dir_;
+  static testing_support::LocalService* web_;
+  static bool web_started_;
+
+ private:
+  jwbase::ServiceSettings saved_;
+};
+
+testing_support::TempDir* ShareOnTheWeb::web_dir_ = nullptr;
+testing_support::LocalService* ShareOnTheWeb::web_ = nullptr;
+bool ShareOnTheWeb::web_started_ = false;
+
+TEST_F(ShareOnTheWeb, TheLinkGoesOutWithTheFirst300UnitsAndTheCountGoesUpByOne) {
+  const Feed story = LinkStory(81);
+  const std::pair<int, int> kCases[] = {{300, 300}, {301, 300}, {0, 0}};
+  size_t before = Shares().size();
+  for (const auto& [typed, sent] : kCases) {
+    jwtalk::FeedShareWindow* dialog = OpenFromItem(story);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(OpenFromItem(story), dialog) << "one dialog per story";
+    EXPECT_EQ(views->share_windows.size(), 1U);
+    dialog->reply_panel().edit().SetText(std::string(static_cast<size_t>(typed), 'c'));
+    dialog->reply_panel().button().click();
+    EXPECT_TRUE(dialog->sharing());
+    EXPECT_FALSE(dialog->reply_panel().button().isEnabled()) << "the button waits for the answer";
+    ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+        [&] { return views->share_windows.Find(story.biz) == nullptr; }, 20s))
+        << typed;
+    const std::vector<Json::Value> shares = Shares();
+    ASSERT_EQ(shares.size(), before + 1) << typed;
+    before = shares.size();
+    EXPECT_EQ(shares.back()["query"]["comment"].asString(),
+              std::string(static_cast<size_t>(sent), 'c'));
+    EXPECT_EQ(shares.back()["query"]["url"].asString(), story.link);
+    EXPECT_EQ(shares.back()["query"]["uid"].asString(),
+              std::to_string(testing_support::LocalService::kDemoUid));
+    Settle();
+  }
+  // Each dialog started from the stored count.
+  EXPECT_EQ(counts_.seen, (jwtalk::BizCounts{{story.biz, 3}, {story.biz, 3}, {story.biz, 3}}));
+}
+
+TEST_F(ShareOnTheWeb, ARefusedShareKeepsTheDialogAndTheComment) {
+  const Feed story = LinkStory(82);
+  std::ofstream(RefusalSwitch()) << "on";
+  jwtalk::FeedShareWindow* dialog = OpenFromItem(story);
+  ASSERT_NE(dialog, nullptr);
+  dialog->reply_panel().edit().SetText("look at this");
+  QString told;
+  QTimer watcher;
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (QWidget* prompt = QApplication::activeModalWidget()) {
+      for (ui::RichTextView* view : prompt->findChildren<ui::RichTextView*>()) {
+        told += view->toPlainText();
+      }
+      prompt->close();
+    }
+  });
+  watcher.start();
+  dialog->reply_panel().button().click();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !dialog->sharing(); }, 20s));
+  watcher.stop();
+  EXPECT_EQ(told, QStringLiteral("Sharing failed, please try again later."));
+  EXPECT_EQ(views->share_windows.Find(story.biz), dialog);
+  EXPECT_EQ(dialog->reply_panel().edit().GetText(), "look at this");
+  EXPECT_TRUE(dialog->reply_panel().button().isEnabled());
+  EXPECT_TRUE(counts_.seen.empty());
+}
+
+TEST_F(ShareOnTheWeb, DialogsCascadeBy15AndTheClosingKeysCloseThemWhenTheUserSaidSo) {
+  jwtalk::FeedShareWindow* first = OpenFromItem(LinkStory(83));
+  jwtalk::FeedShareWindow* second = OpenFromItem(LinkStory(84));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  // The window system may shift a framed window by its frame.
+  const QPoint step = second->pos() - first->pos();
+  EXPECT_LE((step - QPoint(15, 15)).manhattanLength(), 8) << step.x() << "," << step.y();
+  EXPECT_TRUE(jwtalk::WorkAreaOf(*first).contains(first->geometry()));
+
+  jwbase::AppConfig().SetValue("main.sharewnd-notify", 1);
+  QTest::keyClick(first, Qt::Key_Escape, Qt::ShiftModifier);
+  QTest::keyClick(second, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(views->share_windows.size(), 0U);
+  jwbase::AppConfig().SetValue("main.sharewnd-notify", 0);
+}
+
+}  // namespace
+}  // namespace feed_items_test
