@@ -76,7 +76,7 @@ class TestViews final : public jwtalk::FeedViewsClient, public jwtalk::HeadCtrlC
     return 1;
   }
   std::string MakeRepostText(const jwtalk::Feed&) override { return " (repost)"; }
-  std::shared_ptr<jwapi::RestClient> GetRestClient() override { return nullptr; }
+  std::shared_ptr<jwapi::RestClient> GetRestClient() override { return rest; }
   jwbase::ThreadPool& GetThreadPool() override { return pool; }
   jwtalk::FeedShareWindows* ShareWindows() override { return &share_windows; }
 
@@ -86,6 +86,7 @@ class TestViews final : public jwtalk::FeedViewsClient, public jwtalk::HeadCtrlC
 
   TestContacts contacts;
   std::string token = "tok&en";
+  std::shared_ptr<jwapi::RestClient> rest;  // none unless a test sets one
   jwbase::ThreadPool pool;
   jwtalk::FeedShareWindows share_windows;  // after the pool: its dialogs go first
   std::vector<std::vector<std::string>> talk_links;

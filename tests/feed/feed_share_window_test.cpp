@@ -5,9 +5,12 @@
 
 #include "appdata/translation_catalogue.h"
 #include "base/application_mailbox.h"
+#include "base/hex_digest.h"
+#include "base/jwapi/rest_client.h"
 #include "config/config_impl.h"
 #include "feed/feed_ctrl.h"
 #include "feed/feed_reply_edit_panel.h"
+#include "feed/full_screen_share_window.h"
 #include "feed/work_area.h"
 #include "feed_items_env.h"
 #include "feed_test_env.h"
@@ -217,6 +220,103 @@ TEST_F(ShareOnTheWeb, DialogsCascadeBy15AndTheClosingKeysCloseThemWhenTheUserSai
   QTest::keyClick(second, Qt::Key_W, Qt::ControlModifier);
   EXPECT_EQ(views->share_windows.size(), 0U);
   jwbase::AppConfig().SetValue("main.sharewnd-notify", 0);
+}
+
+TEST(FullScreenShare, IsOfferedForPhotosAndVideosOnly) {
+  const std::pair<int, std::optional<int>> kCases[] = {{103, 2},
+                                                       {104, 2},
+                                                       {701, 2},
+                                                       {704, 2},
+                                                       {709, 2},
+                                                       {110, 10},
+                                                       {107, std::nullopt},
+                                                       {502, std::nullopt},
+                                                       {601, std::nullopt}};
+  for (const auto& [stype, type] : kCases) {
+    Feed story;
+    story.stype = stype;
+    EXPECT_EQ(jwtalk::FullScreenShareWindow::ShareTypeOf(story), type) << stype;
+  }
+}
+
+TEST(FullScreenShare, LongTitlesAreCutAt30And60Characters) {
+  using jwtalk::FullScreenShareWindow;
+  const std::string thirty(30, 'a');
+  EXPECT_EQ(FullScreenShareWindow::ShortText(thirty, 30), thirty);
+  EXPECT_EQ(FullScreenShareWindow::ShortText(thirty + "b", 30), thirty + "...");
+  // Characters, not bytes: 31 Chinese characters are cut after the 30th.
+  std::string chinese;
+  for (int i = 0; i < 31; ++i) chinese += "\xE7\x8C\xAB";  // 猫
+  EXPECT_EQ(FullScreenShareWindow::ShortText(chinese, 30), chinese.substr(0, 90) + "...");
+  EXPECT_EQ(FullScreenShareWindow::ShortText("a[b", 60), "a`[b");
+}
+
+// The photo viewer's share: share.publish at the local service with the whole owner id.
+TEST_F(ShareOnTheWeb, TheFullScreenShareWindowPublishesThePhotoWithItsWholeOwner) {
+  auto rest = std::make_shared<jwapi::RestClient>();
+  rest->SetEndpoints(
+      {web_->Setting("rest_login"), web_->Setting("rest_api"), web_->Setting("graph_api")});
+  rest->SetApiKey(jwbase::SecretString(web_->Setting("rest_api_key")));
+  rest->SetRestSecret(jwbase::SecretString(web_->Setting("rest_secret")));
+  rest->SetUserPassword(
+      std::to_string(testing_support::LocalService::kDemoUid),
+      jwbase::SecretString(jwbase::HexDigest(jwbase::DigestKind::kMd5,
+                                             testing_support::LocalService::kDemoPassword)));
+  views->rest = rest;
+  Feed story = feed_test::Story(90, "s_90_701_7", -100007);
+  story.type = 7;
+  story.stype = 701;
+  story.title = std::string(31, 't');
+  story.ownername = "Bob";
+  story.ownerid = 5000000000;
+  jwtalk::FullScreenShareWindow window(story, session.get(), 77);
+  EXPECT_EQ(window.share_type(), 2);
+  EXPECT_EQ(window.title_label().text(), QStringLiteral("Share photo"));
+  EXPECT_EQ(window.album_value().toPlainText(), QString(30, QLatin1Char('t')) + "...");
+  EXPECT_EQ(window.owner_value().toPlainText(), QStringLiteral("Bob"));
+  EXPECT_FALSE(window.quote().isVisibleTo(&window));
+
+  QTimer::singleShot(0, [&] {
+    window.editor().setPlainText(QStringLiteral("a good one"));
+    window.share_button().click();
+  });
+  EXPECT_EQ(window.Run(), jwtalk::FullScreenShareWindow::kDone);
+  std::vector<Json::Value> calls;
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] {
+        calls.clear();
+        for (const Json::Value& call : kerv::WebRequestLog(*web_).Requests("/restserver.do")) {
+          if (call["form"]["method"].asString() == "share.publish") calls.push_back(call);
+        }
+        return !calls.empty();
+      },
+      20s));
+  EXPECT_EQ(calls.back()["form"]["uid"].asString(), "5000000000");
+  EXPECT_EQ(calls.back()["form"]["id"].asString(), "77");
+  EXPECT_EQ(calls.back()["form"]["type"].asString(), "2");
+  EXPECT_EQ(calls.back()["form"]["comment"].asString(), "a good one");
+  views->rest = nullptr;
+}
+
+TEST_F(ShareOnTheWeb, EscapeAndShiftEscapeEndTheFullScreenShareWindow) {
+  Feed story = feed_test::Story(91, "s_91_110_7", -100007);
+  story.stype = 110;
+  story.title = std::string(61, 'v');
+  jwtalk::FullScreenShareWindow window(story, session.get(), 5);
+  EXPECT_EQ(window.title_label().text(), QStringLiteral("Share video"));
+  EXPECT_EQ(window.quote().toPlainText(), QString(60, QLatin1Char('v')) + "...");
+  EXPECT_FALSE(window.album_value().isVisibleTo(&window));
+  for (const Qt::KeyboardModifier mods : {Qt::NoModifier, Qt::ShiftModifier}) {
+    bool still_open_after_ctrl = false;
+    QTimer::singleShot(0, [&] {
+      QTest::keyClick(&window, Qt::Key_Escape, Qt::ControlModifier);
+      still_open_after_ctrl = window.isVisible();
+      QTest::keyClick(&window, Qt::Key_Escape, mods);
+    });
+    EXPECT_EQ(window.Run(), jwtalk::FullScreenShareWindow::kDone);
+    EXPECT_TRUE(still_open_after_ctrl) << "Ctrl+Escape is no closing key here";
+    EXPECT_FALSE(window.isVisible());
+  }
 }
 
 }  // namespace
