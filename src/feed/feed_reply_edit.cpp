@@ -117,7 +117,8 @@ FaceSelectWithReplySig* FeedReplyEdit::GetFaceSelect() {
     faceSelect->WhenEditSignature = [this] {
       if (WhenEditSignature) WhenEditSignature();
     };
-    faceSelect->SetAnchor(this, /*align_left=*/true);
+    // Under the whole comment box, so that it leaves the box's lower edge and button free.
+    faceSelect->SetAnchor(parentWidget() != nullptr ? parentWidget() : this, /*align_left=*/true);
     faceSelect->installEventFilter(this);
     ReloadSignature();
   }

@@ -14,21 +14,44 @@
 #include "ui/utf16.h"
 
 #include <QKeyEvent>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace jwtalk {
 namespace {
 
 constexpr int kWidth = 299;
-constexpr int kHeight = 162;
+constexpr int kFaceBand = 36;
 // The catalogue's key of the "from:" label is garbled; its translations are sound.
 constexpr char kFromKey[] = " 1 [! SimSun! @ W +75 from:]";
-constexpr char kWhiteText[] = "[!SimSun!@W+75 ";
+constexpr char kBodyText[] = "[!SimSun!@(51.51.51)+75 ";
 
 QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
 
+// The body of the dialog is light in the built-in skin: its texts, white in the catalogue for a
+// dark picture, take the dark ink.
+constexpr char kWhiteInk[] = "@W";
+constexpr char kBodyInk[] = "@(51.51.51)";
+
+std::string BodyInk(std::string qtf) {
+  for (size_t at = qtf.find(kWhiteInk); at != std::string::npos; at = qtf.find(kWhiteInk, at)) {
+    qtf.replace(at, sizeof kWhiteInk - 1, kBodyInk);
+  }
+  return qtf;
+}
+
 // A label text of the catalogue without the rich-text marker (code 1) in front.
 std::string LabelQtf(const std::string& text) {
-  return !text.empty() && text.front() == '\1' ? text.substr(1) : text;
+  return BodyInk(!text.empty() && text.front() == '\1' ? text.substr(1) : text);
+}
+
+// The width the label's text takes on one line, at least `least`.
+int LineWidth(QtfView& view, int least) {
+  view.setLineWrapMode(QTextEdit::NoWrap);
+  const int width = static_cast<int>(view.document()->idealWidth()) + 4;
+  view.setLineWrapMode(QTextEdit::WidgetWidth);
+  return std::max(least, width);
 }
 
 bool IsPhotoKind(int stype) {
@@ -83,18 +106,26 @@ FullScreenShareWindow::FullScreenShareWindow(const Feed& story, FeedSession* ses
   QPalette ink = title_.palette();
   ink.setColor(QPalette::WindowText, Qt::white);
   title_.setPalette(ink);
-  ui::Pos(title_).LeftPos(7, 50).TopPos(10, 15);
+  ui::Pos(title_).LeftPos(7, 200).TopPos(5, 15);
 
-  background_.setPixmap(QPixmap::fromImage(jwbase::GetSkinImage("sharewindowbg").image));
+  // The picture is a whole dialog's face, whose top 36 pixels (as the skin's frames of it
+  // declare) are its caption band: the body takes the part below.
+  const QImage face = jwbase::GetSkinImage("sharewindowbg").image;
+  const int band = std::min(kFaceBand, std::max(0, face.height() - 1));
+  background_.setPixmap(QPixmap::fromImage(face.copy(0, band, face.width(), face.height() - band)));
   background_.setScaledContents(true);
   ui::Pos(background_).HSizePosZ(6, 6).VSizePosZ(26, 6);
   background_.lower();
 
   ui::Pos(quote_).LeftPos(11, 263).TopPos(35, quote_.GetStdSize().height());
-  ui::Pos(album_label_).LeftPos(11, 60).TopPos(35, album_label_.GetStdSize().height());
-  ui::Pos(from_label_).LeftPos(11, 60).TopPos(80, from_label_.GetStdSize().height());
-  ui::Pos(album_value_).LeftPos(71, 192).TopPos(35, 29);
-  ui::Pos(owner_value_).LeftPos(71, 192).TopPos(80, owner_value_.GetStdSize().height());
+  // The labels as wide as their words take (60 at least), the values beside them.
+  const int label = std::max(LineWidth(album_label_, 60), LineWidth(from_label_, 60));
+  ui::Pos(album_label_).LeftPos(11, label).TopPos(35, album_label_.GetStdSize().height());
+  ui::Pos(from_label_).LeftPos(11, label).TopPos(80, from_label_.GetStdSize().height());
+  ui::Pos(album_value_).LeftPos(11 + label, 263 - label).TopPos(35, 29);
+  ui::Pos(owner_value_)
+      .LeftPos(11 + label, 263 - label)
+      .TopPos(80, owner_value_.GetStdSize().height());
 
   editor_.SetPrompt(Tr("The reason that I shared..."), QColor(185, 184, 184));
   editor_.WhenEnter = [this] { Share(); };
@@ -115,27 +146,27 @@ FullScreenShareWindow::~FullScreenShareWindow() = default;
 void FullScreenShareWindow::FillTexts() {
   const QtfEscape qtf;
   title_.setText(Tr(share_type_ == kVideoShare ? "Share video" : "Share photo"));
-  const std::string white = kWhiteText;
+  const std::string body = kBodyText;
   const std::string from = appdata::Translate(kFromKey);
   album_label_.SetQtf(LabelQtf(appdata::Translate("\1[!SimSun!@W+75 belongs to album:]")));
-  from_label_.SetQtf(from == kFromKey ? white + "from:]" : LabelQtf(from));
-  const std::string album = white + ShortText(story_.title, kTitleLength) + "]";
+  from_label_.SetQtf(from == kFromKey ? body + "from:]" : LabelQtf(from));
+  const std::string album = body + ShortText(story_.title, kTitleLength) + "]";
   switch (story_.stype) {
     case 103:
     case 104:
     case 702:
     case 703:
       album_value_.SetQtf(album);
-      owner_value_.SetQtf(white + qtf.Escape(story_.actorname) + "]");
+      owner_value_.SetQtf(body + qtf.Escape(story_.actorname) + "]");
       break;
     case 701:
     case 704:
     case 709:
       album_value_.SetQtf(album);
-      owner_value_.SetQtf(white + qtf.Escape(story_.ownername) + "]");
+      owner_value_.SetQtf(body + qtf.Escape(story_.ownername) + "]");
       break;
     case 110:
-      quote_.SetQtf(white + ShortText(story_.title, kVideoTitleLength) + "]");
+      quote_.SetQtf(body + ShortText(story_.title, kVideoTitleLength) + "]");
       break;
     default:
       break;

@@ -6,6 +6,7 @@
 #include "appdata/translation_catalogue.h"
 #include "feed/feed_reply_edit_panel.h"
 #include "feed/feed_reply_list.h"
+#include "feed_escapers.h"
 #include "feed_test_env.h"
 #include "skin/bind/menu_style.h"
 #include "skin/bind/skin_items.h"
@@ -20,6 +21,7 @@
 namespace {
 
 void LoadBuiltInSkin() {
+  (void)jwtalk::TestEscapers();  // the comments' times go through "x-time", as at start-up
   skin::InstallSkinBindings();
   skin::InstallMenuStyle();
   appdata::InstallTextColorsAndMenuStyle();
