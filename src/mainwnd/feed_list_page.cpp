@@ -7,6 +7,7 @@
 #include "ui/time_callback.h"
 
 #include <QDateTime>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -96,6 +97,13 @@ int FeedStoryRow::heightForWidth(int width) const {
 }
 
 QSize FeedStoryRow::sizeHint() const { return {200, heightForWidth(200)}; }
+
+void FeedStoryRow::mouseDoubleClickEvent(QMouseEvent* event) {
+  QWidget::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton && WhenOpen) {
+    WhenOpen();
+  }
+}
 
 void FeedStoryRow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -271,6 +279,11 @@ void FeedListPage::AddFeed(const Feed& feed) {
     return;
   }
   auto* row = new FeedStoryRow(feed, this);
+  row->WhenOpen = [this, feed] {
+    if (FeedSession* session = session_ ? session_() : nullptr) {
+      (void)session->ShowFeed(feed);
+    }
+  };
   const int at = InsertPos(feed.time);
   InsertItem(row, at < GetCount() ? at : -1);
   rows_.emplace(feed.biz, row);

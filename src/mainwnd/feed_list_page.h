@@ -40,7 +40,10 @@ class FeedStoryRow : public QWidget {
   [[nodiscard]] int heightForWidth(int width) const override;
   [[nodiscard]] QSize sizeHint() const override;
 
+  std::function<void()> WhenOpen;  // a double click: the story opens in its window
+
  protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 

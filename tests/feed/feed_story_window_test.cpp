@@ -104,6 +104,24 @@ class StoryWindowTest : public FeedItemsTest {
     kerv::ResetGraphSettings();
   }
 
+  // The poll that would watch the windows' stories, recorded.
+  class RecordingRealtime final : public jwtalk::FeedRealtimeUpdate {
+   public:
+    explicit RecordingRealtime(std::vector<std::string>& log) : log_(log) {}
+    void Start() override {}
+    void Stop() override {}
+    void Watch(const Feed& feed) override { log_.push_back("watch " + feed.biz); }
+    void Unwatch(std::string biz) override { log_.push_back("unwatch " + biz); }
+
+   private:
+    std::vector<std::string>& log_;
+  };
+  std::unique_ptr<jwtalk::FeedRealtimeUpdate> CreateRealtimeUpdate(jwtalk::FeedSession&) override {
+    auto made = std::make_unique<RecordingRealtime>(watched);
+    realtime = made.get();
+    return made;
+  }
+
   std::unique_ptr<jwtalk::FeedWndManager> CreateFeedWndManager(
       jwtalk::FeedSession& owner) override {
     auto made = std::make_unique<jwtalk::FeedStoryWindowManager>(&owner);
@@ -120,6 +138,9 @@ class StoryWindowTest : public FeedItemsTest {
   }
 
   jwtalk::FeedStoryWindowManager* manager = nullptr;  // owned by the session
+  jwtalk::FeedRealtimeUpdate* realtime = nullptr;     // likewise
+  std::vector<std::string> watched;
+  testing_support::HttpTestServer& graph() { return graph_; }
 
  private:
   testing_support::HttpTestServer graph_;
@@ -255,6 +276,28 @@ TEST_F(StoryWindowTest, StoredCommentsReachTheWindowAndOnlyABackgroundWindowFlas
   window->AddressReplyTo(5000000000, "Bob");
   EXPECT_EQ(window->reply_panel().edit().reply_to_uid(), 5000000000);
   EXPECT_EQ(window->reply_panel().edit().GetText(), "CommentBob\xEF\xBC\x9A");
+}
+
+TEST_F(StoryWindowTest, TheRealtimePollWatchesAnOpenStoryAndItsNoticeFetchesTheNewerComments) {
+  const Feed story = Status(65, "s_65_502_7");
+  jwtalk::FeedStoryWindow* window = Open(story);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(realtime, nullptr);
+  EXPECT_EQ(watched, std::vector<std::string>{"watch " + story.biz});
+  jwtalk::FeedReplyList& list = *window->story_ctrl().reply_list();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return list.fetch_done(); }, 10s));
+  const int fetched = graph().request_count("/fql");
+
+  realtime->SignalNewComments("s_66_502_7", 1700000000);
+  EXPECT_FALSE(list.newer_running()) << "another story's notice";
+  realtime->SignalNewComments(story.biz, 1700000000);
+  EXPECT_TRUE(list.newer_running());
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return !list.newer_running() && graph().request_count("/fql") == fetched + 1; }, 10s));
+
+  window->WhenClose();
+  Settle();
+  EXPECT_EQ(watched.back(), "unwatch " + story.biz) << "a closed window watches nothing";
 }
 
 TEST_F(StoryWindowTest, AStoryTallerThanTheWorkAreaGetsAWindowAsHighAsIt) {
