@@ -22,8 +22,9 @@ enum class PictureSaved { kCancelled, kSaved, kFailed };
 
 // Saves `picture` where the user chooses, starting in the folder of the last save
 // ("main.image-save-path" of the user's settings), with an encoder chosen by the extension
-// (.png, .bmp, else JPEG at quality 100). `*ignore_presses` is set while the dialog is open.
-// A failed save is logged and changes nothing.
+// (.png, .bmp, else JPEG at quality 100). `*ignore_presses` (the owner's) is set while the dialog
+// is open. A failed save is logged and changes nothing, and an owner deleted while the dialog is
+// open saves nothing (kCancelled) and leaves its flag alone.
 PictureSaved SavePictureAs(QWidget* owner, const QImage& picture, const QString& picture_name,
                            bool* ignore_presses = nullptr);
 

@@ -209,6 +209,8 @@ void MainWindow::OnLogin(const std::string& jid) {
   setMinimumSize(kMainWindowMinSize);
   SetContent(std::move(panel));
   if (main_panel_ != nullptr) {
+    // Nothing typed goes into a box the user did not choose.
+    main_panel_->self_area().head().setFocus();
     main_panel_->SetMenuNotification([this](bool open) { SuspendAutoHide(open); });
   }
   BindSkin(true);
@@ -235,9 +237,11 @@ void MainWindow::ShowPendingMessage(int state) {
   }
   const std::string text = std::move(pending_message_);
   pending_message_.clear();
-  client_.SetPromptOpen(true);
+  // The client outlives this window, which a quit may delete while the prompt is open.
+  MainWndClient& client = client_;
+  client.SetPromptOpen(true);
   (void)ctrls::ShowPromptOKText(this, QString::fromStdString(text));
-  client_.SetPromptOpen(false);
+  client.SetPromptOpen(false);
 }
 
 void MainWindow::Close() {

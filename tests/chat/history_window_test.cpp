@@ -1,20 +1,26 @@
 // The history window on a real account database, and its export.
 
+#include "chat/history_window.h"
+
 #include "appdata/default_skin.h"
 #include "chat/chat_session.h"
 #include "chat/history_frame.h"
 #include "chat/history_text.h"
-#include "chat/history_window.h"
 #include "chat_test_env.h"
 #include "ctrls/ctrl_frame.h"
 #include "ctrls/nc_frame.h"
 #include "skin/bind/skin_items.h"
 #include "support/qt_widget_app.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -131,8 +137,43 @@ TEST_F(HistoryWindowTest, ChildrenAndLabels) {
   w.show();
   EXPECT_EQ(w.delete_button().text(), QStringLiteral("Delete"));
   EXPECT_EQ(w.save_as().geometry(), QRect(74, 5, 30, 15));
-  EXPECT_EQ(w.paging_text().geometry(), QRect(195, 470, 105, 20));
+  // At the right edge, at least 105 wide, as wide as the text needs.
+  const QRect paging = w.paging_text().geometry();
+  EXPECT_EQ(paging.right(), 299);
+  EXPECT_EQ(paging.top(), 470);
+  EXPECT_EQ(paging.height(), 20);
+  EXPECT_GE(paging.width(), 105);
   EXPECT_EQ(w.view().geometry(), QRect(0, 25, 300, 445));
+}
+
+// Ten pages and more: the whole paging text shows, and every page opens at its first line
+// however the window is sized after it was drawn.
+TEST_F(HistoryWindowTest, EachPageOpensAtItsTopAndThePagingTextShowsWhole) {
+  for (int i = 0; i < 150; ++i) {
+    Add("message " + std::to_string(i) + " with some words to make the page long", kMarch5 + i);
+  }
+  HistoryWindow w(client_->data.get(), kPeer);
+  w.resize(300, 300);
+  w.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.pages(), 10);
+  const QScrollBar& bar = *w.view().verticalScrollBar();
+  EXPECT_GT(bar.maximum(), 0);
+  EXPECT_EQ(bar.value(), 0) << "the first page, drawn before the window had its size";
+  for (const int page : {0, 4, 9}) {
+    SCOPED_TRACE(page);
+    w.GoToPage(page);
+    w.resize(320, 340);  // the size comes after the page was drawn
+    QCoreApplication::processEvents();
+    EXPECT_GT(bar.maximum(), 0) << "the page is longer than the view";
+    EXPECT_EQ(bar.value(), 0);
+    w.resize(300, 300);
+  }
+  const QLabel& text = w.paging_text();
+  EXPECT_EQ(text.text(), QStringLiteral("The 1 page/10 page"));
+  EXPECT_LE(text.fontMetrics().horizontalAdvance(text.text()), text.contentsRect().width());
+  EXPECT_EQ(text.geometry().right(), w.width() - 1);
+  EXPECT_GE(text.geometry().left(), 136) << "clear of the paging buttons";
 }
 
 TEST_F(HistoryWindowTest, ExportGoldenBytesIncludeLaterMessages) {
@@ -159,6 +200,22 @@ TEST_F(HistoryWindowTest, ExportGoldenBytesIncludeLaterMessages) {
   EXPECT_NE(text.find("later 14\r\n"), std::string::npos);
   const std::string own = " (2024- 3- 5  9: 6:43) 说：\r\n  two\r\nlines 闪屏\r\n\r\n";
   EXPECT_EQ(text.substr(text.size() - own.size()), own) << "the body as stored";
+}
+
+TEST_F(HistoryWindowTest, AWindowDeletedWhileItsSaveAsIsOpenWritesNothing) {
+  Add("hello", kMarch5);
+  auto* w = new HistoryWindow(client_->data.get(), kPeer);
+  w->show();
+  const QPointer<HistoryWindow> alive(w);
+  QTimer::singleShot(50, w, [w] { w->deleteLater(); });  // the chat session lets it go
+  // Only if the dialog stayed open: cancel it, so that the test fails instead of hanging.
+  const QObject fallback;
+  QTimer::singleShot(20000, &fallback, [] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+  });
+  w->OnSaveAs();  // the desktop's own dialog
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(HistoryWindowTest, ExportWritesWholeOrReportsFailure) {

@@ -114,6 +114,18 @@ TEST_F(MainWindowTest, LogInSetsTheUserAndRestoresThePlace) {
   EXPECT_TRUE(panel->progress().isHidden());
 }
 
+TEST_F(MainWindowTest, TheHeadPictureTakesTheFocusAtSignIn) {
+  auto window = LoginWindow();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  window->OnLogin(kJid);
+  auto* panel = dynamic_cast<MainPanel*>(window->content());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), &panel->self_area().head())
+      << "not the search box, where typing would start a search";
+}
+
 TEST_F(MainWindowTest, TheUsersTopMostAppliesAtOnce) {
   auto window = LoginWindow();
   window->OnLogin(kJid);
@@ -184,6 +196,16 @@ TEST_F(MainWindowTest, APendingMessageShowsOnceWhenTheConnectionEnds) {
   EXPECT_EQ(client.prompt_flags, (std::vector<bool>{true, false}));
   client.SetState(4);
   EXPECT_EQ(client.prompt_flags.size(), 2u);
+}
+
+TEST_F(MainWindowTest, AWindowDeletedWhileItsPendingMessageShowsTellsTheClientThePromptWent) {
+  auto window = LoginWindow();
+  window->SetPendingMessage("You have been logged in elsewhere");
+  client.SetState(3);
+  QTimer::singleShot(50, [&window] { window.reset(); });  // a quit while the message shows
+  client.SetState(4);
+  EXPECT_EQ(window, nullptr);
+  EXPECT_EQ(client.prompt_flags, (std::vector<bool>{true, false}));
 }
 
 TEST_F(MainWindowTest, ACancelledDialogStartsOverWithAVisiblePanel) {
