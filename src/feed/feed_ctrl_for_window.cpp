@@ -18,20 +18,13 @@ FeedCtrlForWindow::FeedCtrlForWindow(const Feed& feed, FeedSession* session, QWi
 FeedCtrlForWindow::~FeedCtrlForWindow() = default;
 
 void FeedCtrlForWindow::CreateHeadCtrl(int size, bool with_actor_menu) {
-  FeedViewsClient* views = client();
-  if (head_ || views == nullptr) {
+  if (head_) {
     return;
   }
-  head_ = std::make_unique<AsyncHeadCtrl>(views->GetHeadCtrlClient(), feed_.actor, size, this);
-  head_->WhenClickLink = [this](const std::string& link) { OnReplyLink(link); };
-  const int left = size == 32 || size == 42 ? 18 : 9;
-  head_->setGeometry(left, 9, size, size);
-  if (with_actor_menu) {
-    head_->WhenClick = nullptr;
-    head_->SetRightClick([this] { ShowActorMenu(); });
+  FeedCtrlBase::CreateHeadCtrl(size, with_actor_menu);
+  if (head_) {
+    head_->move(size == 32 || size == 42 ? 18 : 9, 9);  // further in than a list item's
   }
-  head_->WhenSizeChange = [this] { OnPartSizeChanged(); };
-  head_->show();
 }
 
 int FeedCtrlForWindow::LayoutParts() {

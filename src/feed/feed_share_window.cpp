@@ -6,7 +6,7 @@
 #include "base/thread_pool.h"
 #include "contacts/contacts_client.h"
 #include "feed/feed_views_client.h"
-#include "feed/story_window_keys.h"
+#include "feed/story_window_parts.h"
 #include "feed/work_area.h"
 #include "skin/bind/skin_items.h"
 #include "social/feed_session.h"
@@ -91,15 +91,7 @@ FeedShareWindow::FeedShareWindow(const Feed& story, FeedSession* session)
     panel_.SetClient(views);
   }
 
-  title_text_.setText(Tr("Share"));
-  QFont title_font(QStringLiteral("tahoma"));
-  title_font.setPixelSize(12);
-  title_font.setBold(true);
-  title_text_.setFont(title_font);
-  QPalette ink = title_text_.palette();
-  ink.setColor(QPalette::WindowText, Qt::white);
-  title_text_.setPalette(ink);
-  title_text_.glow_color = Qt::black;
+  StyleCaptionText(title_text_, Tr("Share"));
   ui::Pos(title_text_).LeftPos(32, 60).TopPos(6, 15);
 
   content_label_.setText(Tr("Share content"));

@@ -8,7 +8,7 @@
 #include "feed/feed_info_panel.h"
 #include "feed/feed_reply_list.h"
 #include "feed/feed_views_client.h"
-#include "feed/story_window_keys.h"
+#include "feed/story_window_parts.h"
 #include "feed/work_area.h"
 #include "skin/bind/skin_items.h"
 #include "social/feed_session.h"
@@ -162,15 +162,7 @@ void FeedStoryWindow::Setup() {
   if (title.size() > kTitleLength) {
     title = title.left(kTitleLength) + QStringLiteral("...");
   }
-  title_text_.setText(title);
-  QFont font(QStringLiteral("tahoma"));
-  font.setPixelSize(12);
-  font.setBold(true);
-  title_text_.setFont(font);
-  QPalette ink = title_text_.palette();
-  ink.setColor(QPalette::WindowText, Qt::white);
-  title_text_.setPalette(ink);
-  title_text_.glow_color = Qt::black;
+  StyleCaptionText(title_text_, title);
   ui::Pos(title_text_).HSizePos(30, 60).TopPos(6, 16);
   setWindowTitle(title);
   setMinimumSize(500, 170);

@@ -1,4 +1,4 @@
-#include "feed/story_window_keys.h"
+#include "feed/story_window_parts.h"
 
 #include "appdata/translation_catalogue.h"
 #include "config/config_impl.h"
@@ -13,6 +13,18 @@ namespace {
 QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
 
 }  // namespace
+
+void StyleCaptionText(ctrls::ShadowText& caption, const QString& title) {
+  caption.setText(title);
+  QFont font(QStringLiteral("tahoma"));
+  font.setPixelSize(12);
+  font.setBold(true);
+  caption.setFont(font);
+  QPalette ink = caption.palette();
+  ink.setColor(QPalette::WindowText, Qt::white);
+  caption.setPalette(ink);
+  caption.glow_color = Qt::black;
+}
 
 bool IsClosingKey(const QKeyEvent& event) {
   const Qt::KeyboardModifiers mods = event.modifiers();
