@@ -68,31 +68,12 @@ TEST(ShareQuote, QuotesTheSharedObjectByItsKind) {
 }
 
 // Share dialogs of a session whose views share at the local service's web half.
-class ShareOnTheWeb : public FeedItemsTest {
+class ShareOnTheWeb : public WebHalfTest {
  protected:
-  static void SetUpTestSuite() {
-    FeedItemsTest::SetUpTestSuite();
-    web_dir_ = new testing_support::TempDir();
-    web_ = new testing_support::LocalService(
-        web_dir_->path() / "web",
-        {.half = testing_support::LocalService::Half::kWebOnly, .peers = false});
-    web_started_ = web_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete web_;
-    delete web_dir_;
-    FeedItemsTest::TearDownTestSuite();
-  }
   void SetUp() override {
-    ASSERT_TRUE(web_started_) << "the local service did not start:\n" << web_->ReadOutput();
+    WebHalfTest::SetUp();
+    if (HasFatalFailure()) return;
     jwbase::PrepareApplicationMailbox();
-    saved_ = jwbase::GetServiceSettings();
-    jwbase::ServiceSettings settings = kerv::SettingsOf(*web_);
-    settings.ca_bundle = web_->ca_cert().string();
-    jwbase::SetServiceSettings(settings);
-    kerv::ResetGraphSettings();
-    views->token = kerv::DemoAccessToken(*web_);
-    ASSERT_FALSE(views->token.empty());
     views->contacts.own_jid =
         jwtalk::UidToJidText(std::to_string(testing_support::LocalService::kDemoUid));
     session->SignalShareCountChanged.connect(&counts_, &Counts::On);
@@ -101,8 +82,7 @@ class ShareOnTheWeb : public FeedItemsTest {
   void TearDown() override {
     Settle();
     std::filesystem::remove(RefusalSwitch());
-    jwbase::SetServiceSettings(saved_);
-    kerv::ResetGraphSettings();
+    WebHalfTest::TearDown();
   }
   static std::filesystem::path RefusalSwitch() { return web_->state() / "refuse-links-post"; }
   static std::vector<Json::Value> Shares() {
@@ -133,18 +113,7 @@ class ShareOnTheWeb : public FeedItemsTest {
     }
     jwtalk::BizCounts seen;
   } counts_;
-
-  static testing_support::TempDir* web_dir_;
-  static testing_support::LocalService* web_;
-  static bool web_started_;
-
- private:
-  jwbase::ServiceSettings saved_;
 };
-
-testing_support::TempDir* ShareOnTheWeb::web_dir_ = nullptr;
-testing_support::LocalService* ShareOnTheWeb::web_ = nullptr;
-bool ShareOnTheWeb::web_started_ = false;
 
 TEST_F(ShareOnTheWeb, TheLinkGoesOutWithTheFirst300UnitsAndTheCountGoesUpByOne) {
   const Feed story = LinkStory(81);

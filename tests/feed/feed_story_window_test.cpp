@@ -26,25 +26,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace feed_items_test {
 namespace {
 
 using namespace std::chrono_literals;
 using jwtalk::Feed;
 
-constexpr char kTemplate[] = "<table><tr><td><font>{{title}}</font></td></tr></table>";
-constexpr int64_t kActor = -100007;
 // How far the window system may shift a framed window (its frame) when it shows it.
 constexpr int kFrameSlack = 4;
-
-Feed Status(int64_t id, const std::string& biz, const std::string& text = "Dinner at eight") {
-  Feed feed = feed_test::Story(id, biz, kActor);
-  feed.actorname = "Ann Lee";
-  feed.statusraw = text;
-  feed.canlike = true;
-  feed.SetHtmlTemplate(kTemplate);
-  return feed;
-}
 
 // Deferred deletes (closed windows, dropped pickers) run.
 void Settle() {
@@ -70,18 +64,6 @@ void AnswerPrompt(int button, QString* text = nullptr) {
   });
 }
 
-jwtalk::FeedReply Comment(const Feed& story, int64_t rid, const std::string& text) {
-  jwtalk::FeedReply reply;
-  reply.fid = story.id;
-  reply.rid = rid;
-  reply.ruid = 1000;
-  reply.biz = story.biz;
-  reply.content = kerv::ReplyMarkup("1000", text, "", int64_t{1700000000000} + rid * 60000,
-                                    "Friend " + std::to_string(rid));
-  reply.SetHtmlTemplate(kerv::CommentRowTemplate(true));
-  return reply;
-}
-
 // Story windows of a session made with the real manager; the comment lists' own fetches get
 // no comments from a loopback Graph.
 class StoryWindowTest : public FeedItemsTest {
@@ -89,12 +71,7 @@ class StoryWindowTest : public FeedItemsTest {
   StoryWindowTest() {
     jwbase::PrepareApplicationMailbox();
     (void)jwtalk::TestEscapers();
-    testing_support::HttpTestResponse none;
-    none.body = "[]";
-    graph_.Serve("/fql", none);
-    kerv::GraphSettings settings = kerv::GetGraphSettings();
-    settings.graph_api = graph_.Url("");
-    kerv::SetGraphSettings(settings);
+    ServeNoRows(graph_);
     jwtalk::RegisterFeedViewsClient(*session, nullptr);
     session = NewSession();
     jwtalk::RegisterFeedViewsClient(*session, views.get());
@@ -104,20 +81,22 @@ class StoryWindowTest : public FeedItemsTest {
     kerv::ResetGraphSettings();
   }
 
-  // The poll that would watch the windows' stories, recorded.
+  // The poll that would watch the windows' stories, recorded. The log outlives the fixture's
+  // members: the windows still open when the session ends unwatch their stories then.
   class RecordingRealtime final : public jwtalk::FeedRealtimeUpdate {
    public:
-    explicit RecordingRealtime(std::vector<std::string>& log) : log_(log) {}
+    explicit RecordingRealtime(std::shared_ptr<std::vector<std::string>> log)
+        : log_(std::move(log)) {}
     void Start() override {}
     void Stop() override {}
-    void Watch(const Feed& feed) override { log_.push_back("watch " + feed.biz); }
-    void Unwatch(std::string biz) override { log_.push_back("unwatch " + biz); }
+    void Watch(const Feed& feed) override { log_->push_back("watch " + feed.biz); }
+    void Unwatch(std::string biz) override { log_->push_back("unwatch " + biz); }
 
    private:
-    std::vector<std::string>& log_;
+    std::shared_ptr<std::vector<std::string>> log_;
   };
   std::unique_ptr<jwtalk::FeedRealtimeUpdate> CreateRealtimeUpdate(jwtalk::FeedSession&) override {
-    auto made = std::make_unique<RecordingRealtime>(watched);
+    auto made = std::make_unique<RecordingRealtime>(watch_log_);
     realtime = made.get();
     return made;
   }
@@ -139,7 +118,9 @@ class StoryWindowTest : public FeedItemsTest {
 
   jwtalk::FeedStoryWindowManager* manager = nullptr;  // owned by the session
   jwtalk::FeedRealtimeUpdate* realtime = nullptr;     // likewise
-  std::vector<std::string> watched;
+  std::shared_ptr<std::vector<std::string>> watch_log_ =
+      std::make_shared<std::vector<std::string>>();
+  const std::vector<std::string>& watched = *watch_log_;
   testing_support::HttpTestServer& graph() { return graph_; }
 
  private:
@@ -147,7 +128,7 @@ class StoryWindowTest : public FeedItemsTest {
 };
 
 TEST_F(StoryWindowTest, OneWindowPerStoryThatReopensWhereItStood) {
-  const Feed story = Status(21, "s_21_502_7");
+  const Feed story = Status(21, "s_21_502_7", "Dinner at eight");
   jwtalk::FeedStoryWindow* window = Open(story);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
@@ -257,9 +238,9 @@ TEST_F(StoryWindowTest, StoredCommentsReachTheWindowAndOnlyABackgroundWindowFlas
   ASSERT_NE(window, nullptr);
   jwtalk::FeedReplyList& list = *window->story_ctrl().reply_list();
   QApplication::setActiveWindow(window);
-  session->SignalRepliesLoaded({Comment(story, 1, "first"),
-                                Comment(Status(61, "s_61_502_7"), 2, "x"),
-                                Comment(story, 3, "second")});
+  session->SignalRepliesLoaded({feed_test::StoredComment(story, 1, "first"),
+                                feed_test::StoredComment(Status(61, "s_61_502_7"), 2, "x"),
+                                feed_test::StoredComment(story, 3, "second")});
   ASSERT_TRUE(
       testing_support::WaitUntilProcessingEvents([&] { return list.row_count() == 2; }, 10s));
   EXPECT_EQ(window->flash_count(), 0) << "the foreground window does not flash";
@@ -267,7 +248,7 @@ TEST_F(StoryWindowTest, StoredCommentsReachTheWindowAndOnlyABackgroundWindowFlas
   QWidget elsewhere;
   elsewhere.show();
   QApplication::setActiveWindow(&elsewhere);
-  session->SignalRepliesLoaded({Comment(story, 4, "third")});
+  session->SignalRepliesLoaded({feed_test::StoredComment(story, 4, "third")});
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] { return list.row_count() == 3 && window->flash_count() == 1; }, 10s));
   QTest::qWait(20);

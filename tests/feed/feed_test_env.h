@@ -14,6 +14,7 @@
 #include "feed/feed_share_window.h"
 #include "feed/feed_views_client.h"
 #include "notify_test_env.h"
+#include "social/feed.h"
 
 #include <QString>
 
@@ -95,6 +96,11 @@ class FakeFeedClient final : public jwtalk::FeedViewsClient {
   jwbase::ThreadPool pool;
   jwtalk::FeedShareWindows share_windows;  // after the pool: its dialogs go first
 };
+
+// A comment of user 1000 + (rid mod 7) on `story` as the feed session stores it, rendered by the
+// comment row template.
+[[nodiscard]] jwtalk::FeedReply StoredComment(const jwtalk::Feed& story, int64_t rid,
+                                              const std::string& text);
 
 // Runs `act` on the next modal prompt once it is open, with its text, then closes it.
 void WhenPromptOpen(std::function<void(const QString& text)> act);

@@ -2,8 +2,6 @@
 // Chinese, under a window manager on an X server of their own: a status in its window with three
 // comments and the comment box, the window's close prompt, the share dialog of a link and the
 // photo viewer's full-screen share window.
-#include "appdata/default_skin.h"
-#include "appdata/text_colors_and_menu.h"
 #include "appdata/translation_catalogue.h"
 #include "base/application_mailbox.h"
 #include "feed/feed_ctrl_base.h"
@@ -16,12 +14,9 @@
 #include "feed_escapers.h"
 #include "feed_items_env.h"
 #include "feed_test_env.h"
-#include "skin/bind/menu_style.h"
-#include "skin/bind/skin_items.h"
-#include "skin/framework_colors.h"
-#include "social/feed_comments.h"
 #include "social/graph_settings.h"
 #include "storage/jid_convert.h"
+#include "support/builtin_skin.h"
 #include "support/http_test_server.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
@@ -54,17 +49,8 @@ class StoryWindowScreens : public FeedItemsTest, public testing::WithParamInterf
     jwbase::PrepareApplicationMailbox();
     (void)jwtalk::TestEscapers();
     RegisterTableCtrlType();
-    skin::InstallSkinBindings();
-    skin::InstallMenuStyle();
-    appdata::InstallTextColorsAndMenuStyle();
-    appdata::RegisterDefaultSkinImages();
-    skin::ApplyFrameworkColors();
-    testing_support::HttpTestResponse none;
-    none.body = "[]";
-    graph_.Serve("/fql", none);
-    kerv::GraphSettings settings = kerv::GetGraphSettings();
-    settings.graph_api = graph_.Url("");
-    kerv::SetGraphSettings(settings);
+    testing_support::UseBuiltInSkin();  // as at start-up
+    ServeNoRows(graph_);
     views->contacts.own_jid = jwtalk::UidToJidText("-100000");
   }
   ~StoryWindowScreens() override { kerv::ResetGraphSettings(); }
@@ -88,23 +74,10 @@ class StoryWindowScreens : public FeedItemsTest, public testing::WithParamInterf
     return story;
   }
 
-  std::vector<jwtalk::FeedReply> Comments(const Feed& story) {
-    const char* texts[] = {"Count me in!", "\xE6\x88\x91\xE4\xB9\x9F\xE5\x8E\xBB",
-                           "See you there (\xE5\xBE\xAE\xE7\xAC\x91)"};
-    std::vector<jwtalk::FeedReply> replies;
-    for (int i = 0; i < 3; ++i) {
-      jwtalk::FeedReply reply;
-      reply.fid = story.id;
-      reply.rid = i + 1;
-      reply.ruid = 1000 + i;
-      reply.biz = story.biz;
-      reply.content =
-          kerv::ReplyMarkup(std::to_string(1000 + i), texts[i], "",
-                            int64_t{1700000000000} + i * 60000, "Friend " + std::to_string(i + 1));
-      reply.SetHtmlTemplate(kerv::CommentRowTemplate(true));
-      replies.push_back(reply);
-    }
-    return replies;
+  static std::vector<jwtalk::FeedReply> Comments(const Feed& story) {
+    return {feed_test::StoredComment(story, 1, "Count me in!"),
+            feed_test::StoredComment(story, 2, "\xE6\x88\x91\xE4\xB9\x9F\xE5\x8E\xBB"),
+            feed_test::StoredComment(story, 3, "See you there (\xE5\xBE\xAE\xE7\xAC\x91)")};
   }
 
  private:
