@@ -2,6 +2,9 @@
 
 #include "app/client.h"
 #include "feed/feed_story_window_manager.h"
+#include "notify/notification_pop_wnd.h"
+#include "notify/notification_wnd.h"
+#include "social/feed_realtime_update.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
 
@@ -26,10 +29,7 @@ bool ClientFeedHost::IsMainWindowShown() const {
 
 bool ClientFeedHost::HasMainWindow() const { return client_.HasMainWindow(); }
 
-void ClientFeedHost::ShowMainWindow(int /*page*/) {
-  // The main window chooses its page itself; the Client only brings it up.
-  client_.ShowMainWindow();
-}
+void ClientFeedHost::ShowMainWindow(int page) { client_.ShowMainWindow(page); }
 
 void ClientFeedHost::OpenWebPage(const std::string& url) { client_.OpenWebPage(url); }
 
@@ -37,6 +37,22 @@ std::unique_ptr<FeedWndManager> ClientFeedHost::CreateFeedWndManager(FeedSession
   auto manager = std::make_unique<FeedStoryWindowManager>(&session);
   feed_windows_ = manager.get();
   return manager;
+}
+
+std::unique_ptr<NotificationWindow> ClientFeedHost::CreateNotificationWnd(
+    FeedSession& /*session*/) {
+  return std::make_unique<NotificationWnd>();
+}
+
+std::unique_ptr<FeedRealtimeUpdate> ClientFeedHost::CreateRealtimeUpdate(FeedSession& session) {
+  return std::make_unique<FeedRealtimeUpdate>(&session);
+}
+
+std::unique_ptr<NotificationPopup> ClientFeedHost::ShowNotificationPopup(
+    const NotificationItem& item) {
+  auto popup = std::make_unique<NotificationPopWnd>(item);
+  popup->Open();
+  return popup;
 }
 
 std::unique_ptr<ReminderWindow> ClientFeedHost::CreateReminderWnd(
@@ -49,8 +65,8 @@ std::string ClientFeedHost::MakeTicketRedirectUrl(const std::string& url) {
 }
 
 std::string ClientFeedHost::GetSelfDisplayName() {
-  const Buddy* self = client_.GetDataManager() != nullptr ? client_.GetDataManager()->GetSelf()
-                                                          : nullptr;
+  const Buddy* self =
+      client_.GetDataManager() != nullptr ? client_.GetDataManager()->GetSelf() : nullptr;
   return self != nullptr ? self->GetDisplayName() : std::string();
 }
 

@@ -129,7 +129,11 @@ void FeedReplyEdit::CloseFaceSelect() {
   if (faceSelect == nullptr) {
     return;
   }
+  // Closed from a focus change, which the window system may be making in favour of the picker
+  // itself: it is hidden at once and deleted once that change has finished.
   FaceSelectWithReplySig* closing = faceSelect.release();
+  closing->WhenSelect = nullptr;
+  closing->WhenEditSignature = nullptr;
   closing->removeEventFilter(this);
   closing->hide();
   closing->deleteLater();

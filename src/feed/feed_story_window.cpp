@@ -11,6 +11,7 @@
 #include "feed/story_window_parts.h"
 #include "feed/work_area.h"
 #include "skin/bind/skin_items.h"
+#include "social/feed_realtime_update.h"
 #include "social/feed_session.h"
 #include "ui/ctrl_pos.h"
 #include "ui/time_callback.h"

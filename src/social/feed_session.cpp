@@ -10,6 +10,7 @@
 #include "social/fb_user_config_info.h"
 #include "social/feed_data.h"
 #include "social/feed_list_conditions.h"
+#include "social/feed_realtime_update.h"
 #include "social/feed_rows.h"
 #include "social/graph_posts.h"
 #include "storage/data_manager.h"
@@ -88,7 +89,9 @@ bool FeedSession::Start() {
   ConnectOnce(pump.SignalReminder, &FeedSession::ShowReminder);
   (void)LoadBlockedBuddies();
   LoadFocusList();
-  SetTimer(-kRefreshPeriodMs, [this] { OnRefreshTimer(); }, kRefreshTimer);
+  SetTimer(
+      -kRefreshPeriodMs, [this] { OnRefreshTimer(); }, kRefreshTimer);
+  ResetLastNotificationTime();
   CreateNotificationWnd();
   return true;
 }
@@ -209,8 +212,8 @@ void FeedSession::MarkActorFeedsRead(const std::string& jid) {
 
 // --- Lists ---
 
-std::optional<std::vector<Feed>> FeedSession::RunListQuery(
-    const std::string& sql, const std::vector<std::string>& binds) {
+std::optional<std::vector<Feed>> FeedSession::RunListQuery(const std::string& sql,
+                                                           const std::vector<std::string>& binds) {
   const auto db = OpenDb();
   if (!db) {
     return std::nullopt;
@@ -260,8 +263,7 @@ std::vector<Feed> FeedSession::QueryFeedsOfActor(int64_t actor, int64_t before, 
   return QueryFeeds(FeedsOfActorCondition(actor, before, limit));
 }
 
-std::vector<Feed> FeedSession::QueryFeedsOfActorById(int64_t actor, int64_t before_id,
-                                                     int limit) {
+std::vector<Feed> FeedSession::QueryFeedsOfActorById(int64_t actor, int64_t before_id, int limit) {
   return QueryFeeds(FeedsOfActorByIdCondition(actor, before_id, limit));
 }
 
@@ -369,7 +371,8 @@ void FeedSession::ReleaseLater(std::shared_ptr<void> window) {
     return;
   }
   // The window is inside its own close callback: it goes once that has returned.
-  SetTimer(0, [closing = std::move(window)]() mutable { closing.reset(); }, NewTimerId());
+  SetTimer(
+      0, [closing = std::move(window)]() mutable { closing.reset(); }, NewTimerId());
 }
 
 void FeedSession::OnForwardToBuddy(int64_t uid, const std::string& name) {
@@ -383,6 +386,11 @@ void FeedSession::OnForwardToBuddy(int64_t uid, const std::string& name) {
     SignalForwardToBuddy(uid, name);
     forwarding = false;
   }
+}
+
+std::unique_ptr<FeedRealtimeUpdate> FeedSessionHost::CreateRealtimeUpdate(
+    FeedSession& /*session*/) {
+  return nullptr;
 }
 
 bool ShareFeedLink(const LinkShareRequest& request) {

@@ -15,6 +15,7 @@
 #include "feed_items_env.h"
 #include "notify/face_select_with_reply_sig.h"
 #include "social/feed_comments.h"
+#include "social/feed_realtime_update.h"
 #include "social/graph_settings.h"
 #include "support/http_test_server.h"
 #include "support/wait_until.h"
@@ -28,7 +29,6 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace feed_items_test {
@@ -81,24 +81,20 @@ class StoryWindowTest : public FeedItemsTest {
     kerv::ResetGraphSettings();
   }
 
-  // The poll that would watch the windows' stories, recorded. The log outlives the fixture's
-  // members: the windows still open when the session ends unwatch their stories then.
-  class RecordingRealtime final : public jwtalk::FeedRealtimeUpdate {
-   public:
-    explicit RecordingRealtime(std::shared_ptr<std::vector<std::string>> log)
-        : log_(std::move(log)) {}
-    void Start() override {}
-    void Stop() override {}
-    void Watch(const Feed& feed) override { log_->push_back("watch " + feed.biz); }
-    void Unwatch(std::string biz) override { log_->push_back("unwatch " + biz); }
-
-   private:
-    std::shared_ptr<std::vector<std::string>> log_;
-  };
-  std::unique_ptr<jwtalk::FeedRealtimeUpdate> CreateRealtimeUpdate(jwtalk::FeedSession&) override {
-    auto made = std::make_unique<RecordingRealtime>(watch_log_);
+  // The program's poll, on the session's fake clock: it watches, but asks nothing by itself.
+  std::unique_ptr<jwtalk::FeedRealtimeUpdate> CreateRealtimeUpdate(
+      jwtalk::FeedSession& owner) override {
+    auto made = std::make_unique<jwtalk::FeedRealtimeUpdate>(&owner);
     realtime = made.get();
     return made;
+  }
+  // The stories the poll watches, in order.
+  std::vector<std::string> Watched() const {
+    std::vector<std::string> bizs;
+    for (const jwtalk::FeedRealtimeUpdate::WatchEntry& entry : realtime->GetWatched()) {
+      bizs.push_back(entry.biz);
+    }
+    return bizs;
   }
 
   std::unique_ptr<jwtalk::FeedWndManager> CreateFeedWndManager(
@@ -118,9 +114,6 @@ class StoryWindowTest : public FeedItemsTest {
 
   jwtalk::FeedStoryWindowManager* manager = nullptr;  // owned by the session
   jwtalk::FeedRealtimeUpdate* realtime = nullptr;     // likewise
-  std::shared_ptr<std::vector<std::string>> watch_log_ =
-      std::make_shared<std::vector<std::string>>();
-  const std::vector<std::string>& watched = *watch_log_;
   testing_support::HttpTestServer& graph() { return graph_; }
 
  private:
@@ -264,7 +257,7 @@ TEST_F(StoryWindowTest, TheRealtimePollWatchesAnOpenStoryAndItsNoticeFetchesTheN
   jwtalk::FeedStoryWindow* window = Open(story);
   ASSERT_NE(window, nullptr);
   ASSERT_NE(realtime, nullptr);
-  EXPECT_EQ(watched, std::vector<std::string>{"watch " + story.biz});
+  EXPECT_EQ(Watched(), std::vector<std::string>{story.biz});
   jwtalk::FeedReplyList& list = *window->story_ctrl().reply_list();
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return list.fetch_done(); }, 10s));
   const int fetched = graph().request_count("/fql");
@@ -278,7 +271,7 @@ TEST_F(StoryWindowTest, TheRealtimePollWatchesAnOpenStoryAndItsNoticeFetchesTheN
 
   window->WhenClose();
   Settle();
-  EXPECT_EQ(watched.back(), "unwatch " + story.biz) << "a closed window watches nothing";
+  EXPECT_TRUE(Watched().empty()) << "a closed window watches nothing";
 }
 
 TEST_F(StoryWindowTest, AStoryTallerThanTheWorkAreaGetsAWindowAsHighAsIt) {
