@@ -3,6 +3,7 @@
 // with the same markup, in one run: the comment list should take at most 1.5 times as long on
 // the UI thread, and no single turn of the event loop should take longer than a frame (16 ms).
 
+#include "ctrls/qt_bench_app.h"
 #include "feed/feed_reply_list.h"
 #include "feed/feed_reply_rules.h"
 #include "feed/table_ctrl.h"
@@ -29,19 +30,15 @@ constexpr int kListWidth = 400;
 constexpr int kListHeight = 500;
 
 void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "comment_list_bench";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: at exit Qt's own statics may already be gone.
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+  static const bool ready = [] {
+    (void)bench_support::App("comment_list_bench");
     ui::SetGuiScaleForTesting(ui::GuiScale{});
     RegisterTableCtrlType();
     static const jwtalk::TextEscapers escapers;
     (void)jwtalk::RegisterTextEscapers(escapers);
-  }
+    return true;
+  }();
+  (void)ready;
 }
 
 std::vector<jwtalk::FeedReply> Comments(const jwtalk::Feed& story) {
@@ -54,9 +51,9 @@ std::vector<jwtalk::FeedReply> Comments(const jwtalk::Feed& story) {
     reply.rid = i + 1;
     reply.ruid = 1000 + i % 7;
     reply.biz = story.biz;
-    reply.content = kerv::ReplyMarkup(std::to_string(reply.ruid), texts[i % 4], "",
-                                      int64_t{1700000000000} + i * 60000,
-                                      "Friend " + std::to_string(i % 7));
+    reply.content =
+        kerv::ReplyMarkup(std::to_string(reply.ruid), texts[i % 4], "",
+                          int64_t{1700000000000} + i * 60000, "Friend " + std::to_string(i % 7));
     reply.SetHtmlTemplate(kerv::CommentRowTemplate(true));
     replies.push_back(reply);
   }
@@ -108,8 +105,8 @@ void BM_CommentListAgainstPlainList(benchmark::State& state) {
       list.AddReplies(replies);
       double setup = static_cast<double>(direct.nsecsElapsed()) / 1e6;
       longest_tick = std::max(longest_tick, setup);
-      longest_tick = std::max(longest_tick, RunUntil([&] { return list.row_count() == kComments; },
-                                                     busy));
+      longest_tick =
+          std::max(longest_tick, RunUntil([&] { return list.row_count() == kComments; }, busy));
       direct.restart();
       list.ScrollToEnd();
       QWidget* last = list.rows().GetItem(kComments - 1);
