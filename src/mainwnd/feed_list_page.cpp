@@ -72,6 +72,8 @@ FeedStoryRow::FeedStoryRow(const Feed& feed, QWidget* parent)
   static const skin::TextStyle kCountsInk{QColor(128, 128, 128), QColor(128, 128, 128)};
   counts_->SetStyle(&kCountsInk);
   SetCounts(feed_.replycount, feed_.likescount, feed_.sharecount);
+  story_->viewport()->installEventFilter(this);
+  counts_->installEventFilter(this);
 }
 
 FeedStoryRow::~FeedStoryRow() = default;
@@ -103,6 +105,16 @@ void FeedStoryRow::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && WhenOpen) {
     WhenOpen();
   }
+}
+
+bool FeedStoryRow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick &&
+      (watched == story_->viewport() || watched == counts_) &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (WhenOpen) WhenOpen();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void FeedStoryRow::resizeEvent(QResizeEvent* event) {

@@ -44,6 +44,9 @@ class FeedStoryRow : public QWidget {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // A double click on the story's text or its counts opens the story too: the text would
+  // take it to select a word.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
