@@ -1,5 +1,6 @@
 """The older REST API: the password log-in ("/CL.do"), signed calls ("/restserver.do") and the
-token-authorised link share ("/method/links.post", answered in JSON).
+token-authorised link share ("/method/links.post", answered in JSON), which a file
+"refuse-links-post" in the state folder turns into a refusal.
 
 A call is signed with the MD5 of every "name=value" pair but "sig", in ascending name order,
 followed by the REST secret; a call whose signature does not match is refused."""
@@ -213,6 +214,8 @@ def add_routes(router, ctx):
                                   "error_msg": "Invalid OAuth access token."})
         if request.param("uid") != str(viewer):
             return json_response({"error_code": 200, "error_msg": "Permissions error"})
+        if ctx.switched_on("refuse-links-post"):
+            return json_response({"error_code": 2, "error_msg": "Service temporarily unavailable"})
         link = request.param("url")
         if not link:
             return json_response({"error_code": MISSING_PARAMETER, "error_msg": "url is required"})
