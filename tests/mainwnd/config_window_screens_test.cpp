@@ -57,6 +57,11 @@ void ConfigWindowScreens::ShootInLanguage(const char* key, int code, const std::
   client_.config.SetUserValue("main.hot-key", 0x20000 | 0x40000 | 0x10000 | 'K');
   client_.state = 1;
   ShootEveryPage(suffix + "_online");
+  // In quiet mode the sound option and the five sound controls are disabled, and look so.
+  client_.config.SetUserValue("quiet.enable", true);
+  ConfigWindow& window = Open(ConfigWindow::kSoundPage);
+  ASSERT_TRUE(testing_support::SaveWindowPng(window, "settings_sound_" + suffix + "_quiet"));
+  window_.reset();
 }
 
 TEST_F(ConfigWindowScreens, EveryPageInEnglish) {
