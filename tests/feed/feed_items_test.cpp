@@ -359,8 +359,10 @@ TEST_F(FeedItemsTest, ACommentGoesOutAsItsFirst140UnitsAndTheStoryIsFollowedAfte
   ASSERT_TRUE(
       testing_support::WaitUntilProcessingEvents([&] { return !item.sending_reply(); }, 5s));
   EXPECT_EQ(graph.request_count(path), 1);
-  const QUrlQuery query(QUrl(QString::fromStdString(graph.LastRequest(path)->target)));
-  EXPECT_EQ(query.queryItemValue("message", QUrl::FullyDecoded), QString(139, QLatin1Char('a')));
+  const auto request = graph.LastRequest(path);
+  EXPECT_EQ(request->method, "POST");  // the text and the token travel in the body
+  const QUrlQuery form(QString::fromStdString(request->body));
+  EXPECT_EQ(form.queryItemValue("message", QUrl::FullyDecoded), QString(139, QLatin1Char('a')));
   EXPECT_TRUE(session->IsFocused(story.biz));
   kerv::ResetGraphSettings();
 }

@@ -51,16 +51,24 @@ class Methods:
         self.ctx = ctx
 
     def status_set(self, uid, params):
+        """The caller's status; with "forward_id" and "forward_owner", a forward of that user's
+        status, kept as the story's object. The value sits in a "response" below the root."""
         text = params.get("status", "")
         if not text:
             return error(MISSING_PARAMETER, "status is required")
+        forward_id, forward_owner = params.get("forward_id", ""), params.get("forward_owner", "")
+        if any(v and not _is_decimal(v) for v in (forward_id, forward_owner)):
+            return error(MISSING_PARAMETER, "forward_id and forward_owner must be decimal numbers")
+        forwarded = f"{forward_owner or 0}_{forward_id or 0}" if forward_id or forward_owner else ""
         now = int(time.time())
         status_id = f"{uid}_{now}{secrets.randbelow(1000)}"
         self.ctx.execute("INSERT INTO statuses VALUES(?,?,?,?)", (status_id, uid, text, now))
         self.ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                         (status_id, uid, uid, 5, 502, text, "", "", "", "", "", now, now))
+                         (status_id, uid, uid, 5, 502, text, "", "", "", "", forwarded, now,
+                          now))
         self.ctx.execute("UPDATE users SET signature = ? WHERE uid = ?", (text, uid))
-        return response("status.set", {"result": 1, "status_id": status_id})
+        return response("status.set", {"response": {"status_set_response": 1,
+                                                    "status_id": status_id}})
 
     def share_publish(self, uid, params):
         """A link ("url") or an object of the network ("type", "id" and its owner "uid")."""
