@@ -93,6 +93,7 @@ class ClientMainWindow final : public MainWndClient,
     FeedSessionPort* feed = client_.GetFeedSession();
     return feed != nullptr ? feed->Session() : nullptr;
   }
+  void RegisterFeedList(FeedList& list) override { client_.RegisterFeedList(list); }
   void SetOwnHeadImage(const QImage& image) override { client_.SetOwnHeadImage(image); }
   void OpenHomePage() override { client_.OpenHomePage(); }
   void OpenOwnProfilePage() override { client_.OpenOwnProfilePage(); }

@@ -151,10 +151,24 @@ uint32_t BrowserWindow::WindowProc(const platform::ChannelMessage& message) {
       break;
     case platform::WM_BROWSER_FLASHTOPMOST:
       break;  // no plug-in windows here to keep on top
+    case platform::WM_BROWSER_TOPMOST:
+      SetTopMost(message.wparam != 0);
+      break;
     default:
       break;
   }
   return 0;
+}
+
+void BrowserWindow::SetTopMost(bool on) {
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) {
+    return;
+  }
+  const bool shown = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, on);  // hides a shown window
+  if (shown) {
+    show();
+  }
 }
 
 void BrowserWindow::OnCommand(uint32_t code, const std::string& text) {

@@ -88,7 +88,8 @@ bool FeedSession::Start() {
   ConnectOnce(pump.SignalReminder, &FeedSession::ShowReminder);
   (void)LoadBlockedBuddies();
   LoadFocusList();
-  SetTimer(-kRefreshPeriodMs, [this] { OnRefreshTimer(); }, kRefreshTimer);
+  SetTimer(
+      -kRefreshPeriodMs, [this] { OnRefreshTimer(); }, kRefreshTimer);
   CreateNotificationWnd();
   return true;
 }
@@ -209,8 +210,8 @@ void FeedSession::MarkActorFeedsRead(const std::string& jid) {
 
 // --- Lists ---
 
-std::optional<std::vector<Feed>> FeedSession::RunListQuery(
-    const std::string& sql, const std::vector<std::string>& binds) {
+std::optional<std::vector<Feed>> FeedSession::RunListQuery(const std::string& sql,
+                                                           const std::vector<std::string>& binds) {
   const auto db = OpenDb();
   if (!db) {
     return std::nullopt;
@@ -260,8 +261,7 @@ std::vector<Feed> FeedSession::QueryFeedsOfActor(int64_t actor, int64_t before, 
   return QueryFeeds(FeedsOfActorCondition(actor, before, limit));
 }
 
-std::vector<Feed> FeedSession::QueryFeedsOfActorById(int64_t actor, int64_t before_id,
-                                                     int limit) {
+std::vector<Feed> FeedSession::QueryFeedsOfActorById(int64_t actor, int64_t before_id, int limit) {
   return QueryFeeds(FeedsOfActorByIdCondition(actor, before_id, limit));
 }
 
@@ -313,9 +313,7 @@ bool FeedSession::OpenFocusFeed(Feed& item) {
 
 void FeedSession::OpenNotification(const std::string& object_id, const std::string& link) {
   Feed feed;
-  if (feedLookup) {
-    feedLookup(object_id, feed);
-  }
+  WhenFindShownFeed(object_id, feed);
   if (feed.actor != 0) {
     ShowFeed(feed);
   } else {
@@ -369,7 +367,8 @@ void FeedSession::ReleaseLater(std::shared_ptr<void> window) {
     return;
   }
   // The window is inside its own close callback: it goes once that has returned.
-  SetTimer(0, [closing = std::move(window)]() mutable { closing.reset(); }, NewTimerId());
+  SetTimer(
+      0, [closing = std::move(window)]() mutable { closing.reset(); }, NewTimerId());
 }
 
 void FeedSession::OnForwardToBuddy(int64_t uid, const std::string& name) {
@@ -382,6 +381,26 @@ void FeedSession::OnForwardToBuddy(int64_t uid, const std::string& name) {
     forwarding = true;  // the new main panel hears it; this slot does not answer itself
     SignalForwardToBuddy(uid, name);
     forwarding = false;
+  }
+}
+
+int FindShownFeedHandlers::Add(Handler handler) {
+  const int token = next_token_++;
+  handlers_.emplace_back(token, std::move(handler));
+  return token;
+}
+
+void FindShownFeedHandlers::Remove(int token) {
+  std::erase_if(handlers_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void FindShownFeedHandlers::operator()(const std::string& key, Feed& feed) const {
+  // A copy: a handler may remove itself (its list going) while it is asked.
+  const auto handlers = handlers_;
+  for (const auto& [token, handler] : handlers) {
+    if (handler) {
+      handler(key, feed);
+    }
   }
 }
 
