@@ -360,6 +360,7 @@ void FeedList::Reset() {
 }
 
 void FeedList::Reload() {
+  ++reload_count_;
   show_empty_ = false;
   pending_.clear();
   items_.clear();
@@ -394,6 +395,8 @@ void FeedList::AddFeedsd2(std::vector<Feed> feeds, int count) {
 
 bool FeedList::filling() const { return ui::ExistsTimeCallback(this, kFillTimer); }
 
+bool FeedList::idle() const { return !filling() && !ui::ExistsTimeCallback(this, kBatchTimer); }
+
 void FeedList::StartFill() {
   if (session_ != nullptr) {
     ui::SetTimeCallback(
@@ -422,8 +425,10 @@ void FeedList::OnFillTimer() {
     }
     std::vector<Feed> page = LoadPage(wanted);
     // Modes whose query takes no cursor (favourites, followed items) answer the shown items
-    // again: a page with nothing new ends the filling instead of asking every tick.
-    std::erase_if(page, [this](const Feed& feed) { return items_.contains(feed.biz); });
+    // again: a page with nothing new ends the filling instead of asking every tick. The
+    // notices' query also answers stories, which that mode does not show.
+    std::erase_if(page,
+                  [this](const Feed& feed) { return items_.contains(feed.biz) || !Accepts(feed); });
     if (page.empty()) {
       stop();
       return;
@@ -437,6 +442,7 @@ void FeedList::OnFillTimer() {
 
 void FeedList::OnRefreshTimer() {
   std::vector<Feed> page = LoadPage(kPageSize);
+  std::erase_if(page, [this](const Feed& feed) { return !Accepts(feed); });
   if (page.empty()) {
     StopFill();
     if (GetCount() == 0) {

@@ -85,6 +85,10 @@ class FeedList : public ctrls::TimeAccumulateUserEvent<ctrls::ListView>,
   [[nodiscard]] int64_t time_cursor() const { return time_cursor_; }
   [[nodiscard]] int64_t id_cursor() const { return id_cursor_; }
   [[nodiscard]] bool filling() const;
+  // Neither filling nor holding a batch back: what the store gives is in.
+  [[nodiscard]] bool idle() const;
+  // How often the list was emptied and filled anew.
+  [[nodiscard]] int reload_count() const { return reload_count_; }
   [[nodiscard]] FeedLoadingCtrl& loading_row() { return loading_; }
   [[nodiscard]] ctrls::Button& scroll_top_button() { return scroll_top_; }
   // Where the empty picture goes in a list of `list` size.
@@ -150,6 +154,7 @@ class FeedList : public ctrls::TimeAccumulateUserEvent<ctrls::ListView>,
   uint64_t inserted_ = 0;
   int64_t time_cursor_ = 0;  // seconds: the oldest item time inserted since the last reset
   FeedLoadingCtrl loading_;
+  int reload_count_ = 0;
   int find_token_ = 0;  // the session's FindShownFeed handler of this list; 0: none
   QMetaObject::Connection scroll_watch_;
 };
