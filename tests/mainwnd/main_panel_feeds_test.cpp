@@ -116,7 +116,7 @@ TEST_F(MainPanelFeedsTest, CategoriesListTheirStoriesNewestFirstWithTheirCounts)
   EXPECT_EQ(all->mode(), FeedList::kAllStories);
   EXPECT_EQ(Shown(all), (std::vector<std::string>{"8_2_502", "7_4_701", "8_5_107", "7_1_502"}))
       << "unread stories of every kind, newest first";
-  EXPECT_EQ(Counts(all->FindItem("7_1_502")), "3/2/1");
+  EXPECT_EQ(Counts(all->FindItem("7_1_502")), "3/-/1") << "comments and shares; no like button";
   EXPECT_NE(dynamic_cast<jwtalk::FeedCtrl*>(all->FindItem("7_4_701")), nullptr)
       << "every story is a real story item";
 
@@ -179,7 +179,7 @@ TEST_F(MainPanelFeedsTest, TheSessionsSignalsKeepTheListCurrent) {
 
   session->SignalReplyCountChanged({{"8_2_502", 12}, {"unknown", 4}});
   session->SignalLikesCountChanged({{"8_2_502", 5}});
-  EXPECT_EQ(Counts(all->FindItem("8_2_502")), "12/5/");
+  EXPECT_EQ(Counts(all->FindItem("8_2_502")), "12/-/");
 
   // A story marked read leaves the list once the signal has returned.
   session->SignalFeedReadChanged("8_2_502");
