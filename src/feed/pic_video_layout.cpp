@@ -24,6 +24,8 @@ int LayoutPicVideoParts(FeedCtrlBase& item) {
   const int head_right = head != nullptr ? head->geometry().right() + 1 : 0;
   const int head_bottom = head != nullptr ? head->geometry().bottom() + 1 : 0;
   TableCtrl& content = item.content();
+  // Its place before this layout: a horizontal placement also resets the vertical one.
+  const QRect was = content.geometry();
   ui::Pos(content).HSizePos(head_right + 10, 10);
   FeedReplyList* list = item.reply_list();
   if (list != nullptr) {
@@ -33,7 +35,7 @@ int LayoutPicVideoParts(FeedCtrlBase& item) {
   if (info != nullptr) {
     ui::Pos(*info).HSizePos(content.x() + 8, 26);
   }
-  const int content_bottom = content.geometry().bottom() + 1;
+  const int content_bottom = was.bottom() + 1;
   const int gap =
       content_bottom > head_bottom ? kContentGap : head_bottom - content_bottom + kContentGap;
   const int list_height = list != nullptr ? list->sizeHint().height() : 0;
