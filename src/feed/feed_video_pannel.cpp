@@ -107,7 +107,9 @@ void FeedVideoPannel::SetFeed(const Feed& feed, FeedViewsClient* /*client*/) {
   SetLinkStyle(*hide);
   hide->setText(Tr("Hide video"));
   hide->WhenClick = [this] { SetState(kThumbnail); };
-  hide->resize(kHideWidth, kHideHeight);
+  // 50 wide, or the text's width where a translation is longer.
+  hide->resize(std::max(kHideWidth, QFontMetrics(hide->font()).horizontalAdvance(hide->text()) + 4),
+               kHideHeight);
   SetExtraCtrl(std::move(hide));
 
   ui::Pos(error_).HCenterPos(315, 0).TopPos(150, 80);
