@@ -1,8 +1,8 @@
 #include "app/api_error.h"
 
-#include <json/json.h>
+#include "base/jwapi/json_text.h"
 
-#include <memory>
+#include <json/json.h>
 
 namespace jwtalk {
 
@@ -10,11 +10,8 @@ bool CheckApiError(const std::string& text, const std::function<void(int code)>&
   if (text.empty()) {
     return false;
   }
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = true;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, nullptr) || !root.isObject()) {
+  if (!jwapi::ParseJsonText(text, root) || !root.isObject()) {
     return false;
   }
   const Json::Value& error = root["error"];

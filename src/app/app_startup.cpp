@@ -167,6 +167,11 @@ void AppMain(const AppMainParts& parts) {
       CheckVersionRecord(folders.VersionRecord(), folders.OldVersionRecord(), jwbase::AppConfig());
   const StartupOptions options = ParseCommandLine(parts.arguments.value_or(CommandLineArguments()));
   OpenLog(folders, start_tick);
+  if (folders.made_private > 0) {
+    net::LogLine(net::LogSeverity::kInfo)
+        << "made " << folders.made_private
+        << " files and folders of the profile readable by this user alone";
+  }
   LoadStartupConfig(folders, options.background);
   LoadServiceSettings();
 
@@ -228,6 +233,10 @@ void AppMain(const AppMainParts& parts) {
   jwbase::AppConfig().Save();
   jwbase::AppConfig().changed.disconnect_all();
   temp_folder.Remove();
+  // What this run wrote with the default modes (a configuration, the cache) leaves private too;
+  // the folders kept it from others meanwhile.
+  (void)MakePrivateTree(folders.app_data);
+  (void)MakePrivateTree(folders.config);
   net::LogLine(net::LogSeverity::kInfo) << "Normal shutdown.";
   ProcessLogFile().Flush();
   jwbase::RemoveCrashHandler();

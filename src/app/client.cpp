@@ -4,6 +4,7 @@
 #include "app/chat_endpoint.h"
 #include "app/client_contacts_client.h"
 #include "app/client_head_directory.h"
+#include "app/client_photo_client.h"
 #include "app/database_upgrade.h"
 #include "app/logout_statistics.h"
 #include "app/reconnect_backoff.h"
@@ -36,6 +37,7 @@
 #include "storage/message.h"
 #include "storage/user_account_store.h"
 #include "net/thread.h"
+#include "photo/download_wnd_manager.h"
 #include "talk/talk_pump.h"
 #include "talk/vcard_data.h"
 #include "ui/utf16.h"
@@ -89,6 +91,7 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
   // The feed session's requests (comments, counts, read marks) run on the talk thread.
   talk_pump_->AddExtension(std::make_unique<FeedTalkExtension>());
   contacts_client_ = std::make_unique<ClientContactsClient>(*this);
+  photo_client_ = std::make_unique<ClientPhotoClient>(*this);
   rest_client_ = std::make_shared<jwapi::RestClient>();
   small_pool_ = std::make_shared<jwbase::ThreadPool>();
   large_pool_ = std::make_shared<jwbase::ThreadPool>();
@@ -121,6 +124,8 @@ Client::~Client() {
     data_manager_.reset();
   }
   config_window_.reset();
+  ClosePhotoWindows(/*downloads=*/true);  // windows go before the application
+  photo_client_.reset();
   delete about_window_;
   delete note_pad_window_;
   main_window_.reset();
@@ -324,6 +329,7 @@ bool Client::LogIn(const LoginInfo& login) {
     account_mutex_ = std::move(mutex);
   }
   login_ = login;
+  DownloadWndManager::Instance().Init(large_pool_);  // later album downloads run on it
   jwbase::AppConfig().SetValue("run.call-login", true);
   jwbase::AppConfig().SetValue("run.quit-manual", false);
   companion_->SendUserInfoData(jwbase::MP_LOGGING_IN, login_.name, "");
@@ -441,14 +447,24 @@ void Client::OnPumpStateChanged(PumpState state) {
     ScheduleReconnect(talk_pump_->GetLastError().first);
   }
   if (quit_pending_) {
-    talk_pump_->StopTalkThread();
-    main_window_.reset();
-    instance_window_.reset();
     quit_pending_ = false;
-    // Not quit(): that asks every window to close again, and one that stays open on the
-    // request (a chat dock) would keep the program running after the user chose to quit.
-    QCoreApplication::exit(0);
+    talk_pump_->StopTalkThread();
+    // The windows may be what asked to quit (the instance window's control channel or tray
+    // menu, a menu of the main window): they go once the event being handled has returned, the
+    // main window out of sight at once.
+    if (main_window_) {
+      main_window_->Hide();
+    }
+    QTimer::singleShot(0, &timer_owner_, [this] { EndQuit(); });
   }
+}
+
+void Client::EndQuit() {
+  main_window_.reset();
+  instance_window_.reset();
+  // Not quit(): that asks every window to close again, and one that stays open on the request
+  // (a chat dock) would keep the program running after the user chose to quit.
+  QCoreApplication::exit(0);
 }
 
 void Client::EndAccountSession() {
@@ -508,7 +524,7 @@ void Client::OnNetworkChanged(bool present) {
 // --- Log-out and quit ---
 
 bool Client::ConfirmCloseWindows() {
-  if (chat_session_ && chat_session_->HasOpenWindows()) {
+  if ((chat_session_ && chat_session_->HasOpenWindows()) || HasPhotoDownloads()) {
     if (confirm_guard_) {
       return false;
     }
@@ -534,6 +550,7 @@ bool Client::Logout() {
   }
   logout_timer_.restart();
   logging_out_ = true;
+  ClosePhotoWindows(/*downloads=*/GetPumpState() == PUMP_ONLINE);
   jwbase::ConfigImpl& config = jwbase::AppConfig();
   if (main_window_) {
     const QRect rect = main_window_->Geometry();
@@ -575,6 +592,7 @@ void Client::Quit() {
   }
   SaveConfigs();
   FlushPendingMessages();
+  ClosePhotoWindows(/*downloads=*/true);
   Info() << "Do Quit";
   quit_pending_ = true;
   logging_out_ = true;

@@ -57,6 +57,9 @@ class Buddy;
 class BuddyChatMessageData;
 class ClientContactsClient;
 class ClientHeadDirectory;
+class ClientPhotoClient;
+class ImageViewManager;
+class PhotoManager;
 class DataManager;
 class DBUpdater;
 class FeedList;
@@ -274,6 +277,10 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] QWidget* about_window() const { return about_window_; }
   [[nodiscard]] QWidget* note_pad_window() const { return note_pad_window_; }
 
+  // --- Photos: the store and the viewer, each made on first use ---
+  [[nodiscard]] PhotoManager& GetPhotoManager();
+  [[nodiscard]] ImageViewManager& GetImageViewer();
+
   // --- The contact lists ---
   // What the contact lists use of the Client; it lives as long as the Client.
   [[nodiscard]] contacts::ContactsClient& GetContactsClient();
@@ -305,6 +312,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] bool ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence);
   void SaveConfigs();
   void EndAccountSession();
+  void EndQuit();  // the quit's last step, after the event that asked for it
   // Log-out or another account: the service session, the friend lists and the token go.
   void ResetSocialSession();
   void CloseDialogs();
@@ -316,6 +324,10 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void LoadOrganization();
   // The roster is in: the organization's room is entered, once per sign-on.
   void EnterOrganizationRoom();
+  // An album download still runs (the log-out asks first).
+  [[nodiscard]] bool HasPhotoDownloads() const;
+  // The photo viewer goes, and with `downloads` the album download windows too.
+  void ClosePhotoWindows(bool downloads);
 
   enum : uint8_t { kRosterDue = 1, kFeedQueryDue = 2 };
 
@@ -362,6 +374,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // Declared after the directory that every downloader holds.
   std::map<int, std::unique_ptr<jwbase::CachedHeadDownloader>> head_downloaders_;
   std::unique_ptr<ClientContactsClient> contacts_client_;
+  std::unique_ptr<ClientPhotoClient> photo_client_;
   std::vector<QPointer<contacts::BuddyTree>> buddy_trees_;
   std::vector<QPointer<contacts::OrganTree>> organ_trees_;
   std::vector<QPointer<FeedList>> feed_lists_;

@@ -1,5 +1,6 @@
 #include "app/crash_handler.h"
 
+#include "app/log_file.h"
 #include "net/signal_stack.h"
 #include "platform/program_path.h"
 
@@ -149,6 +150,7 @@ void OnFatalSignal(int signal_number, siginfo_t*, void*) {
     return;
   }
   entered = 1;
+  LogFile::WriteOutForCrash();  // the log's last lines first: they tell what led here
   const CrashState& state = *g_state;
   const auto now = static_cast<unsigned long long>(time(nullptr));
 

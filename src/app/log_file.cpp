@@ -2,12 +2,15 @@
 
 #include "net/logging.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace jwtalk {
@@ -37,7 +40,34 @@ long PidOfLogName(const std::string& name) {
 
 bool ProcessRunning(long pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
+// The log that the crash handler and the end of the process write out.
+std::atomic<LogFile*> g_open_log{nullptr};
+
+// Async-signal-safe; a failed write ends it, as nothing else could take the text.
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+// Runs after exit() has run the destructors of statics, which log too.
+[[gnu::destructor]] void WriteOutAtExit() {
+  if (LogFile* log = g_open_log.load(std::memory_order_acquire)) {
+    log->Flush();
+  }
+}
+
 }  // namespace
+
+LogFile::LogFile() : buffer_(std::make_unique<char[]>(kBufferSize)) {}
 
 LogFile::~LogFile() { Close(); }
 
@@ -78,25 +108,32 @@ bool LogFile::Open(const std::filesystem::path& path, std::filesystem::path rese
   const bool append = error || size <= kAppendLimit;
   reset_path_ = std::move(reset_path);
   opened_ms_ = SteadyMs();
-  if (!OpenStream(path, append ? "a" : "w")) {
+  if (!OpenStream(path, append)) {
     return false;
   }
+  if (!writer_.joinable()) {
+    writer_ = std::thread([this] { RunWriter(); });
+  }
+  g_open_log.store(this, std::memory_order_release);
   net::Log::SetMinSeverity(net::LogSeverity::kInfo);
   net::Log::SetRecordSink([this](const net::LogRecord& record) { WriteLine(record); });
   return true;
 }
 
-bool LogFile::Reset() { return !reset_path_.empty() && OpenStream(reset_path_, "w"); }
+bool LogFile::Reset() { return !reset_path_.empty() && OpenStream(reset_path_, false); }
 
-bool LogFile::OpenStream(const std::filesystem::path& path, const char* mode) {
-  std::FILE* file = std::fopen(path.c_str(), mode);
+bool LogFile::OpenStream(const std::filesystem::path& path, bool append) {
+  // A new log is this user's alone, as the folder is.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
   std::lock_guard lock(mutex_);
-  if (file_ != nullptr) {
-    std::fclose(file_);
+  WriteOut();  // what waits belongs to the file it was written for
+  if (fd_ >= 0) {
+    ::close(fd_);
   }
-  file_ = file;
-  path_ = file != nullptr ? path : std::filesystem::path();
-  return file != nullptr;
+  fd_ = fd;
+  path_ = fd >= 0 ? path : std::filesystem::path();
+  return fd >= 0;
 }
 
 void LogFile::WriteLine(const net::LogRecord& record) {
@@ -106,7 +143,8 @@ void LogFile::WriteLine(const net::LogRecord& record) {
       line.data(), line.size(), "[%03lld:%03lld] [%lx] ", static_cast<long long>(elapsed / 1000),
       static_cast<long long>(elapsed % 1000), static_cast<unsigned long>(gettid())));
   // Warnings and errors say where they come from; an INFO line is its text alone.
-  if (record.severity >= net::LogSeverity::kWarning) {
+  const bool at_once = record.severity >= net::LogSeverity::kWarning;
+  if (at_once) {
     line += net::LogSeverityName(record.severity);
     line += '(';
     line += record.file;
@@ -117,24 +155,78 @@ void LogFile::WriteLine(const net::LogRecord& record) {
   line += record.text;
   line += '\n';
   std::lock_guard lock(mutex_);
-  if (file_ != nullptr) {
-    std::fwrite(line.data(), 1, line.size(), file_);
+  if (fd_ < 0) {
+    return;
+  }
+  if (line.size() > kBufferSize - waiting_) {
+    WriteOut();
+  }
+  const std::size_t waiting = waiting_;
+  if (line.size() > kBufferSize) {
+    WriteAll(fd_, line.data(), line.size());
+  } else {
+    std::memcpy(buffer_.get() + waiting, line.data(), line.size());
+    waiting_.store(waiting + line.size(), std::memory_order_release);
+  }
+  if (at_once) {
+    WriteOut();
+  } else if (waiting == 0) {
+    wake_.notify_one();
+  }
+}
+
+void LogFile::WriteOut() {
+  const std::size_t waiting = waiting_.exchange(0, std::memory_order_acq_rel);
+  if (fd_ >= 0 && waiting > 0) {
+    WriteAll(fd_, buffer_.get(), waiting);
+  }
+}
+
+void LogFile::RunWriter() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    wake_.wait(lock, [this] { return stopping_ || waiting_ > 0; });
+    // Lines that follow within the delay go out with the first.
+    wake_.wait_for(lock, kWriteDelay, [this] { return stopping_; });
+    WriteOut();
   }
 }
 
 void LogFile::Flush() {
   std::lock_guard lock(mutex_);
-  if (file_ != nullptr) {
-    std::fflush(file_);
-  }
+  WriteOut();
 }
 
 void LogFile::Close() {
   net::Log::SetRecordSink({});
+  LogFile* self = this;
+  g_open_log.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (writer_.joinable()) {
+    writer_.join();
+  }
   std::lock_guard lock(mutex_);
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
+  stopping_ = false;
+  WriteOut();
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+void LogFile::WriteOutForCrash() {
+  LogFile* log = g_open_log.load(std::memory_order_acquire);
+  if (log == nullptr) {
+    return;
+  }
+  const int fd = log->fd_.load(std::memory_order_acquire);
+  const std::size_t waiting = log->waiting_.exchange(0, std::memory_order_acq_rel);
+  if (fd >= 0 && waiting > 0) {
+    WriteAll(fd, log->buffer_.get(), waiting);
   }
 }
 

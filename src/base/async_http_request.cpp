@@ -47,12 +47,17 @@ AsyncHttpRequest::~AsyncHttpRequest() {
     transfer = shared_->transfer;
     shared_->transfer = 0;
   }
-  if (transfer != 0) {
-    Keeper().CancelTransfer(transfer);
-  }
+  CancelTransfer(transfer);
 }
 
 HttpKeeper& AsyncHttpRequest::Keeper() { return keeper_ != nullptr ? *keeper_ : GetHttpKeeper(); }
+
+void AsyncHttpRequest::CancelTransfer(HttpKeeper::TransferId transfer) {
+  if (transfer == 0 || (keeper_ == nullptr && ProcessHttpKeeperGone())) {
+    return;
+  }
+  Keeper().CancelTransfer(transfer);
+}
 
 void AsyncHttpRequest::SetUrl(const std::string& url) {
   url_ = url;
@@ -97,9 +102,7 @@ void AsyncHttpRequest::Start() {
     previous = shared_->transfer;
     shared_->transfer = 0;
   }
-  if (previous != 0) {
-    Keeper().CancelTransfer(previous);
-  }
+  CancelTransfer(previous);
   std::weak_ptr<Shared> weak = shared_;
   const auto id =
       Keeper().StartTransfer(std::move(request), [weak, generation](HttpTransferResult result) {
@@ -143,9 +146,7 @@ void AsyncHttpRequest::Cancel() {
     transfer = shared_->transfer;
     shared_->transfer = 0;
   }
-  if (transfer != 0) {
-    Keeper().CancelTransfer(transfer);
-  }
+  CancelTransfer(transfer);
   if (auto_delete_ && started_) {
     // Nobody holds a cancelled auto-delete request any more: free it once the caller is done.
     delivery_->Post([this] { delete this; });

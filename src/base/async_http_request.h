@@ -73,6 +73,8 @@ class AsyncHttpRequest : public sigslot::has_slots<> {
 
   void Deliver(HttpTransferResult result);
   [[nodiscard]] HttpKeeper& Keeper();
+  // Asks the keeper to drop `transfer` (0: none), unless the process-wide keeper is gone.
+  void CancelTransfer(HttpKeeper::TransferId transfer);
 
   std::shared_ptr<Shared> shared_;           // the state the HTTP thread reaches
   std::unique_ptr<ThreadMailbox> delivery_;  // lives on the owner thread; posted results target it

@@ -66,24 +66,25 @@ void AsyncWorker::ActorBase::Run() {
   }
 }
 
+void LaunchDetachedJob(std::function<void()> body) {
+  RegisterTheWaitAtExit();
+  DetachedJobs& jobs = Jobs();
+  {
+    std::lock_guard guard(jobs.lock);
+    ++jobs.running;
+  }
+  std::thread([body = std::move(body), &jobs]() mutable {
+    net::UseOwnSignalStack();
+    body();
+    body = nullptr;  // the job's state goes before the job counts as ended
+    std::lock_guard guard(jobs.lock);
+    --jobs.running;
+    jobs.ended.notify_all();
+  }).detach();
+}
+
 AsyncWorker::AsyncWorker()
-    : Launch([](std::function<void()> body) {
-        RegisterTheWaitAtExit();
-        DetachedJobs& jobs = Jobs();
-        {
-          std::lock_guard guard(jobs.lock);
-          ++jobs.running;
-        }
-        std::thread([body = std::move(body), &jobs]() mutable {
-          net::UseOwnSignalStack();
-          body();
-          body = nullptr;  // the job's state goes before the job counts as ended
-          std::lock_guard guard(jobs.lock);
-          --jobs.running;
-          jobs.ended.notify_all();
-        }).detach();
-      }),
-      delivery_(std::make_unique<ThreadMailbox>()) {}
+    : Launch(LaunchDetachedJob), delivery_(std::make_unique<ThreadMailbox>()) {}
 
 AsyncWorker::~AsyncWorker() {
   Cancel();

@@ -106,6 +106,9 @@ class AsyncWorker {
   std::unique_ptr<ThreadMailbox> delivery_;  // GUI thread; replaced to drop completions
 };
 
+// Runs `body` on a new detached thread that the program's exit waits for (see below).
+void LaunchDetachedJob(std::function<void()> body);
+
 // Waits until the job threads that the default Launch started have all ended, for at most
 // `limit`; true when none is left. A cancelled job ends at its next check.
 bool WaitForDetachedJobs(std::chrono::milliseconds limit);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -375,6 +376,23 @@ void HttpKeeper::ThreadMain() {
   }
 }
 
+namespace {
+
+constinit std::atomic<bool> process_keeper_gone{false};
+
+// The process-wide keeper, and the mark that it is gone, set after its destructor has run.
+struct ProcessKeeper {
+  struct GoneMark {
+    ~GoneMark() { process_keeper_gone = true; }
+  };
+  ProcessKeeper(const std::string& cache_folder, std::int64_t cache_size)
+      : keeper(cache_folder, cache_size) {}
+  GoneMark mark;  // declared first, so destroyed after the keeper
+  HttpKeeper keeper;
+};
+
+}  // namespace
+
 HttpKeeper& GetHttpKeeper(const std::string& cache_folder, std::int64_t cache_size) {
   // Statics and exit handlers go in the reverse order of their making. What the HTTP thread
   // uses outside the keeper (curl's set-up and what it makes) is therefore made first, so that
@@ -382,9 +400,11 @@ HttpKeeper& GetHttpKeeper(const std::string& cache_folder, std::int64_t cache_si
   // library registers an exit handler that frees its tables under a running handshake.
   static const bool thread_outside_ready = (InitCurl(), true);
   (void)thread_outside_ready;
-  static HttpKeeper keeper(cache_folder, cache_size);
-  return keeper;
+  static ProcessKeeper process(cache_folder, cache_size);
+  return process.keeper;
 }
+
+bool ProcessHttpKeeperGone() { return process_keeper_gone.load(); }
 
 HttpKeeper& SetupHttpKeeper(const std::string& cache_folder, std::int64_t cache_size, bool lazy) {
   HttpKeeper& keeper = GetHttpKeeper(cache_folder, cache_size);

@@ -77,5 +77,8 @@ class HttpKeeper {
 // ignore them. SetupHttpKeeper also starts it unless `lazy`.
 HttpKeeper& GetHttpKeeper(const std::string& cache_folder = {}, std::int64_t cache_size = 0);
 HttpKeeper& SetupHttpKeeper(const std::string& cache_folder, std::int64_t cache_size, bool lazy);
+// True once the process-wide keeper has been destroyed at exit, having dropped its transfers:
+// a request that goes after it (one of a process-wide downloader) has nothing left to cancel.
+[[nodiscard]] bool ProcessHttpKeeperGone();
 
 }  // namespace jwbase

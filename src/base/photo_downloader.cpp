@@ -64,7 +64,13 @@ PhotoDownloader::PhotoDownloader(std::shared_ptr<ThreadPool> pool, PhotoListSour
 
 PhotoDownloader::~PhotoDownloader() { Cancel(); }
 
-std::string PhotoDownloader::AlbumQuery(const std::string& album_id) {
+std::optional<std::string> PhotoDownloader::AlbumQuery(const std::string& album_id) {
+  const bool valid = !album_id.empty() && std::all_of(album_id.begin(), album_id.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '_';
+  });
+  if (!valid) {
+    return std::nullopt;
+  }
   return "SELECT pid, src_small, src, src_big, caption FROM photo WHERE aid=\"" + album_id + "\"";
 }
 
@@ -87,10 +93,12 @@ std::optional<std::string> PhotoDownloader::PhotoFileName(const std::string& url
 
 void PhotoDownloader::LoadAlbum(const std::string& album_id, const std::filesystem::path& folder) {
   folder_ = folder;
-  if (list_source_ == nullptr) {
+  const auto query = AlbumQuery(album_id);
+  if (list_source_ == nullptr || !query) {
+    OnPhotoListLoaded(std::nullopt);  // nothing is sent: the list cannot be had
     return;
   }
-  loader_ = list_source_->Load(AlbumQuery(album_id), [this](std::optional<std::string> response) {
+  loader_ = list_source_->Load(*query, [this](std::optional<std::string> response) {
     OnPhotoListLoaded(response);
   });
 }
@@ -126,15 +134,24 @@ void PhotoDownloader::OnPhotos(int /*code*/, const std::vector<PhotoStruct>& pho
 
 void PhotoDownloader::OnPhotoListLoaded(const std::optional<std::string>& response) {
   const auto finish = [this] { loader_.reset(); };
-  if (!response) {
+  // The window waits for a count: a list that cannot be had is reported as none.
+  const auto fail = [this, &finish] {
+    PostToGui([this] {
+      if (WhenCount) {
+        WhenCount(0);
+      }
+    });
     finish();
+  };
+  if (!response) {
+    fail();
     return;
   }
   QJsonParseError error{};
   const QJsonDocument document =
       QJsonDocument::fromJson(QByteArray::fromStdString(*response), &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) {
-    finish();
+    fail();
     return;
   }
   for (const auto& element : document.object().value("data").toArray()) {
@@ -168,6 +185,8 @@ void PhotoDownloader::StartDownloads() {
   for (std::size_t i = 0; i < urls_.size(); ++i) {
     const auto name = PhotoFileName(urls_[i], static_cast<int>(i + 1));
     if (!name) {
+      // Never fetched, but counted: the window ends only when every photo is accounted for.
+      PostToGui([this] { OnPhotoDone(false); });
       continue;
     }
     pool_->Post(

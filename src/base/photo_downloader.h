@@ -15,14 +15,20 @@ class ThreadMailbox;
 
 class ThreadPool;
 
-// One photo of an album as the service lists it.
+// One photo of an album as the service lists it, through REST or FQL.
 struct PhotoStruct {
   int error = 0;  // 0 for a valid record
+  std::string error_msg;
   std::string pid;
+  std::string aid;
+  int uid = 0;
   std::string src_small;
   std::string src;
   std::string src_big;  // the large picture: the one downloaded
   std::string caption;
+  std::string time;
+  int view_count = 0;
+  int comment_count = 0;
 };
 
 // Fetches an album's photo list; the social-network layer implements it with an FQL request.
@@ -53,7 +59,9 @@ class PhotoDownloader : public sigslot::has_slots<> {
   PhotoDownloader& operator=(const PhotoDownloader&) = delete;
 
   std::function<void()> WhenDownloadStart;
+  // Each photo in turn; one whose address has no safe picture name counts as failed.
   std::function<void(bool ok)> WhenPhotoDone;
+  // The number of photos to download once the list is known; 0 when it could not be had.
   std::function<void(int count)> WhenCount;
 
   void LoadAlbum(const std::string& album_id, const std::filesystem::path& folder);
@@ -65,9 +73,11 @@ class PhotoDownloader : public sigslot::has_slots<> {
   [[nodiscard]] int ok_count() const { return ok_count_; }
   [[nodiscard]] int failed_count() const { return failed_count_; }
   [[nodiscard]] bool cancelled() const { return cancelled_; }
+  [[nodiscard]] int photo_count() const { return static_cast<int>(urls_.size()); }
 
-  // The query text of an album's photo list.
-  [[nodiscard]] static std::string AlbumQuery(const std::string& album_id);
+  // The query text of an album's photo list; nullopt for an id that is not an album id (digits
+  // and "_"), which must not reach the query.
+  [[nodiscard]] static std::optional<std::string> AlbumQuery(const std::string& album_id);
   // The file name of the photo at 1-based `index`: three digits at least and the picture
   // extension of the URL's file name; nullopt when it has no safe picture extension.
   [[nodiscard]] static std::optional<std::string> PhotoFileName(const std::string& url, int index);

@@ -33,8 +33,12 @@ class PictureRequests::Request final : public AsyncHttpRequest {
 };
 
 PictureRequests::~PictureRequests() {
-  while (!running_.empty()) {
-    Cancel(running_.begin()->first);
+  // The registry goes with its downloader, never from inside one of its transfers' answers, so
+  // each transfer is freed here. A cancelled auto-delete request frees itself through its event
+  // loop, which never runs again when a process-wide downloader goes at exit.
+  for (const auto& [key, request] : running_) {
+    request->Detach();
+    delete request;
   }
 }
 

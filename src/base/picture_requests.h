@@ -18,7 +18,7 @@ class PictureRequests {
                                     const std::string& body, const std::string& cookie)>;
 
   explicit PictureRequests(Answer answer) : answer_(std::move(answer)) {}
-  ~PictureRequests();  // detaches and cancels every running transfer
+  ~PictureRequests();  // detaches and frees every running transfer
   PictureRequests(const PictureRequests&) = delete;
   PictureRequests& operator=(const PictureRequests&) = delete;
 

@@ -31,9 +31,14 @@ std::string GetUrlQueryValue(const std::string& name, const std::string& text) {
 }
 
 std::string FileNameFromUrl(const std::string& url) {
-  const auto slash = url.rfind('/');
-  const auto begin = slash == std::string::npos ? 0 : slash + 1;
-  const auto query = url.find('?', begin);
+  // The name ends at the last "?" and begins after the last "/" before it; without a "/" there
+  // is no name.
+  const auto query = url.rfind('?');
+  const auto slash = url.rfind('/', query == std::string::npos ? std::string::npos : query);
+  if (slash == std::string::npos) {
+    return {};
+  }
+  const auto begin = slash + 1;
   return url.substr(begin, query == std::string::npos ? std::string::npos : query - begin);
 }
 

@@ -11,7 +11,8 @@ namespace jwbase {
 // The value after the first "name=" in `text`, up to the next "&"; empty when absent.
 [[nodiscard]] std::string GetUrlQueryValue(const std::string& name, const std::string& text);
 
-// The last path segment of `url`: between the last "/" and a following "?".
+// The file name of `url`: between the last "/" before its last "?" (or the end) and that "?";
+// empty when no "/" comes before it.
 [[nodiscard]] std::string FileNameFromUrl(const std::string& url);
 
 // Percent-encodes everything but letters, digits and "-._~".

@@ -4,6 +4,7 @@
 #include "browser/page_rules.h"
 #include "platform/browser_protocol.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 #include <QNetworkCookie>
 #include <QSslCertificate>
@@ -34,15 +35,23 @@ std::vector<std::string> Strings(const QVariant& list) {
 
 }  // namespace
 
-// The page: top-level navigations are told to the owner, the console stays unread (pages log
-// what they like, tokens included), and certificates only our own authority vouches for pass.
+// The page: top-level navigations are told to the owner, only web pages load (a clicked mail
+// link goes on to the desktop), the console stays unread (pages log what they like, tokens
+// included), and certificates only our own authority vouches for pass.
 class HostPage : public QWebEnginePage {
  public:
   HostPage(QWebEngineProfile* profile, QObject* parent, std::function<void()> navigating)
       : QWebEnginePage(profile, parent), navigating_(std::move(navigating)) {}
 
  protected:
-  bool acceptNavigationRequest(const QUrl&, NavigationType, bool is_main_frame) override {
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override {
+    if (JudgeNavigation(UrlText(url), type == NavigationTypeLinkClicked) ==
+        NavigationVerdict::kRefuse) {
+      // The scheme alone: the rest of an address may carry a token.
+      qWarning().noquote() << "browser host: refused a navigation to a" << url.scheme().left(16)
+                           << "address";
+      return false;
+    }
     if (is_main_frame) {
       navigating_();
     }

@@ -2,6 +2,8 @@
 
 #include "platform/browser_protocol.h"
 
+#include <cctype>
+
 namespace browser {
 namespace {
 
@@ -42,7 +44,34 @@ std::string ScrollStatements(unsigned scroll_flags) {
          "document.documentElement.style.overflowY = '" + (hide_y ? "hidden" : "auto") + "';}";
 }
 
+// The scheme of an address, in lower case: the letters before its first ":" ("" without one).
+std::string SchemeOf(std::string_view url) {
+  const size_t colon = url.find(':');
+  std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : colon));
+  for (char& c : scheme) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return scheme;
+}
+
 }  // namespace
+
+NavigationVerdict JudgeNavigation(std::string_view url, bool link_clicked) {
+  const std::string scheme = SchemeOf(url);
+  if (scheme == "http" || scheme == "https") {
+    return NavigationVerdict::kLoad;
+  }
+  if (scheme == "about") {
+    const std::string_view page =
+        url.substr(scheme.size() + 1, url.find_first_of("?#") - (scheme.size() + 1));
+    return page == "blank" || page == "srcdoc" ? NavigationVerdict::kLoad
+                                               : NavigationVerdict::kRefuse;
+  }
+  if (scheme == "mailto" && link_clicked) {
+    return NavigationVerdict::kDesktop;
+  }
+  return NavigationVerdict::kRefuse;
+}
 
 UrlParts SplitUrl(std::string_view url) {
   UrlParts parts;

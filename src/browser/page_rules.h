@@ -20,6 +20,13 @@ struct UrlParts {
 
 [[nodiscard]] UrlParts SplitUrl(std::string_view url);
 
+// What a page may do with a navigation (of any frame): web pages (http, https) and the
+// browser's own empty pages (about:blank, about:srcdoc) load; a clicked mail link goes to the
+// desktop's mail program; every other scheme (a file, or one that some program on the desktop
+// claimed) is refused.
+enum class NavigationVerdict { kLoad, kDesktop, kRefuse };
+[[nodiscard]] NavigationVerdict JudgeNavigation(std::string_view url, bool link_clicked);
+
 // The page's icon: the last "shortcut icon" link found within three levels, else the last
 // "icon" link at any depth, made absolute against the current URL when it has no scheme;
 // without either, the current URL's scheme and host with "/favicon.ico".

@@ -4,11 +4,11 @@
 #include "chat/chat_session.h"
 #include "chat/history_text.h"
 #include "ctrls/prompt.h"
+#include "ctrls/save_file_dialog.h"
 #include "ctrls/skin_binder.h"
 #include "skin/bind/skin_items.h"
 #include "storage/data_manager.h"
 
-#include <QFileDialog>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -86,10 +86,8 @@ HistoryWindow::HistoryWindow(DataManager* data, std::string jid, QWidget* parent
 
   AskYesNo = [this](const QString& text) { return ctrls::ShowPromptYesNo(this, text) == 1; };
   AskSavePath = [this](const QString& proposed) {
-    QFileDialog dialog(this, Tr("另存为"), proposed, Tr("聊天记录(*.txt)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    return ctrls::AskSaveFile(this, Tr("另存为"), proposed, QString(), Tr("聊天记录(*.txt)"),
+                              QStringLiteral("txt"));
   };
   CountPages();
   PlaceChildren();

@@ -118,6 +118,13 @@ void ImageView::SetPicture(const QImage& picture) {
   update();
 }
 
+void ImageView::SetPicture(const QImage& picture, const QSize& full_size) {
+  SetPicture(picture);
+  if (!full_size.isEmpty()) {
+    base_ = full_size;
+  }
+}
+
 void ImageView::SetCaption(const QString& caption) {
   caption_ = caption;
   update();
@@ -136,6 +143,8 @@ void ImageView::MakeThumbnail() {
 }
 
 void ImageView::ZoomStep(int direction, bool at_mouse) {
+  // Only the sign counts: the viewer's keys and buttons pass a wheel delta of 120.
+  direction = (direction > 0) - (direction < 0);
   if (velocity_ * direction < 0) {
     velocity_ = 0;
   }
@@ -203,10 +212,15 @@ void ImageView::SetZoom(int margin, int steps) {
   if (steps >= 1) {
     zoom_ = std::clamp(fit * (4 - steps) / 4, kMinZoom, kMaxZoom);
     update();
-    ui::SetTimeCallback(this, kStepMs, [this, margin, steps] { SetZoom(margin, steps - 1); },
-                        kFitTimer);
+    ui::SetTimeCallback(
+        this, kStepMs, [this, margin, steps] { SetZoom(margin, steps - 1); }, kFitTimer);
     return;
   }
+  update();
+}
+
+void ImageView::SetZoomValue(double zoom) {
+  zoom_ = std::max(0.0, zoom);
   update();
 }
 
@@ -237,8 +251,7 @@ void ImageView::Rotate(int angle) {
 QRect ImageView::FitRect() {
   const int hw = static_cast<int>(base_.width() * zoom_ / 200);
   const int hh = static_cast<int>(base_.height() * zoom_ / 200);
-  QRect r(QPoint(centre_x_ - hw, centre_y_ - hh),
-          QSize(std::max(1, 2 * hw), std::max(1, 2 * hh)));
+  QRect r(QPoint(centre_x_ - hw, centre_y_ - hh), QSize(std::max(1, 2 * hw), std::max(1, 2 * hh)));
   // At least 30 pixels stay in view, above the bottom strip.
   int dx = 0;
   int dy = 0;
@@ -357,10 +370,10 @@ void ImageView::DrawInfoText(QPainter& painter, const QString& text) {
   if (tw <= width() / 2) {
     const int x = (width() - tw) / 2;
     if (!text.isEmpty()) {
-      PaintStretchedImage(painter, text_bg_,
-                          QRect(QPoint(x - 5, h - b - 25),
-                                QPoint(x + tw + 5, h - b + metrics.height() - 15)),
-                          false);
+      PaintStretchedImage(
+          painter, text_bg_,
+          QRect(QPoint(x - 5, h - b - 25), QPoint(x + tw + 5, h - b + metrics.height() - 15)),
+          false);
     }
     painter.drawText(x, h - b - 20 + metrics.ascent(), text);
     return;
@@ -370,11 +383,11 @@ void ImageView::DrawInfoText(QPainter& painter, const QString& text) {
   const int lh = metrics.height();
   const int last_top = h - b - 20;
   const int first_top = last_top - (static_cast<int>(lines.size()) - 1) * lh;
-  PaintStretchedImage(painter, text_bg_,
-                      QRect(QPoint(x - 5, first_top - 5),
-                            QPoint(x + metrics.horizontalAdvance(lines.front()) + 5,
-                                   last_top + lh + 5)),
-                      false);
+  PaintStretchedImage(
+      painter, text_bg_,
+      QRect(QPoint(x - 5, first_top - 5),
+            QPoint(x + metrics.horizontalAdvance(lines.front()) + 5, last_top + lh + 5)),
+      false);
   for (int i = 0; i < lines.size(); ++i) {
     painter.drawText(x, first_top + i * lh + metrics.ascent(), lines[i]);
   }
@@ -413,8 +426,8 @@ void ImageView::DrawZoomed(QPainter& painter) {
   const double fx = double(ts.width()) / r.width();
   const double fy = double(ts.height()) / r.height();
   QRect frame(static_cast<int>((visible.x() - r.x()) * fx),
-              static_cast<int>((visible.y() - r.y()) * fy),
-              static_cast<int>(visible.width() * fx), static_cast<int>(visible.height() * fy));
+              static_cast<int>((visible.y() - r.y()) * fy), static_cast<int>(visible.width() * fx),
+              static_cast<int>(visible.height() * fy));
   frame.adjust(-2, -2, 2, 2);
   frame_rect_ = frame.translated(thumb_rect_.topLeft());
   QImage thumb = thumbnail_.convertToFormat(QImage::Format_ARGB32);
@@ -482,7 +495,8 @@ void ImageView::paintEvent(QPaintEvent*) {
       if (velocity_ == 0) {
         // The caption goes half a second after the zoom came to rest.
         zoom_caption_ = false;
-        ui::SetTimeCallback(this, 500, [this] { update(); }, kCaptionTimer);
+        ui::SetTimeCallback(
+            this, 500, [this] { update(); }, kCaptionTimer);
       }
     }
     if (drag_mode_ == kNoDrag) {
@@ -570,7 +584,8 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
   const uint32_t gap = picture_.width() * int64_t{picture_.height()} > 1500000 ? 30 : 20;
   if (large && now - last_move_ <= gap) {
     pending_move_ = at;
-    ui::SetTimeCallback(this, 10, [this] { DragTo(pending_move_); }, kMoveTimer);
+    ui::SetTimeCallback(
+        this, 10, [this] { DragTo(pending_move_); }, kMoveTimer);
     return;
   }
   ui::KillTimeCallback(this, kMoveTimer);
@@ -594,13 +609,14 @@ void ImageView::DragTo(QPoint point) {
     if (file_kind_ != kPng && file_kind_ != kGif) {
       OnPictureMoved();
     }
-  } else if (drag_mode_ == kDragNavigator && frame_rect_.width() > 0 &&
-             frame_rect_.height() > 0) {
+  } else if (drag_mode_ == kDragNavigator && frame_rect_.width() > 0 && frame_rect_.height() > 0) {
     QRect moved = frame_rect_.translated(point - drag_start_);
-    moved.moveLeft(std::clamp(moved.left(), thumb_rect_.left(),
-                              std::max(thumb_rect_.left(), thumb_rect_.right() + 1 - moved.width())));
-    moved.moveTop(std::clamp(moved.top(), thumb_rect_.top(),
-                             std::max(thumb_rect_.top(), thumb_rect_.bottom() + 1 - moved.height())));
+    moved.moveLeft(
+        std::clamp(moved.left(), thumb_rect_.left(),
+                   std::max(thumb_rect_.left(), thumb_rect_.right() + 1 - moved.width())));
+    moved.moveTop(
+        std::clamp(moved.top(), thumb_rect_.top(),
+                   std::max(thumb_rect_.top(), thumb_rect_.bottom() + 1 - moved.height())));
     const QPoint step = moved.topLeft() - frame_rect_.topLeft();
     centre_x_ -= step.x() * width() / frame_rect_.width();
     centre_y_ -= step.y() * height() / frame_rect_.height();

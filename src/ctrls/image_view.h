@@ -28,17 +28,24 @@ class ImageView : public QWidget {
   ~ImageView() override;
 
   void SetPicture(const QImage& picture);
+  // The same for a picture that stands for a larger one (a reduced copy): zoomed as if it had
+  // `full_size`, when that is not empty.
+  void SetPicture(const QImage& picture, const QSize& full_size);
   void SetCaption(const QString& caption);
   // Turns the stored base size to the orientation of (width, height).
   void SetPictureSize(int width, int height);
   void SetZoom(int margin, int steps);
+  // One notch in the direction of `direction`'s sign.
   void ZoomStep(int direction, bool at_mouse);
   void ZoomActualSize();
   void RotateBy(int direction);
   void Rotate(int angle);
   void MakeThumbnail();
 
+  // Sets the zoom (percent) as it stands, at least 0: the closing shrink of the viewer.
+  void SetZoomValue(double zoom);
   [[nodiscard]] double zoom() const { return zoom_; }
+  [[nodiscard]] const QImage& picture() const { return picture_; }
   [[nodiscard]] QSize base_size() const { return base_; }
   [[nodiscard]] QPoint centre() const { return {centre_x_, centre_y_}; }
   [[nodiscard]] QRect picture_rect() const { return picture_rect_; }

@@ -18,11 +18,14 @@ void SetSaveFileQuestion(SaveFileQuestion question);  // empty: the file dialog 
 // The file name proposed for a picture: its base name (no folders) without the extension.
 [[nodiscard]] QString ProposedPictureName(const QString& picture_name);
 
+enum class PictureSaved { kCancelled, kSaved, kFailed };
+
 // Saves `picture` where the user chooses, starting in the folder of the last save
 // ("main.image-save-path" of the user's settings), with an encoder chosen by the extension
-// (.png, .bmp, else JPEG at quality 100). `*ignore_presses` is set while the dialog is open.
-// Answers whether a file was written; a failed save is logged and changes nothing.
-bool SavePictureAs(QWidget* owner, const QImage& picture, const QString& picture_name,
-                   bool* ignore_presses = nullptr);
+// (.png, .bmp, else JPEG at quality 100). `*ignore_presses` (the owner's) is set while the dialog
+// is open. A failed save is logged and changes nothing, and an owner deleted while the dialog is
+// open saves nothing (kCancelled) and leaves its flag alone.
+PictureSaved SavePictureAs(QWidget* owner, const QImage& picture, const QString& picture_name,
+                           bool* ignore_presses = nullptr);
 
 }  // namespace ctrls

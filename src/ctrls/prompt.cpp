@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
@@ -47,25 +48,19 @@ PromptSettings& Settings() {
 
 QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
 
-// The prompt window: its buttons end the modal run with their result.
+// The prompt window: its buttons and its close box end the call with their result. It lives on
+// the heap as a child of the owner's window, so that the owner's end takes it along.
 class PromptDlgWnd__ : public AnimateNcWindow {
  public:
-  PromptDlgWnd__() { setAttribute(Qt::WA_DeleteOnClose, false); }
+  explicit PromptDlgWnd__(QWidget* owner) : AnimateNcWindow(owner) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+  }
 
   void Finish(int result) {
-    result_ = result;
-    loop_.quit();
-  }
-  int Run() {
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    raise();
-    activateWindow();
-    loop_.exec();
-    hide();
-    return result_;
+    if (WhenFinish) WhenFinish(result);
   }
 
+  std::function<void(int result)> WhenFinish;  // set by the call that runs the prompt
   std::array<Button*, 3> buttons{};
   Button* enter_button = nullptr;
   Button* escape_button = nullptr;
@@ -73,7 +68,7 @@ class PromptDlgWnd__ : public AnimateNcWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override {
-    event->ignore();  // the run ends, the caller destroys the window
+    event->ignore();  // the run ends, the call destroys the window
     Finish(close_result);
   }
   void keyPressEvent(QKeyEvent* event) override {
@@ -101,10 +96,20 @@ class PromptDlgWnd__ : public AnimateNcWindow {
     }
     AnimateNcWindow::keyPressEvent(event);
   }
+};
+
+// Deletes the prompt window when the call returns, unless the owner's window took it first.
+class PromptWindowHolder {
+ public:
+  explicit PromptWindowHolder(PromptDlgWnd__* window) : window_(window) {}
+  ~PromptWindowHolder() { delete window_.data(); }
+  PromptWindowHolder(const PromptWindowHolder&) = delete;
+  PromptWindowHolder& operator=(const PromptWindowHolder&) = delete;
+
+  [[nodiscard]] PromptDlgWnd__* get() const { return window_.data(); }
 
  private:
-  QEventLoop loop_;
-  int result_ = 0;
+  QPointer<PromptDlgWnd__> window_;
 };
 
 }  // namespace
@@ -169,7 +174,8 @@ int BuildPromptDlg(QWidget* owner_ctrl, const std::optional<std::string>& rememb
   const int e = QFontMetrics(font).height();
   const int m = 8 * e / 10;
 
-  PromptDlgWnd__ dlg;
+  const PromptWindowHolder holder(new PromptDlgWnd__(owner));
+  PromptDlgWnd__& dlg = *holder.get();  // only until the run: the owner may take it
   BindWindowSkin(dlg, "window_prompt");
   dlg.setFont(font);
   auto* body = new ui::RichTextView(&dlg);
@@ -294,28 +300,48 @@ int BuildPromptDlg(QWidget* owner_ctrl, const std::optional<std::string>& rememb
 
   dlg.SetTitle(title);
   dlg.setWindowTitle(title);
-  if (owner != nullptr) {
-    dlg.setParent(owner, dlg.windowFlags());
+
+  QEventLoop loop;
+  int result = 0;
+  dlg.WhenFinish = [&loop, &result](int answer) {
+    result = answer;
+    loop.quit();
+  };
+  // The owner's end ends the run: its window takes the prompt along, or the control goes alone.
+  QObject::connect(&dlg, &QObject::destroyed, &loop, &QEventLoop::quit);
+  const QPointer<QWidget> owner_ctrl_alive(owner_ctrl);
+  if (owner_ctrl != nullptr) {
+    QObject::connect(owner_ctrl, &QObject::destroyed, &loop, &QEventLoop::quit);
   }
 
   PromptOwner* prompt_owner = dynamic_cast<PromptOwner*>(owner);
   bool superseded = false;
   if (prompt_owner != nullptr) {
     prompt_owner->ClosePrompt();
-    prompt_owner->RegisterPrompt([&dlg] { dlg.Finish(0); }, &superseded);
+    prompt_owner->RegisterPrompt(
+        [window = QPointer<PromptDlgWnd__>(&dlg)] {
+          if (window) window->Finish(0);
+        },
+        &superseded);
   }
-  QPointer<QWidget> owner_alive(owner);
-  int result = dlg.Run();
+  const QPointer<QWidget> owner_alive(owner);
+  dlg.setWindowModality(Qt::ApplicationModal);
+  dlg.show();
+  dlg.raise();
+  dlg.activateWindow();
+  loop.exec();
   if (superseded) {
     return 0;
   }
+  const bool owner_gone =
+      holder.get() == nullptr || (owner_ctrl != nullptr && owner_ctrl_alive.isNull());
   if (prompt_owner != nullptr && owner_alive) {
-    if (option != nullptr && option->isChecked()) {
+    if (!owner_gone && option != nullptr && option->isChecked()) {
       jwbase::AppConfig().SetValue(*remember_key, result);
     }
     prompt_owner->Reset();
   }
-  return result;
+  return owner_gone ? 0 : result;
 }
 
 int ShowPrompt(QWidget* owner, const QString& title, const QImage& icon, const QString& text,

@@ -47,7 +47,9 @@ QImage& PromptDefaultImageB();
 [[nodiscard]] const QImage& PromptQuestionIcon();
 
 // Builds, runs and destroys a prompt; answers button 1: 1, button 2: 0 (2 while No answers 2),
-// button 3: -1; the close box -1 with three buttons, else 0; a superseded prompt 0. `text` is
+// button 3: -1; the close box -1 with three buttons, else 0; a superseded prompt 0, and 0 when
+// `owner` or its window is deleted while the prompt is open (the prompt closes with it: a
+// caller that may be that owner checks that it still exists before it goes on). `text` is
 // QTF (QtfEncode outside text, or use the *Text entries). A missing button text leaves the
 // button out; width 0 sizes the dialog to its text; with a remember key a "Don't ask me again"
 // box is shown (label: `option_label`, or the translated stock text), and a ticked box stores

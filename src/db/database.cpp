@@ -109,6 +109,13 @@ void WriteEncryptedCopy(const std::string& path, const std::string& temporary, s
 
 SQLite::Database OpenDatabase(const std::string& path, std::string_view key, int flags,
                               int busy_timeout_ms) {
+  // A new file is this user's alone; SQLite gives its journals the file's mode.
+  if ((flags & SQLite::OPEN_CREATE) != 0 && !path.empty() && path.front() != ':') {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
   const char* vfs = CodecVfsName();
   if (key.empty() || key.front() == '\0') {
     return SQLite::Database(path.c_str(), flags, busy_timeout_ms, vfs);

@@ -31,7 +31,8 @@
 
 namespace db {
 
-// Opens (with SQLite::OPEN_CREATE: creates) the file at `path` (UTF-8) and gives it `key`.
+// Opens (with SQLite::OPEN_CREATE: creates, mode 0600) the file at `path` (UTF-8) and gives it
+// `key`.
 [[nodiscard]] SQLite::Database OpenDatabase(const std::string& path, std::string_view key,
                                             int flags = SQLite::OPEN_READWRITE |
                                                         SQLite::OPEN_CREATE,

@@ -1,6 +1,7 @@
 #include "mainwnd/login_url.h"
 
 #include "appdata/app_constants.h"
+#include "base/jwapi/secret_redaction.h"
 
 #include <cctype>
 #include <cstdio>
@@ -21,8 +22,14 @@ bool Contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
 
-void AddText(LoginUrlReading& reading, std::string_view key, std::string value) {
-  reading.reports.push_back({std::string(key), std::move(value), false});
+// A text comes from the page's address: whatever secret it carries is masked before it goes to
+// the statistics server, as it stands and (ReportText) before it is encoded.
+void AddText(LoginUrlReading& reading, std::string_view key, const std::string& value) {
+  reading.reports.push_back({std::string(key), jwapi::RedactSecrets(value), false});
+}
+
+std::string ReportText(const std::string& text) {
+  return ReportUrlEncode(jwapi::RedactSecrets(text));
 }
 
 void AddNumber(LoginUrlReading& reading, std::string_view key, int value) {
@@ -72,7 +79,7 @@ LoginUrlReading ReadLoginUrl(const std::string& url, const std::string& web_host
     // Neither part reaches into a fragment, which may hold a token.
     const std::string error = LoginUrlParam(url, "error");
     AddText(reading, keys::kAccessNavError,
-            error.substr(0, error.find('#')) + "-" + ReportUrlEncode(PageAddress(url)));
+            error.substr(0, error.find('#')) + "-" + ReportText(PageAddress(url)));
   }
   if (Contains(url, "error=access_denied")) {
     reading.drop_focus = true;
@@ -91,8 +98,9 @@ LoginUrlReading ReadLoginUrl(const std::string& url, const std::string& web_host
       reading.cancel = true;
       return reading;
     }
+    const std::string description = LoginUrlParam(url, "error_description");
     AddText(reading, keys::kAccessTokenErr,
-            ReportUrlEncode(LoginUrlParam(url, "error_description")));
+            ReportText(description.substr(0, description.find('#'))));
   }
   const size_t ret_login = url.find("ret=login");
   if (ret_login != std::string::npos && ret_login > 0) {

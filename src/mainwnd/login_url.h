@@ -28,7 +28,8 @@ struct LoginUrlReading {
 // Reads an address of the dialog served by `web_host`. Only the dialog's own redirect
 // ("https://" + web_host + "/connect/login_success.html") yields a token: its "access_token"
 // parameter, so that no other page can hand the client a token of its choosing. No report
-// carries the token.
+// carries the token: no value reaches into a fragment, and every text value is masked by
+// jwapi::RedactSecrets.
 [[nodiscard]] LoginUrlReading ReadLoginUrl(const std::string& url, const std::string& web_host);
 
 // The value after the first "name=" of the address, up to the next "&" or the end.

@@ -235,9 +235,11 @@ void MainWindow::ShowPendingMessage(int state) {
   }
   const std::string text = std::move(pending_message_);
   pending_message_.clear();
-  client_.SetPromptOpen(true);
+  // The client outlives this window, which a quit may delete while the prompt is open.
+  MainWndClient& client = client_;
+  client.SetPromptOpen(true);
   (void)ctrls::ShowPromptOKText(this, QString::fromStdString(text));
-  client_.SetPromptOpen(false);
+  client.SetPromptOpen(false);
 }
 
 void MainWindow::Close() {

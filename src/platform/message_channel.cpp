@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <utility>
 
@@ -318,6 +319,37 @@ bool PostChannelMessage(WindowHandle window, uint32_t message, uint32_t wparam, 
                         pid_t expected_pid) {
   return Deliver(window, message, wparam, lparam, nullptr, 0, Clock::now() + kReadLimit, nullptr,
                  expected_pid);
+}
+
+bool PublishChannel(const MessageChannel& channel, const std::string& name) {
+  const std::filesystem::path file = MessageChannelFolder() / name;
+  const std::filesystem::path temporary = file.string() + "." + std::to_string(channel.handle());
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << channel.handle() << '\n';
+    if (!out) {
+      return false;
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, file, error);
+  return !error;
+}
+
+std::optional<WindowHandle> FindPublishedChannel(const std::string& name) {
+  std::ifstream in(MessageChannelFolder() / name);
+  WindowHandle handle = 0;
+  if (!(in >> handle)) {
+    return std::nullopt;
+  }
+  return handle;
+}
+
+void WithdrawChannel(const MessageChannel& channel, const std::string& name) {
+  if (FindPublishedChannel(name) == channel.handle()) {
+    std::error_code ignored;
+    std::filesystem::remove(MessageChannelFolder() / name, ignored);
+  }
 }
 
 }  // namespace platform

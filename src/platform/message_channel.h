@@ -62,6 +62,14 @@ class MessageChannel {
 // $XDG_RUNTIME_DIR/zarn-windows (or a folder of this user below /tmp), mode 0700.
 [[nodiscard]] std::filesystem::path MessageChannelFolder();
 
+// Publishes `channel` under `name` in this user's channel folder, replacing in one step what an
+// earlier channel published there; false when the name could not be written.
+bool PublishChannel(const MessageChannel& channel, const std::string& name);
+// The channel published under `name`, if any; it may be gone by now.
+[[nodiscard]] std::optional<WindowHandle> FindPublishedChannel(const std::string& name);
+// Removes `name` when it still names `channel`.
+void WithdrawChannel(const MessageChannel& channel, const std::string& name);
+
 // Whether `window` names a live channel of this user.
 [[nodiscard]] bool IsWindow(WindowHandle window);
 

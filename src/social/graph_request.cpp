@@ -62,9 +62,10 @@ bool CheckGraphError(const std::string& reply) {
   return true;
 }
 
-std::string HttpGetBody(const std::string& url) {
+std::string HttpGetBody(const std::string& url, std::size_t max_bytes) {
   assert(!OnUiThread() && "a blocking request on the UI thread");
   jwbase::HttpReq request;
+  request.max_response_bytes = max_bytes;
   request.SetUrl(url.c_str());
   request.SetVerb("GET");
   request.Perform();

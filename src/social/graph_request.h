@@ -2,6 +2,8 @@
 
 // Building FQL addresses and running blocking Graph requests (off the UI thread).
 
+#include "base/http_req.h"
+
 #include <json/value.h>
 
 #include <string>
@@ -16,8 +18,10 @@ namespace kerv {
 // integer. The code is reported once as the usage event "apierrorcode". Any thread.
 bool CheckGraphError(const std::string& reply);
 
-// A GET of `url` on the calling thread (never the UI thread); the body for status 200, else "".
-[[nodiscard]] std::string HttpGetBody(const std::string& url);
+// A GET of `url` on the calling thread (never the UI thread); the body for status 200, else "",
+// also when the body is longer than `max_bytes`.
+[[nodiscard]] std::string HttpGetBody(
+    const std::string& url, std::size_t max_bytes = jwbase::HttpReq::kDefaultMaxResponseBytes);
 
 // The "data" member of a Graph reply; null after a service error, for a reply that does not
 // parse, or when there is none.

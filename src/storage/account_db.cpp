@@ -274,7 +274,9 @@ bool ExecSchemaStatement(SQLite::Database& db, const std::string& sql, const cha
     if (IsBusyDatabase(e)) {
       throw;
     }
-    if (error_text != nullptr) {
+    // An addition that finds its column present is an upgrade done before, no error.
+    const bool column_present = std::string_view(e.what()).starts_with("duplicate column name");
+    if (error_text != nullptr && !column_present) {
       LogStorageError(error_text + std::string(e.what()) + " filename:" + path);
     }
     return false;

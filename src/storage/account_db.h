@@ -51,8 +51,8 @@ void CheckDbFiles(const std::string& account_path, const std::string& feed_path,
 [[nodiscard]] bool IsUnreadableDatabase(const SQLite::Exception& error);
 // Runs one schema statement whose failure is expected once its change is in place (a column
 // that exists already): false, logged as `error_text` + the error + " filename:" + path when
-// `error_text` is given. A busy or locked file is no such failure and is thrown: every further
-// statement would wait as long.
+// `error_text` is given, except for a column addition that finds its column present. A busy or
+// locked file is no such failure and is thrown: every further statement would wait as long.
 bool ExecSchemaStatement(SQLite::Database& db, const std::string& sql, const char* error_text,
                          const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,6 +28,8 @@ TEST(CheckApiError, OnlyAnErrorObjectWithANonZeroCodeCountsAndIsReported) {
     EXPECT_EQ(jwtalk::CheckApiError(c.text, [&](int code) { reported.push_back(code); }), c.error);
     EXPECT_EQ(reported, c.error ? std::vector<int>{190} : std::vector<int>{});
   }
+  // A reply nested too deep for the reader is no error reply; nothing is thrown.
+  EXPECT_FALSE(jwtalk::CheckApiError("{\"error\":" + std::string(2000, '['), {}));
 }
 
 }  // namespace

@@ -42,6 +42,23 @@ std::vector<fs::path> TempFolders(const fs::path& runtime) {
   return found;
 }
 
+// The files and folders at and below `root` that others may read or enter, symbolic links aside.
+std::vector<std::string> OpenToOthers(const fs::path& root) {
+  std::vector<std::string> found;
+  const auto check = [&](const fs::path& path) {
+    const fs::file_status status = fs::symlink_status(path);
+    const fs::perms others = fs::perms::group_all | fs::perms::others_all;
+    if (!fs::is_symlink(status) && (status.permissions() & others) != fs::perms::none) {
+      found.push_back(fs::relative(path, root.parent_path()).string());
+    }
+  };
+  check(root);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    check(entry.path());
+  }
+  return found;
+}
+
 struct RunRecord {
   bool created = false;
   bool program_updated = true;
@@ -49,6 +66,7 @@ struct RunRecord {
   bool com_start = false;
   std::string login_id;
   std::vector<fs::path> temp_folders;
+  std::vector<std::string> open_while_running;  // below the data folder, seen by Run
 };
 
 // Quits the event loop as soon as it runs, as a user who quits at once.
@@ -66,6 +84,7 @@ class QuittingClient final : public AppClient {
     record_.com_start = com_start;
     record_.login_id = login_id;
     record_.temp_folders = TempFolders(runtime_);
+    record_.open_while_running = OpenToOthers(runtime_.parent_path() / "data" / "Zarn");
     QTimer::singleShot(0, [] { QCoreApplication::quit(); });
   }
 
@@ -216,6 +235,65 @@ TEST_F(AppMainRun, RunsTheWholeSequenceAndLeavesADefaultConfigurationBehind) {
   EXPECT_EQ(QApplication::font().pixelSize(), 12);  // the skin's standard font
   EXPECT_FALSE(DrawsPlaceholder("SkinDefault:book"));
   EXPECT_TRUE(DrawsPlaceholder("NoSuchList:book"));
+}
+
+bool MentionsMadePrivate(const std::string& log) {
+  return log.find("readable by this user alone") != std::string::npos;
+}
+
+TEST_F(AppMainRun, AFreshProfileIsThisUsersAloneFromItsFirstFiles) {
+  AppMain(parts_);
+  ASSERT_TRUE(record_.created);
+  // While the program runs, the folder keeps others out, and the log and the databases it
+  // made are private from their creation.
+  EXPECT_EQ(fs::status(AppData()).permissions(), fs::perms::owner_all);
+  for (const std::string& open : record_.open_while_running) {
+    EXPECT_FALSE(open.ends_with(".log") || open.ends_with(".db")) << open;
+  }
+  // Once it has quit, nothing it wrote is open to others.
+  EXPECT_EQ(OpenToOthers(AppData()), std::vector<std::string>{});
+  EXPECT_FALSE(MentionsMadePrivate(
+      ReadFileBytes(AppData() / "logs" / ("vezozoz." + std::to_string(getpid()) + ".log"))));
+}
+
+TEST_F(AppMainRun, AnOldProfileOpenToOthersIsTightenedAtStartAndSaysSoOnce) {
+  const auto make = [](const fs::path& path, const std::string& bytes, fs::perms mode) {
+    fs::create_directories(path.parent_path());
+    WriteFileBytes(path, bytes);
+    fs::permissions(path, mode);
+  };
+  const fs::perms folder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;  // 0755
+  const fs::perms file = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                         fs::perms::others_read;  // 0644
+  make(AppData() / "logs" / "vezozoz.1.log", "old log\n", file);
+  make(AppData() / "data" / "4711" / "history.db", "", file);
+  make(AppData() / "tool.sh", "#!/bin/sh\n", folder);
+  make(home_ / "config" / "zarn" / "registry.conf", "a=1\n", file);
+  make(home_ / "elsewhere.txt", "not the program's", file);
+  fs::create_symlink(home_ / "elsewhere.txt", AppData() / "link.txt");
+  for (const fs::path& path : {data_, AppData(), AppData() / "logs", AppData() / "data",
+                               AppData() / "data" / "4711", home_ / "config" / "zarn"}) {
+    fs::permissions(path, folder);
+  }
+
+  AppMain(parts_);
+
+  EXPECT_EQ(OpenToOthers(AppData()), std::vector<std::string>{});
+  EXPECT_EQ(OpenToOthers(home_ / "config" / "zarn"), std::vector<std::string>{});
+  EXPECT_EQ(fs::status(AppData() / "tool.sh").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(AppData() / "data" / "4711" / "history.db").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  // What a link points at, and the desktop's own data folder, are not the program's.
+  EXPECT_EQ(fs::status(home_ / "elsewhere.txt").permissions(), file);
+  EXPECT_EQ(fs::status(data_).permissions(), folder);
+  // 4 folders and 3 files below the data folder, the configuration folder and its file.
+  const std::string log =
+      ReadFileBytes(AppData() / "logs" / ("vezozoz." + std::to_string(getpid()) + ".log"));
+  const std::string line = "made 9 files and folders of the profile readable by this user alone";
+  const std::size_t at = log.find(line);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_FALSE(MentionsMadePrivate(log.substr(at + line.size()))) << log;
 }
 
 TEST_F(AppMainRun, EndsBeforeAnyWindowWhenAnUpdateIsApplied) {

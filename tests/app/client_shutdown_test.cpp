@@ -2,13 +2,19 @@
 // loop ends (the contacts reach the account file, and the records stay for the windows that
 // still show them), and the user's quit ending the loop.
 
+#include "app/instance_window.h"
+#include "platform/message_channel.h"
 #include "signed_on_client_test.h"
 #include "storage/account_db.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+#include <fstream>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -53,6 +59,83 @@ TEST_F(ClientShutdownTest, QuittingEndsTheLoopWhileAWindowStaysOpenOnClose) {
   QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_EQ(client_->GetDataManager(), nullptr) << "the account session ended first";
+}
+
+// A tray shaped as the desktop's: it owns the menu it fills and pops up, so the menu goes with
+// the instance window.
+class MenuTray final : public InstanceTray {
+ public:
+  bool Show(bool) override { return true; }
+  void SetIcon(const QImage&) override {}
+  void SetTip(const QString&) override {}
+  void ShowBalloon(const QString&, const QString&, int) override {}
+
+  // Opens the menu and clicks its entry `text`, as the user does.
+  void Choose(const QString& text) {
+    menu_.clear();
+    WhenMenu(menu_);
+    menu_.popup(QPoint(10, 10));
+    for (QAction* action : menu_.actions()) {
+      if (action->text() == text) {
+        QTest::mouseClick(&menu_, Qt::LeftButton, {}, menu_.actionGeometry(action).center());
+        return;
+      }
+    }
+    ADD_FAILURE() << "no entry " << text.toStdString();
+  }
+
+ private:
+  QMenu menu_;
+};
+
+// The Client with the desktop's instance window (its control channel and hot keys), while the
+// connection is closed.
+class ClientQuitTest : public SignedOnClientTest {
+ protected:
+  std::unique_ptr<InstanceWindowPort> MakeInstanceWindow(Client& client) override {
+    InstanceWindow::Options options;
+    options.tray = [this] {
+      auto tray = std::make_unique<MenuTray>();
+      tray_ = tray.get();
+      return tray;
+    };
+    std::filesystem::create_directories(dir_ / "skins");
+    options.skins_folder = dir_ / "skins";
+    options.load_default_skin = [] {};
+    options.fullscreen_probe = [] { return std::optional<bool>(false); };
+    options.prompt_ok = [](QWidget*, const QString&) {};  // no display: hot keys fail to register
+    auto window = std::make_unique<InstanceWindow>(client, std::move(options));
+    EXPECT_TRUE(window->Init());
+    return window;
+  }
+
+  // Runs the event loop until the quit ends it: 0, or 1 when it was not ended.
+  int RunUntilQuit() {
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });
+    return QCoreApplication::exec();
+  }
+
+  MenuTray* tray_ = nullptr;
+};
+
+TEST_F(ClientQuitTest, QuittingThroughTheControlChannelEndsTheLoopOnceTheMessageIsDone) {
+  ASSERT_NE(client_->GetInstanceWindow(), nullptr);
+  platform::WindowHandle handle = 0;
+  std::ifstream(InstanceWindow::ControlChannelFile()) >> handle;
+  ASSERT_NE(handle, 0u);
+  ASSERT_TRUE(platform::PostChannelMessage(handle, InstanceWindow::ControlMessage(),
+                                           InstanceWindow::kQuit, 0));
+  EXPECT_EQ(RunUntilQuit(), 0);
+  EXPECT_EQ(client_->GetInstanceWindow(), nullptr);
+  EXPECT_EQ(client_->GetDataManager(), nullptr);
+}
+
+TEST_F(ClientQuitTest, TheTraysLogoutEndsTheLoopOnceItsMenuIsDone) {
+  client_->GetInstanceWindow()->ShowTrayIcon();
+  ASSERT_NE(tray_, nullptr);
+  QTimer::singleShot(0, [this] { tray_->Choose(QStringLiteral("Logout(&X)")); });
+  EXPECT_EQ(RunUntilQuit(), 0);
+  EXPECT_EQ(client_->GetInstanceWindow(), nullptr);
 }
 
 }  // namespace

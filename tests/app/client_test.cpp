@@ -12,15 +12,18 @@
 #include "contacts/contacts_client.h"
 #include "net/logging.h"
 #include "net/ssl_adapter.h"
+#include "photo/download_wnd_manager.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "resetting_relay.h"
 #include "social/fb_data_manager.h"
 #include "social/fb_user_config_info.h"
+#include "social/feed.h"
 #include "storage/chat_domains.h"
 #include "storage/data_manager.h"
 #include "storage/user_account_store.h"
 #include "support/fake_companion.h"
+#include "support/http_test_server.h"
 #include "support/prosody_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -31,6 +34,7 @@
 #include "task_session.h"
 
 #include <QDir>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -336,6 +340,36 @@ TEST_F(ClientTest, DecliningTheLogoutPromptChangesNothing) {
   EXPECT_TRUE(clock_->Has(Client::kLoginDelayTimer));
 }
 
+TEST_F(ClientTest, AnUnfinishedAlbumDownloadAsksBeforeLogOutAndEndsWithTheClient) {
+  testing_support::HttpTestServer pictures;
+  testing_support::HttpTestResponse slow;
+  slow.body = "not yet";
+  slow.delay = 3s;
+  pictures.Serve("/p1.jpg", slow);
+  answer_ = false;
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  client.GotSignon("4711@" + ChatServerDomain() + "/r");
+  Feed story;
+  story.stype = 701;
+  story.ownerid = 4711;
+  story.objid = 9;
+  story.title = "Summer";
+  DownloadWndManager& downloads = DownloadWndManager::Instance();
+  ASSERT_TRUE(
+      downloads.DownloadPhotos({pictures.Url("/p1.jpg")}, story, dir_.path(), QImage(), {}));
+  ASSERT_TRUE(downloads.HasDownloads());
+
+  EXPECT_FALSE(client.Logout());
+  EXPECT_EQ(prompts_.size(), 1U) << "asked although no conversation window is open";
+  EXPECT_NE(client.GetDataManager(), nullptr);
+  EXPECT_EQ(downloads.window_count(), 1U);
+
+  client_.reset();
+  EXPECT_EQ(downloads.window_count(), 0U) << "the window went with the Client";
+}
+
 TEST_F(ClientTest, QuitWhileClosedTearsDownAtOnce) {
   Client& client = MakeClient();
   client.SetAccessToken(jwbase::SecretString(kToken));
@@ -345,8 +379,10 @@ TEST_F(ClientTest, QuitWhileClosedTearsDownAtOnce) {
   client.Quit();
   EXPECT_TRUE(log.Contains("Do Quit"));
   EXPECT_EQ(client.GetDataManager(), nullptr);
-  EXPECT_FALSE(client.HasMainWindow());
   EXPECT_EQ(clock_->entries.size(), 0U);
+  // The windows, which may be what asked to quit, go once that event has returned.
+  EXPECT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !client.HasMainWindow(); },
+                                                         10s));
 }
 
 }  // namespace

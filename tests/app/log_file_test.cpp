@@ -4,11 +4,16 @@
 #include "support/child_process.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
@@ -76,6 +81,99 @@ TEST(LogFile, StampsEveryLineWithElapsedTimeAndThreadIdAndPlacesOnlyWarningsAndE
     EXPECT_EQ(line.substr(8), stamp + text);
   }
   EXPECT_FALSE(std::getline(lines, line)) << line;
+}
+
+// The texts of the file's lines, stamps cut off; a last line without its end counts as "<cut>",
+// and a text of more than 200 bytes as "<N bytes>".
+std::vector<std::string> TextsOf(const fs::path& path) {
+  const std::string bytes = ReadFileBytes(path);
+  std::vector<std::string> texts;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) {
+      texts.push_back("<cut>");
+      break;
+    }
+    const std::string line = bytes.substr(at, end - at);
+    const std::size_t stamps = line.find("] ", line.find("] ") + 2);
+    const std::string text = stamps == std::string::npos ? line : line.substr(stamps + 2);
+    texts.push_back(text.size() > 200 ? "<" + std::to_string(text.size()) + " bytes>" : text);
+    at = end + 1;
+  }
+  return texts;
+}
+
+TEST(LogFile, AWarningGoesOutAtOnceWithWhatWaitedAndOtherLinesWithinTheDelay) {
+  testing_support::TempDir dir;
+  LogFile log;
+  ASSERT_TRUE(log.Open(dir / "a.log", {}));
+  const std::string longer_than_the_buffer(LogFile::kBufferSize + 10, 'L');
+  net::LogLine(net::LogSeverity::kInfo) << "first";
+  net::LogLine(net::LogSeverity::kInfo) << longer_than_the_buffer;
+  net::LogLine(net::LogSeverity::kInfo) << "second";
+  const int warning_line = __LINE__ + 1;
+  net::LogLine(net::LogSeverity::kWarning) << "disk full";
+  // Neither Flush nor Close: the warning is in the file as its call returns.
+  const std::string warning =
+      "WARNING(log_file_test.cpp:" + std::to_string(warning_line) + "): disk full";
+  const std::string longer = "<" + std::to_string(longer_than_the_buffer.size()) + " bytes>";
+  EXPECT_EQ(TextsOf(dir / "a.log"), (std::vector<std::string>{"first", longer, "second", warning}));
+  net::LogLine(net::LogSeverity::kInfo) << "later";
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return TextsOf(dir / "a.log").back() == "later"; },
+                                         LogFile::kWriteDelay * 5));
+  log.Close();
+}
+
+// Runs the crash child with `kind` and its log at `log`, with no report sent; answers its wait
+// status.
+int RunTheCrashChild(const fs::path& reports, const std::string& kind, const fs::path& log) {
+  std::vector<std::string> env = {"MOZ_CRASHREPORTER_NO_REPORT=1"};
+  for (char** it = environ; *it != nullptr; ++it) {
+    if (!std::string(*it).starts_with("MOZ_CRASHREPORTER_")) {
+      env.emplace_back(*it);
+    }
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : env) {
+    envp.push_back(entry.data());
+  }
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {ZARN_CRASH_CHILD, reports.string(), kind, log.string()};
+  std::vector<char*> argv;
+  for (std::string& arg : args) {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    return -1;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(LogFile, TheEndOfTheProcessAndACrashWriteOutTheLinesThatWait) {
+  testing_support::TempDir dir;
+  struct Case {
+    const char* kind;
+    bool crashes;
+    std::vector<std::string> texts;  // a line logged by a handler that exit() runs goes out too
+  };
+  const Case cases[] = {{"log-then-exit", false, {"last words", "at exit"}},
+                        {"log-then-crash", true, {"last words"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const fs::path log = dir / (std::string(c.kind) + ".log");
+    const int status = RunTheCrashChild(dir / "reports", c.kind, log);
+    if (c.crashes) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(TextsOf(log), c.texts);
+  }
 }
 
 TEST(LogFile, RemovesLogsOlderThanThreeDaysButNotThoseOfRunningInstances) {

@@ -392,7 +392,15 @@ TEST(UrlText, MatchesHostsAndReadsQueryValues) {
   EXPECT_EQ(GetUrlQueryValue("error", "a=1&error=denied&b=2"), "denied");
   EXPECT_EQ(GetUrlQueryValue("error", "a=1&error=denied"), "denied");
   EXPECT_EQ(GetUrlQueryValue("missing", "a=1&error=denied"), "");
-  EXPECT_EQ(FileNameFromUrl("http://h/a/b/photo.jpg?x=1"), "photo.jpg");
+  const std::pair<const char*, const char*> names[] = {
+      {"http://h/a/b.jpg?x=1", "b.jpg"},     {"http://h/a/b.jpg", "b.jpg"},
+      {"http://h/a/", ""},                   {"b.jpg", ""},
+      {"b.jpg?x=1", ""},                     {"http://h/a/b.jpg?next=/c/d.png", "b.jpg"},
+      {"http://h/a/b.jpg?x=1?y=/z", "b.jpg?x=1"}};
+  for (const auto& [url, name] : names) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(FileNameFromUrl(url), name);
+  }
   EXPECT_EQ(UrlEncode("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
 }
 

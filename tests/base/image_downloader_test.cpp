@@ -1,5 +1,6 @@
 #include "base/image_downloader.h"
 
+#include "base/async_http_request.h"
 #include "base/http_keeper.h"
 #include "http_test_helpers.h"
 #include "qt_app.h"
@@ -97,6 +98,22 @@ TEST_F(CachedImageDownloaderTest, RaisesWhenFailedAndLogsAFailedDownload) {
   captured_log = nullptr;
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0], "[Download Failed]" + server_.Url("/missing.png"));
+}
+
+// A process-wide downloader goes at exit, when no event loop runs any more: its transfers still
+// running must go with it rather than wait for a posted delete.
+TEST_F(CachedImageDownloaderTest, ADownloaderGoingWithATransferRunningFreesItAtOnce) {
+  HttpTestResponse silent;
+  silent.never_answer = true;
+  server_.Serve("/slow.png", silent);
+  const int before = AsyncHttpRequest::LiveCountForTesting();
+  {
+    CachedImageDownloader downloader;
+    downloader.UseKeeperForTesting(&keeper_);
+    const auto entry = downloader.Get(server_.Url("/slow.png"));
+    EXPECT_EQ(AsyncHttpRequest::LiveCountForTesting(), before + 1);
+  }
+  EXPECT_EQ(AsyncHttpRequest::LiveCountForTesting(), before);
 }
 
 TEST_F(CachedImageDownloaderTest, DecodesIconsAndLocalFiles) {

@@ -33,7 +33,8 @@ TEST(PhotoDownloader, NamesAlbumFilesByTheirPlaceWithTheUrlsPictureExtension) {
       {"http://cdn.test/x/p.PNG", 100, "100.PNG"},
       {"http://cdn.test/x/p.jpeg", 1234, "1234.jpeg"},
       {"http://cdn.test/x/noextension", 1, std::nullopt},
-      {"http://cdn.test/x/evil.jpg?f=/../../x.exe", 1, std::nullopt},  // name taken after last /
+      {"http://cdn.test/x/evil.jpg?f=/../../x.exe", 1, "001.jpg"},  // the query is no name
+      {"http://cdn.test/x/evil.exe?f=/a.jpg", 1, std::nullopt},
       {"http://cdn.test/x/run.sh", 1, std::nullopt},
       {"http://cdn.test/x/a.j/pg", 1, std::nullopt},
   };
@@ -41,8 +42,13 @@ TEST(PhotoDownloader, NamesAlbumFilesByTheirPlaceWithTheUrlsPictureExtension) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(PhotoDownloader::PhotoFileName(c.url, c.index), c.name);
   }
-  EXPECT_EQ(PhotoDownloader::AlbumQuery("123"),
-            "SELECT pid, src_small, src, src_big, caption FROM photo WHERE aid=\"123\"");
+  EXPECT_EQ(PhotoDownloader::AlbumQuery("123_45"),
+            "SELECT pid, src_small, src, src_big, caption FROM photo WHERE aid=\"123_45\"");
+  // Anything but digits and "_" could change what the query asks for.
+  for (const char* aid : {"1\" OR uid=\"2", "", "12 ", "1;2"}) {
+    SCOPED_TRACE(aid);
+    EXPECT_EQ(PhotoDownloader::AlbumQuery(aid), std::nullopt);
+  }
 }
 
 class PhotoDownloaderTest : public ::testing::Test {
@@ -80,9 +86,10 @@ TEST_F(PhotoDownloaderTest, StoresEachPhotoByteForByteAndCountsFailures) {
   downloader.DownloadUrls({server_.Url("/a/first.png"), server_.Url("/b/second.jpg"),
                            server_.Url("/c/third.jpg"), server_.Url("/d/skipped")},
                           folder_.path());
-  ASSERT_TRUE(WaitUntilProcessingEvents([&] { return results_.size() == 3; }, 10s));
+  // The address without a picture name is never fetched, but counts as failed.
+  ASSERT_TRUE(WaitUntilProcessingEvents([&] { return results_.size() == 4; }, 10s));
   EXPECT_EQ(downloader.ok_count(), 2);
-  EXPECT_EQ(downloader.failed_count(), 1);
+  EXPECT_EQ(downloader.failed_count(), 2);
   EXPECT_EQ(starts_, 1);
   EXPECT_EQ(testing_support::ReadFileBytes(folder_ / "001.png"), one.body);
   EXPECT_EQ(testing_support::ReadFileBytes(folder_ / "002.jpg"), two.body);
@@ -132,8 +139,8 @@ TEST_F(PhotoDownloaderTest, ReadsThePhotoListAndCountsWhatItFound) {
                           server_.Url("/1.jpg") + R"(","caption":"c"}]})";
   const Case cases[] = {{"one photo", one, {1}, 1},
                         {"empty list", R"({"data":[]})", {0}, 0},
-                        {"unparsable", "{not json", {}, 0},
-                        {"request failed", std::nullopt, {}, 0}};
+                        {"unparsable", "{not json", {0}, 0},
+                        {"request failed", std::nullopt, {0}, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     counts_.clear();

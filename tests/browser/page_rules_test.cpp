@@ -50,4 +50,33 @@ TEST(PageRules, ChoosesTheIconOfThePage) {
   }
 }
 
+TEST(PageRules, OnlyWebPagesLoadAndOnlyAClickedMailLinkGoesToTheDesktop) {
+  using browser::NavigationVerdict;
+  struct Case {
+    const char* url;
+    bool clicked;
+    NavigationVerdict verdict;
+  };
+  const Case cases[] = {
+      {"http://h/a", false, NavigationVerdict::kLoad},
+      {"HTTPS://h/a", true, NavigationVerdict::kLoad},
+      {"about:blank", false, NavigationVerdict::kLoad},
+      {"about:srcdoc", false, NavigationVerdict::kLoad},
+      {"about:blank#top", false, NavigationVerdict::kLoad},
+      {"about:config", true, NavigationVerdict::kRefuse},
+      {"mailto:ann@example.org", true, NavigationVerdict::kDesktop},
+      {"mailto:ann@example.org", false, NavigationVerdict::kRefuse},  // a script's, not a click
+      {"zarnprobe:x", true, NavigationVerdict::kRefuse},
+      {"file:///etc/passwd", true, NavigationVerdict::kRefuse},
+      {"javascript:alert(1)", true, NavigationVerdict::kRefuse},
+      {"data:text/html,<b>x</b>", false, NavigationVerdict::kRefuse},
+      {"httpx://h/", true, NavigationVerdict::kRefuse},
+      {"no scheme", true, NavigationVerdict::kRefuse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(browser::JudgeNavigation(c.url, c.clicked), c.verdict);
+  }
+}
+
 }  // namespace

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -373,6 +377,86 @@ TEST(QxBrowser, FindsIconsAndGameUrlsAtTheirDepths) {
   rig.Post(platform::WM_BROWSER_GETGAMEURL);  // answered only when there is one
   ASSERT_TRUE(rig.WaitForReport(platform::BROWSER_GAME_URL,
                                 [](const std::string& t) { return t == "http://g/deep"; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The lines the desktop's opener ("xdg-open", a recorder first on the host's PATH) was given.
+std::vector<std::string> OpenedLines(const std::filesystem::path& record) {
+  std::ifstream in(record);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Only a person's click hands a link to the desktop, so the links are clicked on the X server.
+TEST(QxBrowser, LoadsWebLinksHandsClickedMailLinksToTheDesktopAndRefusesOtherSchemes) {
+  HttpTestServer server;
+  // Each page is one link that fills the view, in a colour of its own: a click waits until the
+  // page is on the screen, as the engine drops input that comes before its first picture.
+  struct LinkPage {
+    const char* path;
+    const char* href;
+    uint32_t colour;
+  };
+  const LinkPage kProbe{"/probe", "zarnprobe:clicked", 0x2040A0};  // a scheme a program may claim
+  const LinkPage kFile{"/file", "file:///etc/hostname", 0x40A020};
+  const LinkPage kWeb{"/web", "/mail", 0xA02040};
+  const LinkPage kMail{"/mail", "mailto:ann@example.org", 0x20A0A0};
+  for (const LinkPage& page : {kProbe, kFile, kWeb, kMail}) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%06X", page.colour);
+    server.Serve(page.path,
+                 Html(std::string("<!DOCTYPE html><html><head><title>link</title></head>"
+                                  "<body style=\"margin:0\"><a href=\"") +
+                      page.href + "\" style=\"display:block;width:400px;height:400px;background:" +
+                      colour + "\">x</a></body></html>"));
+  }
+  QxBrowserRig rig;
+  ASSERT_TRUE(rig.ready());
+  const std::filesystem::path bin = rig.dir() / "bin";
+  const std::filesystem::path record = rig.dir() / "opened.txt";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream opener(bin / "xdg-open");
+    opener << "#!/bin/sh\necho \"$@\" >> '" << record.string() << "'\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  ASSERT_TRUE(rig.Start({{"PATH", bin.string() + ":" + (path != nullptr ? path : "")},
+                         {"BROWSER", ""},
+                         {"DEFAULT_BROWSER", ""}}));
+  rig.Post(platform::WM_BROWSER_MOVE, 0x00640064, 0x01F401F4);  // (100, 100) to (500, 500)
+  const auto click = [&](const LinkPage& page) {
+    ASSERT_TRUE(rig.WaitFor([&] { return rig.x().PixelAt(300, 300) == page.colour; }))
+        << page.path << " is not on the screen";
+    QProcess xdotool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(rig.xvfb().display()));
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start("xdotool", {"mousemove", "300", "300", "click", "1"});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+  };
+
+  for (const LinkPage& refused : {kProbe, kFile}) {
+    SCOPED_TRACE(refused.path);
+    ASSERT_TRUE(rig.Load(server.Url(refused.path)));
+    click(refused);
+  }
+  ASSERT_TRUE(rig.Load(server.Url(kWeb.path)));
+  click(kWeb);  // a web link loads
+  ASSERT_TRUE(rig.WaitForReport(platform::BROWSER_DOCUMENT_COMPLETE,
+                                [&](const std::string& t) { return t == server.Url("/mail"); }));
+  click(kMail);
+  // The mail program's turn comes after the refused clicks had theirs.
+  ASSERT_TRUE(rig.WaitFor([&] { return !OpenedLines(record).empty(); }));
+  EXPECT_EQ(OpenedLines(record), std::vector<std::string>{"mailto:ann@example.org"});
+  EXPECT_EQ(Texts(rig.reports(platform::BROWSER_NAVIGATE_COMPLETE)),
+            (std::vector<std::string>{server.Url("/web"), server.Url("/mail")}));
 }
 
 }  // namespace

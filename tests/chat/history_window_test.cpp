@@ -11,10 +11,13 @@
 #include "skin/bind/skin_items.h"
 #include "support/qt_widget_app.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,22 @@ TEST_F(HistoryWindowTest, ExportGoldenBytesIncludeLaterMessages) {
   EXPECT_NE(text.find("later 14\r\n"), std::string::npos);
   const std::string own = " (2024- 3- 5  9: 6:43) 说：\r\n  two\r\nlines 闪屏\r\n\r\n";
   EXPECT_EQ(text.substr(text.size() - own.size()), own) << "the body as stored";
+}
+
+TEST_F(HistoryWindowTest, AWindowDeletedWhileItsSaveAsIsOpenWritesNothing) {
+  Add("hello", kMarch5);
+  auto* w = new HistoryWindow(client_->data.get(), kPeer);
+  w->show();
+  const QPointer<HistoryWindow> alive(w);
+  QTimer::singleShot(50, w, [w] { w->deleteLater(); });  // the chat session lets it go
+  // Only if the dialog stayed open: cancel it, so that the test fails instead of hanging.
+  const QObject fallback;
+  QTimer::singleShot(20000, &fallback, [] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+  });
+  w->OnSaveAs();  // the desktop's own dialog
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(HistoryWindowTest, ExportWritesWholeOrReportsFailure) {

@@ -34,7 +34,7 @@ TEST_F(ImageViewTest, OneNotchZoomsInThreeStepsAndSnapsAtActualSize) {
   ctrls::ImageView view(QStringLiteral("/pictures/b.jpg"));
   view.resize(800, 600);
   view.SetPicture(Photo(400, 300));
-  view.ZoomStep(1, false);
+  view.ZoomStep(120, false);  // a key's wheel delta is one notch too
   const double steps[] = {103.3333, 106.7778, 110.3370};
   for (double expected : steps) {
     clock.Advance(20);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -113,6 +116,40 @@ TEST_F(Prompt, ASecondPromptOfTheSameOwnerSupersedesTheFirst) {
   const int outer = ctrls::ShowPromptYesNo(&owner, QStringLiteral("First"));
   EXPECT_EQ(inner, 1);
   EXPECT_EQ(outer, 0);
+}
+
+TEST_F(Prompt, AnOwnerThatGoesWhileItsPromptIsOpenEndsThePromptWithZero) {
+  enum class Owner { kWindow, kPromptOwner, kControlOfAWindowThatStays };
+  const std::pair<const char*, Owner> cases[] = {
+      {"a window closed with WA_DeleteOnClose", Owner::kWindow},
+      {"a prompt owner closed with WA_DeleteOnClose", Owner::kPromptOwner},
+      {"a control deleted while its window stays", Owner::kControlOfAWindowThatStays},
+  };
+  for (const auto& [name, kind] : cases) {
+    SCOPED_TRACE(name);
+    const auto stays = std::make_unique<QWidget>();
+    QPointer<QWidget> owner;
+    if (kind == Owner::kControlOfAWindowThatStays) {
+      owner = new QWidget(stays.get());
+      stays->show();
+      QTimer::singleShot(50, owner, [owner] { owner->deleteLater(); });
+    } else {
+      owner = kind == Owner::kPromptOwner ? new OwnerWindow : new QWidget;
+      owner->setAttribute(Qt::WA_DeleteOnClose);
+      owner->show();
+      QTimer::singleShot(50, owner, [owner] { owner->close(); });
+    }
+    QPointer<QWidget> prompt;
+    WhenPromptOpen([&prompt](QWidget& p) { prompt = &p; });
+    // Only if the prompt stayed open: answer it, so that the test fails instead of hanging.
+    const QObject fallback;
+    QTimer::singleShot(20000, &fallback, [&prompt] {
+      if (prompt) ButtonOf(*prompt, 1)->click();
+    });
+    EXPECT_EQ(ctrls::ShowPromptYesNo(owner, QStringLiteral("Go on?")), 0);
+    EXPECT_TRUE(owner.isNull());
+    EXPECT_TRUE(prompt.isNull()) << "the prompt window went with its call";
+  }
 }
 
 TEST_F(Prompt, TheRememberedAnswerIsStoredOnlyForAPromptOwner) {

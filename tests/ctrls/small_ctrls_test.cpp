@@ -1,5 +1,6 @@
 // The small controls: hot-key entry, check box, labels and links, configuration-bound
 // controls, the tray icon's limits, picture saving and the colour routines.
+#include "base/hsi_color.h"
 #include "config/config_impl.h"
 #include "ctrls/colorize.h"
 #include "ctrls/config_ctrls.h"
@@ -9,14 +10,17 @@
 #include "ctrls/static_text.h"
 #include "ctrls/text_labels.h"
 #include "ctrls/tray_icon.h"
-#include "base/hsi_color.h"
+#include "skin/colorize_hook.h"
 #include "support/qt_widget_app.h"
 #include "support/temp_dir.h"
-#include "skin/colorize_hook.h"
 #include "ui/key_codes.h"
 
+#include <QApplication>
 #include <QImageReader>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,8 +85,8 @@ TEST_F(SmallCtrls, OptionChoosesItsImageGroupByValueAndLook) {
   option.SwitchLook(false);
   option.setText(QStringLiteral("Remember me"));
   const QSize size = option.sizeHint();
-  EXPECT_EQ(size.width(), option.fontMetrics().horizontalAdvance(QStringLiteral("Remember me")) +
-                              13 + 4);
+  EXPECT_EQ(size.width(),
+            option.fontMetrics().horizontalAdvance(QStringLiteral("Remember me")) + 13 + 4);
   option.ThreeState(true);
   option.SetData(1);
   option.click();
@@ -245,12 +249,13 @@ TEST_F(SmallCtrls, PictureSaveChoosesTheEncoderAndRemembersTheFolder) {
     const char* file;
     const char* format;
   };
-  for (const Case& c : std::vector<Case>{{"a.jpeg", "jpeg"}, {"b.PNG", "png"}, {"c.bmp", "bmp"},
-                                         {"d", "jpeg"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"a.jpeg", "jpeg"}, {"b.PNG", "png"}, {"c.bmp", "bmp"}, {"d", "jpeg"}}) {
     answer = QString::fromStdString((dir / c.file).string());
     bool ignoring = true;
-    EXPECT_TRUE(ctrls::SavePictureAs(nullptr, picture, QStringLiteral("/x/holiday.photo.jpg"),
-                                     &ignoring));
+    EXPECT_EQ(
+        ctrls::SavePictureAs(nullptr, picture, QStringLiteral("/x/holiday.photo.jpg"), &ignoring),
+        ctrls::PictureSaved::kSaved);
     EXPECT_FALSE(ignoring);
     EXPECT_EQ(offered, QStringLiteral("holiday.photo"));
     EXPECT_EQ(QImageReader(answer).format(), QByteArray(c.format)) << c.file;
@@ -258,11 +263,40 @@ TEST_F(SmallCtrls, PictureSaveChoosesTheEncoderAndRemembersTheFolder) {
   }
   answer.clear();  // cancelled
   jwbase::UserConfig().SetValue("main.image-save-path", "/kept");
-  EXPECT_FALSE(ctrls::SavePictureAs(nullptr, picture, QStringLiteral("p.png")));
+  EXPECT_EQ(ctrls::SavePictureAs(nullptr, picture, QStringLiteral("p.png")),
+            ctrls::PictureSaved::kCancelled);
   answer = QStringLiteral("/nonexistent-folder/x.png");  // a failed save
-  EXPECT_FALSE(ctrls::SavePictureAs(nullptr, picture, QStringLiteral("p.png")));
+  EXPECT_EQ(ctrls::SavePictureAs(nullptr, picture, QStringLiteral("p.png")),
+            ctrls::PictureSaved::kFailed);
   EXPECT_EQ(jwbase::UserConfig().GetString("main.image-save-path"), "/kept");
   ctrls::SetSaveFileQuestion(nullptr);
+  jwbase::UserConfig().RemoveBranch("main.image-save-path");
+}
+
+TEST_F(SmallCtrls, AViewerThatGoesWhileSaveAsIsOpenSavesNothingAndKeepsItsFlagAlone) {
+  // The viewer owns the picture and the flag; the desktop's own dialog asks.
+  struct Viewer : QWidget {
+    QImage picture{8, 8, QImage::Format_ARGB32_Premultiplied};
+    bool ignore_presses = false;
+  };
+  auto* viewer = new Viewer;
+  viewer->setAttribute(Qt::WA_DeleteOnClose);
+  viewer->picture.fill(Qt::red);
+  viewer->show();
+  const QPointer<QWidget> alive(viewer);
+  jwbase::UserConfig().SetValue("main.image-save-path", "/kept");
+  QTimer::singleShot(50, viewer, [viewer] { viewer->close(); });
+  // Only if the dialog stayed open: cancel it, so that the test fails instead of hanging.
+  const QObject fallback;
+  QTimer::singleShot(20000, &fallback, [] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+  });
+  EXPECT_EQ(ctrls::SavePictureAs(viewer, viewer->picture, QStringLiteral("p.png"),
+                                 &viewer->ignore_presses),
+            ctrls::PictureSaved::kCancelled);
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(jwbase::UserConfig().GetString("main.image-save-path"), "/kept");
   jwbase::UserConfig().RemoveBranch("main.image-save-path");
 }
 
@@ -279,7 +313,8 @@ QImage Picture(const std::vector<std::pair<QColor, int>>& runs) {
 
 TEST_F(SmallCtrls, DominantColour) {
   // Mostly red with a little blue: a red whose intensity is capped at 0.8.
-  const QColor red = ctrls::DominantColor(Picture({{QColor(255, 0, 0), 20}, {QColor(0, 0, 255), 3}}));
+  const QColor red =
+      ctrls::DominantColor(Picture({{QColor(255, 0, 0), 20}, {QColor(0, 0, 255), 3}}));
   const jwbase::Hsi hsi = jwbase::ColorToHsi(red);
   EXPECT_NEAR(hsi.h, jwbase::ColorToHsi(QColor(255, 0, 0)).h, 0.01);
   EXPECT_LE(hsi.i, 0.8 + 1e-6);

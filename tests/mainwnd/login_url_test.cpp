@@ -77,10 +77,25 @@ TEST(LoginUrl, EachAddressGivesItsReportsAndActions) {
 }
 
 TEST(LoginUrl, NoReportCarriesTheToken) {
-  const std::string url = kSite + "/connect/login_success.html?error=e#access_token=SECRET&x=1";
-  for (const LoginUsageStep& step : ReadLoginUrl(url, kHost).reports) {
-    EXPECT_EQ(step.value.find("SECRET"), std::string::npos) << step.key;
+  const std::vector<std::string> urls = {
+      kSite + "/connect/login_success.html?error=e#access_token=SECRET&x=1",
+      // The description ends where the fragment starts.
+      kSite + "/dialog/oauth?error_description=Bad#access_token=SECRET",
+      // A secret inside the description itself, plain or percent-encoded.
+      kSite + "/dialog/oauth?error_description=token access_token=SECRET refused",
+      kSite + "/dialog/oauth?error_description=see%3Fclient_secret%3DSECRET%26x",
+  };
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    const LoginUrlReading reading = ReadLoginUrl(url, kHost);
+    EXPECT_FALSE(reading.reports.empty());
+    for (const LoginUsageStep& step : reading.reports) {
+      EXPECT_EQ(step.value.find("SECRET"), std::string::npos) << step.key << "=" << step.value;
+    }
   }
+  EXPECT_EQ(ReadLoginUrl(kSite + "/dialog/oauth?error_description=Bad#access_token=SECRET", kHost)
+                .reports,
+            std::vector<LoginUsageStep>{Text("accesstokenerr", "Bad")});
 }
 
 TEST(LoginUrl, ParametersAndEncoding) {

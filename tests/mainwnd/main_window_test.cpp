@@ -186,6 +186,16 @@ TEST_F(MainWindowTest, APendingMessageShowsOnceWhenTheConnectionEnds) {
   EXPECT_EQ(client.prompt_flags.size(), 2u);
 }
 
+TEST_F(MainWindowTest, AWindowDeletedWhileItsPendingMessageShowsTellsTheClientThePromptWent) {
+  auto window = LoginWindow();
+  window->SetPendingMessage("You have been logged in elsewhere");
+  client.SetState(3);
+  QTimer::singleShot(50, [&window] { window.reset(); });  // a quit while the message shows
+  client.SetState(4);
+  EXPECT_EQ(window, nullptr);
+  EXPECT_EQ(client.prompt_flags, (std::vector<bool>{true, false}));
+}
+
 TEST_F(MainWindowTest, ACancelledDialogStartsOverWithAVisiblePanel) {
   auto window = LoginWindow();
   auto* login = dynamic_cast<LoginPanel*>(window->content());

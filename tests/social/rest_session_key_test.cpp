@@ -160,5 +160,65 @@ TEST_F(RestOnLocalService, OAuthExchangesThePasswordForAKeyTheServiceAccepts) {
   EXPECT_EQ(WebRequestLog(*service_).Requests("/restserver.do").size(), calls);
 }
 
+// The element names of a record: its children in order.
+std::vector<std::string> ChildNames(const net::XmlElement& record) {
+  std::vector<std::string> names;
+  for (const net::XmlElement* child = record.FirstElement(); child != nullptr;
+       child = child->NextElement()) {
+    names.push_back(child->Name().LocalPart());
+  }
+  return names;
+}
+
+TEST_F(RestOnLocalService, PhotosAndAlbumsComeInTheRepliesOwnNamesAndAnUnknownAlbumIsAnError) {
+  rest_->SetUseOAuth(true);
+  rest_->SetUserToken(std::to_string(LocalService::kDemoUid),
+                      jwbase::SecretString(LocalService::kDemoPassword));
+  ASSERT_EQ(OffUiThread([&] { return rest_->LoginOAuth(); }).code, 0);
+  const auto call = [&](jwapi::RestParams params) {
+    return OffUiThread([&] { return rest_->Call(params); });
+  };
+
+  // The first friend's album of forty, a page at a time.
+  const std::string aid = "100001002";
+  const auto photos = call({{"method", "photos.get"},
+                            {"uid", "100001"},
+                            {"aid", aid},
+                            {"pids", ""},
+                            {"page", "2"},
+                            {"count", "30"}});
+  ASSERT_NE(photos, nullptr);
+  ASSERT_EQ(photos->Name().LocalPart(), "photos_get_response");
+  const net::XmlElement* list = photos->FirstElement();
+  ASSERT_NE(list, nullptr);
+  std::vector<const net::XmlElement*> page;
+  for (const net::XmlElement* photo = list->FirstElement(); photo != nullptr;
+       photo = photo->NextElement()) {
+    page.push_back(photo);
+  }
+  ASSERT_EQ(page.size(), 10U) << "photos 31 to 40";
+  EXPECT_EQ(ChildNames(*page[0]),
+            (std::vector<std::string>{"pid", "aid", "uid", "url_small", "url", "url_big", "caption",
+                                      "time", "view_count", "comment_count"}));
+  EXPECT_EQ(page[0]->FirstElement()->BodyText(), aid + "31");
+
+  const auto albums = call({{"method", "photos.getAlbums"}, {"uid", "100001"}, {"aids", aid}});
+  ASSERT_NE(albums, nullptr);
+  const net::XmlElement* album = albums->FirstElement()->FirstElement();
+  ASSERT_NE(album, nullptr);
+  EXPECT_EQ(ChildNames(*album),
+            (std::vector<std::string>{"aid", "url", "uid", "name", "create_time", "update_time",
+                                      "description", "location", "size", "visible", "comment_cout",
+                                      "type"}));
+
+  for (const jwapi::RestParams& unknown :
+       {jwapi::RestParams{{"method", "photos.get"}, {"uid", "100001"}, {"aid", "7"}},
+        jwapi::RestParams{{"method", "photos.getAlbums"}, {"aids", aid + ",7"}}}) {
+    const auto reply = call(unknown);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->Name().LocalPart(), "error_response") << unknown.at("method");
+  }
+}
+
 }  // namespace
 }  // namespace kerv

@@ -143,9 +143,9 @@ TEST_F(AccountDbTest, NewFilesAndSecondStartsHoldExactlyTheCurrentSchema) {
   EXPECT_EQ(ReadSchema(feed, key_), kFeedSchema);
   EXPECT_EQ(CountLogLines("[DB] alter tables error!"), 1);
   EXPECT_EQ(CountLogLines("[DB] alter feed tables error!"), 1);
-  // The six column additions of the schema and the htmltpl column fail harmlessly.
-  EXPECT_EQ(CountLogLines("DataManager::FeedDb create error:"), 6);
-  EXPECT_EQ(CountLogLines("duplicate column name: htmltpl filename:"), 1);
+  // The column additions find their columns present and say nothing.
+  EXPECT_EQ(CountLogLines("DataManager::FeedDb create error:"), 0);
+  EXPECT_EQ(CountLogLines("duplicate column name"), 0);
 }
 
 TEST_F(AccountDbTest, OlderAccountSchemasUpgradeToTheCurrentOneAndRewriteOldJidsOnce) {

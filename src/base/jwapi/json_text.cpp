@@ -10,13 +10,18 @@ namespace jwapi {
 bool ParseJsonText(const std::string& text, Json::Value& value) {
   value = Json::Value();
   Json::CharReaderBuilder builder;
+  builder["stackLimit"] = kJsonNestingLimit + 1;  // the reader counts the innermost value too
   const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
-    value = Json::Value();
-    return false;
+  try {
+    if (reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
+      return true;
+    }
+  } catch (const Json::Exception&) {
+    // Nesting beyond the limit is thrown, not answered.
   }
-  return true;
+  value = Json::Value();
+  return false;
 }
 
 std::string CompactJson(const Json::Value& value) {

@@ -6,7 +6,11 @@
 
 namespace jwapi {
 
-// Parses a service reply; false (with `value` null) when it is not JSON.
+// The deepest nesting of arrays and objects a reply may have; the service's go a dozen deep.
+inline constexpr int kJsonNestingLimit = 64;
+
+// Parses a service reply; false (with `value` null) when it is not JSON or nests deeper than
+// kJsonNestingLimit. Throws nothing.
 bool ParseJsonText(const std::string& text, Json::Value& value);
 
 // The compact form the service's multiqueries are sent in: members sorted by name, no blanks,

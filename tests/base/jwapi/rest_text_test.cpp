@@ -1,4 +1,5 @@
 #include "base/hex_digest.h"
+#include "base/jwapi/json_text.h"
 #include "base/jwapi/rest_signing.h"
 #include "base/jwapi/secret_redaction.h"
 #include "base/jwapi/url_codec.h"
@@ -44,10 +45,55 @@ TEST(RedactSecrets, HidesEverySecretValueAndNothingElse) {
       {"user=u&password=p", "user=u&password=***"},
       {"old_password=p&mysig=1", "old_password=p&mysig=1"},
       {"no secrets here", "no secrets here"},
+      // Inside an encoded address: the encoded "&" ends the value.
+      {"next=https%3A%2F%2Fh%2Fp%3Faccess_token%3DT0K%26x%3D1",
+       "next=https%3A%2F%2Fh%2Fp%3Faccess_token%3D***%26x%3D1"},
+      // A REST error reply echoes the request in XML and in JSON.
+      {"<arg><key>method</key><value>auth.x</value></arg><arg><key>session_key</key>\n"
+       "  <value>SK</value></arg>",
+       "<arg><key>method</key><value>auth.x</value></arg><arg><key>session_key</key>\n"
+       "  <value>***</value></arg>"},
+      {"[{\"key\":\"method\",\"value\":\"m\"},{\"key\": \"sig\", \"value\": \"00ff\"}]",
+       "[{\"key\":\"method\",\"value\":\"m\"},{\"key\": \"sig\", \"value\": \"***\"}]"},
+      {"<auth_getSession_response><session_key>SK</session_key><uid>7</uid>",
+       "<auth_getSession_response><session_key>***</session_key><uid>7</uid>"},
+      {"{\"access_token\":\"T0K\",\"expires\":5}", "{\"access_token\":\"***\",\"expires\":5}"},
+      {"{\"password\" : \"a\\\"b\", \"client_id\": 4711}",
+       "{\"password\" : \"***\", \"client_id\": ***}"},
+      // Cut short by a log line's limit: masked to the end.
+      {"<session_key>SK12", "<session_key>***"},
+      {"{\"access_token\":\"T0", "{\"access_token\":\"***"},
+      {"{\"mysig\":\"1\",\"sig_version\":\"2\"}<old_password>p</old_password>",
+       "{\"mysig\":\"1\",\"sig_version\":\"2\"}<old_password>p</old_password>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(RedactSecrets(c.text), c.redacted);
+  }
+}
+
+TEST(JsonText, AReplyNestedDeeperThanTheLimitIsNoJsonAndThrowsNothing) {
+  const auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) {
+      text += i % 2 == 0 ? "[" : "{\"a\":";
+    }
+    text += "0";
+    for (int i = depth - 1; i >= 0; --i) {
+      text += i % 2 == 0 ? "]" : "}";
+    }
+    return text;
+  };
+  Json::Value value;
+  EXPECT_TRUE(ParseJsonText(nested(kJsonNestingLimit), value));
+  EXPECT_FALSE(value.isNull());
+  for (const int depth : {kJsonNestingLimit + 1, 1001, 100000}) {
+    SCOPED_TRACE(depth);
+    value = Json::Value(1);
+    bool parsed = true;
+    EXPECT_NO_THROW(parsed = ParseJsonText(nested(depth), value));
+    EXPECT_FALSE(parsed);
+    EXPECT_TRUE(value.isNull());
   }
 }
 

@@ -7,11 +7,19 @@ import secrets
 import sqlite3
 import time
 
+from . import images
+
 DEMO_UID = 100000
 DEMO_NAME = "Demo User"
 DEMO_PASSWORD = "demo-password"  # PLAIN log-ins of the demo account; the README names it
 FIRST_FRIEND_UID = 100001
 STRANGER_UID = 190000  # not a friend; sends the demo user a friend request
+
+# The album of 40 photos of the first friend and which of its photos differ from the rest; the
+# photo of the demo user's album whose big picture is missing (its address answers 404).
+BIG_ALBUM_SIZE = 40
+PORTRAIT_PHOTO, FRAMED_PHOTO = 5, 7
+NO_BIG_PHOTO = f"{DEMO_UID * 1000 + 1}02"
 
 SCHEMA = """
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);
@@ -32,7 +40,7 @@ CREATE TABLE likes(post_id TEXT, uid INTEGER, time INTEGER, PRIMARY KEY(post_id,
 CREATE TABLE albums(aid TEXT PRIMARY KEY, owner INTEGER, name TEXT, description TEXT,
   created INTEGER, cover_pid TEXT);
 CREATE TABLE photos(pid TEXT PRIMARY KEY, aid TEXT, owner INTEGER, caption TEXT,
-  created INTEGER, width INTEGER, height INTEGER);
+  created INTEGER, width INTEGER, height INTEGER, shape TEXT, number INTEGER, big INTEGER);
 CREATE TABLE notifications(notification_id TEXT PRIMARY KEY, recipient INTEGER,
   sender INTEGER, title TEXT, link TEXT, object_id TEXT, object_type TEXT,
   created_time INTEGER, is_unread INTEGER);
@@ -135,9 +143,9 @@ def create(path, friends=40, stories=50, seed=7):
                    (aid, owner, rng.choice(["Holiday", "周末", "Hiking", "Family"]),
                     "Photos of the trip", now - rng.randint(10, 90) * 86400, f"{aid}01"))
         for n in range(1, 5):
-            db.execute("INSERT INTO photos VALUES(?,?,?,?,?,?,?)",
-                       (f"{aid}{n:02d}", aid, owner, rng.choice(["", "Sunset", "山顶的风景"]),
-                        now - rng.randint(1, 60) * 86400, 320, 240))
+            _add_photo(db, f"{aid}{n:02d}", aid, owner, rng.choice(["", "Sunset", "山顶的风景"]),
+                       now - rng.randint(1, 60) * 86400, n,
+                       big=0 if f"{aid}{n:02d}" == NO_BIG_PHOTO else 1)
 
     kinds = [STATUS, STATUS, PHOTO, SHARE, BLOG, FRIEND]
     for n in range(stories):
@@ -190,6 +198,9 @@ def create(path, friends=40, stories=50, seed=7):
         for uid in rng.sample(people, rng.randint(0, 5)):
             db.execute("INSERT INTO likes VALUES(?,?,?)", (post_id, uid, created + 30))
 
+    if friend_uids:
+        _add_big_album(db, friend_uids[0], now)
+
     for n in range(8):
         sender = rng.choice(friend_uids)
         db.execute("INSERT INTO notifications VALUES(?,?,?,?,?,?,?,?,?)",
@@ -200,6 +211,31 @@ def create(path, friends=40, stories=50, seed=7):
                     now - n * 5400, 1 if n < 3 else 0))
     db.commit()
     db.close()
+
+
+def big_album_aid(owner=FIRST_FRIEND_UID):
+    return str(owner * 1000 + 2)
+
+
+def _add_photo(db, pid, aid, owner, caption, created, number, shape="landscape", big=1):
+    """A photo in its three sizes (images.PHOTO_SIZES); width and height are its picture's."""
+    width, height = images.photo_size("normal", shape)
+    db.execute("INSERT INTO photos VALUES(?,?,?,?,?,?,?,?,?,?)",
+               (pid, aid, owner, caption, created, width, height, shape, number, big))
+
+
+def _add_big_album(db, owner, now):
+    """Photo 5 is a portrait and photo 7 lies in a white frame. No rng draws: the rest of the
+    data set stays as it was."""
+    aid = big_album_aid(owner)
+    db.execute("INSERT INTO albums VALUES(?,?,?,?,?,?)",
+               (aid, owner, "Seaside 海边", "Forty photos of a week by the sea", now - 7 * 86400,
+                f"{aid}01"))
+    for n in range(1, BIG_ALBUM_SIZE + 1):
+        shape = "portrait" if n == PORTRAIT_PHOTO else "framed" if n == FRAMED_PHOTO else \
+            "landscape"
+        _add_photo(db, f"{aid}{n:02d}", aid, owner, f"Day {(n - 1) // 6 + 1}, photo {n}",
+                   now - 7 * 86400 + n * 3600, n, shape)
 
 
 def open_db(path):

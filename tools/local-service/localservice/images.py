@@ -53,27 +53,116 @@ def avatar(seed, size=96):
     return png(size, size, pixel)
 
 
-def photo(seed, width=320, height=240):
-    """A landscape: a sky gradient, a sun and two hills, its colours taken from the seed."""
+# The sizes a photo of the data set comes in: its thumbnail, its picture and its big picture,
+# landscape (portraits turn them round).
+PHOTO_SIZES = {"small": (130, 98), "normal": (720, 540), "big": (2048, 1536)}
+
+# Digits of the photo number drawn in its corner, three columns by five rows each.
+_DIGITS = ["111101101101111", "010110010010111", "111001111100111", "111001111001111",
+           "101101111001001", "111100111001111", "111100111101111", "111001001001001",
+           "111101111101111", "111101111001111"]
+
+
+def photo_size(size, shape):
+    width, height = PHOTO_SIZES[size]
+    return (height, width) if shape == "portrait" else (width, height)
+
+
+def photo_rows(seed, width, height, framed=False, number=None):
+    """The rows (RGB bytes) of a landscape: a sky gradient, a sun and two hills, its colours
+    taken from the seed, with the photo's number in the top left corner; `framed` puts it in
+    a white frame. Drawn in blocks of a few pixels so that a big picture takes little time."""
+    import math
     digest, hue = _palette(seed)
     sky_top, sky_low = _hsv(hue, 0.45, 0.95), _hsv((hue + 0.08) % 1, 0.15, 1.0)
-    hill_far, hill_near = _hsv((hue + 0.3) % 1, 0.35, 0.65), _hsv((hue + 0.33) % 1, 0.55, 0.45)
-    sun_x, sun_y, sun_r = width * (0.2 + digest[2] / 400), height * 0.3, height * 0.09
+    hill_far = bytes(_hsv((hue + 0.3) % 1, 0.35, 0.65))
+    hill_near = bytes(_hsv((hue + 0.33) % 1, 0.55, 0.45))
+    white, sun, ink = b"\xff\xff\xff", bytes((255, 236, 170)), bytes((40, 40, 60))
+    block = max(1, min(width, height) // 360)
+    columns, lines = -(-width // block), -(-height // block)
+    left, top = (columns // 8, lines // 8) if framed else (0, 0)
+    inner_w, inner_h = columns - 2 * left, lines - 2 * top
     phase = digest[3] / 40.0
+    far = [inner_h * (0.62 + 0.08 * math.sin(x / inner_w * 5 + phase)) for x in range(inner_w)]
+    near = [inner_h * (0.78 + 0.06 * math.sin(x / inner_w * 3 + phase * 2))
+            for x in range(inner_w)]
+    sun_x, sun_y, sun_r = inner_w * (0.2 + digest[2] / 400), inner_h * 0.3, inner_h * 0.09
+    cell = max(1, inner_h // 40)  # the size of a dot of a digit
+    text = str(number) if number is not None else ""
+    ink_dots = set()
+    for index, digit in enumerate(text):
+        for dot, on in enumerate(_DIGITS[int(digit)]):
+            if on == "1":
+                ink_dots.add((index * 4 + dot % 3, dot // 3))
+    ink_x, ink_y = 2 * cell, 2 * cell
 
-    def pixel(x, y):
-        import math
-        far = height * (0.62 + 0.08 * math.sin(x / width * 5 + phase))
-        near = height * (0.78 + 0.06 * math.sin(x / width * 3 + phase * 2))
-        if y > near:
-            return hill_near
-        if y > far:
-            return hill_far
-        if (x - sun_x) ** 2 + (y - sun_y) ** 2 < sun_r ** 2:
-            return (255, 236, 170)
-        t = y / far
-        return tuple(int(a + (b - a) * t) for a, b in zip(sky_top, sky_low))
+    def colour_row(y):
+        if y < top or y >= top + inner_h:
+            return white * columns
+        y -= top
+        t = min(1.0, y / (inner_h * 0.7))
+        sky = bytes(int(a + (b - a) * t) for a, b in zip(sky_top, sky_low))
+        row = []
+        for x in range(inner_w):
+            if y > near[x]:
+                row.append(hill_near)
+            elif y > far[x]:
+                row.append(hill_far)
+            elif (x - sun_x) ** 2 + (y - sun_y) ** 2 < sun_r ** 2:
+                row.append(sun)
+            elif x >= ink_x and y >= ink_y and \
+                    ((x - ink_x) // cell, (y - ink_y) // cell) in ink_dots:
+                row.append(ink)
+            else:
+                row.append(sky)
+        return white * left + b"".join(row) + white * (columns - left - inner_w)
 
+    for line in range(lines):
+        coarse = colour_row(line)
+        if block > 1:
+            coarse = b"".join(coarse[i:i + 3] * block for i in range(0, len(coarse), 3))
+        row = coarse[:width * 3]
+        for _ in range(min(block, height - line * block)):
+            yield row
+
+
+def write_png(path, width, height, rows):
+    """Writes a PNG of the RGB rows to `path` row by row (a row like the one above it goes as
+    an "Up" row of zeros), through a file of its own that takes the name at the end."""
+    import os
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    partial = f"{path}.{os.getpid()}.{id(rows)}.part"
+    with open(partial, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        packer = zlib.compressobj(6)
+        data, previous = bytearray(), None
+        for row in rows:
+            data += b"\x02" + bytes(len(row)) if row == previous else b"\x00" + row
+            previous = row
+            if len(data) >= 1 << 20:
+                out.write(chunk(b"IDAT", packer.compress(bytes(data))))
+                data.clear()
+        out.write(chunk(b"IDAT", packer.compress(bytes(data)) + packer.flush()))
+        out.write(chunk(b"IEND", b""))
+    os.replace(partial, path)
+
+
+def photo_file(folder, pid, size, shape="landscape", number=None):
+    """The path of photo `pid` at `size` ("small", "normal" or "big") in `folder`, drawn
+    there on the first call for it."""
+    import os
+    path = os.path.join(folder, f"{pid}_{size}.png")
+    if not os.path.exists(path):
+        os.makedirs(folder, exist_ok=True)
+        width, height = photo_size(size, shape)
+        write_png(path, width, height,
+                  photo_rows(pid, width, height, shape == "framed", number))
+    return path
     return png(width, height, pixel)
 
 

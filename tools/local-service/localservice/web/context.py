@@ -24,6 +24,8 @@ class Context:
         self.request_log = request_log
         self.lock = threading.RLock()  # one writer at a time; sqlite3 shared across threads
         self.base_url = ""  # "https://127.0.0.1:PORT/", set once the server knows its port
+        # The photos' pictures, each drawn on its first request (images.photo_file).
+        self.picture_folder = os.path.join(os.path.dirname(os.path.abspath(db_path)), "pictures")
         with self.lock:
             for row in self.db.execute("SELECT uid FROM users"):
                 if not self.db.execute("SELECT 1 FROM sessions WHERE uid = ?",

@@ -7,6 +7,12 @@ from .. import images
 from .http import Response, json_response
 
 
+def photo_url(ctx, pid, size="normal"):
+    """The address of a photo's picture at `size` (images.PHOTO_SIZES)."""
+    suffix = "" if size == "normal" else "_" + size
+    return f"{ctx.base_url}photo/{pid}{suffix}.png"
+
+
 def graph_error(message, status=400, code=100, kind="GraphMethodException"):
     return json_response({"error": {"message": message, "type": kind, "code": code}}, status)
 
@@ -26,8 +32,8 @@ class Graph:
     def picture_url(self, uid):
         return f"{self.ctx.base_url}picture/{uid}.png"
 
-    def photo_url(self, pid):
-        return f"{self.ctx.base_url}photo/{pid}.png"
+    def photo_url(self, pid, size="normal"):
+        return photo_url(self.ctx, pid, size)
 
     def who(self, uid):
         row = self.ctx.one("SELECT uid, name FROM users WHERE uid = ?", (uid,))
@@ -72,7 +78,7 @@ class Graph:
 
     def photo(self, row):
         return {"id": row["pid"], "album": {"id": row["aid"]}, "from": self.who(row["owner"]),
-                "name": row["caption"], "picture": self.photo_url(row["pid"]),
+                "name": row["caption"], "picture": self.photo_url(row["pid"], "small"),
                 "source": self.photo_url(row["pid"]), "width": row["width"],
                 "height": row["height"], "created_time": _iso(row["created"]),
                 "link": f"{self.ctx.base_url}photo.php?fbid={row['pid']}"}
@@ -260,14 +266,19 @@ def add_routes(router, ctx):
         return Response(200, images.avatar(str(uid)), "image/png")
 
     def photo_image(request, match):
-        if not ctx.one("SELECT 1 FROM photos WHERE pid = ?", (match.group(1),)):
+        size = (match.group(2) or "_normal")[1:]
+        row = ctx.one("SELECT * FROM photos WHERE pid = ?", (match.group(1),))
+        if not row or (size == "big" and not row["big"]):
             return Response(404, b"not found\n")
-        return Response(200, images.photo(match.group(1)), "image/png")
+        path = images.photo_file(ctx.picture_folder, row["pid"], size, row["shape"],
+                                 row["number"])
+        with open(path, "rb") as picture:
+            return Response(200, picture.read(), "image/png")
 
     ident = r"/(me|[0-9A-Za-z_]+)"
     router.add("GET", r"/picture/([0-9]+)\.png", picture)
     router.add("GET", r"/(me|[0-9]+)/picture", user_picture)
-    router.add("GET", r"/photo/([0-9]+)\.png", photo_image)
+    router.add("GET", r"/photo/([0-9]+)(_small|_big)?\.png", photo_image)
     # The video panel's play picture on the picture host (the service's own base here).
     router.add("GET", r"/imgpro/media/p_btn\.gif",
                lambda request, match: Response(200, images.play_button(), "image/gif"))

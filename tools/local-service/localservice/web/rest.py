@@ -8,10 +8,11 @@ import secrets
 import time
 from xml.sax.saxutils import escape
 
+from .graph import photo_url
 from .http import json_response, xml_response
 
 INCORRECT_SIGNATURE, UNKNOWN_METHOD, INVALID_API_KEY, SESSION_INVALID = 104, 3, 101, 102
-MISSING_PARAMETER, LOGIN_FAILED = 100, 401
+MISSING_PARAMETER, LOGIN_FAILED, INVALID_ALBUM = 100, 401, 120
 
 
 def signature(params, secret):
@@ -77,21 +78,49 @@ class Methods:
         return response("share.publish", {"share": 1, "share_id": share_id})
 
     def photos_get_albums(self, uid, params):
-        owner = params.get("uid") or uid
-        rows = self.ctx.query("SELECT * FROM albums WHERE owner = ?", (owner,))
-        return response("photos.getAlbums", {"albums": [
-            {"aid": r["aid"], "uid": r["owner"], "name": r["name"],
-             "description": r["description"], "create_time": r["created"],
-             "cover_pid": r["cover_pid"]} for r in rows]})
+        """The albums of "uid" (the caller's when empty), or those of the "aids" list; an aid
+        that names no album is an error."""
+        aids = [a for a in params.get("aids", "").split(",") if a.strip()]
+        if aids:
+            rows = [self.ctx.one("SELECT * FROM albums WHERE aid = ?", (a.strip(),)) for a in aids]
+            if not all(rows):
+                return error(INVALID_ALBUM, "Invalid album id")
+        else:
+            rows = self.ctx.query("SELECT * FROM albums WHERE owner = ? ORDER BY created DESC",
+                                  (params.get("uid") or uid,))
+        albums = []
+        for r in rows:
+            size = self.ctx.one("SELECT COUNT(*) AS n FROM photos WHERE aid = ?",
+                                (r["aid"],))["n"]
+            comments = self.ctx.one("SELECT COUNT(*) AS n FROM comments WHERE post_id = ?",
+                                    (r["aid"],))["n"]
+            albums.append({"aid": r["aid"], "url": f"{self.ctx.base_url}album/{r['aid']}",
+                           "uid": r["owner"], "name": r["name"], "create_time": r["created"],
+                           "update_time": r["created"], "description": r["description"],
+                           "location": "", "size": size, "visible": 1,
+                           "comment_cout": comments, "type": 0})  # the reply's own spelling
+        return response("photos.getAlbums", {"albums": albums})
 
     def photos_get(self, uid, params):
+        """The photos of album "aid", or those of the "pids" list in it, "count" (100) to a
+        "page" (1); an aid that names no album is an error."""
         aid = params.get("aid", "")
-        rows = self.ctx.query("SELECT * FROM photos WHERE aid = ?", (aid,))
-        root = self.ctx.base_url
+        if not self.ctx.one("SELECT 1 FROM albums WHERE aid = ?", (aid,)):
+            return error(INVALID_ALBUM, "Invalid album id")
+        page, count = params.get("page", "1"), params.get("count", "100")
+        if not (page.isdigit() and count.isdigit() and int(page) >= 1):
+            return error(MISSING_PARAMETER, "page and count must be positive numbers")
+        pids = [p.strip() for p in params.get("pids", "").split(",") if p.strip()]
+        rows = self.ctx.query("SELECT * FROM photos WHERE aid = ? ORDER BY pid", (aid,))
+        if pids:
+            rows = [r for r in rows if r["pid"] in pids]
+        first = (int(page) - 1) * int(count)
         return response("photos.get", {"photos": [
-            {"pid": r["pid"], "aid": r["aid"], "uid": r["owner"], "caption": r["caption"],
-             "src": f"{root}photo/{r['pid']}.png", "src_big": f"{root}photo/{r['pid']}.png",
-             "time": r["created"]} for r in rows]})
+            {"pid": r["pid"], "aid": r["aid"], "uid": r["owner"],
+             "url_small": photo_url(self.ctx, r["pid"], "small"),
+             "url": photo_url(self.ctx, r["pid"]), "url_big": photo_url(self.ctx, r["pid"], "big"),
+             "caption": r["caption"], "time": r["created"], "view_count": 0,
+             "comment_count": 0} for r in rows[first:first + int(count)]]})
 
     def blog_get(self, uid, params):
         row = self.ctx.one("SELECT * FROM stories WHERE post_id = ? AND type = 6",
