@@ -163,7 +163,6 @@ def photo_file(folder, pid, size, shape="landscape", number=None):
         write_png(path, width, height,
                   photo_rows(pid, width, height, shape == "framed", number))
     return path
-    return png(width, height, pixel)
 
 
 def gif(width, height, palette, pixel):
