@@ -161,13 +161,12 @@ uint32_t BrowserWindow::WindowProc(const platform::ChannelMessage& message) {
 }
 
 void BrowserWindow::SetTopMost(bool on) {
-  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) {
-    return;
-  }
-  const bool shown = isVisible();
-  setWindowFlag(Qt::WindowStaysOnTopHint, on);  // hides a shown window
-  if (shown) {
-    show();
+  // On the platform window: changing the widget's flags would hide the popup and make its
+  // window anew, under the page.
+  if (QWindow* window = windowHandle()) {
+    window->setFlag(Qt::WindowStaysOnTopHint, on);
+  } else {
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
   }
 }
 

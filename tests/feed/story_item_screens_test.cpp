@@ -1,6 +1,7 @@
 // Pictures of story items for a person to look at, drawn on an X server of their own: the
 // stories and notices the local service pushes, with the pictures its web half serves, in
 // English and in Chinese; an item under the pointer; the actor menu; a story as a toast item.
+#include "app/feed_template_files.h"
 #include "appdata/default_skin.h"
 #include "appdata/menu_cmd.h"
 #include "appdata/text_colors_and_menu.h"
@@ -16,6 +17,7 @@
 #include "feed/table_ctrl.h"
 #include "feed_escapers.h"
 #include "feed_items_env.h"
+#include "mainwnd/loading_animations.h"
 #include "skin/bind/menu_style.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
@@ -29,12 +31,15 @@
 #include "support/wait_until.h"
 
 #include <QMenu>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +88,7 @@ class StoryItemScreens : public FeedItemsTest {
     saved_ = jwbase::GetServiceSettings();
     jwbase::ServiceSettings settings = saved_;
     settings.ca_bundle = service_->ca_cert().string();  // the pictures of the web half
+    settings.picture_host = service_->Setting("picture_host");
     jwbase::SetServiceSettings(settings);
   }
   void TearDown() override {
@@ -229,6 +235,12 @@ TEST_F(StoryItemScreens, TheFeedListWithTwentyStoriesEmptyAndLoading) {
     ASSERT_TRUE(testing_support::RunThisTestOnXvfb({.window_manager = true}));
     return;
   }
+  // The data folder as start-up fills it: every language's templates and the animations.
+  const std::string app_data = (home / "data" / "Zarn").string();
+  ASSERT_GE(
+      jwtalk::InstallFeedTemplates(testing_support::FixturePath("../../data").string(), app_data),
+      3);
+  ASSERT_TRUE(jwtalk::InstallLoadingAnimations(app_data));
   const std::map<int64_t, Feed> pushed = PushedFeed(*service_, pump_, 58);
   for (const auto& [language, file, name] :
        std::vector<std::tuple<std::string, std::string, std::string>>{
@@ -285,10 +297,10 @@ TEST_F(StoryItemScreens, TheFeedListWithTwentyStoriesEmptyAndLoading) {
 // The video story's window: a window that can stay on top, holding the video panel.
 class VideoWindow final : public QWidget, public jwtalk::StayOnTopWindow {
  public:
+  // On the platform window, as the story window does: new widget flags would hide it.
   void SetStayOnTop(bool on) override {
     on_top = on;
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    show();
+    windowHandle()->setFlag(Qt::WindowStaysOnTopHint, on);
   }
   bool on_top = false;
 };
@@ -302,6 +314,13 @@ TEST_F(StoryItemScreens, TheVideoPanelPlaysAndShowsItsErrorWhenTheHostGoes) {
   const std::vector<Feed> stories = Pick(pushed, {110}, "templateen.txt");
   ASSERT_EQ(stories.size(), 1u);
   ASSERT_TRUE(jwtalk::VideoPageUrl(stories.front())) << stories.front().content;
+  // The web engine's allocations do not pair up the way the sanitizer expects: the host runs
+  // without those two checks (this process keeps them).
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS",
+           (std::string(asan != nullptr ? asan : "") + ":new_delete_type_mismatch=0:detect_leaks=0")
+               .c_str(),
+           1);
   VideoWindow window;
   Paint(window, Qt::white);
   jwtalk::FeedVideoPannel panel;
@@ -329,8 +348,36 @@ TEST_F(StoryItemScreens, TheVideoPanelPlaysAndShowsItsErrorWhenTheHostGoes) {
   EXPECT_EQ(panel.top_link().text(), "Top");
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] { return panel.browser()->HostPidForTesting() > 0; }, 20s));
-  (void)testing_support::WaitUntilProcessingEvents([] { return false; }, 4s);  // the page draws
-  ASSERT_TRUE(testing_support::SaveWindowPng(window, "feed_video_playing"));
+  int loaded = 0;
+  {
+    ctrls::BrowserCtrl& player = *panel.browser();
+    auto panels_own = std::move(player.WhenDocumentComplete);
+    player.WhenDocumentComplete = [&loaded, panels_own](const std::string& url) {
+      panels_own(url);
+      ++loaded;
+    };
+  }
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return loaded > 0; }, 60s))
+      << "the player did not load the video page";
+  // The host paints its popup over the player a moment after the document: the page's dark
+  // ground shows in the player's middle. The picture is what the screen shows there, since
+  // raising the window (as the usual picture helper does) would cover the popup.
+  const auto screen_at = [&](QPoint local) {
+    const QPoint at = panel.mapToGlobal(local);
+    return window.screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+  };
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return screen_at(panel.browser()->geometry().center()).lightness() < 100; }, 30s))
+      << "the video page was not drawn in the player";
+  const auto save_screen = [&](const std::string& name) {
+    const QRect frame = window.frameGeometry();
+    return testing_support::SavePng(
+        window.screen()
+            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+            .toImage(),
+        name);
+  };
+  ASSERT_TRUE(save_screen("feed_video_playing"));
 
   panel.top_link().WhenClick();
   EXPECT_TRUE(window.on_top);
@@ -341,14 +388,15 @@ TEST_F(StoryItemScreens, TheVideoPanelPlaysAndShowsItsErrorWhenTheHostGoes) {
   EXPECT_EQ(panel.top_link().text(), "Top");
 
   // The host goes: the player with it, and the error text with its refresh link shows.
-  ::kill(panel.browser()->HostPidForTesting(), SIGKILL);
+  // All of it: the web engine's own processes hold none of the host's channel open then.
+  ::kill(-::getpgid(panel.browser()->HostPidForTesting()), SIGKILL);
   ASSERT_TRUE(
       testing_support::WaitUntilProcessingEvents([&] { return panel.player() == nullptr; }, 20s));
   EXPECT_TRUE(panel.error_text().isVisible());
-  EXPECT_EQ(panel.error_text().geometry().center().x(), panel.width() / 2);
+  EXPECT_EQ(panel.error_text().x(), (panel.width() - 315) / 2) << "centred, 315 wide";
   EXPECT_EQ(panel.error_text().width(), 315);
   EXPECT_EQ(panel.error_text().y(), 150);
-  ASSERT_TRUE(testing_support::SaveWindowPng(window, "feed_video_error"));
+  ASSERT_TRUE(save_screen("feed_video_error"));
   panel.OnErrorLink("jw://other");
   EXPECT_EQ(panel.player(), nullptr);
   panel.OnErrorLink("jw://refresh");
