@@ -24,8 +24,6 @@ int LayoutPicVideoParts(FeedCtrlBase& item) {
   const int head_right = head != nullptr ? head->geometry().right() + 1 : 0;
   const int head_bottom = head != nullptr ? head->geometry().bottom() + 1 : 0;
   TableCtrl& content = item.content();
-  // Its place before this layout: a horizontal placement also resets the vertical one.
-  const QRect was = content.geometry();
   ui::Pos(content).HSizePos(head_right + 10, 10);
   FeedReplyList* list = item.reply_list();
   if (list != nullptr) {
@@ -35,13 +33,16 @@ int LayoutPicVideoParts(FeedCtrlBase& item) {
   if (info != nullptr) {
     ui::Pos(*info).HSizePos(content.x() + 8, 26);
   }
-  const int content_bottom = was.bottom() + 1;
+  // The content's height at its new width, and the bottom edge it gets in this stack: an
+  // item laid out for the first time has no earlier place to measure from.
+  const int content_height = content.GetStdSize().height();
+  const int content_bottom = kTop + content_height;
   const int gap =
       content_bottom > head_bottom ? kContentGap : head_bottom - content_bottom + kContentGap;
   const int list_height = list != nullptr ? list->sizeHint().height() : 0;
   return ctrls::StackCtrlsVert(
       {&content, info, list},
-      {kTop, content.height(), gap, item.info_height(), kInfoGap, list_height, kListGap}, {}, {0});
+      {kTop, content_height, gap, item.info_height(), kInfoGap, list_height, kListGap}, {}, {0});
 }
 
 }  // namespace jwtalk
