@@ -13,7 +13,6 @@
 #include "app/version_record.h"
 #include "appdata/image_lists.h"
 #include "appdata/menu_cmd.h"
-#include "appdata/text_colors_and_menu.h"
 #include "appdata/translation_catalogue.h"
 #include "base/health_moniter.h"
 #include "base/http_keeper.h"
@@ -24,14 +23,12 @@
 #include "chat/chat_rich_objects.h"
 #include "config/config_impl.h"
 #include "config/stat_config.h"
-#include "ctrls/face_select.h"
 #include "ctrls/prompt.h"
 #include "feed/table_ctrl.h"
 #include "mainwnd/loading_animations.h"
 #include "net/logging.h"
 #include "platform/program_path.h"
-#include "skin/bind/menu_style.h"
-#include "skin/bind/skin_items.h"
+#include "skin/bind/skin_setup.h"
 #include "skin/framework_colors.h"
 #include "social/fb_user_config_info.h"
 #include "social/story_template_files.h"
@@ -63,7 +60,6 @@ void SetUpProcessTables() {
     RegisterChatObjectTypes();
     // "_aic" pictures, "ctrl_inset" controls and "table_ctrl" nested story tables.
     RegisterTableCtrlType();
-    jwtalk::RegisterFaceImgs();
   });
 }
 
@@ -190,9 +186,7 @@ void AppMain(const AppMainParts& parts) {
   AuthorizeFirewall();
   Checkpoint(4);
   SetUpHttpCache();
-  skin::InstallSkinBindings();  // before the first window binds itself
-  skin::InstallMenuStyle();
-  appdata::InstallTextColorsAndMenuStyle();
+  skin::InstallSkinSystem();  // before the first window binds itself
   ctrls::SetPromptDefaults(1, 0, 1, 72, 20, -1);
   appdata::SetMenuCmdPrompt([](QWidget* parent, const std::string& question) {
     return ctrls::ShowPromptYesNo(parent, QString::fromStdString(question)) == 1;

@@ -6,6 +6,7 @@
 #include "app/client_head_directory.h"
 #include "app/client_photo_client.h"
 #include "app/database_upgrade.h"
+#include "app/login_statistics.h"
 #include "app/logout_statistics.h"
 #include "app/reconnect_backoff.h"
 #include "app/xmpp_login_settings.h"
@@ -15,11 +16,13 @@
 #include "base/jwapi/decimal_text.h"
 #include "base/mp_jwtalk.h"
 #include "base/network_notify.h"
+#include "base/perf_monitor.h"
 #include "base/stat_tool.h"
 #include "base/system_routines.h"
 #include "base/jwapi/rest_client.h"
 #include "base/thread_pool.h"
 #include "config/config_impl.h"
+#include "config/stat_timing.h"
 #include "config/user_config_manager.h"
 #include "contacts/organization.h"
 #include "ctrls/prompt.h"
@@ -145,6 +148,7 @@ std::string Client::MutexName(const std::string& account) const {
 
 void Client::Run(bool program_updated, bool may_auto_login, bool com_start,
                  const std::string& com_argument) {
+  jwbase::AddCrashAnnotation("StartTime", std::to_string(NowSeconds()));
   if (parts_.instance_window) {
     instance_window_ = parts_.instance_window(*this);
   }
@@ -222,6 +226,10 @@ void Client::HideMainWindow() {
   if (feed_session_) {
     feed_session_->ClearNewItemCount();
   }
+  // What the main window opened goes with it: the about window, and a screen clip in progress,
+  // which hands over what it has.
+  delete about_window_;
+  OnScreenClipClosed();
 }
 
 QWidget* Client::GetTopWindow() const {
@@ -292,6 +300,7 @@ bool Client::CheckStart(const std::string& uid) {
   if (main_window_) {
     main_window_->ShowMainPanel(uid);
   }
+  ReportLogonStart(jwbase::GetStatTool(), uid);
   login.name = ReadApplicationId();
   login.jid = UidToJidText(uid);
   login.password = access_token_;
@@ -336,17 +345,23 @@ bool Client::LogIn(const LoginInfo& login) {
   const net::XmppClientSettings settings = BuildXmppLoginSettings(login_, jwbase::AppConfig());
   scheduler_->Kill(kReloginTimer);
   scheduler_->Set(kLoginDelayTimer, 500, [this, settings] { talk_pump_->Login(settings); });
+  jwbase::StatTiming().MarkSingle("stat-s.login");
   return true;
 }
 
 void Client::GotSignon(const std::string& jid_text) {
   Info() << "GotSigno Called ...";
+  jwbase::StatTiming().MarkSingle("stat-s.login");
+  ReportSignOn(jwbase::GetStatTool(), jid_text);
   SignalSignedOn();
   jwbase::ConfigImpl& config = jwbase::AppConfig();
   config.SetValue("main.has-login", true);
   config.SetValue("main.login-time", QDateTime::currentMSecsSinceEpoch());
   const net::Jid jid(jid_text);
   const std::string node = jid.node();
+  if (jwbase::PerformanceMonitor* monitor = jwbase::GetPerformanceMonitor()) {
+    monitor->SetParam("uid", node);
+  }
   if (login_.name != node) {
     const std::string name = MutexName(node);
     if (!uid_mutex_) {
@@ -360,6 +375,7 @@ void Client::GotSignon(const std::string& jid_text) {
       return;
     }
   }
+  jwbase::AddCrashAnnotation("uid", node);
   login_.jid = jid.BareJid().Str();
   own_full_jid_ = jid.Str();
   if (data_manager_ && data_manager_->GetSelf() != nullptr) {
@@ -651,6 +667,10 @@ void Client::OnGotMPServerQuitCmd(int code) {
 // --- Routing ---
 
 void Client::OnPresence(const net::Status& presence) {
+  if (presence.jid.node() == "gotpresence") {  // the pump's marker: the blocked list is in
+    RequestFriendsStatus();
+    return;
+  }
   if (!data_manager_) {
     return;
   }

@@ -310,6 +310,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] std::string MutexName(const std::string& account) const;
   void MarkSignOnSettled() { signon_settled_ = true; }
   [[nodiscard]] bool ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence);
+  // The friends' statuses as the social network knows them, asked for once the blocked list
+  // has come; each comes back as a presence of the session that asked.
+  void RequestFriendsStatus();
   void SaveConfigs();
   void EndAccountSession();
   void EndQuit();  // the quit's last step, after the event that asked for it

@@ -1,21 +1,28 @@
-// The own presence as the user and the desktop change it (show, idle, full screen), and the
-// presences of room members as the contact model takes them.
+// The own presence as the user and the desktop change it (show, idle, full screen), the
+// presences of room members as the contact model takes them, and the friends' statuses of the
+// social network.
 
 #include "app/client.h"
 
+#include "base/application_mailbox.h"
 #include "base/input_check.h"
 #include "base/system_routines.h"
+#include "base/thread_pool.h"
 #include "chat/chat_jids.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "net/logging.h"
 #include "net/status.h"
+#include "social/friends_status.h"
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "storage/data_manager.h"
 #include "talk/talk_pump.h"
 
+#include <QPointer>
+
 #include <map>
+#include <vector>
 
 namespace jwtalk {
 namespace {
@@ -34,6 +41,24 @@ std::optional<int> ShowOfText(const std::string& text) {
 }
 
 }  // namespace
+
+void Client::RequestFriendsStatus() {
+  // The query blocks: a worker runs it. The answer is dropped when the Client is gone or the
+  // session that asked has ended.
+  QPointer<QObject> alive(&timer_owner_);
+  jwbase::PrepareApplicationMailbox();
+  (void)small_pool_->Post([this, alive, session = own_full_jid_] {
+    std::vector<net::Status> statuses = kerv::RequestFriendsStatus();
+    jwbase::PostToApplication([this, alive, session, statuses = std::move(statuses)] {
+      if (alive.isNull() || session != own_full_jid_) {
+        return;
+      }
+      for (const net::Status& status : statuses) {
+        OnPresence(status);
+      }
+    });
+  });
+}
 
 void Client::UpdateMucPresence(const MucUserPresence& presence) {
   net::Status status;

@@ -2,7 +2,6 @@
 
 #include "app/client.h"
 #include "appdata/app_images.h"
-#include "appdata/default_skin.h"
 #include "appdata/translation_catalogue.h"
 #include "base/jwapi/decimal_text.h"
 #include "config/config_impl.h"
@@ -15,6 +14,7 @@
 #include "platform/message_channel.h"
 #include "platform/program_path.h"
 #include "platform/session_lock_monitor.h"  // after the sigslot users: Qt's keywords
+#include "skin/bind/skin_setup.h"
 #include "skin/skin_loading.h"
 #include "skin/skin_package.h"
 #include "storage/buddy.h"
@@ -300,8 +300,7 @@ void InstanceWindow::SwitchSkin(const std::string& name) {
     if (options_.load_default_skin) {
       options_.load_default_skin();
     } else {
-      appdata::RegisterDefaultSkinImages();
-      appdata::RegisterStartLooks();
+      skin::LoadBuiltInSkin();
     }
   } else {
     // Only a skin of the skins folder, by its listed name: never a path.
@@ -404,6 +403,7 @@ void InstanceWindow::UpdateTitle() {
     return;
   }
   switch (client_.GetPumpState()) {
+    case PUMP_LOGGING_IN:  // signing in after the connection: still on the way, not closed
     case PUMP_CONNECTING:
       tray_->SetTip(Tr("Zarn - Logging in..."));
       SetTrayImage(kTrayOpening);
@@ -458,11 +458,12 @@ void InstanceWindow::OnSessionLock(bool locked) {
   if (self == nullptr) {
     return;
   }
+  // Through the own show, so that the chat session hears of it as of any other change.
   if (locked && self->GetShow() == net::Status::kShowOnline) {
-    client_.SetPresence(net::Status::kShowAway, 1);
+    client_.ChangeShow(net::Status::kShowAway);
     away_by_lock_ = true;
   } else if (!locked && away_by_lock_ && self->GetShow() == net::Status::kShowAway) {
-    client_.SetPresence(net::Status::kShowOnline, 1);
+    client_.ChangeShow(net::Status::kShowOnline);
     away_by_lock_ = false;
   }
 }

@@ -30,6 +30,7 @@ NotePadWindow::NotePadWindow()
 
   browser_->SetBrowserFlags(kBrowserFlags);
 
+  title_text_.setObjectName(QStringLiteral("notepad_title"));
   title_text_.setText(QStringLiteral("在线记事本"));
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(13);

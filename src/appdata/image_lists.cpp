@@ -187,6 +187,12 @@ constexpr ImageItem kPicFrameImgsOfPictureCtrls[] = {{"pic0", 26, 53, {12, 43}, 
                                                      {"waiting", 100, 100},
                                                      {"waiting2", 100, 100}};
 constexpr ImageItem kRoundRectImgs[] = {{"r30", 30, 30}, {"r50", 50, 50}};
+constexpr ImageItem kFaceImgs[] = {
+    {"a01", 16, 16}, {"a02", 16, 16}, {"a03", 16, 16}, {"a04", 16, 16}, {"a05", 16, 16},
+    {"a06", 16, 16}, {"a07", 16, 16}, {"a08", 16, 16}, {"a09", 16, 16}, {"a10", 16, 16},
+    {"a11", 16, 16}, {"a12", 16, 16}, {"a13", 16, 16}, {"a14", 16, 16}, {"a15", 16, 16},
+    {"a16", 16, 16}, {"a17", 16, 16}, {"a18", 16, 16}, {"a19", 16, 16}, {"a20", 16, 16},
+    {"a21", 16, 16}, {"a22", 16, 16}, {"a23", 16, 16}, {"a24", 16, 16}};
 
 // The lists in set-up order; the accessors below index into it.
 const std::vector<ImageList>& SetUpLists() {
@@ -214,7 +220,8 @@ const std::vector<ImageList>& SetUpLists() {
       {"FaceImgss", kFaceImgss, ":/skin/lists/face_imgss.pack"},
       {"PicFrameImgs", kPicFrameImgsOfPictureCtrls,
        ":/skin/lists/pic_frame_imgs_of_picture_ctrls.pack"},
-      {"RoundRectImgs", kRoundRectImgs, ":/skin/lists/round_rect_imgs.pack"}};
+      {"RoundRectImgs", kRoundRectImgs, ":/skin/lists/round_rect_imgs.pack"},
+      {"FaceImgs", kFaceImgs, ":/skin/lists/face_imgs.pack"}};
   return lists;
 }
 
@@ -278,6 +285,7 @@ const ImageList& FaceImgnotify() { return SetUpLists()[18]; }
 const ImageList& FaceImgss() { return SetUpLists()[19]; }
 const ImageList& PicFrameImgsOfPictureCtrls() { return SetUpLists()[20]; }
 const ImageList& RoundRectImgs() { return SetUpLists()[21]; }
+const ImageList& FaceImgs() { return SetUpLists()[22]; }
 
 std::vector<const ImageList*> AllImageLists() {
   std::vector<const ImageList*> all;
@@ -294,12 +302,18 @@ void RegisterImageLists() {
   for (const ImageList* list : lists) {
     ++uses[list->class_name()];
   }
+  const auto reach = [](const ImageList& list) {
+    ui::RegisterImageList(std::string(list.class_name()),
+                          [&list](const std::string& name) { return list.Get(name); });
+  };
   for (const ImageList* list : lists) {
     if (uses[list->class_name()] == 1) {
-      ui::RegisterImageList(std::string(list->class_name()),
-                            [list](const std::string& name) { return list->Get(name); });
+      reach(*list);
     }
   }
+  // Texts name the emoticons of the picker's FaceImgs; the two other lists of that name are
+  // private to the status control and the chat window.
+  reach(FaceImgs());
 }
 
 }  // namespace appdata

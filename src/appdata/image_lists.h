@@ -49,8 +49,8 @@ class ImageList {
   std::shared_ptr<Pixels> pixels_;
 };
 
-// The lists, in the order in which the program sets them up. Three class names stand for two
-// lists each; those lists are private to their users and never mix.
+// The lists, in the order in which the program sets them up. Three class names stand for more
+// than one list each; those lists are private to their users and never mix.
 
 // The VipImages list used by the @-mention picker.
 [[nodiscard]] const ImageList& VipImagesOfMentionPicker();
@@ -81,6 +81,9 @@ class ImageList {
 // The PicFrameImgs list used by the picture controls.
 [[nodiscard]] const ImageList& PicFrameImgsOfPictureCtrls();
 [[nodiscard]] const ImageList& RoundRectImgs();  // the image routines of the base services
+// The FaceImgs list of the emoticon picker and of the emoticon codes in texts: the 24 pictures
+// "a01" to "a24", 16 x 16.
+[[nodiscard]] const ImageList& FaceImgs();
 
 // The default pictures of the skin system.
 [[nodiscard]] const ImageList& SkinDefault();
@@ -88,8 +91,9 @@ class ImageList {
 // Every list above, in set-up order, SkinDefault last.
 [[nodiscard]] std::vector<const ImageList*> AllImageLists();
 
-// Makes the lists reachable by class name from rich text ("iml" objects); a class name that
-// stands for two lists is left out, since each of those belongs to one user only. UI start-up.
+// Makes the lists reachable by class name from rich text ("iml" objects). Of the class names
+// that stand for several lists, only FaceImgs is reached, as the picker's emoticons; the other
+// lists of such a name belong to one user only. UI start-up.
 void RegisterImageLists();
 
 }  // namespace appdata

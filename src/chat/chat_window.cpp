@@ -9,8 +9,10 @@
 #include "chat/conversation.h"
 #include "chat/emotion_window.h"
 #include "chat/face_handle.h"
+#include "config/stat_config.h"
 #include "config/user_config_manager.h"
 #include "ctrls/prompt.h"
+#include "ctrls/skin_binder.h"
 #include "skin/bind/skin_items.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
@@ -21,9 +23,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QVBoxLayout>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -44,6 +46,11 @@ constexpr char kCloseRoom[] =
     "empty the list of participants)&]OK to close the window?]";
 
 QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
+
+// The store prefixes "stat." itself.
+void AddUseTime(const QString& key, uint32_t ms) {
+  jwbase::StatConfig().Add(key.mid(5).toStdString(), ms);
+}
 
 }  // namespace
 
@@ -119,9 +126,15 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   input_.SetMargins(2);
   ApplyFont();
 
+  // The time the user is active in the window and in its editor counts under the statistics.
+  stat_name = QStringLiteral("100185");
+  WhenStat = AddUseTime;
+  input_.stat_name = QStringLiteral("100186");
+  input_.WhenStat = AddUseTime;
+
   send_.setText(Tr("Send"));
   send_.setToolTip(Tr("Send message"));
-  send_.setEnabled(false);
+  OnInputChanged(false);
   send_.WhenAction = [this] { Send(); };
   send_key_.setText(QString(QChar(0x25BE)));
   send_key_.setToolTip(Tr("Send key"));
@@ -147,6 +160,7 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   member_toggle_.WhenAction = [this] { ToggleMemberList(); };
   member_toggle_.hide();
   face_.setObjectName("face_btn");
+  ctrls::ApplyButtonSkin(face_, "face_btn");
   // The emoticon button rides at the format bar's right end, wherever the splitter puts it.
   face_.setParent(&format_bar_);
   face_.show();
@@ -181,7 +195,9 @@ void ChatWindow::ApplySendKeyMode() {
   // With "simple send" Enter sends and Ctrl+Enter breaks the line; else the other way round.
   const bool simple = session_.client().GetUserConfig().GetBool("chat.simple-send");
   input_.enterBreaksLine = !simple;
-  send_key_.setObjectName(simple ? "chat_sendkey0" : "chat_sendkey1");
+  const char* send_key_skin = simple ? "chat_sendkey0" : "chat_sendkey1";
+  send_key_.setObjectName(send_key_skin);
+  ctrls::ApplyButtonSkin(send_key_, send_key_skin);
 }
 
 void ChatWindow::ApplyFaceSetting() {
@@ -350,7 +366,10 @@ void ChatWindow::PlaceControls() {
   status_bar_.setGeometry(10, h - 3 - 24 - 9, std::max(0, w - 115), 24);
 }
 
-void ChatWindow::OnInputChanged(bool has_content) { send_.setEnabled(has_content); }
+void ChatWindow::OnInputChanged(bool has_content) {
+  send_.setEnabled(has_content);
+  ctrls::ApplyButtonSkin(send_, has_content ? "reply_button" : "config_cancel_btn");
+}
 
 void ChatWindow::keyPressEvent(QKeyEvent* event) {
   if (HotKey(event->key(), event->modifiers())) {

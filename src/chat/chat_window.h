@@ -12,6 +12,9 @@
 #include "chat/static_bar.h"
 #include "contacts/item_tree.h"
 #include "ctrls/button.h"
+#include "ctrls/click_stat.h"
+#include "ctrls/mixins.h"
+#include "ctrls/pic_buttons.h"
 #include "storage/data_manager.h"
 #include "storage/message.h"
 
@@ -37,7 +40,9 @@ class Conversation;
 // the history view, the input editor with the Send and emoticon buttons and, in group chats,
 // the member list. Made by the chat windows' views for the session, owned by its conversation
 // and shown as a tab of a dock window. UI thread.
-class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::has_slots<> {
+class ChatWindow final : public ctrls::TimeAccumulateUserEvent<QWidget>,
+                         public ChatWindowView,
+                         public sigslot::has_slots<> {
  public:
   ChatWindow(ChatSession& session, Conversation& conversation, ChatWndManager& manager);
   ~ChatWindow() override;
@@ -216,15 +221,15 @@ class ChatWindow final : public QWidget, public ChatWindowView, public sigslot::
   QWidget input_container_;
   ChatFormatBar format_bar_;
   QWidget input_panel_;  // the input editor in the skin's input frame
-  ChatEdit input_;
+  ctrls::TimeAccumulateUserEvent<ChatEdit> input_;
   contacts::ItemTree members_;
   HistoryWindow side_history_;
   StaticBar status_bar_;
   DisablePanel disable_panel_;
   std::string caption_names_[2];
-  ctrls::Button send_;
-  ctrls::Button send_key_;
-  ctrls::Button face_;
+  ctrls::ClickStatButton<ctrls::AnimatePicButton> send_;
+  ctrls::ClickStatButton<ctrls::AnimatePicButton> send_key_;
+  ctrls::ClickStatButton<ctrls::AnimatePicButton> face_;
   ctrls::Button member_toggle_;
   int member_list_width_ = 180;
   int side_history_growth_ = 0;  // what the window widened by to show the side history

@@ -1,7 +1,9 @@
 // The chat window's lines: sending the input editor's content, showing received messages,
 // chat states and the stored history, the diagnostic commands, notices and the topic.
 
+#include "appdata/app_constants.h"
 #include "appdata/translation_catalogue.h"
+#include "base/stat_tool.h"
 #include "chat/chat_jids.h"
 #include "chat/chat_rich_objects.h"
 #include "chat/chat_session.h"
@@ -137,6 +139,9 @@ void ChatWindow::Send() {
     ShowHeader(self->GetDisplayName(), session_.GetSelfNameFormat(), message.time, false);
     SetSpacing(Spacing::kBody);
     content.Render(history_);
+    jwbase::StatToolWithTimeEx& stat = jwbase::GetStatTool();
+    stat.SetParam(std::string(appdata::UsageReportKeys::kChat), 1);
+    stat.Report();
     input_.ClearText();
     OnInputChanged(false);
     chat_state_sent_ = 0;

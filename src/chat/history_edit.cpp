@@ -62,12 +62,13 @@ HistoryEdit::HistoryEdit(QWidget* parent) : ui::RichTextView(parent) {
   viewport()->setMouseTracking(true);
   WhenLink = [this](const std::string& id) { OpenLink(id); };
   Clear();
-  QObject::connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
-                   [this](int, int max) {
-                     if (verticalScrollBar()->isVisible() != (max > 0)) {
-                       ScrollToEnd();
-                     }
-                   });
+  // The scroll bar coming or going narrows or widens the lines: a view at the end stays there;
+  // one scrolled elsewhere is placed again by the placing or resize under way.
+  QObject::connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+    if (at_end_ && verticalScrollBar()->isVisible() != (max > 0)) {
+      ScrollToEnd();
+    }
+  });
 }
 
 HistoryEdit::~HistoryEdit() {
@@ -205,6 +206,16 @@ void HistoryEdit::ScrollToEnd() {
   Remember();
 }
 
+void HistoryEdit::ScrollToTop() {
+  at_end_ = false;
+  // The text cursor followed every line to the end, and the first showing of the view
+  // scrolls to it: it goes to the start.
+  setTextCursor(QTextCursor(document()));
+  verticalScrollBar()->setValue(0);
+  Remember();
+  Place(top_offset_);
+}
+
 void HistoryEdit::Place(qreal offset) {
   if (layout_ == nullptr) {
     return;
@@ -227,7 +238,10 @@ void HistoryEdit::Remember() {
     return;
   }
   const int value = verticalScrollBar()->value();
-  at_end_ = value >= verticalScrollBar()->maximum();
+  // Nothing to scroll (or no size yet) says nothing of where the user wants to be.
+  if (verticalScrollBar()->maximum() > 0) {
+    at_end_ = value >= verticalScrollBar()->maximum();
+  }
   top_line_ = layout_->BlockAt(value);
   top_offset_ = value - layout_->BlockTop(top_line_);
 }

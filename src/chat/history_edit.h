@@ -48,6 +48,8 @@ class HistoryEdit : public ui::RichTextView, public ChatLineBuilder {
 
   void Clear();
   virtual void ScrollToEnd();
+  // Shows the first line at the top, and keeps it there when the view gets its size.
+  void ScrollToTop();
   // Lines ended between the two are laid out once, at the end (the history shown at opening);
   // the end scrolls to the last line. Pairs nest.
   void BeginBulk();

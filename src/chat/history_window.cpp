@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <vector>
 
 namespace jwtalk {
@@ -61,7 +62,7 @@ HistoryWindow::HistoryWindow(DataManager* data, std::string jid, QWidget* parent
     button->setToolTip(Tr(label));
   }
   paging_text_.setObjectName(QStringLiteral("history_pagingtext"));
-  // Until the skin gives it its font, small enough for the text to fit its 105 pixels.
+  // Until the skin gives it its font, small enough for short texts to fit its 105 pixels.
   QFont small = paging_text_.font();
   small.setPixelSize(11);
   paging_text_.setFont(small);
@@ -121,6 +122,7 @@ void HistoryWindow::GoToPage(int page) {
   page_ = page;
   paging_text_.setText(Tr("The ") + QString::number(pages_ - page_) + Tr(" page") + "/" +
                        QString::number(pages_) + Tr(" page"));
+  PlaceChildren();  // a longer text takes more room
   RenderHistory();
 }
 
@@ -170,7 +172,7 @@ void HistoryWindow::RenderHistory() {
     view_.EndLine(true);
   }
   view_.EndLine(true);
-  view_.verticalScrollBar()->setValue(0);
+  view_.ScrollToTop();  // each page is read from its top
   view_.viewport()->update();
 }
 
@@ -203,7 +205,11 @@ void HistoryWindow::PlaceChildren() {
   reload_.setGeometry(10, 5, 30, 15);
   delete_.setGeometry(42, 5, 30, 15);
   save_as_.setGeometry(74, 5, 30, 15);
-  paging_text_.setGeometry(w - 105, h - 30, 105, 20);
+  // 105 pixels at the right edge, wider to the left for a text that needs it (three-digit
+  // page counts), never over the paging buttons.
+  const int text_width = paging_text_.fontMetrics().horizontalAdvance(paging_text_.text()) + 4;
+  const int paging_width = std::clamp(text_width, 105, std::max(w - 140, 105));
+  paging_text_.setGeometry(w - paging_width, h - 30, paging_width, 20);
   // Between the two rows of buttons, so that they stay clickable.
   view_.setGeometry(0, 25, w, std::max(h - 25 - 30, 0));
 }

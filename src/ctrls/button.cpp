@@ -3,6 +3,7 @@
 #include "ctrls/look_painter.h"
 
 #include <QPainter>
+#include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 
 namespace ctrls {
@@ -16,13 +17,56 @@ Button::Button(QWidget* parent) : QAbstractButton(parent), style_(&Style::StyleN
 
 void Button::SetStyle(const Style* style) {
   style_ = style != nullptr ? style : &Style::StyleNormal();
+  auto_style_ = false;
+  update();
+}
+
+void Button::AutoStyle() {
+  style_ = &Style::StyleNormal();
+  auto_style_ = true;
   update();
 }
 
 void Button::SetImage(const QImage& image) {
   image_ = image;
+  mono_ = false;
   updateGeometry();
   update();
+}
+
+void Button::SetMonoImage(const QImage& image) {
+  SetImage(image);
+  mono_ = true;
+}
+
+void Button::SetKind(Kind kind) {
+  kind_ = kind;
+  updateGeometry();
+  update();
+}
+
+QImage Button::LabelImage(int visual_state) const {
+  if (image_.isNull()) {
+    switch (kind_) {
+      case Kind::kOk:
+        return style_->ok.image;
+      case Kind::kCancel:
+        return style_->cancel.image;
+      case Kind::kExit:
+        return style_->exit.image;
+      case Kind::kNormal:
+        return {};
+    }
+  }
+  if (!mono_) {
+    return image_;
+  }
+  const QColor mono = style_->monocolor[static_cast<size_t>(visual_state)];
+  QImage shape = image_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&shape);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(shape.rect(), mono.isValid() ? mono : InkOf(visual_state));
+  return shape;
 }
 
 int Button::GetVisualState() const {
@@ -36,8 +80,9 @@ QSize Button::sizeHint() const {
   const QFontMetrics metrics(font());
   QString plain = text();
   plain.remove(QLatin1Char('&'));
-  const int w = metrics.horizontalAdvance(plain) + (image_.isNull() ? 0 : image_.width() + 4);
-  return {w + 16, std::max(metrics.height(), image_.height()) + 8};
+  const QImage image = LabelImage(kNormal);
+  const int w = metrics.horizontalAdvance(plain) + (image.isNull() ? 0 : image.width() + 4);
+  return {w + 16, std::max(metrics.height(), image.height()) + 8};
 }
 
 QColor Button::InkOf(int visual_state) const {
@@ -56,12 +101,13 @@ void Button::PaintLabel(QPainter& painter, const QRect& area, int visual_state) 
   QString plain = text();
   plain.remove(QLatin1Char('&'));
   const int text_width = plain.isEmpty() ? 0 : metrics.horizontalAdvance(plain);
-  const int gap = !image_.isNull() && text_width > 0 ? 4 : 0;
-  const int total = (image_.isNull() ? 0 : image_.width()) + gap + text_width;
+  const QImage image = LabelImage(visual_state);
+  const int gap = !image.isNull() && text_width > 0 ? 4 : 0;
+  const int total = (image.isNull() ? 0 : image.width()) + gap + text_width;
   int x = r.left() + (r.width() - total) / 2;
-  if (!image_.isNull()) {
-    painter.drawImage(x, r.top() + (r.height() - image_.height()) / 2, image_);
-    x += image_.width() + gap;
+  if (!image.isNull()) {
+    painter.drawImage(x, r.top() + (r.height() - image.height()) / 2, image);
+    x += image.width() + gap;
   }
   if (text_width > 0) {
     painter.setPen(InkOf(visual_state));
@@ -83,6 +129,16 @@ void Button::PaintFocus(QPainter& painter) const {
 }
 
 void Button::PaintStateLook(QPainter& painter, const QRect& r, int visual_state) const {
+  if (auto_style_) {
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.rect = r;
+    if (visual_state == kPressed) option.state |= QStyle::State_Sunken;
+    if (visual_state == kHot) option.state |= QStyle::State_MouseOver;
+    option.state |= visual_state == kPressed ? QStyle::State_None : QStyle::State_Raised;
+    QWidget::style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+    return;
+  }
   if (!style_->look[visual_state].IsNull() || !style_->look[kNormal].IsNull()) {
     PaintLook(painter, r, style_->look[visual_state]);
     return;

@@ -19,13 +19,30 @@ class Button : public QAbstractButton {
   using Style = skin::ButtonStyle;
   enum VisualState { kNormal = 0, kHot = 1, kPressed = 2, kDisabled = 3 };
 
+  // What the button is for: an OK, cancel or exit button without an image of its own shows
+  // its style's picture of that kind.
+  enum class Kind { kNormal, kOk, kCancel, kExit };
+
   explicit Button(QWidget* parent = nullptr);
 
   // Null: the standard button style. The style is not owned and must outlive the button.
   void SetStyle(const Style* style);
   [[nodiscard]] const Style& button_style() const { return *style_; }
+  // Drops the style: until a style is set again the button paints the desktop's own push
+  // button, and takes its colours from the standard style.
+  void AutoStyle();
+  [[nodiscard]] bool auto_style() const { return auto_style_; }
+  // An image painted in its own colours, or one whose shape is painted in the style's mono
+  // colour of the state.
   void SetImage(const QImage& image);
+  void SetMonoImage(const QImage& image);
   [[nodiscard]] const QImage& image() const { return image_; }
+  [[nodiscard]] bool mono_image() const { return mono_; }
+  void Ok() { SetKind(Kind::kOk); }
+  void Cancel() { SetKind(Kind::kCancel); }
+  void Exit() { SetKind(Kind::kExit); }
+  void Normal() { SetKind(Kind::kNormal); }
+  [[nodiscard]] Kind kind() const { return kind_; }
   [[nodiscard]] int GetVisualState() const;
   [[nodiscard]] QSize sizeHint() const override;
 
@@ -43,10 +60,18 @@ class Button : public QAbstractButton {
   void PaintLabel(QPainter& painter, const QRect& area, int visual_state) const;
   void PaintFocus(QPainter& painter) const;
   [[nodiscard]] QColor InkOf(int visual_state) const;
+  // The picture the label shows in a state: the image (a mono one in the state's colour), or
+  // the style's picture of the button's kind.
+  [[nodiscard]] QImage LabelImage(int visual_state) const;
 
  private:
+  void SetKind(Kind kind);
+
   const Style* style_;
+  bool auto_style_ = false;
   QImage image_;
+  bool mono_ = false;
+  Kind kind_ = Kind::kNormal;
 };
 
 }  // namespace ctrls

@@ -1,6 +1,5 @@
 #include "ctrls/face_select.h"
 
-#include "ui/rich_object.h"
 #include "ui/time_callback.h"
 
 #include <QGuiApplication>
@@ -10,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 
 namespace jwtalk {
 namespace {
@@ -32,13 +30,6 @@ constexpr std::array<FaceEntry, 24> kFaces = {{
     {"(流口水)", "流口水"}, {"(晕)", "晕"},     {"(色)", "色"},     {"(淘气)", "淘气"},
     {"(吻)", "吻"},         {"(住嘴)", "住嘴"}, {"(吃饭)", "吃饭"}, {"(口罩)", "口罩"},
 }};
-
-constexpr appdata::ImageItem kFaceImgItems[] = {
-    {"a01", 16, 16}, {"a02", 16, 16}, {"a03", 16, 16}, {"a04", 16, 16}, {"a05", 16, 16},
-    {"a06", 16, 16}, {"a07", 16, 16}, {"a08", 16, 16}, {"a09", 16, 16}, {"a10", 16, 16},
-    {"a11", 16, 16}, {"a12", 16, 16}, {"a13", 16, 16}, {"a14", 16, 16}, {"a15", 16, 16},
-    {"a16", 16, 16}, {"a17", 16, 16}, {"a18", 16, 16}, {"a19", 16, 16}, {"a20", 16, 16},
-    {"a21", 16, 16}, {"a22", 16, 16}, {"a23", 16, 16}, {"a24", 16, 16}};
 
 QStringList FaceTips() {
   QStringList tips;
@@ -76,10 +67,7 @@ const std::vector<std::string>& GetFaceNames() {
   return names;
 }
 
-const appdata::ImageList& FaceImgs() {
-  static const appdata::ImageList list("FaceImgs", kFaceImgItems);
-  return list;
-}
+const appdata::ImageList& FaceImgs() { return appdata::FaceImgs(); }
 
 const std::vector<QImage>& GetFaceImages() {
   static const std::vector<QImage> images = [] {
@@ -88,13 +76,6 @@ const std::vector<QImage>& GetFaceImages() {
     return list;
   }();
   return images;
-}
-
-void RegisterFaceImgs() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ui::RegisterImageList("FaceImgs", [](const std::string& name) { return FaceImgs().Get(name); });
-  });
 }
 
 QRect PlaceUnderAnchor(const QRect& anchor, QSize size, bool align_left, const QRect& wa) {

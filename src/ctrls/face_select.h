@@ -18,9 +18,8 @@ namespace jwtalk {
 [[nodiscard]] const std::vector<std::string>& GetFaceTable();
 [[nodiscard]] const std::vector<std::string>& GetFaceNames();
 [[nodiscard]] const std::vector<QImage>& GetFaceImages();
+// The emoticons' pictures: appdata's FaceImgs list, which rich text reaches by that name.
 [[nodiscard]] const appdata::ImageList& FaceImgs();
-// Makes the pictures reachable from rich text as the image list "FaceImgs". UI start-up.
-void RegisterFaceImgs();
 
 // Where a picker of `size` goes under `anchor` (screen rectangles): below it, flush with its
 // left edge or its right edge, kept inside the work area `wa` (above the anchor when it does

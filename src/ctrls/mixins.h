@@ -16,8 +16,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // Small templates that add one behaviour to a widget class T; the widget keeps all of its own.
 // An unassigned callback does nothing. UI thread.
@@ -120,6 +122,11 @@ template <class T>
 class ClickStatCtrl : public T {
  public:
   using T::T;
+  void SetStatName(const std::string& name) { stat_key = "stat." + name; }
+  // The name the key was made from: what the statistics store counts the owner's clicks under.
+  [[nodiscard]] std::string stat_name() const {
+    return stat_key.substr(std::min<size_t>(stat_key.size(), 5));
+  }
   std::string stat_key;
 };
 

@@ -6,6 +6,7 @@
 #include "ctrls/option.h"
 #include "ctrls/skin_binder.h"
 #include "ctrls/web_browser.h"
+#include "ctrls/window_placement.h"
 #include "skin/data_loader.h"
 #include "skin/framework_styles.h"
 #include "ui/qtf.h"
@@ -297,6 +298,7 @@ int BuildPromptDlg(QWidget* owner_ctrl, const std::optional<std::string>& rememb
     if (button != nullptr) button->setFocusPolicy(Qt::StrongFocus);
   }
   focus->setFocus();
+  PlaceOverOwner(dlg, owner);
 
   dlg.SetTitle(title);
   dlg.setWindowTitle(title);

@@ -3,6 +3,7 @@
 #include "contacts/buddy_search_wnd.h"
 #include "contacts/search_tree.h"
 #include "ctrls/button.h"
+#include "ctrls/click_stat.h"
 #include "ctrls/mixins.h"
 #include "ctrls/nc_window.h"
 #include "ctrls/static_text.h"
@@ -142,7 +143,7 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   [[nodiscard]] bool OrganizationConfigured() const;
 
   MainWndClient& client_;
-  ctrls::TabsCtrl main_tabs_;
+  ctrls::ClickStatTab main_tabs_;
   ctrls::StaticText name_;
   ctrls::Button settings_;
   QWidget feeds_page_;
@@ -151,7 +152,7 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   std::unique_ptr<OrganizationPage> organization_page_;  // only with a directory configured
   SearchBox search_edit_;
   ctrls::Button clear_button_;
-  ctrls::TabsCtrl category_tabs_;
+  ctrls::ClickStatTab category_tabs_;
   std::array<std::unique_ptr<contacts::BuddyTree>, 4> trees_;
   LoginLoadingCtrl progress_;
   contacts::BuddySearchWnd<contacts::SearchTree> search_window_;

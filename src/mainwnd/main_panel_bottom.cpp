@@ -59,12 +59,13 @@ MainPanelBottom::MainPanelBottom(MainWndClient& client, QWidget& panel) : client
   }};
   const char* keys[] = {"main_soundbtn0", "main_bookbtn0", "main_homepage", "main_musicfm"};
   for (size_t i = 0; i < bar.size(); ++i) {
-    ctrls::Button& button = bar_[i];
+    ctrls::ClickStatButton<ctrls::Button>& button = bar_[i];
     button.setParent(&panel);
     button.hide();
     button.setFocusPolicy(Qt::NoFocus);
-    button.WhenAction = [stat = bar[i].stat, action = bar[i].action] {
-      jwbase::StatConfig().Add(stat, 1);
+    button.SetStatName(bar[i].stat);
+    button.WhenAction = [&button, action = bar[i].action] {
+      jwbase::StatConfig().Add(button.stat_name(), 1);
       action();
     };
     skin::ApplySkin<ctrls::Button>(&button, keys[i]);

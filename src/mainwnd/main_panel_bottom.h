@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ctrls/button.h"
+#include "ctrls/click_stat.h"
 #include "ctrls/text_labels.h"
 
 #include <array>
@@ -35,7 +36,7 @@ class MainPanelBottom {
   MainWndClient& client_;
   ctrls::LinkText suggestion_;
   ctrls::LinkText find_friends_;
-  std::array<ctrls::Button, 4> bar_;
+  std::array<ctrls::ClickStatButton<ctrls::Button>, 4> bar_;
 };
 
 }  // namespace jwtalk

@@ -232,19 +232,24 @@ bool MainPanel::FilterFriend(const Buddy* buddy) const {
 void MainPanel::OnSearchResultChosen(const Buddy& buddy) {
   contacts::BuddyTree* friends = trees_[kMyFriends].get();
   const net::Jid wanted = buddy.jid.BareJid();
-  // From the last row up: the walk ends on the buddy's first row in display order.
+  // Every row, closed groups too, from the last up: the walk ends on the buddy's first row in
+  // display order.
   int found = -1;
-  for (int line = friends->GetLineCount() - 1; line > 0; --line) {
-    const int node = friends->GetLineNode(line);
-    const auto* row = dynamic_cast<const contacts::BuddyItem*>(friends->GetItem(node));
-    if (row != nullptr && row->GetBuddy()->jid.BareJid() == wanted) {
-      found = node;
+  const std::vector<int>& groups = friends->GetChildren(0);
+  for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+    const std::vector<int>& rows = friends->GetChildren(*group);
+    for (auto node = rows.rbegin(); node != rows.rend(); ++node) {
+      const auto* row = dynamic_cast<const contacts::BuddyItem*>(friends->GetItem(*node));
+      if (row != nullptr && row->GetBuddy()->jid.BareJid() == wanted) {
+        found = *node;
+      }
     }
   }
   if (found < 0) {
     return;
   }
   category_tabs_.SetActiveTab(kMyFriends);
+  friends->Open(friends->GetParent(found));  // the row shows, and the cursor scrolls to it
   friends->SetCursor(found);
   search_edit_.setText(QString::fromStdString(buddy.GetDisplayName()));
   search_edit_.selectAll();

@@ -209,6 +209,8 @@ void MainWindow::OnLogin(const std::string& jid) {
   setMinimumSize(kMainWindowMinSize);
   SetContent(std::move(panel));
   if (main_panel_ != nullptr) {
+    // Nothing typed goes into a box the user did not choose.
+    main_panel_->self_area().head().setFocus();
     main_panel_->SetMenuNotification([this](bool open) { SuspendAutoHide(open); });
   }
   BindSkin(true);

@@ -98,9 +98,11 @@ void InitDefaultSkinFont() {
     return;  // no font or colours to set before the application exists
   }
 
+  // Without tahoma (most Linux systems), the sans face: the one the font system puts in its
+  // place wherever a window asks for tahoma itself, so that one window shows one kind of face.
   int face = FindFaceIndex(QStringLiteral("tahoma"));
   if (face < 1) {
-    face = 1;
+    face = 2;
   }
   QFont font(FaceFamily(face));
   font.setPixelSize(kStandardFontHeight);

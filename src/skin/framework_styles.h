@@ -37,7 +37,14 @@ struct ButtonStyle {
   bool transparent = false;
   int align = 0;
   int valign = 0;
+  // The framework's standard styles. The normal one has no looks: the button paints a plain
+  // panel in the palette's colours. The edge styles are flat faces with a line on the side
+  // towards the field they end (right edge: line on the left); the scroll style is a framed
+  // face. All four give mono images the text's ink and carry the OK, cancel and exit pictures.
   [[nodiscard]] static const ButtonStyle& StyleNormal();
+  [[nodiscard]] static const ButtonStyle& StyleEdge();
+  [[nodiscard]] static const ButtonStyle& StyleLeftEdge();
+  [[nodiscard]] static const ButtonStyle& StyleScroll();
 };
 
 struct ToolButtonStyle {

@@ -33,7 +33,6 @@ const Style& StandardStyle() {
 const SeparatorCtrlStyle& SeparatorCtrlStyle::StyleDefault() {
   return StandardStyle<SeparatorCtrlStyle>();
 }
-const ButtonStyle& ButtonStyle::StyleNormal() { return StandardStyle<ButtonStyle>(); }
 const ToolButtonStyle& ToolButtonStyle::StyleDefault() { return StandardStyle<ToolButtonStyle>(); }
 const EditFieldStyle& EditFieldStyle::StyleDefault() { return StandardStyle<EditFieldStyle>(); }
 const MultiButtonStyle& MultiButtonStyle::StyleDefault() {

@@ -66,6 +66,9 @@ std::string DBUpdater::FindOldestAccount() {
   const std::vector<FeedFile> files = ListFeedFiles();
   const FeedFile* oldest = nullptr;
   for (const FeedFile& file : files) {
+    // A file named ".feed.db" belongs to no account: it would stand for all of them with a
+    // probe that finds nothing to open.
+    if (file.uid.empty()) continue;
     if (oldest == nullptr || file.written < oldest->written) oldest = &file;
   }
   return oldest == nullptr ? std::string() : oldest->uid;

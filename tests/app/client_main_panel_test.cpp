@@ -19,6 +19,7 @@
 #include "mainwnd/main_window.h"
 #include "skin/bind/skin_items.h"
 #include "social/fb_user_config_info.h"
+#include "storage/buddy.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
 #include "support/fixtures.h"
@@ -95,6 +96,18 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     ASSERT_TRUE(clock->Has(Client::kLoginDelayTimer));
     clock->Fire(Client::kLoginDelayTimer);
     ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
+    // Once the blocked list is in, the friends' statuses of the social network arrive as
+    // presences of the web client.
+    EXPECT_TRUE(WaitFor([&] {
+      for (const Buddy* buddy : client.GetDataManager()->GetBuddies()) {
+        for (const auto& [resource, entry] : buddy->resources) {
+          if (entry.status.client_version == "webpager") {
+            return true;
+          }
+        }
+      }
+      return false;
+    })) << "no friend's status from the social network";
     EXPECT_EQ(client.GetOrganization(), nullptr) << "no directory configured";
     EXPECT_EQ(panel->main_tabs().GetCount(), 3) << "and no organization tab";
     ASSERT_TRUE(WaitFor([&] { return clock->Has(Client::kFeedQueryTimer); }));

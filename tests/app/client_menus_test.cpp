@@ -88,6 +88,45 @@ TEST_F(ClientMenusTest, HelpOffersTheAboutWindowOnceAtATime) {
   EXPECT_EQ(client.about_window(), nullptr);
 }
 
+// Receives the clip that the Client hands over.
+class ClipReceiver final : public sigslot::has_slots<> {
+ public:
+  void OnClip(const QImage& image) { handed = image; }
+  QImage handed;
+};
+
+// A clip in progress that has clipped a red square.
+class OpenClip final : public ScreenClipPort {
+ public:
+  void Open() override {}
+  [[nodiscard]] QImage Image() const override {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return image;
+  }
+};
+
+TEST_F(ClientMenusTest, HidingTheMainWindowClosesTheAboutWindowAndEndsTheScreenClip) {
+  int clips = 0;
+  screen_clip_ = [&](Client&, std::function<void()>) {
+    ++clips;
+    return std::make_unique<OpenClip>();
+  };
+  Client& client = MakeClient();
+  client.ShowMainWindow();
+  client.ShowAbout();
+  ASSERT_NE(client.about_window(), nullptr);
+  ClipReceiver receiver;
+  client.SignalClipImage.connect(&receiver, &ClipReceiver::OnClip);
+  client.StartScreenClip();
+  client.HideMainWindow();
+  EXPECT_EQ(client.about_window(), nullptr);
+  ASSERT_FALSE(receiver.handed.isNull()) << "the clip hands over what it has";
+  EXPECT_EQ(receiver.handed.pixelColor(0, 0), QColor(Qt::red));
+  client.StartScreenClip();  // a new one, the old one having ended
+  EXPECT_EQ(clips, 2);
+}
+
 TEST_F(ClientMenusTest, TheNotepadOpensOnceCentredOnTheServicesPage) {
   Client& client = MakeClient();
   client.ShowNotePad();

@@ -2,11 +2,15 @@
 
 #include "app_test_support.h"
 #include "appdata/app_constants.h"
+#include "base/async_http_request.h"
 #include "base/jwapi/rest_client.h"
+#include "base/stat_tool.h"
+#include "base/system_routines.h"
 #include "base/mp_jwtalk.h"
 #include "client_test_support.h"
 #include "offline_client.h"
 #include "config/config_impl.h"
+#include "config/stat_timing.h"
 #include "config/user_config_manager.h"
 #include "contacts/buddy_tree.h"
 #include "contacts/contacts_client.h"
@@ -232,6 +236,68 @@ TEST_F(ClientTest, OAuthLogInSignsOnAndLogsOutWithoutLeakingTheToken) {
   client.SetAccessToken(jwbase::SecretString(kToken));
   ASSERT_TRUE(client.CheckStart("4711"));
   EXPECT_TRUE(SignOn());
+}
+
+// What a crash report would carry, without a handler in the test process.
+struct RecordedAnnotations final : jwbase::CrashReportGlue {
+  int SetExceptionHandler(const std::string&, const std::string&) override { return 0; }
+  int AnnotateCrashReport(const std::string& key, const std::string& value) override {
+    values[key] = value;
+    return 0;
+  }
+  void UnsetExceptionHandler() override {}
+  std::map<std::string, std::string> values;
+};
+
+TEST_F(ClientTest, ALogInReportsItsStatisticsItsDurationAndTheCrashAnnotations) {
+  const std::string app_id = appdata::GetAppRegistration().app_id;
+  auto server = StartProsody(app_id, kToken);
+  ASSERT_TRUE(server);
+  RecordedAnnotations annotations;
+  jwbase::SetCrashReportGlue(&annotations);
+  testing_support::HttpTestServer reports;
+  reports.Serve("/stat", {});
+  jwbase::GetStatTool().set_url(reports.Url("/stat?"));
+  Client& client = MakeClient(/*run=*/true);
+  EXPECT_EQ(annotations.values["StartTime"], std::to_string(now_));
+  jwbase::StatToolWithTimeEx& stat = jwbase::GetStatTool();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  EXPECT_EQ(stat.fixed().at("logonaccount"), "4711");
+  EXPECT_EQ(stat.fixed().at("logon"), "1");
+  const auto login_timer = [] {
+    const auto& timers = jwbase::StatTiming().Timers();
+    const auto it = timers.find("stat-s.login");
+    return it == timers.end() ? jwbase::StatTimingImpl::Mark{-1, false}
+                              : std::get<jwbase::StatTimingImpl::Mark>(it->second);
+  };
+  EXPECT_FALSE(login_timer().stopped) << "started by the log-in";
+  EXPECT_GE(login_timer().ticks, 0);
+  ASSERT_TRUE(SignOn());
+  EXPECT_TRUE(login_timer().stopped) << "stopped at sign-on";
+  EXPECT_EQ(annotations.values["uid"], app_id);
+  // The statistics tool encodes the form-encoded JID once more; the form encoding keeps the slash.
+  const std::string login_id = "loginid=" + app_id + "%2540" + ChatServerDomain() + "%2F";
+  const auto sign_on_reported = [&] {
+    for (const auto& request : reports.requests()) {
+      if (request.target.find("chatloginsuccess=1&") != std::string::npos &&
+          request.target.find(login_id) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(sign_on_reported, 10s)) << [&] {
+    std::string targets;
+    for (const auto& request : reports.requests()) {
+      targets += request.target + "\n";
+    }
+    return targets;
+  }();
+  EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [] { return jwbase::AsyncHttpRequest::LiveCountForTesting() == 0; }, 10s));
+  jwbase::GetStatTool().set_url("");
+  jwbase::SetCrashReportGlue(nullptr);
 }
 
 TEST_F(ClientTest, SavedDigestGoesOutAsMd5Prefix) {
@@ -988,10 +1054,6 @@ TEST_F(ClientTest, OnlineTrayShowsTheNameAndCountAndALockSetsAnOnlinePresenceAwa
   auto server = StartProsody(app_id, kToken);
   ASSERT_TRUE(server);
   Client& client = MakeClient();
-  client.SetAccessToken(jwbase::SecretString(kToken));
-  ASSERT_TRUE(client.CheckStart(app_id));
-  ASSERT_TRUE(SignOn());
-  ASSERT_NE(feed_, nullptr);
   jwbase::AppConfig().SetValue("main.no-lock-check", true);
   FakeTray* tray = nullptr;
   InstanceWindow::Options options;
@@ -1006,6 +1068,17 @@ TEST_F(ClientTest, OnlineTrayShowsTheNameAndCountAndALockSetsAnOnlinePresenceAwa
   InstanceWindow window(client, std::move(options));
   ASSERT_TRUE(window.Init());
   window.ShowTrayIcon(true);
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart(app_id));
+  ASSERT_TRUE(SignOn());
+  ASSERT_NE(feed_, nullptr);
+  // Closed before the log-in; from the connection until online, logging in (the signing-in
+  // step after the connection included), never closed again.
+  ASSERT_GE(tray->tips.size(), 2U);
+  EXPECT_EQ(tray->tips.front(), QStringLiteral("Zarn"));
+  EXPECT_EQ(std::count(tray->tips.begin(), tray->tips.end(), QStringLiteral("Zarn")), 1);
+  EXPECT_NE(std::find(tray->tips.begin(), tray->tips.end(), QStringLiteral("Zarn - Logging in...")),
+            tray->tips.end());
   const Buddy* self = client.GetDataManager()->GetSelf();
   ASSERT_NE(self, nullptr);
   const QString name = QStringLiteral("Zarn - ") + QString::fromStdString(self->GetDisplayName());
@@ -1028,10 +1101,13 @@ TEST_F(ClientTest, OnlineTrayShowsTheNameAndCountAndALockSetsAnOnlinePresenceAwa
 
   const auto show = [&] { return client.GetDataManager()->GetSelf()->GetShow(); };
   client.SetPresence(net::Status::kShowOnline, 1);
+  chat_->own_shows.clear();
   window.OnSessionLock(true);
   EXPECT_EQ(show(), net::Status::kShowAway);
   window.OnSessionLock(false);
   EXPECT_EQ(show(), net::Status::kShowOnline);
+  EXPECT_EQ(chat_->own_shows, (std::vector<int>{net::Status::kShowAway, net::Status::kShowOnline}))
+      << "the chat session hears of both changes";
   // Busy is left alone, and so is a presence the user chose during the lock.
   client.SetPresence(net::Status::kShowDnd, 1);
   window.OnSessionLock(true);

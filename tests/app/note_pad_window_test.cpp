@@ -5,7 +5,7 @@
 #include "base/service_settings.h"
 #include "ctrls/browser_ctrl.h"
 #include "skin/bind/skin_items.h"
-#include "skin/skin_loading.h"
+#include "support/builtin_skin.h"
 #include "support/local_service.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
@@ -26,42 +26,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The frame in the client's blue; the page area below a 26-pixel caption, 22 above the bottom.
-constexpr char kSkin[] = R"(
-notepad_window
-{
-    has_nc false
-    bg "#ff0968cd[8,26,8,22]"
-    title_height 26
-    borders "[4,4,4,4]"
-    closebox { posx right[4,24]
-        posy top[2,20]
-        SetLabel "x" }
-    minbox { posx right[28,24]
-        posy top[2,20]
-        SetLabel "-" }
-    maxbox { posx right[-100,24]
-        posy top[-100,20] }
-    restorebox { posx right[-100,24]
-        posy top[-100,20] }
-}
-notepad_iectrl
-{
-    pos { x size[4,4]
-        y size[26,22] }
-    frame0 "#ffffff" { margin [1,1,1,1] }
-}
-)";
-
 #ifdef ZARN_BUILD_BIN_DIR
 TEST(NotePadWindowScreens, ShowsThePageAndTheFailureOnceTheHostIsGone) {
   if (!testing_support::InScreenChild()) {
     ASSERT_TRUE(testing_support::RunThisTestOnXvfb({.window_manager = true}));
     return;
   }
-  testing_support::EnsureWidgetApp();
-  skin::InstallSkinBindings();
-  ASSERT_TRUE(skin::LoadSkinFromText(kSkin, {}));
+  testing_support::UseBuiltInSkin();
   testing_support::TempDir dir;
   testing_support::LocalService service(dir.path() / "service",
                                         {.half = testing_support::LocalService::Half::kWebOnly});
@@ -91,7 +62,12 @@ TEST(NotePadWindowScreens, ShowsThePageAndTheFailureOnceTheHostIsGone) {
     window->Navigate(service.Setting("gadget_host") + "/notepad/notepad.html");
     window->show();
     ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return complete; }, 60s));
-    EXPECT_EQ(window->page_area().geometry(), QRect(4, 26, 552, 392));
+    // The built-in skin's frame masks nothing away: the whole window shows, its close box
+    // inside it; the page area lies under the 26-pixel caption, 22 above the bottom.
+    EXPECT_TRUE(window->mask().isEmpty() || window->mask().contains(window->rect()))
+        << window->mask().boundingRect().width() << "x" << window->mask().boundingRect().height();
+    EXPECT_TRUE(window->rect().contains(window->close_box.geometry()));
+    EXPECT_EQ(window->page_area().geometry(), QRect(0, 26, 560, 392));
     // The page's own ground shows in the middle of the page area.
     const auto page_shown = [&] {
       const QPoint middle = window->page_area().mapToGlobal(window->page_area().rect().center());
@@ -114,8 +90,9 @@ TEST(NotePadWindowScreens, ShowsThePageAndTheFailureOnceTheHostIsGone) {
         [&] { return window->browser() == nullptr; }, 30s));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->failure_text().isVisible());
-    EXPECT_EQ(window->failure_text().geometry(), QRect((552 - 200) / 2, (392 - 20) / 2, 200, 20));
+    EXPECT_EQ(window->failure_text().geometry(), QRect((560 - 200) / 2, (392 - 20) / 2, 200, 20));
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "notepad_failed_" + std::to_string(round)));
+    EXPECT_TRUE(testing_support::NamedControlsAreDrawn(*window, {"notepad_title"}));
     window->close();  // and a new window starts a new host
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());

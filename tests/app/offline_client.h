@@ -95,6 +95,7 @@ class OfflineClientTest : public ::testing::Test {
       main_ = window.get();
       return window;
     };
+    parts.screen_clip = screen_clip_;
     client_ = std::make_unique<Client>(std::move(parts));
     return *client_;
   }
@@ -130,6 +131,7 @@ class OfflineClientTest : public ::testing::Test {
   std::vector<std::string> config_pages_;
   std::vector<int> config_pages_opened_;
   std::function<void()> config_closed_;
+  std::function<std::unique_ptr<ScreenClipPort>(Client&, std::function<void()>)> screen_clip_;
 };
 
 }  // namespace jwtalk

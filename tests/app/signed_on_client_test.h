@@ -54,6 +54,7 @@ class SignedOnClientTest : public ::testing::Test {
       adapter_ = adapter.get();
       return adapter;
     };
+    AddParts(parts);
     client_ = std::make_unique<Client>(std::move(parts));
     client_->SetSoundPlayerForTesting([this](const std::string& file) { sounds_.push_back(file); });
     client_->Run(false, false, false, "");  // as the start-up body starts it
@@ -71,6 +72,9 @@ class SignedOnClientTest : public ::testing::Test {
     chat_ = chat.get();
     return chat;
   }
+
+  // More of the program's parts, such as its main window: none unless a test wants them.
+  virtual void AddParts(ClientParts& /*parts*/) {}
 
   // The feed session and the instance window: none unless a test wants them.
   virtual std::unique_ptr<FeedSessionPort> MakeFeedSession(Client& /*client*/) { return nullptr; }

@@ -1,4 +1,4 @@
-// SIGTERM ends the event loop after saving, also while a window refuses to close.
+// SIGTERM and SIGINT end the event loop after saving, also while a window refuses to close.
 
 #include "app/termination_signal.h"
 #include "support/qt_widget_app.h"
@@ -25,14 +25,19 @@ TEST(TerminationSignalTest, EndsTheLoopAfterSavingWhateverTheWindowsSay) {
   testing_support::EnsureWidgetApp();
   KeepsOpen window;
   window.show();
-  int saves = 0;
-  const TerminationSignal termination([&] { ++saves; });
-  ASSERT_TRUE(termination.installed());
-  QTimer::singleShot(0, [] { std::raise(SIGTERM); });
-  // Only if the signal did not end the loop.
-  QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
-  EXPECT_EQ(QCoreApplication::exec(), 0);
-  EXPECT_EQ(saves, 1);
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    int saves = 0;
+    const TerminationSignal termination([&] { ++saves; });
+    ASSERT_TRUE(termination.installed());
+    QTimer::singleShot(0, [signal] { std::raise(signal); });
+    QTimer guard;  // ends the loop only if the signal did not; gone with the round
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(saves, 1);
+  }
 }
 
 }  // namespace

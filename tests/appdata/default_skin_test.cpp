@@ -215,10 +215,14 @@ TEST(DefaultSkinImages, EachPictureHasItsListedSizeAndIsDrawn) {
   // The three masks of one shape share their pixels.
   EXPECT_EQ(list.Get("notify_panel_mask"), list.Get("prompt_window_mask"));
   EXPECT_EQ(list.Get("update_promptwnd"), list.Get("prompt_window_mask"));
-  // A window mask's corners are cut out of the alpha; its inside is opaque.
+  // The masks are opaque to the corners: a window masked by one (the notepad's) keeps its
+  // whole rectangle, the part beyond the picture taking the bottom-right pixel, the frame's.
   const QImage mask = list.Get("prompt_window_mask");
-  EXPECT_EQ(qAlpha(mask.pixel(0, 0)), 0);
-  EXPECT_EQ(qAlpha(mask.pixel(mask.width() - 1, mask.height() - 1)), 0);
+  for (const QPoint at : {QPoint(0, 0), QPoint(mask.width() - 1, 0), QPoint(0, mask.height() - 1),
+                          QPoint(mask.width() - 1, mask.height() - 1)}) {
+    EXPECT_EQ(qAlpha(mask.pixel(at)), 255) << at.x() << "," << at.y();
+  }
+  EXPECT_EQ(mask.pixel(mask.width() - 1, mask.height() - 1), mask.pixel(0, 0));
   EXPECT_EQ(qAlpha(mask.pixel(mask.width() / 2, mask.height() / 2)), 255);
 }
 

@@ -20,7 +20,7 @@ TEST(ImageLists, AreSetUpInOrderWithTheirImageCounts) {
       {"NotifyImg", 1},    {"PicFrameImgs", 1},  {"FaceImgs", 24},      {"WebIcon", 15},
       {"WebIcon2", 8},     {"FaceImg", 1},       {"StatusFaceImgs", 1}, {"VipImages", 4},
       {"FileShareIml", 3}, {"FeedImgs", 42},     {"FaceImgnotify", 1},  {"FaceImgss", 1},
-      {"PicFrameImgs", 5}, {"RoundRectImgs", 2}, {"SkinDefault", 661},
+      {"PicFrameImgs", 5}, {"RoundRectImgs", 2}, {"FaceImgs", 24},      {"SkinDefault", 661},
   };
   const std::vector<const ImageList*> lists = AllImageLists();
   ASSERT_EQ(lists.size(), std::size(expected));
@@ -44,6 +44,8 @@ TEST(ImageLists, FindImagesByNameWithTheirSizesAndSpots) {
       {FaceImgsOfStatusCtrl(), "f", 0, {16, 18}, {}, {}},
       {FaceImgsOfChat(), "a01", 0, {16, 16}, {}, {}},
       {FaceImgsOfChat(), "a24", 23, {20, 16}, {}, {}},
+      {FaceImgs(), "a05", 4, {16, 16}, {}, {}},
+      {FaceImgs(), "a24", 23, {16, 16}, {}, {}},
       {ChatImg(), "mucsplitter", 18, {16, 1}, {}, {}},
       {ChatImg(), "face2", 10, {20, 20}, {}, {19, 19}},
       {ConfigRes(), "label_image", 8, {10, 1}, {}, {}},
@@ -76,11 +78,14 @@ TEST(ImageLists, ListsOfOneClassNameNeverMix) {
   EXPECT_TRUE(FaceImgsOfChat().Get("f").isNull());
 }
 
-TEST(ImageLists, RegisterOnlyUniqueClassNamesForRichText) {
+// Rich text reaches a list by its class name: the unique names, and of the FaceImgs lists the
+// picker's emoticons, which texts with emoticon codes show.
+TEST(ImageLists, RegisterUniqueClassNamesAndTheEmoticonsForRichText) {
   RegisterImageLists();
   EXPECT_FALSE(DrawsPlaceholder("FeedBgImgs:f0"));
   EXPECT_FALSE(DrawsPlaceholder("SkinDefault:book"));
-  EXPECT_TRUE(DrawsPlaceholder("FaceImgs:f"));
+  EXPECT_FALSE(DrawsPlaceholder("FaceImgs:a01"));
+  EXPECT_FALSE(DrawsPlaceholder("FaceImgs:a24"));
   EXPECT_TRUE(DrawsPlaceholder("VipImages:vip_big_gray"));
 }
 

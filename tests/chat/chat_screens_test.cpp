@@ -8,8 +8,10 @@
 #include "chat/clip_inserter.h"
 #include "chat/history_edit.h"
 #include "chat/history_frame.h"
+#include "chat/history_window.h"
 #include "chat_test_env.h"
 #include "skin/bind/skin_items.h"
+#include "support/builtin_skin.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
 
@@ -168,7 +170,8 @@ TEST(ChatScreens, HistoryViewWithALongConversation) {
   ASSERT_TRUE(testing_support::SaveWindowPng(view, "chat_history_view_long_scrolled"));
 }
 
-TEST(ChatScreens, HistoryWindowFirstOfTwoPages) {
+// A hundred pages: the newest opens at its top, and the paging text shows whole.
+TEST(ChatScreens, HistoryWindowNewestOfAHundredPages) {
   if (!InScreenChild()) {
     ASSERT_TRUE(RunThisTestOnXvfb({}));
     return;
@@ -178,7 +181,7 @@ TEST(ChatScreens, HistoryWindowFirstOfTwoPages) {
   testing_support::EnsureWidgetApp();
   chat_test::FakeClient client;
   client.AddFriend("2001@chat.zarn.im", "王小明");
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     jwtalk::Message m(jwtalk::Message::kChat);
     const bool peer = i % 2 == 0;
     m.from = net::Jid(peer ? "2001@chat.zarn.im" : "1001@chat.zarn.im");
@@ -191,13 +194,18 @@ TEST(ChatScreens, HistoryWindowFirstOfTwoPages) {
   chat_test::FakeViews views;
   jwtalk::ChatSession session(client, views);
   // The frame, its buttons, the paging text and the view take the built-in skin's looks.
-  skin::InstallSkinBindings();
-  appdata::RegisterDefaultSkinImages();
+  testing_support::UseBuiltInSkin();
   auto frame = jwtalk::CreateHistoryFrame(&session, *client.data, "2001@chat.zarn.im", [] {});
   frame->SetRect(QRect(50, 50, 300, 500));
   auto* widget = dynamic_cast<QWidget*>(frame.get());
   ASSERT_NE(widget, nullptr);
   ASSERT_TRUE(testing_support::SaveWindowPng(*widget, "chat_history_window"));
+  auto* history = widget->findChild<jwtalk::HistoryWindow*>();
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(history->paging_text().text(), QStringLiteral("The 100 page/100 page"));
+  EXPECT_EQ(history->view().verticalScrollBar()->value(), 0);
+  EXPECT_GT(history->view().verticalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(testing_support::NamedControlsAreDrawn(*widget, {"history_pagingtext"}));
 }
 
 }  // namespace

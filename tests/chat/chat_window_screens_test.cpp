@@ -16,16 +16,17 @@
 #include "skin/bind/skin_items.h"
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
+#include "support/builtin_skin.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
-#include <QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,7 @@ struct Screens {
   explicit Screens(const ScreenLanguage& language = kLanguages[0]) {
     jwbase::AppConfig().SetValue("main.Language", std::string(language.name));
     appdata::SetCurrentLanguage(language.code);
-    // The windows take the built-in skin, as at start-up.
-    skin::InstallSkinBindings();
-    appdata::RegisterDefaultSkinImages();
+    testing_support::UseBuiltInSkin();  // as at start-up
     client.data->GetSelf()->name = "Me";
     Buddy* alice = client.AddFriend(Bare("1002"), "Alice Walker");
     alice->status = "Out hiking this weekend";

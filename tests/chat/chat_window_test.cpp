@@ -3,10 +3,12 @@
 // dock windows and their tabs, caption flashing on the manual clock, and the record button
 // over the history with the stored history beside, and the skin's frames.
 
+#include "chat/chat_window.h"
+
 #include "appdata/default_skin.h"
+#include "base/stat_tool.h"
 #include "chat/chat_dock_window.h"
 #include "chat/chat_session.h"
-#include "chat/chat_window.h"
 #include "chat/chat_window_views.h"
 #include "chat/conversation.h"
 #include "chat/emotion_window.h"
@@ -15,6 +17,7 @@
 #include "chat/my_tiny_bar.h"
 #include "chat_test_env.h"
 #include "config/config_impl.h"
+#include "config/stat_config.h"
 #include "skin/bind/skin_items.h"
 #include "skin/skin_loading.h"
 #include "storage/buddy.h"
@@ -30,9 +33,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScreen>
-#include <QUrl>
-#include <QScreen>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,37 @@ TEST_F(ChatWindowTest, ASentLineShowsNameTimeAndBodyAndAFailedOneTheCatalogueLin
   EXPECT_EQ(Lines(w).back(),
             "Send：\"later\"Fails, the transmission frequency is too fast.");
   EXPECT_FALSE(w.input().IsEmpty());
+}
+
+// An accepted message reports "chat"; the active time of the window and of its editor is added
+// to their statistics when the window goes.
+TEST_F(ChatWindowTest, SendingAndTheActiveTimeReachTheStatistics) {
+  ui::ManualClock clock;
+  jwbase::StatToolWithTimeEx& tool = jwbase::GetStatTool();
+  tool.SetParam("chat", 0);
+  const auto counter = [](const char* key) {
+    int64_t value = 0;
+    (void)jwbase::StatConfig().GetInt64(key, value);
+    return value;
+  };
+  const int64_t window_before = counter("stat.100185");
+  const int64_t input_before = counter("stat.100186");
+  ChatWindow& w = Open("1002");
+  client_.state = PUMP_CLOSED;
+  Type(w, u"refused");
+  w.Send();
+  EXPECT_EQ(tool.fixed().at("chat"), "0") << "only an accepted message counts";
+  client_.state = PUMP_ONLINE;
+  Type(w, u"accepted");
+  QTest::keyClick(&w.input(), Qt::Key_Return, Qt::ControlModifier);  // a key: the user is active
+  ASSERT_EQ(Sent().size(), 1U);
+  EXPECT_EQ(tool.fixed().at("chat"), "1");
+  clock.Advance(10000);  // the active period ends 10 s after the key
+  QTest::keyClick(&w.input(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(session_->NoWindowOpen());
+  EXPECT_EQ(counter("stat.100185"), window_before + 10000);
+  EXPECT_EQ(counter("stat.100186"), input_before + 10000);
 }
 
 TEST_F(ChatWindowTest, CommandsShowTheirOutputAndSendNothing) {

@@ -1,10 +1,11 @@
 // The history window on a real account database, and its export.
 
+#include "chat/history_window.h"
+
 #include "appdata/default_skin.h"
 #include "chat/chat_session.h"
 #include "chat/history_frame.h"
 #include "chat/history_text.h"
-#include "chat/history_window.h"
 #include "chat_test_env.h"
 #include "ctrls/ctrl_frame.h"
 #include "ctrls/nc_frame.h"
@@ -14,7 +15,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -134,8 +137,43 @@ TEST_F(HistoryWindowTest, ChildrenAndLabels) {
   w.show();
   EXPECT_EQ(w.delete_button().text(), QStringLiteral("Delete"));
   EXPECT_EQ(w.save_as().geometry(), QRect(74, 5, 30, 15));
-  EXPECT_EQ(w.paging_text().geometry(), QRect(195, 470, 105, 20));
+  // At the right edge, at least 105 wide, as wide as the text needs.
+  const QRect paging = w.paging_text().geometry();
+  EXPECT_EQ(paging.right(), 299);
+  EXPECT_EQ(paging.top(), 470);
+  EXPECT_EQ(paging.height(), 20);
+  EXPECT_GE(paging.width(), 105);
   EXPECT_EQ(w.view().geometry(), QRect(0, 25, 300, 445));
+}
+
+// Ten pages and more: the whole paging text shows, and every page opens at its first line
+// however the window is sized after it was drawn.
+TEST_F(HistoryWindowTest, EachPageOpensAtItsTopAndThePagingTextShowsWhole) {
+  for (int i = 0; i < 150; ++i) {
+    Add("message " + std::to_string(i) + " with some words to make the page long", kMarch5 + i);
+  }
+  HistoryWindow w(client_->data.get(), kPeer);
+  w.resize(300, 300);
+  w.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.pages(), 10);
+  const QScrollBar& bar = *w.view().verticalScrollBar();
+  EXPECT_GT(bar.maximum(), 0);
+  EXPECT_EQ(bar.value(), 0) << "the first page, drawn before the window had its size";
+  for (const int page : {0, 4, 9}) {
+    SCOPED_TRACE(page);
+    w.GoToPage(page);
+    w.resize(320, 340);  // the size comes after the page was drawn
+    QCoreApplication::processEvents();
+    EXPECT_GT(bar.maximum(), 0) << "the page is longer than the view";
+    EXPECT_EQ(bar.value(), 0);
+    w.resize(300, 300);
+  }
+  const QLabel& text = w.paging_text();
+  EXPECT_EQ(text.text(), QStringLiteral("The 1 page/10 page"));
+  EXPECT_LE(text.fontMetrics().horizontalAdvance(text.text()), text.contentsRect().width());
+  EXPECT_EQ(text.geometry().right(), w.width() - 1);
+  EXPECT_GE(text.geometry().left(), 136) << "clear of the paging buttons";
 }
 
 TEST_F(HistoryWindowTest, ExportGoldenBytesIncludeLaterMessages) {

@@ -12,6 +12,7 @@
 #include "contacts_test_env.h"
 #include "storage/buddy.h"
 #include "storage/group.h"
+#include "support/builtin_skin.h"
 #include "support/screenshot.h"
 
 #include <QMenu>
@@ -68,6 +69,7 @@ TEST(ContactsScreensRun, GroupedTreeRecentListMenuAndEditor) {
     ASSERT_TRUE(RunThisTestOnXvfb({.window_manager = true}));
     return;
   }
+  testing_support::UseBuiltInSkin();  // the presence pictures and frames are the skin's
   TestClient client;
   People people(client);
   for (const char* g : {"同事", "Family"}) {
@@ -139,6 +141,7 @@ TEST(ContactsScreensRun, SearchPopupAndMentionPicker) {
     ASSERT_TRUE(RunThisTestOnXvfb({.window_manager = true}));
     return;
   }
+  testing_support::UseBuiltInSkin();  // the presence pictures and frames are the skin's
   TestClient client;
   People people(client);
   BuddySearchWnd<SearchTree> search;

@@ -6,6 +6,7 @@
 #include "contacts_test_env.h"
 #include "directory_fixture.h"
 #include "storage/buddy.h"
+#include "support/builtin_skin.h"
 #include "support/screenshot.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ TEST(OrganTreeScreensRun, TreeWithEveryPresenceWaitingLineAndTooltip) {
     ASSERT_TRUE(RunThisTestOnXvfb({.window_manager = true}));
     return;
   }
+  testing_support::UseBuiltInSkin();  // the presence pictures and frames are the skin's
   TestClient client;
   Organization org(&client);
   client.organization = &org;

@@ -2,6 +2,7 @@
 // the following on the manual clock.
 #include "ctrls/face_select.h"
 
+#include "support/builtin_skin.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
 #include "ui/ui_clock.h"
@@ -29,6 +30,8 @@ TEST(FaceTable, TwentyFourCodesNamesAndPicturesInOneOrder) {
     char name[4];
     std::snprintf(name, sizeof name, "a%02zu", i + 1);
     EXPECT_EQ(jwtalk::FaceImgs().Find(name), static_cast<int>(i));
+    EXPECT_TRUE(
+        testing_support::AreasAreDrawn(jwtalk::GetFaceImages()[i], {{name, {0, 0, 16, 16}}}));
   }
 }
 
@@ -153,7 +156,7 @@ TEST(FaceSelectScreens, PickerUnderItsButton) {
     ASSERT_TRUE(testing_support::RunThisTestOnXvfb({.window_manager = true}));
     return;
   }
-  testing_support::EnsureWidgetApp();
+  testing_support::UseBuiltInSkin();
   QWidget window;
   window.setGeometry(100, 100, 360, 160);
   QWidget button(&window);
@@ -165,6 +168,13 @@ TEST(FaceSelectScreens, PickerUnderItsButton) {
   faces.show();
   faces.Follow(false);
   ASSERT_TRUE(testing_support::SaveWindowPng(faces, "face_select"));
+  // Every cell shows its emoticon.
+  std::vector<testing_support::NamedArea> cells;
+  for (int i = 0; i < 24; ++i) {
+    cells.push_back({jwtalk::GetFaceNames()[static_cast<size_t>(i)],
+                     QRect(3 + (i % 12) * 24 + 4, 3 + (i / 12) * 24 + 4, 16, 16)});
+  }
+  EXPECT_TRUE(testing_support::AreasAreDrawn(faces.grab().toImage(), cells));
 }
 
 }  // namespace

@@ -78,6 +78,27 @@ TEST_F(UserImage, BadgesChooseTheirPictureAndShowTheLevelUnsigned) {
   EXPECT_EQ(jwtalk::VipMarkSize(), QSize(18, 18));
 }
 
+// The level digit goes into the badge's pale field, right of the letters: two levels differ
+// there and nowhere over "VIP".
+TEST_F(UserImage, TheLevelDigitStaysClearOfTheLetters) {
+  const auto render = [](int level) {
+    jwtalk::BigVipMark badge(level);
+    badge.resize(60, 22);
+    QImage shot(badge.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::white);
+    badge.render(&shot);
+    const QPoint at((60 - badge.image().width()) / 2, (22 - badge.image().height()) / 2);
+    return std::pair{shot, QRect(at, badge.image().size())};
+  };
+  const auto [five, badge] = render(5);
+  const auto [eight, same] = render(8);
+  ASSERT_EQ(badge.width(), 38);
+  const QRect letters(badge.left(), badge.top(), 26, badge.height());
+  const QRect field(badge.left() + 26, badge.top(), badge.width() - 26, badge.height());
+  EXPECT_EQ(five.copy(letters), eight.copy(letters));
+  EXPECT_NE(five.copy(field), eight.copy(field));
+}
+
 TEST(UserImageScreens, HeadsAndBadges) {
   if (!testing_support::InScreenChild()) {
     ASSERT_TRUE(testing_support::RunThisTestOnXvfb({.window_manager = true}));

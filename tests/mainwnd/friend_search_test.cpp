@@ -203,6 +203,34 @@ TEST_F(FriendSearchTest, APressElsewhereClosesThePopupAndTakesTheFocusFromTheBox
   EXPECT_FALSE(panel->clear_button().isVisible());
 }
 
+// Every group of a new user is closed: choosing a friend opens its group and scrolls the list
+// to the friend's row, far down a long group.
+TEST_F(FriendSearchTest, AChosenBuddyInAClosedGroupIsShownSelected) {
+  for (int id = 100; id < 140; ++id) {
+    contacts.SetPresence(contacts.Add(id, "Worker " + std::to_string(id), {"Work"}), 1);
+  }
+  Buddy* last = contacts.Add(140, "Zed Last", {"Work"});
+  contacts.SetPresence(last, 1);
+  clock.Advance(550);
+  contacts::BuddyTree* friends = panel->category_tree(kMyFriends);
+  for (const int group : friends->GetChildren(0)) {
+    friends->Close(group);
+  }
+  panel->OnSearchResultChosen(*last);
+  const int cursor = friends->GetCursor();
+  ASSERT_GE(cursor, 0);
+  const auto* row = dynamic_cast<const contacts::BuddyItem*>(friends->GetItem(cursor));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetBuddy(), last);
+  EXPECT_TRUE(friends->IsOpen(friends->GetParent(cursor)));
+  const int line = friends->GetNodeLine(cursor);
+  ASSERT_GT(line, 0) << "the row shows";
+  EXPECT_TRUE(friends->viewport()->rect().contains(friends->GetLineRect(line)))
+      << "the list scrolled to it";
+  EXPECT_GT(friends->GetScroll(), 0);
+  EXPECT_EQ(panel->search_edit().text(), QStringLiteral("Zed Last"));
+}
+
 TEST_F(FriendSearchTest, AChosenBuddyInTwoGroupsSelectsItsFirstRow) {
   contacts::BuddyTree* friends = panel->category_tree(kMyFriends);
   for (int line = 1; line < friends->GetLineCount(); ++line) {

@@ -10,6 +10,7 @@
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_window.h"
 #include "storage/buddy.h"
+#include "support/builtin_skin.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
 
@@ -33,7 +34,7 @@ void ShootFriends(const char* language, int code, const std::string& suffix) {
   client.contacts = &contacts;
   jwbase::AppConfig().SetValue("main.Language", language);
   appdata::SetCurrentLanguage(code);
-  appdata::RegisterDefaultSkinImages();
+  testing_support::UseBuiltInSkin();
   contacts.model->GetSelf()->name = "Alexandra Wu";
   const std::pair<const char*, int> friends[] = {{"Anna Smith", 1}, {"张三", 2},
                                                  {"李小龙", 1},    {"Bob Miller", 0},

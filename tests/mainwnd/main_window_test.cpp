@@ -114,6 +114,18 @@ TEST_F(MainWindowTest, LogInSetsTheUserAndRestoresThePlace) {
   EXPECT_TRUE(panel->progress().isHidden());
 }
 
+TEST_F(MainWindowTest, TheHeadPictureTakesTheFocusAtSignIn) {
+  auto window = LoginWindow();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  window->OnLogin(kJid);
+  auto* panel = dynamic_cast<MainPanel*>(window->content());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), &panel->self_area().head())
+      << "not the search box, where typing would start a search";
+}
+
 TEST_F(MainWindowTest, TheUsersTopMostAppliesAtOnce) {
   auto window = LoginWindow();
   window->OnLogin(kJid);

@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QPalette>
 
 #include <gmock/gmock.h>
@@ -256,6 +257,9 @@ TEST(SkinStartUp, SetsTheStandardFontAndFollowsTheColouriser) {
 
   skin::InitDefaultSkinFont();
   EXPECT_EQ(QApplication::font().pixelSize(), 12);
+  // Tahoma, or where it is missing the sans face that stands in for it everywhere else.
+  const QString family = QFontInfo(QApplication::font()).family();
+  EXPECT_EQ(family, QFontInfo(QFont(QStringLiteral("tahoma"))).family());
   skin::RunCallbacks(skin::WhenColorizeChanged());
   skin::RunCallbacks(skin::WhenColorizeAnimated());
   EXPECT_EQ(colorizable, 1);

@@ -111,6 +111,15 @@ TEST_F(DBUpdaterTest, ScanDecidesOnTheOldestAccountAndListsEveryFeedDatabase) {
        },
        "1003",
        {"1003"}},
+      {"a stray file of no account is the oldest: the oldest account decides",
+       [](DBUpdaterTest& t) {
+         t.MakeOld("1005");
+         t.MakeOld("1004", ".feed.db");
+         t.Age("1005.feed.db", 1h);
+         t.Age(".feed.db", 5h);
+       },
+       "1005",
+       {"1005"}},
       {"no feed database", [](DBUpdaterTest&) {}, "", {}},
   };
   for (const Case& c : cases) {

@@ -9,12 +9,14 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -156,6 +158,15 @@ Display* InputDisplay() {
   return display;
 }
 
+// What the server shows now of `global`, on the screen of `window`.
+QImage GrabScreen(const QWidget& window, const QRect& global) {
+  QGuiApplication::processEvents();
+  QGuiApplication::sync();
+  return window.screen()
+      ->grabWindow(0, global.x(), global.y(), global.width(), global.height())
+      .toImage();
+}
+
 }  // namespace
 
 bool FakePointerMove(int x, int y) {
@@ -184,14 +195,7 @@ bool SaveWindowPng(QWidget& window, const std::string& name) {
   }
   // The server (and a compositor) draw in their own time: grab until two grabs agree and show
   // more than one colour.
-  const auto grab = [&] {
-    QGuiApplication::processEvents();
-    QGuiApplication::sync();
-    const QRect frame = window.frameGeometry();
-    return window.screen()
-        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-        .toImage();
-  };
+  const auto grab = [&] { return GrabScreen(window, window.frameGeometry()); };
   QImage shot = grab();
   const auto settled = [&] {
     const QImage next = grab();
@@ -211,6 +215,55 @@ bool SaveWindowPng(QWidget& window, const std::string& name) {
     return false;
   }
   return SavePng(shot, name);
+}
+
+::testing::AssertionResult AreasAreDrawn(const QImage& picture,
+                                         const std::vector<NamedArea>& areas) {
+  std::string blank;
+  for (const NamedArea& area : areas) {
+    if (area.rect.isEmpty() || !picture.rect().contains(area.rect)) {
+      blank += " " + area.name + " (outside the picture)";
+      continue;
+    }
+    std::set<QRgb> colours;
+    for (int y = area.rect.top(); y <= area.rect.bottom() && colours.size() < 3; ++y) {
+      for (int x = area.rect.left(); x <= area.rect.right() && colours.size() < 3; ++x) {
+        colours.insert(picture.pixel(x, y));
+      }
+    }
+    if (colours.size() < 3) {
+      blank += " " + area.name;
+    }
+  }
+  if (blank.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "blank:" << blank;
+}
+
+::testing::AssertionResult NamedControlsAreDrawn(QWidget& window,
+                                                 const std::vector<std::string>& object_names) {
+  std::string missing;
+  std::vector<NamedArea> areas;
+  for (const std::string& name : object_names) {
+    const QWidget* control = nullptr;
+    for (const QWidget* child :
+         window.findChildren<QWidget*>(QString::fromStdString(name), Qt::FindChildrenRecursively)) {
+      if (child->isVisibleTo(&window)) {
+        control = child;
+        break;
+      }
+    }
+    if (control == nullptr) {
+      missing += " " + name;
+      continue;
+    }
+    const QPoint at = control->mapTo(&window, QPoint(0, 0));
+    areas.push_back({name, QRect(at, control->size())});
+  }
+  if (!missing.empty()) {
+    return ::testing::AssertionFailure() << "no visible control named" << missing;
+  }
+  const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+  return AreasAreDrawn(GrabScreen(window, inside), areas);
 }
 
 }  // namespace testing_support

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QRect>
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class QImage;
 class QWidget;
@@ -45,5 +50,19 @@ struct ScreenOptions {
 
 // Shows `window`, waits until the server has drawn it and writes what the screen shows of it.
 [[nodiscard]] bool SaveWindowPng(QWidget& window, const std::string& name);
+
+// Blank pictures: a control whose skin picture never came, an emoticon drawn as an empty box.
+// An area is blank when it shows at most two colours (a flat fill, or a frame round nothing).
+struct NamedArea {
+  std::string name;  // for the failure message
+  QRect rect;        // in the picture's pixels
+};
+// Fails, naming each, the areas of `picture` that are blank or lie outside it.
+[[nodiscard]] ::testing::AssertionResult AreasAreDrawn(const QImage& picture,
+                                                       const std::vector<NamedArea>& areas);
+// Fails, naming each, the descendants of the shown `window` with these object names that the
+// screen shows blank now, and the names no visible descendant has.
+[[nodiscard]] ::testing::AssertionResult NamedControlsAreDrawn(
+    QWidget& window, const std::vector<std::string>& object_names);
 
 }  // namespace testing_support

@@ -7,6 +7,7 @@
 #include "config/config_impl.h"
 #include "fake_task_client.h"
 #include "net/ssl_adapter.h"
+#include "net/status.h"
 #include "support/local_service.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -221,6 +223,32 @@ TEST_F(LocalServiceTest, DialogTokenLogsInWithTheTokenMechanismAndTheDemoWorldAn
   EXPECT_TRUE(std::any_of(roster.begin(), roster.end(), [&](const Roster& r) {
     return r.jid == Jid(LocalService::kDemoUid + 1) && r.name == "Alice Walker";
   }));
+
+  // The blocked list, which the client keeps in a privacy list: empty until it is set, then as
+  // set; the pump follows each answer with its marker presence.
+  Collector<const std::vector<net::Jid>&> blocked_lists;
+  Collector<const net::Status&> presences;
+  pump_->SignalBlockedList.connect(&blocked_lists, &Collector<const std::vector<net::Jid>&>::On);
+  pump_->SignalPresence.connect(&presences, &Collector<const net::Status&>::On);
+  const auto markers = [&] {
+    return std::count_if(presences.values.begin(), presences.values.end(),
+                         [](const net::Status& s) { return s.jid.node() == "gotpresence"; });
+  };
+  pump_->PostToTalkThread(MSG_BLOCKED_LIST);
+  ASSERT_TRUE(WaitFor([&] { return blocked_lists.values.size() == 1 && markers() == 1; }));
+  EXPECT_TRUE(blocked_lists.values[0].empty());
+  const auto set_blocked = [&](std::vector<net::Jid> jids) {
+    pump_->PostToTalkThread(MSG_SET_BLOCKED,
+                            std::make_unique<net::TypedMessageData<std::vector<net::Jid>>>(jids));
+  };
+  set_blocked({Jid(100003), Jid(100005)});
+  pump_->PostToTalkThread(MSG_BLOCKED_LIST);
+  ASSERT_TRUE(WaitFor([&] { return blocked_lists.values.size() == 2 && markers() == 2; }));
+  EXPECT_EQ(blocked_lists.values[1], (std::vector<net::Jid>{Jid(100003), Jid(100005)}));
+  set_blocked({});
+  pump_->PostToTalkThread(MSG_BLOCKED_LIST);
+  ASSERT_TRUE(WaitFor([&] { return blocked_lists.values.size() == 3; }));
+  EXPECT_TRUE(blocked_lists.values[2].empty());
 
   Message hello;
   hello.to = Jid(100001);

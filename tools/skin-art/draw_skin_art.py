@@ -475,8 +475,7 @@ WINDOW_BANDS = {
     "window_main_mask": (96, False), "main_mask_with_shadow": (24, True),
     "loginwindow": (180, False), "window_main_chat_mask": (80, False),
     "init_window_new": (24, False), "init_window_en": (24, False), "initwindow": (24, False),
-    "initwindowen": (24, False), "prompt_window_mask": (24, False),
-    "update_promptwnd": (24, False), "notify_panel_mask": (24, False), "hist_wnd": (24, False),
+    "initwindowen": (24, False), "hist_wnd": (24, False),
     "config_window_mask": (24, False), "feedwindow_mask": (24, False),
     "notify_main_wnd": (24, False), "chat_notify_host_window": (24, False),
     "window_block_invite": (24, False), "window_chat_invite": (24, False),
@@ -490,10 +489,27 @@ WINDOW_BANDS = {
 }
 
 
+# Pictures that are both stretched over a window and, by the notepad's frame, painted at their
+# own size at a window's top-left with the rest of the window in their bottom-right pixel: an
+# opaque blue frame whose right column and bottom row are the frame's own colour, so that the
+# frame simply continues, with a 26-pixel caption band over the page area's top.
+FRAME_MASKS = ("prompt_window_mask", "update_promptwnd", "notify_panel_mask")
+
+
+def frame_mask(cv):
+    band, border = 26, 3
+    cv.rect(0, 0, cv.w, cv.h, BASE)
+    cv.rect(border, band, cv.w - border, cv.h - border, darker(BASE, 0.12))
+    cv.rect(border + 1, band + 1, cv.w - border - 1, cv.h - border - 1, PAPER)
+
+
 def draw_skin_picture(name, w, h):
     cv = Canvas(w, h)
     st = state_of(name)
 
+    if name in FRAME_MASKS:
+        frame_mask(cv)
+        return cv
     # The looks of a story's like, comment and share buttons ("feed_star_btn"), stretched
     # behind each button's icon and count: nothing at rest, a pale even wash under the mouse.
     if name == "feed_starred1":
@@ -636,18 +652,24 @@ def draw_skin_picture(name, w, h):
         cv.rect(2, 1, 5, h - 1, darker(YELLOW, 0.15))
         return cv
     if name.startswith(("option_selected", "option_unselected")):
-        ring = [GREY, BASE, darker(BASE), (0xCC, 0xCC, 0xCC)][st]
-        cv.circle(w / 2, h / 2, w / 2 - 0.5, ring)
-        cv.circle(w / 2, h / 2, w / 2 - 1.5, WHITE if st != 3 else (0xEE, 0xEE, 0xEE))
+        # check boxes: a rounded square, ticked when selected
+        edge = [GREY, BASE, darker(BASE), (0xCC, 0xCC, 0xCC)][st]
+        paper = [WHITE, lighter(BASE, 0.9), lighter(BASE, 0.8), (0xEE, 0xEE, 0xEE)][st]
+        cv.round_rect(0.5, 0.5, w - 0.5, h - 0.5, 2.5, edge)
+        cv.round_rect(1.5, 1.5, w - 1.5, h - 1.5, 1.8, paper)
         if name.startswith("option_selected"):
-            cv.circle(w / 2, h / 2, w / 2 - 4, BASE if st != 3 else GREY)
+            cv.round_rect(1.5, 1.5, w - 1.5, h - 1.5, 1.8, BASE if st != 3 else GREY)
+            mark_check(cv, w / 2, h / 2 - 0.3, w * 0.27, WHITE, 1.8)
         return cv
     if name.startswith("switch"):
-        edge = [GREY, BASE, darker(BASE), BASE][st]
-        cv.round_rect(0.5, 0.5, w - 0.5, h - 0.5, 2, edge)
-        cv.round_rect(1.5, 1.5, w - 1.5, h - 1.5, 1.5, WHITE)
-        if st >= 2:
-            mark_check(cv, w / 2, h / 2 - 0.5, 4, BASE, 1.8)
+        # the choices of a switch are radio buttons: a ring, with a dot when chosen
+        chosen = st >= 2  # switch3 and switch4 are the chosen looks, at rest and under the mouse
+        hot = st in (1, 3)
+        ring = BASE if hot or chosen else GREY
+        cv.circle(w / 2, h / 2, w / 2 - 0.5, ring)
+        cv.circle(w / 2, h / 2, w / 2 - 1.5, lighter(BASE, 0.9) if hot else WHITE)
+        if chosen:
+            cv.circle(w / 2, h / 2, w / 2 - 4, BASE)
         return cv
     if name.startswith("ef_edge"):
         edge = [LINE, LINE, lighter(BASE, 0.3), BASE, (0xDD, 0xDD, 0xDD)][int(name[-1])]
@@ -1220,6 +1242,259 @@ def smiley(cv, variant):
         cv.circle(cx + r * 0.6, cy + r * 0.15, r * 0.15, RED, 0.5)
 
 
+SKIN = (0xFF, 0xD2, 0x4A)      # the emoticons' face
+SKIN_EDGE = (0xD9, 0x9A, 0x14)
+BLUSH = (0xF2, 0x72, 0x72)
+TEAR = (0x52, 0xA8, 0xF0)
+
+
+# For each chat emoticon "facebooknp1" to "facebooknp21" (smile, sad, naughty, hehe, sweat,
+# scared, 囧, cute, cool, drool, heart eyes, sick, sigh, mischievous, lick, snicker, vomit,
+# kiss, dizzy, laugh, shut up), the picker emoticon that means the same.
+CHAT_EMOTICON_FACES = [1, 2, 9, 3, 12, 13, 14, 5, 16, 17, 19, 10, 11, 20, 9, 3, 15, 21, 18, 4, 22]
+
+
+def emoticon(cv, number):
+    """One of the 24 emoticons a01 to a24, each its own face: the round face fills the left
+    16 x 16 pixels, and a wider picture keeps its extra columns for what goes beside the face
+    (a vein, a heart, a horn, chopsticks); a 16-pixel picture is the face alone."""
+    cx, cy, r = 8.0, 8.0, 7.3
+    beside = cv.w > 16
+    ink = (0x4A, 0x2C, 0x0A)
+    white = WHITE
+
+    def face(fill=SKIN, edge=SKIN_EDGE):
+        cv.circle(cx, cy, r + 0.4, edge)
+        cv.circle(cx, cy, r - 0.6, fill)
+
+    def dot_eyes(dy=-1.6, size=1.05, dx=2.6):
+        cv.circle(cx - dx, cy + dy, size, ink)
+        cv.circle(cx + dx, cy + dy, size, ink)
+
+    def arc_eyes(up=True, dy=-1.8):
+        # closed eyes: small arches (laughing) or dips (crying, happy)
+        for ex in (cx - 2.7, cx + 2.7):
+            if up:
+                cv.line(ex - 1.5, cy + dy + 0.6, ex, cy + dy - 0.6, 1.0, ink)
+                cv.line(ex, cy + dy - 0.6, ex + 1.5, cy + dy + 0.6, 1.0, ink)
+            else:
+                cv.line(ex - 1.5, cy + dy - 0.5, ex, cy + dy + 0.6, 1.0, ink)
+                cv.line(ex, cy + dy + 0.6, ex + 1.5, cy + dy - 0.5, 1.0, ink)
+
+    def smile(width=3.2, depth=1.6, dy=2.2, w=1.1):
+        cv.line(cx - width, cy + dy, cx, cy + dy + depth, w, ink)
+        cv.line(cx, cy + dy + depth, cx + width, cy + dy, w, ink)
+
+    def frown(width=2.8, depth=1.4, dy=3.6):
+        cv.line(cx - width, cy + dy, cx, cy + dy - depth, 1.1, ink)
+        cv.line(cx, cy + dy - depth, cx + width, cy + dy, 1.1, ink)
+
+    def flat_mouth(width=2.4, dy=3.0):
+        cv.line(cx - width, cy + dy, cx + width, cy + dy, 1.1, ink)
+
+    def open_mouth(rx=2.6, ry=2.0, dy=2.8, fill=(0xB8, 0x3A, 0x2A)):
+        cv.round_rect(cx - rx, cy + dy - ry, cx + rx, cy + dy + ry, min(rx, ry), ink)
+        cv.round_rect(cx - rx + 0.9, cy + dy - ry + 0.9, cx + rx - 0.9, cy + dy + ry - 0.9,
+                      max(0.5, min(rx, ry) - 0.9), fill)
+
+    def blush():
+        cv.circle(cx - 4.4, cy + 1.6, 1.4, BLUSH, 0.7)
+        cv.circle(cx + 4.4, cy + 1.6, 1.4, BLUSH, 0.7)
+
+    def tear(x, y, size=1.3):
+        cv.polygon([(x, y - size * 1.6), (x - size, y), (x + size, y)], TEAR)
+        cv.circle(x, y + 0.1, size, TEAR)
+
+    def heart(x, y, size, color=RED):
+        cv.circle(x - size * 0.5, y - size * 0.3, size * 0.55, color)
+        cv.circle(x + size * 0.5, y - size * 0.3, size * 0.55, color)
+        cv.polygon([(x - size * 1.02, y - size * 0.1), (x + size * 1.02, y - size * 0.1),
+                    (x, y + size)], color)
+
+    if number == 1:  # 微笑 smile
+        face()
+        dot_eyes()
+        smile()
+    elif number == 2:  # 难过 sad
+        face()
+        dot_eyes(dy=-1.2)
+        frown()
+        cv.line(cx - 4.2, cy - 3.6, cx - 1.6, cy - 4.4, 0.9, ink)
+        cv.line(cx + 4.2, cy - 3.6, cx + 1.6, cy - 4.4, 0.9, ink)
+    elif number == 3:  # 害羞 shy
+        face()
+        arc_eyes(up=False, dy=-1.4)
+        blush()
+        smile(width=1.8, depth=0.9, dy=2.8)
+    elif number == 4:  # 大笑 laugh
+        face()
+        arc_eyes(up=True)
+        open_mouth(rx=3.6, ry=2.4, dy=2.6)
+        cv.rect(cx - 2.7, cy + 0.9, cx + 2.7, cy + 1.7, white)
+    elif number == 5:  # 可爱 cute: big shining eyes and a star beside
+        face()
+        for ex in (cx - 2.7, cx + 2.7):
+            cv.circle(ex, cy - 1.2, 1.7, ink)
+            cv.circle(ex + 0.6, cy - 1.8, 0.6, white)
+        smile(width=1.6, depth=0.9, dy=2.8)
+        blush()
+        if beside:
+            star(cv, 15.2, 3.2, 2.0, ORANGE)
+    elif number == 6:  # 哭 cry
+        face()
+        arc_eyes(up=False, dy=-1.6)
+        frown(dy=4.0)
+        tear(cx - 3.2, cy + 1.8)
+        tear(cx + 3.2, cy + 1.8)
+    elif number == 7:  # 生气 angry: red face and a vein beside
+        face(fill=(0xF5, 0x84, 0x4C), edge=(0xC8, 0x4A, 0x22))
+        cv.line(cx - 4.0, cy - 3.8, cx - 1.2, cy - 2.4, 1.1, ink)
+        cv.line(cx + 4.0, cy - 3.8, cx + 1.2, cy - 2.4, 1.1, ink)
+        dot_eyes(dy=-1.0, size=0.95)
+        frown(width=2.6, depth=1.2, dy=4.0)
+        for a, b in (((15.0, 1.5), (17.8, 4.3)), ((17.8, 1.5), (15.0, 4.3))):
+            if beside:
+                cv.line(*a, *b, 1.3, RED)
+    elif number == 8:  # 书呆子 nerd: round glasses and buck teeth
+        face()
+        for ex in (cx - 2.8, cx + 2.8):
+            cv.ring(ex, cy - 1.4, 2.3, 0.9, ink)
+            cv.circle(ex, cy - 1.4, 0.8, ink)
+        cv.line(cx - 0.5, cy - 1.6, cx + 0.5, cy - 1.6, 0.9, ink)
+        smile(width=2.6, depth=1.0, dy=2.8)
+        cv.rect(cx - 1.1, cy + 3.0, cx + 1.1, cy + 4.6, white)
+        cv.line(cx, cy + 3.0, cx, cy + 4.6, 0.5, ink)
+    elif number == 9:  # 调皮 naughty: a wink and the tongue out
+        face()
+        cv.circle(cx - 2.6, cy - 1.6, 1.05, ink)
+        cv.line(cx + 1.2, cy - 1.6, cx + 4.0, cy - 1.6, 1.1, ink)
+        smile(width=3.0, depth=1.2, dy=2.2)
+        cv.round_rect(cx - 0.2, cy + 3.0, cx + 2.8, cy + 6.4, 1.4, RED)
+        cv.line(cx + 1.3, cy + 3.6, cx + 1.3, cy + 5.6, 0.6, darker(RED, 0.3))
+    elif number == 10:  # 生病 sick: pale green face, a thermometer beside
+        face(fill=(0xC8, 0xE3, 0x8C), edge=(0x86, 0xA8, 0x48))
+        arc_eyes(up=False, dy=-1.4)
+        flat_mouth(width=1.6, dy=3.6)
+        if beside:
+            cv.line(14.8, 2.0, 17.6, 10.5, 1.8, (0xDD, 0xDD, 0xDD))
+            cv.circle(17.8, 11.0, 1.5, RED)
+            cv.line(16.4, 7.2, 17.4, 10.4, 0.9, RED)
+    elif number == 11:  # 尴尬 awkward: a wry mouth and the lines of a blush
+        face()
+        dot_eyes(dy=-1.6, size=0.9)
+        for i in range(4):
+            x = cx - 3.0 + i * 1.5
+            cv.line(x, cy + 3.4 + (i % 2) * 0.8, x + 1.5, cy + 3.4 + ((i + 1) % 2) * 0.8, 0.9, ink)
+        for side in (-1, 1):
+            for i in range(3):
+                x = cx + side * 4.6 + (i - 1) * 1.1
+                cv.line(x - 0.4, cy + 1.9, x + 0.4, cy + 0.7, 0.7, darker(BLUSH, 0.1))
+    elif number == 12:  # 汗 sweat: a big drop beside the face
+        face()
+        cv.line(cx - 4.0, cy - 1.6, cx - 1.4, cy - 1.6, 1.0, ink)
+        cv.line(cx + 1.4, cy - 1.6, cx + 4.0, cy - 1.6, 1.0, ink)
+        flat_mouth(width=2.0, dy=3.2)
+        if beside:
+            tear(15.4, 5.2, 1.8)
+        else:
+            tear(12.6, 4.6, 1.5)
+    elif number == 13:  # 惊恐 scared: wide eyes, a round mouth, lines of fright on the brow
+        face()
+        for x in (cx - 2.0, cx, cx + 2.0):
+            cv.line(x, cy - 6.0, x, cy - 3.6, 0.8, (0x6A, 0x84, 0xD8))
+        for ex in (cx - 2.6, cx + 2.6):
+            cv.circle(ex, cy - 0.8, 1.7, white)
+            cv.ring(ex, cy - 0.8, 1.7, 0.7, ink)
+            cv.circle(ex, cy - 0.8, 0.7, ink)
+        open_mouth(rx=1.5, ry=1.6, dy=3.6)
+        if beside:
+            cv.line(15.2, 3.0, 17.6, 3.0, 1.0, ink)
+            cv.line(15.6, 6.0, 17.6, 7.2, 1.0, ink)
+    elif number == 14:  # 囧 the character's own face
+        face()
+        cv.line(cx - 3.4, cy - 2.6, cx - 1.4, cy - 0.6, 1.0, ink)
+        cv.line(cx + 3.4, cy - 2.6, cx + 1.4, cy - 0.6, 1.0, ink)
+        cv.line(cx - 2.0, cy + 4.2, cx - 2.0, cy + 2.2, 1.0, ink)
+        cv.line(cx - 2.0, cy + 2.2, cx + 2.0, cy + 2.2, 1.0, ink)
+        cv.line(cx + 2.0, cy + 2.2, cx + 2.0, cy + 4.2, 1.0, ink)
+    elif number == 15:  # 吐 vomit: green face and a green gush
+        face(fill=(0xBF, 0xDD, 0x7A), edge=(0x7E, 0xA0, 0x3E))
+        arc_eyes(up=True, dy=-2.0)
+        open_mouth(rx=2.2, ry=1.6, dy=2.6, fill=(0x5E, 0xA8, 0x2E))
+        cv.polygon([(cx - 2.0, cy + 3.4), (cx + 2.0, cy + 3.4), (cx + 3.4, cy + 7.6),
+                    (cx - 3.4, cy + 7.6)], (0x6C, 0xB8, 0x38))
+    elif number == 16:  # 酷 cool: dark glasses and a grin, a sparkle beside
+        face()
+        cv.round_rect(cx - 5.2, cy - 3.0, cx - 0.6, cy + 0.2, 1.2, (0x22, 0x22, 0x22))
+        cv.round_rect(cx + 0.6, cy - 3.0, cx + 5.2, cy + 0.2, 1.2, (0x22, 0x22, 0x22))
+        cv.line(cx - 1.0, cy - 2.4, cx + 1.0, cy - 2.4, 0.9, (0x22, 0x22, 0x22))
+        cv.line(cx - 4.2, cy - 2.2, cx - 3.0, cy - 2.2, 0.6, white)
+        smile(width=2.6, depth=1.0, dy=3.0)
+        if beside:
+            star(cv, 16.0, 3.0, 1.8, WHITE)
+            star(cv, 16.0, 3.0, 1.3, YELLOW)
+    elif number == 17:  # 流口水 drool
+        face()
+        arc_eyes(up=False, dy=-1.6)
+        open_mouth(rx=2.4, ry=1.4, dy=2.6)
+        tear(cx + 2.0, cy + 6.2, 1.1)
+    elif number == 18:  # 晕 dizzy: spiral eyes
+        face()
+        for ex in (cx - 2.7, cx + 2.7):
+            cv.ring(ex, cy - 1.3, 2.0, 0.8, ink)
+            cv.circle(ex, cy - 1.3, 0.7, ink)
+        cv.ring(cx, cy + 3.4, 1.2, 0.9, ink)
+    elif number == 19:  # 色 heart eyes
+        face()
+        heart(cx - 2.7, cy - 1.2, 1.8)
+        heart(cx + 2.7, cy - 1.2, 1.8)
+        open_mouth(rx=2.4, ry=1.3, dy=3.2)
+    elif number == 20:  # 淘气 mischievous: a wink, a grin and a little devil's horn beside
+        face()
+        cv.circle(cx + 2.6, cy - 1.6, 1.05, ink)
+        cv.line(cx - 4.0, cy - 1.2, cx - 2.6, cy - 2.2, 1.0, ink)
+        cv.line(cx - 2.6, cy - 2.2, cx - 1.2, cy - 1.2, 1.0, ink)
+        cv.line(cx - 3.2, cy + 2.2, cx + 3.2, cy + 2.2, 1.0, ink)
+        cv.line(cx - 3.2, cy + 2.2, cx, cy + 4.6, 1.0, ink)
+        cv.line(cx, cy + 4.6, cx + 3.2, cy + 2.2, 1.0, ink)
+        if beside:
+            cv.polygon([(14.4, 5.0), (16.2, 0.6), (18.2, 5.0)], RED)
+    elif number == 21:  # 吻 kiss: puckered lips and a heart beside
+        face()
+        arc_eyes(up=False, dy=-1.6)
+        blush()
+        cv.circle(cx + 0.4, cy + 3.2, 1.3, RED)
+        cv.circle(cx + 0.4, cy + 3.2, 0.5, darker(RED, 0.4))
+        if beside:
+            heart(17.0, 4.0, 2.4)
+    elif number == 22:  # 住嘴 shut up: a zipped mouth
+        face()
+        dot_eyes(dy=-1.8)
+        cv.line(cx - 3.6, cy + 3.0, cx + 3.6, cy + 3.0, 1.3, ink)
+        for i in range(5):
+            x = cx - 2.8 + i * 1.4
+            cv.line(x, cy + 2.2, x, cy + 3.8, 0.6, ink)
+        cv.rect(cx + 3.2, cy + 2.0, cx + 4.6, cy + 4.4, (0xC8, 0xC8, 0xC8))
+    elif number == 23:  # 吃饭 eating: a full mouth and chopsticks beside
+        face()
+        arc_eyes(up=True, dy=-1.8)
+        cv.circle(cx - 2.2, cy + 3.0, 1.4, ink)
+        cv.circle(cx + 1.2, cy + 3.0, 1.8, ink)
+        cv.circle(cx + 1.2, cy + 3.0, 1.0, white)
+        if beside:
+            cv.line(14.0, 1.0, 17.4, 13.0, 1.0, (0xA0, 0x6A, 0x30))
+            cv.line(16.0, 1.0, 18.6, 12.0, 1.0, (0xA0, 0x6A, 0x30))
+    elif number == 24:  # 口罩 a face mask with its strings
+        face()
+        dot_eyes(dy=-2.6, size=0.95)
+        cv.round_rect(cx - 5.4, cy - 0.4, cx + 5.4, cy + 5.6, 2.2, white)
+        cv.line(cx - 4.0, cy + 1.6, cx + 4.0, cy + 1.6, 0.6, (0xBB, 0xBB, 0xBB))
+        cv.line(cx - 4.0, cy + 3.4, cx + 4.0, cy + 3.4, 0.6, (0xBB, 0xBB, 0xBB))
+        right = 18.0 if beside else cx + 7.0
+        cv.line(cx + 5.2, cy + 0.8, right, cy - 1.0, 0.8, (0xBB, 0xBB, 0xBB))
+        cv.line(cx - 5.2, cy + 0.8, cx - 7.0, cy - 1.0, 0.8, (0xBB, 0xBB, 0xBB))
+
+
 def draw_format_glyph(cv, name):
     """The chat format bar's bold, italic and colour pictures: dark letters on nothing. The
     colour picture's bar is pure black, which the chat window paints in the chosen ink."""
@@ -1246,22 +1521,29 @@ def draw_list_picture(table, name, w, h):
     if name.startswith("vip_"):
         light = "light" in name
         color = ORANGE if light else GREY
+        if w <= 20:  # the small badge: a crown
+            cv.round_rect(0, 0, w, h, 3, color)
+            cv.polygon([(2.5, h - 3), (2.5, 4), (w * 0.3, 6.5), (w / 2, 2.5), (w * 0.7, 6.5),
+                        (w - 2.5, 4), (w - 2.5, h - 3)], WHITE)
+            return cv
+        # The large badge writes "VIP" on its left; the member's level is painted over the pale
+        # field from 28 pixels on, so the letters end before it.
         cv.round_rect(0, 0, w, h, 3, color)
-        # a crown over the small badge; the large one writes a "V" beside it
-        cw = 12  # the crown's width
-        cv.polygon([(2.5, h - 3), (2.5, 4), (cw * 0.3, 6.5), (cw / 2, 2.5), (cw * 0.7, 6.5),
-                    (cw - 2.5, 4), (cw - 2.5, h - 3)], WHITE)
-        if w > 20:
-            cv.line(15.5, 3.5, 19, h - 3.5, 1.6, WHITE)  # V
-            cv.line(19, h - 3.5, 22.5, 3.5, 1.6, WHITE)
-            cv.line(25.5, 3.5, 25.5, h - 3.5, 1.6, WHITE)  # I
-            cv.line(29, 3.5, 29, h - 3.5, 1.6, WHITE)  # P
-            cv.line(29, 3.5, 32.5, 3.5, 1.6, WHITE)
-            cv.line(32.5, 3.5, 34, 5.5, 1.5, WHITE)
-            cv.line(34, 5.5, 32.5, 7.5, 1.5, WHITE)
-            cv.line(32.5, 7.5, 29, 7.5, 1.6, WHITE)
+        cv.round_rect(26, 1.5, w - 1.5, h - 1.5, 2, lighter(color, 0.75))
+        top, bottom = 3.0, h - 3.0
+        cv.line(3.5, top, 6.5, bottom, 1.5, WHITE)  # V
+        cv.line(6.5, bottom, 9.5, top, 1.5, WHITE)
+        cv.line(12.5, top, 12.5, bottom, 1.5, WHITE)  # I
+        cv.line(16.0, top, 16.0, bottom, 1.5, WHITE)  # P
+        cv.line(16.0, top, 19.5, top, 1.5, WHITE)
+        cv.line(19.5, top, 21.5, top + 2.2, 1.4, WHITE)
+        cv.line(21.5, top + 2.2, 19.5, top + 4.4, 1.4, WHITE)
+        cv.line(19.5, top + 4.4, 16.0, top + 4.4, 1.5, WHITE)
         return cv
-    if table in ("kFaceImgsOfChat", "kFaceImgsOfStatusCtrl", "kFaceImg", "kStatusFaceImgs",
+    if table in ("kFaceImgsOfChat", "kFaceImgs"):
+        emoticon(cv, int(name[1:]))
+        return cv
+    if table in ("kFaceImgsOfStatusCtrl", "kFaceImg", "kStatusFaceImgs",
                  "kFaceImgnotify", "kFaceImgss") or name in ("face", "face2"):
         smiley(cv, sum(map(ord, name)))
         return cv
@@ -1281,6 +1563,10 @@ def draw_list_picture(table, name, w, h):
         return cv
     if table == "kFeedBgImgs":
         cv.round_rect(6, 6, w - 6, h - 6, 8, lighter(BASE, 0.9 - int(name[1:]) * 0.02))
+        return cv
+    if table == "kSystemImage" and name.startswith("facebooknp"):
+        # the chat service's 21 emoticons, each drawn as the picker's face of its meaning
+        emoticon(cv, CHAT_EMOTICON_FACES[int(name[len("facebooknp"):]) - 1])
         return cv
     if table in ("kSystemImage", "kWebIcon", "kWebIcon2"):
         hue = (sum(map(ord, name)) % 12) / 12

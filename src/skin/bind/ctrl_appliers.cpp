@@ -178,9 +178,29 @@ bool ApplyButton(DataLoader& l, const std::string& key, ctrls::Button& c) {
       key, c, [](ctrls::Button& b, const ButtonStyle& s) { b.SetStyle(&s); });
   found |= l.ReadAndSet<ui::SpotImage>(
       key + ".SetImage", c, [](ctrls::Button& b, const ui::SpotImage& i) { b.SetImage(i.image); });
-  // Both the automatic look and the normal style are the standard style here.
-  found |= ReadAndInvokeFn(l, key + ".AutoStyle", [&c] { c.SetStyle(nullptr); });
-  found |= ReadAndInvokeFn(l, key + ".NormalStyle", [&c] { c.SetStyle(nullptr); });
+  found |= l.ReadAndSet<ui::SpotImage>(
+      key + ".SetMonoImage", c,
+      [](ctrls::Button& b, const ui::SpotImage& i) { b.SetMonoImage(i.image); });
+  // After the key's style, so that these override it.
+  found |= ReadAndInvokeFn(l, key + ".AutoStyle", [&c] { c.AutoStyle(); });
+  const std::pair<const char*, const ButtonStyle& (*)()> fixed_styles[] = {
+      {".NormalStyle", &ButtonStyle::StyleNormal},
+      {".EdgeStyle", &ButtonStyle::StyleEdge},
+      {".LeftEdgeStyle", &ButtonStyle::StyleLeftEdge},
+      {".ScrollStyle", &ButtonStyle::StyleScroll},
+  };
+  for (const auto& [member, style] : fixed_styles) {
+    found |= ReadAndInvokeFn(l, key + member, [&c, style] { c.SetStyle(&style()); });
+  }
+  const std::pair<const char*, void (ctrls::Button::*)()> kinds[] = {
+      {".Ok", &ctrls::Button::Ok},
+      {".Cancel", &ctrls::Button::Cancel},
+      {".Exit", &ctrls::Button::Exit},
+      {".Normal", &ctrls::Button::Normal},
+  };
+  for (const auto& [member, make] : kinds) {
+    found |= ReadAndInvokeFn(l, key + member, [&c, make] { (c.*make)(); });
+  }
   return found;
 }
 

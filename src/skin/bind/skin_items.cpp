@@ -54,10 +54,9 @@ class Binder final : public ctrls::SkinBinder {
   void BindOption(QWidget& option, const std::string& name) override {
     ApplySkin<ctrls::Option>(&option, name);
   }
+  // An animated button is a button: it takes the button members and looks of its key.
   void ApplyButton(ctrls::Button& button, const std::string& name) override {
-    if (dynamic_cast<ctrls::AnimatePicButton*>(&button) == nullptr) {
-      ApplySkin<ctrls::Button>(&button, name);
-    }
+    ApplySkin<ctrls::Button>(&button, name);
   }
 };
 

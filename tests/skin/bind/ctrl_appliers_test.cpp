@@ -116,9 +116,10 @@ TEST_F(CtrlAppliersTest, ButtonStyleAndAutoStyle) {
   EXPECT_TRUE(skin::Apply(GetDataLoader(), "own", styled));
   EXPECT_TRUE(skin::Apply(GetDataLoader(), "red", animated));
   // The invoke member runs after the key's style on an ordinary button ...
-  EXPECT_EQ(&plain.button_style(), &skin::ButtonStyle::StyleNormal());
+  EXPECT_TRUE(plain.auto_style());
   EXPECT_EQ(plain.text(), "go");
   // ... but the animated button reads the key's style once more.
+  EXPECT_FALSE(animated.auto_style());
   EXPECT_NE(&animated.button_style(), &skin::ButtonStyle::StyleNormal());
   const QColor painted_own = Render(styled).pixel(2, 12);
   EXPECT_EQ(QColor(Render(animated).pixel(2, 12)), painted_own);
@@ -127,6 +128,64 @@ TEST_F(CtrlAppliersTest, ButtonStyleAndAutoStyle) {
   ctrls::Button by_default;
   EXPECT_TRUE(skin::Apply(GetDataLoader(), "", by_default));
   EXPECT_EQ(by_default.text(), "fallback");
+}
+
+// The members after the key's style: the automatic look, the four fixed styles, the image
+// kinds and the button kinds, each overriding what came before it.
+TEST_F(CtrlAppliersTest, ButtonFixedStylesImagesAndKinds) {
+  QImage shape(6, 6, QImage::Format_ARGB32_Premultiplied);
+  shape.fill(Qt::transparent);
+  shape.setPixelColor(2, 2, QColor(0, 0, 255));
+  constexpr char kOwn[] = "look0 \"#ff0000\"\n look1 \"#ff0000\"\n";
+  ASSERT_TRUE(skin::LoadSkinFromText(
+      std::string("auto { ") + kOwn + " AutoStyle invoke\n NormalStyle invoke }\n" + "edge { " +
+          kOwn + " EdgeStyle invoke }\n" + "left { LeftEdgeStyle invoke\n Cancel invoke }\n" +
+          "scroll { AutoStyle invoke\n ScrollStyle invoke\n Exit invoke\n Normal invoke }\n" +
+          "ok { Ok invoke }\n" +
+          "mono { SetImage \"@shape.png\"\n SetMonoImage \"@shape.png\"\n"
+          "       monocolor0 \"#00ff00\" }\n",
+      {{"shape", ui::SpotImage{shape}}}));
+  using Kind = ctrls::Button::Kind;
+  struct Case {
+    const char* key;
+    const skin::ButtonStyle* style;  // null: the key's own
+    bool auto_style;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"auto", &skin::ButtonStyle::StyleNormal(), false, Kind::kNormal},
+      {"edge", &skin::ButtonStyle::StyleEdge(), false, Kind::kNormal},
+      {"left", &skin::ButtonStyle::StyleLeftEdge(), false, Kind::kCancel},
+      {"scroll", &skin::ButtonStyle::StyleScroll(), false, Kind::kNormal},
+      {"ok", &skin::ButtonStyle::StyleNormal(), false, Kind::kOk},
+      {"mono", nullptr, false, Kind::kNormal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ctrls::Button button;
+    EXPECT_TRUE(skin::Apply(GetDataLoader(), c.key, button));
+    if (c.style != nullptr) {
+      EXPECT_EQ(&button.button_style(), c.style);
+    } else {
+      EXPECT_NE(&button.button_style(), &skin::ButtonStyle::StyleNormal());
+    }
+    EXPECT_EQ(button.auto_style(), c.auto_style);
+    EXPECT_EQ(button.kind(), c.kind);
+  }
+  // A mono image paints its shape in the style's colour; a kind shows its style's picture.
+  ctrls::Button mono, ok, cancel;
+  ASSERT_TRUE(skin::Apply(GetDataLoader(), "mono", mono));
+  EXPECT_TRUE(mono.mono_image());
+  mono.resize(30, 20);
+  const QImage painted = Render(mono);
+  EXPECT_EQ(QColor(painted.pixel(12 + 2, 7 + 2)), QColor(0, 255, 0));
+  ASSERT_TRUE(skin::Apply(GetDataLoader(), "ok", ok));
+  ASSERT_TRUE(skin::Apply(GetDataLoader(), "left", cancel));
+  for (ctrls::Button* b : {&ok, &cancel}) b->resize(40, 24);
+  const QImage tick = Render(ok);
+  const QImage cross = Render(cancel);
+  EXPECT_NE(tick.copy(12, 4, 16, 16), cross.copy(12, 4, 16, 16));
+  EXPECT_EQ(ok.sizeHint().height(), std::max(QFontMetrics(ok.font()).height(), 16) + 8);
 }
 
 TEST_F(CtrlAppliersTest, ReferencesAroundTheApplier) {

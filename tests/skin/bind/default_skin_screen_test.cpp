@@ -3,45 +3,45 @@
 // and an open popup menu.
 #include "appdata/default_skin.h"
 #include "appdata/image_lists.h"
-#include "appdata/text_colors_and_menu.h"
 #include "ctrls/anim_ctrls.h"
 #include "ctrls/button.h"
+#include "ctrls/color_slider.h"
 #include "ctrls/edit_field.h"
 #include "ctrls/menu_bar.h"
 #include "ctrls/multi_button.h"
 #include "ctrls/nc_window.h"
 #include "ctrls/option.h"
+#include "ctrls/pic_buttons.h"
+#include "ctrls/prompt.h"
 #include "ctrls/scroll_bar.h"
 #include "ctrls/splitter_frame.h"
 #include "ctrls/static_text.h"
 #include "ctrls/switch_ctrl.h"
 #include "ctrls/tree_ctrl.h"
-#include "skin/bind/menu_style.h"
+#include "ctrls/user_image.h"
 #include "skin/bind/skin_items.h"
-#include "skin/framework_colors.h"
+#include "support/builtin_skin.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
 using testing_support::InScreenChild;
 using testing_support::RunThisTestOnXvfb;
 
-void UseBuiltInSkin() {
-  testing_support::EnsureWidgetApp();
-  skin::InstallSkinBindings();
-  skin::InstallMenuStyle();
-  appdata::InstallTextColorsAndMenuStyle();
-  appdata::RegisterDefaultSkinImages();
-  skin::ApplyFrameworkColors();
-}
+using testing_support::UseBuiltInSkin;
 
 // Every picture of a list on a grey ground, in list order, row by row.
 QImage ContactSheet(const appdata::ImageList& list, int width) {
@@ -166,7 +166,76 @@ TEST(DefaultSkinScreens, SamplerOfBoundControls) {
   auto* framed = new QWidget(&window);
   framed->setGeometry(20, 176, 60, 59);
   skin::ApplySkin<QWidget>(framed, "main_myhead_overlayer");
+  auto* off = new ctrls::Option(&window);
+  off->setObjectName(QStringLiteral("option_off"));
+  off->setText(QStringLiteral("自动登录 Sign in"));
+  off->setGeometry(100, 218, 200, 20);
+  skin::ApplySkin<ctrls::Option>(off, "Option");
+  option->setObjectName(QStringLiteral("option_on"));
+  auto* vip = new jwtalk::BigVipMark(5, &window);
+  vip->setObjectName(QStringLiteral("vip_level_5"));
+  vip->setGeometry(100, 190, 60, 22);
+  skin::ApplySkin<ctrls::Button>(vip, "button_vip");
+  auto* lapsed = new jwtalk::BigVipMark(-3, &window);
+  lapsed->setObjectName(QStringLiteral("vip_lapsed"));
+  lapsed->setGeometry(170, 190, 60, 22);
+  skin::ApplySkin<ctrls::Button>(lapsed, "button_vip");
   ASSERT_TRUE(testing_support::SaveWindowPng(window, "default_skin_sampler"));
+  EXPECT_TRUE(testing_support::NamedControlsAreDrawn(
+      window, {"option_on", "option_off", "vip_level_5", "vip_lapsed"}));
+}
+
+// A prompt with its check box, its buttons in the prompt look, and the colour strip's OK and
+// Cancel, which take the same look.
+TEST(DefaultSkinScreens, PromptAndColourStripButtons) {
+  if (!InScreenChild()) {
+    ASSERT_TRUE(RunThisTestOnXvfb({.window_manager = true}));
+    return;
+  }
+  UseBuiltInSkin();
+  ctrls::SetPromptDefaults(1, 0, 1, 72, 20, -1);
+  struct Owner : QWidget, ctrls::PromptOwner {
+  } owner;
+  owner.setGeometry(100, 100, 400, 300);
+  owner.show();
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(testing_support::SaveWindowPng(*prompt, "default_skin_prompt"));
+    for (const char* name : {"prompt_button1", "prompt_button2"}) {
+      const auto* button = prompt->findChild<ctrls::Button*>(QString::fromLatin1(name));
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(skin::GetSkinItemKey(button), "prompt_button") << name;
+      EXPECT_NE(&button->button_style(), &skin::ButtonStyle::StyleNormal()) << name;
+    }
+    EXPECT_TRUE(testing_support::NamedControlsAreDrawn(
+        *prompt, {"prompt_icon", "prompt_button1", "prompt_button2", "prompt_option"}));
+    checked = true;
+    prompt->findChild<ctrls::Button*>(QStringLiteral("prompt_button2"))->click();
+  });
+  (void)ctrls::ShowPromptYesNoRemember(
+      &owner, "main.screen-test",
+      QStringLiteral("The status has not being published, are you sure to close the window?"));
+  EXPECT_TRUE(checked);
+
+  ctrls::NcWindow window;
+  DressSamplerWindow(window, QStringLiteral("颜色 Colour"), {360, 90});
+  auto* strip = new ctrls::PromptCtrl(&window);
+  strip->SetText(QStringLiteral("应用这个颜色？ Apply it?"), 8, 3, 170, 24);
+  strip->SetButtons("prompt_button", /*animated=*/true);
+  strip->setGeometry(5, 40, 350, 27);
+  ASSERT_TRUE(testing_support::SaveWindowPng(window, "default_skin_colour_strip"));
+  int shown = 0;
+  for (const ctrls::Button* button : strip->findChildren<ctrls::Button*>()) {
+    if (button->isVisibleTo(strip)) {
+      ++shown;
+      EXPECT_NE(dynamic_cast<const ctrls::AnimatePicButton*>(button), nullptr);
+      EXPECT_EQ(skin::GetSkinItemKey(button), "prompt_button");
+      EXPECT_NE(&button->button_style(), &skin::ButtonStyle::StyleNormal());
+    }
+  }
+  EXPECT_EQ(shown, 2);
 }
 
 // The framework's controls as the windows use them, each bound to its default node (the
@@ -250,9 +319,23 @@ TEST(DefaultSkinScreens, PopupMenu) {
   // The highlighted item paints the skin's item picture, the body its paper.
   const QImage shot = menu.grab().toImage();
   const QRect item = menu.actionGeometry(hovered);
+  // The picture is stretched smoothly to the item's height, which the program's font decides:
+  // the painted colour lies within its column's colours.
   const QImage highlight = appdata::SkinDefault().Get("menubar_item");
-  EXPECT_EQ(shot.pixelColor(item.left() + 6, item.center().y()).rgb(),
-            highlight.pixelColor(6, highlight.height() / 2).rgb());
+  const QColor painted = shot.pixelColor(item.left() + 6, item.center().y());
+  std::array<int, 3> low{255, 255, 255}, high{0, 0, 0};
+  for (int y = 0; y < highlight.height(); ++y) {
+    const QColor c = highlight.pixelColor(6, y);
+    const std::array<int, 3> rgb{c.red(), c.green(), c.blue()};
+    for (size_t i = 0; i < 3; ++i) {
+      low[i] = std::min(low[i], rgb[i]);
+      high[i] = std::max(high[i], rgb[i]);
+    }
+  }
+  const std::array<int, 3> seen{painted.red(), painted.green(), painted.blue()};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(seen[i] >= low[i] && seen[i] <= high[i]) << painted.name().toStdString();
+  }
 }
 
 }  // namespace

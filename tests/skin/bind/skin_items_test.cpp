@@ -173,12 +173,16 @@ TEST_F(SkinItemsTest, ColourPassesSelectByFlag) {
 TEST_F(SkinItemsTest, ControlLibraryBindsThroughTheInstalledBinder) {
   Load("prompt_button { SetLabel OK }\nOption { SetLabel remember }\n");
   ctrls::Button button;
+  ctrls::AnimatePicButton animated;  // as a prompt makes its buttons
   ctrls::Option option;
   ctrls::ApplyButtonSkin(button, "prompt_button");
+  ctrls::ApplyButtonSkin(animated, "prompt_button");
   ctrls::BindOptionSkin(option, "");
   EXPECT_EQ(button.text(), "OK");
+  EXPECT_EQ(animated.text(), "OK");
   EXPECT_EQ(option.text(), "remember");
   EXPECT_EQ(GetSkinItemKey(&button), "prompt_button");
+  EXPECT_EQ(GetSkinItemKey(&animated), "prompt_button");
 }
 
 }  // namespace

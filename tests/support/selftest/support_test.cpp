@@ -1,3 +1,15 @@
+#include "support/child_process.h"
+#include "support/fixtures.h"
+#include "support/screenshot.h"
+#include "support/temp_dir.h"
+#include "support/test_ca.h"
+#include "support/wait_until.h"
+#include "support/xvfb_server.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -7,14 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-
-#include "support/child_process.h"
-#include "support/fixtures.h"
-#include "support/temp_dir.h"
-#include "support/test_ca.h"
-#include "support/wait_until.h"
-#include "support/xvfb_server.h"
-#include <gtest/gtest.h>
 
 namespace testing_support {
 namespace {
@@ -101,6 +105,27 @@ TEST(XvfbServer, AcceptsAClientUntilItIsDestroyed) {
   EXPECT_EQ(std::system(probe.c_str()), 0);
   server.reset();
   EXPECT_NE(std::system(probe.c_str()), 0);
+}
+
+// A flat fill and an empty box are blank; a drawn face is not; an area off the picture fails.
+TEST(Screenshot, AreasShowingTwoColoursAtMostAreBlank) {
+  QImage picture(60, 20, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter p(&picture);
+  p.setPen(Qt::black);
+  p.drawRect(22, 2, 15, 15);  // an empty box
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(255, 204, 0));
+  p.drawEllipse(42, 2, 15, 15);  // a face
+  p.end();
+  const std::vector<NamedArea> cases = {
+      {"flat", QRect(2, 2, 16, 16)}, {"box", QRect(21, 1, 18, 18)}, {"face", QRect(41, 1, 18, 18)}};
+  const ::testing::AssertionResult all = AreasAreDrawn(picture, cases);
+  EXPECT_FALSE(all);
+  EXPECT_STREQ(all.message(), "blank: flat box");
+  EXPECT_TRUE(AreasAreDrawn(picture, {cases[2]}));
+  EXPECT_STREQ(AreasAreDrawn(picture, {{"off", QRect(50, 10, 20, 20)}}).message(),
+               "blank: off (outside the picture)");
 }
 
 }  // namespace

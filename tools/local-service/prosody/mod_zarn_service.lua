@@ -1,5 +1,5 @@
 -- The service's own stanzas: the session ticket on a successful authentication, the REST
--- session key, and the count of open friend requests after log-in. Values come from the file
+-- session key, the count of open friend requests after log-in, and the account's privacy lists. Values come from the file
 -- that the web side keeps ("zarn_auth_file": lines "session UID KEY" and "applycount UID N"),
 -- by user id; the account names are the chat nodes, the user id with a leading "-".
 local st = require "util.stanza";
@@ -75,3 +75,46 @@ module:hook("presence/initial", function(event)
 		:text_tag("applycount", count));
 end);
 
+
+-- Privacy lists as the client keeps its blocked list in them: each list stored whole per account
+-- and handed back on request, a list never set as an empty one. Kept, not enforced.
+local privacy_ns = "jabber:iq:privacy";
+local privacy_store = module:open_store("zarn_privacy");
+
+-- The list the request names, or nil once the request has been refused.
+local function requested_list(event)
+	local list = event.stanza.tags[1]:get_child("list");
+	if not (list and list.attr.name) then
+		event.origin.send(st.error_reply(event.stanza, "cancel", "feature-not-implemented"));
+		return nil;
+	end
+	return list;
+end
+
+module:hook("iq-get/self/" .. privacy_ns .. ":query", function(event)
+	local list = requested_list(event);
+	if not list then return true; end
+	local lists = privacy_store:get(event.origin.username) or {};
+	local reply = st.reply(event.stanza):tag("query", { xmlns = privacy_ns })
+		:tag("list", { name = list.attr.name });
+	for _, item in ipairs(lists[list.attr.name] or {}) do
+		reply:tag("item", item):up();
+	end
+	event.origin.send(reply);
+	return true;
+end);
+
+module:hook("iq-set/self/" .. privacy_ns .. ":query", function(event)
+	local list = requested_list(event);
+	if not list then return true; end
+	local items = {};
+	for item in list:childtags("item") do
+		items[#items + 1] = { action = item.attr.action, type = item.attr.type,
+			order = item.attr.order, value = item.attr.value };
+	end
+	local lists = privacy_store:get(event.origin.username) or {};
+	lists[list.attr.name] = items;
+	privacy_store:set(event.origin.username, lists);
+	event.origin.send(st.reply(event.stanza));
+	return true;
+end);
