@@ -276,11 +276,10 @@ void MainPanelFeeds::ClearAfterPrompt(int kind) {
   jwbase::ConfigImpl& config = jwbase::AppConfig();
   if (!config.GetBool(command.no_prompt_key)) {
     config.RemoveBranch(command.no_prompt_key);
-    const QString question =
-        QString::fromStdString(ui::QtfEncode(appdata::Translate(command.question)));
-    const int answer =
-        ctrls::ShowPromptButtons(&page_, Tr("Deleting Alert"), command.no_prompt_key,
-                                 Tr("Don't ask me again"), Tr("OK"), Tr("Cancel"), question);
+    const QString question = QString::fromStdString(ui::QtfEncode(appdata::Translate(command.question)));
+    const int answer = ctrls::ShowPromptButtons(&page_, Tr("Deleting Alert"), command.no_prompt_key,
+                                                Tr("Don't ask me again"), Tr("OK"), Tr("Cancel"),
+                                                question);
     if (answer == 0) {
       return;
     }

@@ -88,8 +88,7 @@ bool FeedSession::Start() {
   ConnectOnce(pump.SignalReminder, &FeedSession::ShowReminder);
   (void)LoadBlockedBuddies();
   LoadFocusList();
-  SetTimer(
-      -kRefreshPeriodMs, [this] { OnRefreshTimer(); }, kRefreshTimer);
+  SetTimer(-kRefreshPeriodMs, [this] { OnRefreshTimer(); }, kRefreshTimer);
   CreateNotificationWnd();
   return true;
 }
@@ -210,8 +209,8 @@ void FeedSession::MarkActorFeedsRead(const std::string& jid) {
 
 // --- Lists ---
 
-std::optional<std::vector<Feed>> FeedSession::RunListQuery(const std::string& sql,
-                                                           const std::vector<std::string>& binds) {
+std::optional<std::vector<Feed>> FeedSession::RunListQuery(
+    const std::string& sql, const std::vector<std::string>& binds) {
   const auto db = OpenDb();
   if (!db) {
     return std::nullopt;
@@ -261,7 +260,8 @@ std::vector<Feed> FeedSession::QueryFeedsOfActor(int64_t actor, int64_t before, 
   return QueryFeeds(FeedsOfActorCondition(actor, before, limit));
 }
 
-std::vector<Feed> FeedSession::QueryFeedsOfActorById(int64_t actor, int64_t before_id, int limit) {
+std::vector<Feed> FeedSession::QueryFeedsOfActorById(int64_t actor, int64_t before_id,
+                                                     int limit) {
   return QueryFeeds(FeedsOfActorByIdCondition(actor, before_id, limit));
 }
 
@@ -367,8 +367,7 @@ void FeedSession::ReleaseLater(std::shared_ptr<void> window) {
     return;
   }
   // The window is inside its own close callback: it goes once that has returned.
-  SetTimer(
-      0, [closing = std::move(window)]() mutable { closing.reset(); }, NewTimerId());
+  SetTimer(0, [closing = std::move(window)]() mutable { closing.reset(); }, NewTimerId());
 }
 
 void FeedSession::OnForwardToBuddy(int64_t uid, const std::string& name) {
