@@ -603,20 +603,20 @@ void FeedList::OnLikedChanged(const std::string& biz, bool liked) {
 }
 
 void FeedList::OnReplyCountsChanged(const BizCounts& counts) {
-  for (const auto& [biz, count] : counts) {
-    if (FeedCtrlBase* shown = FindItem(biz)) shown->SetReplyCount(count);
-  }
+  SetShownCounts(counts, &FeedCtrlBase::SetReplyCount);
 }
 
 void FeedList::OnLikesCountsChanged(const BizCounts& counts) {
-  for (const auto& [biz, count] : counts) {
-    if (FeedCtrlBase* shown = FindItem(biz)) shown->SetLikeCount(count);
-  }
+  SetShownCounts(counts, &FeedCtrlBase::SetLikeCount);
 }
 
 void FeedList::OnShareCountsChanged(const BizCounts& counts) {
+  SetShownCounts(counts, &FeedCtrlBase::SetShareCount);
+}
+
+void FeedList::SetShownCounts(const BizCounts& counts, void (FeedCtrlBase::*set)(int)) {
   for (const auto& [biz, count] : counts) {
-    if (FeedCtrlBase* shown = FindItem(biz)) shown->SetShareCount(count);
+    if (FeedCtrlBase* shown = FindItem(biz)) (shown->*set)(count);
   }
 }
 

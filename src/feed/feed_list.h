@@ -138,6 +138,8 @@ class FeedList : public ctrls::TimeAccumulateUserEvent<ctrls::ListView>,
   void OnReplyCountsChanged(const BizCounts& counts);
   void OnLikesCountsChanged(const BizCounts& counts);
   void OnShareCountsChanged(const BizCounts& counts);
+  // Each count of a shown item goes to it through `set`.
+  void SetShownCounts(const BizCounts& counts, void (FeedCtrlBase::*set)(int));
   void OnFocusTimeChanged(const std::string& biz, int64_t time);
   void OnFirstFeedsLoaded();
 
