@@ -44,6 +44,7 @@ function(zarn_library)
   file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_library(${target} STATIC ${sources} ${headers})
   zarn_enable_moc_if_needed(${target} ${sources} ${headers})
+  zarn_unity_build(${target} ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   foreach(dep IN LISTS ARG_DEPS)
     list(FIND ZARN_LAYERS "${dep}" dep_index)
@@ -89,11 +90,15 @@ function(zarn_test_suite)
   endif()
   add_executable(${name}_tests ${sources})
   zarn_enable_moc_if_needed(${name}_tests ${sources})
+  zarn_unity_build(${name}_tests ${sources})
   foreach(dep IN LISTS ARG_DEPS)
     zarn_target_name(dep_target "${dep}")
     target_link_libraries(${name}_tests PRIVATE ${dep_target})
   endforeach()
   target_link_libraries(${name}_tests PRIVATE zarn_test_support ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # Each test case is a process of its own: a position-dependent program starts without
+  # relocating its millions of pointers (a sanitizer test program: half its start-up's time).
+  target_link_options(${name}_tests PRIVATE -no-pie)
   gtest_discover_tests(${name}_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS "${layer}"

@@ -94,6 +94,7 @@ ChatSessionAdapter::ChatSessionAdapter(Client& client, ChatViews& views)
   pump.SignalMessage.connect(session_.get(), &ChatSession::OnMessage);
   pump.SignalMucUserPresence.connect(session_.get(), &ChatSession::OnMucUserPresence);
   pump.SignalMucInvite.connect(session_.get(), &ChatSession::OnMucInvite);
+  pump.SignalUndelivered.connect(session_.get(), &ChatSession::OnUndelivered);
 }
 
 ChatSessionAdapter::~ChatSessionAdapter() = default;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void OnBuddyApplyCount(int32_t count) { buddy_apply_count_ = count; }
 
   void OnVCard(const Roster& card);
+  void OnVCardTooLarge(const net::Jid& jid);
   // A vCard request for the buddy, unless one went out within the last 10 s.
   void RequestVCard(Buddy* buddy);
   // True while the buddy's card is at most 12 hours old; otherwise asks for it.
@@ -179,7 +181,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] int backoff_count() const { return backoff_; }
   [[nodiscard]] UserConfigManager& GetUserConfig();
 
-  void ShowMainWindow();
+  // Brings the main window up; `page` goes to the window when this makes it (it chooses what the
+  // panel shows first).
+  void ShowMainWindow(int page = 0);
   void HideMainWindow();
   // The own head picture as the main panel last downloaded it; null until then.
   void SetOwnHeadImage(const QImage& image) { own_head_image_ = image; }
@@ -201,6 +205,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // A friend request answered on its toast: a "subscribed" or "unsubscribed" presence.
   void AnswerSubscription(const net::Jid& jid, bool allow);
   void OnNotifyBlocked();
+  // (Re)starts or stops the quiet-mode summary of the notification session.
+  void ArmQuietSummary();
   void ShowBalloon(const std::string& title, const std::string& text, int seconds,
                    std::function<void()> on_click);
   // A prompt of the main window opens or closes (the tray waits meanwhile).
@@ -310,6 +316,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] std::string MutexName(const std::string& account) const;
   void MarkSignOnSettled() { signon_settled_ = true; }
   [[nodiscard]] bool ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence);
+  void ForgetPresences();
   // The friends' statuses as the social network knows them, asked for once the blocked list
   // has come; each comes back as a presence of the session that asked.
   void RequestFriendsStatus();
@@ -373,6 +380,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::function<void(const std::string&)> play_sound_;
   bool rooms_received_ = false;
   std::string own_full_jid_;  // as signed on: its presence echo is no news
+  std::set<std::string> oversize_vcards_;  // bare jids; asked no more in this log-in
   std::unique_ptr<ClientHeadDirectory> head_directory_;
   // Declared after the directory that every downloader holds.
   std::map<int, std::unique_ptr<jwbase::CachedHeadDownloader>> head_downloaders_;

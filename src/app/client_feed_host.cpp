@@ -1,6 +1,9 @@
 #include "app/client_feed_host.h"
 
 #include "app/client.h"
+#include "notify/notification_pop_wnd.h"
+#include "notify/notification_wnd.h"
+#include "social/feed_realtime_update.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
 
@@ -25,12 +28,25 @@ bool ClientFeedHost::IsMainWindowShown() const {
 
 bool ClientFeedHost::HasMainWindow() const { return client_.HasMainWindow(); }
 
-void ClientFeedHost::ShowMainWindow(int /*page*/) {
-  // The main window chooses its page itself; the Client only brings it up.
-  client_.ShowMainWindow();
-}
+void ClientFeedHost::ShowMainWindow(int page) { client_.ShowMainWindow(page); }
 
 void ClientFeedHost::OpenWebPage(const std::string& url) { client_.OpenWebPage(url); }
+
+std::unique_ptr<NotificationWindow> ClientFeedHost::CreateNotificationWnd(
+    FeedSession& /*session*/) {
+  return std::make_unique<NotificationWnd>();
+}
+
+std::unique_ptr<FeedRealtimeUpdate> ClientFeedHost::CreateRealtimeUpdate(FeedSession& session) {
+  return std::make_unique<FeedRealtimeUpdate>(&session);
+}
+
+std::unique_ptr<NotificationPopup> ClientFeedHost::ShowNotificationPopup(
+    const NotificationItem& item) {
+  auto popup = std::make_unique<NotificationPopWnd>(item);
+  popup->Open();
+  return popup;
+}
 
 std::unique_ptr<ReminderWindow> ClientFeedHost::CreateReminderWnd(
     FeedSession& /*session*/, std::unique_ptr<Reminder> reminder) {

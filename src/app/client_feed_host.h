@@ -9,9 +9,10 @@ namespace jwtalk {
 
 class Client;
 
-// The Client as the feed session and its greeting window see it. The session exists only
-// inside an account session, so the contact model is there whenever the session asks for it.
-// UI thread.
+// The Client as the feed session and its greeting window see it, and the maker of the session's
+// windows: the notification centre, its pop-ups, the greeting, and the realtime poll. The
+// session exists only inside an account session, so the contact model is there whenever the
+// session asks for it. UI thread.
 class ClientFeedHost final : public FeedSessionHost, public ReminderClient {
  public:
   explicit ClientFeedHost(Client& client) : client_(client) {}
@@ -26,6 +27,9 @@ class ClientFeedHost final : public FeedSessionHost, public ReminderClient {
   void OpenWebPage(const std::string& url) override;
   std::unique_ptr<ReminderWindow> CreateReminderWnd(FeedSession& session,
                                                     std::unique_ptr<Reminder> reminder) override;
+  std::unique_ptr<NotificationWindow> CreateNotificationWnd(FeedSession& session) override;
+  std::unique_ptr<FeedRealtimeUpdate> CreateRealtimeUpdate(FeedSession& session) override;
+  std::unique_ptr<NotificationPopup> ShowNotificationPopup(const NotificationItem& item) override;
 
   // ReminderClient.
   [[nodiscard]] std::string MakeTicketRedirectUrl(const std::string& url) override;

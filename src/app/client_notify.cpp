@@ -68,6 +68,12 @@ void Client::OnNotifyBlocked() {
   }
 }
 
+void Client::ArmQuietSummary() {
+  if (notify_session_) {
+    notify_session_->ArmQuietSummary();
+  }
+}
+
 void Client::SetPromptOpen(bool open) {
   if (instance_window_) {
     instance_window_->SetPromptOpen(open);

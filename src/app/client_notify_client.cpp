@@ -35,10 +35,7 @@ void ClientNotifyClient::AnswerSubscription(const net::Jid& jid, bool allow) {
   client_.AnswerSubscription(jid, allow);
 }
 
-void ClientNotifyClient::ShowMainWindow(int /*page*/) {
-  // The main window shows its own page; the Client only brings it up.
-  client_.ShowMainWindow();
-}
+void ClientNotifyClient::ShowMainWindow(int page) { client_.ShowMainWindow(page); }
 
 bool ClientNotifyClient::HasMainWindow() const { return client_.HasMainWindow(); }
 

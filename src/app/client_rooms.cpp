@@ -61,6 +61,10 @@ bool Client::TakePendingMessages(const std::string& jid, std::vector<Message>& o
   return true;
 }
 
-void Client::DropPendingMessages(const std::string& jid) { pending_messages_.erase(jid); }
+void Client::DropPendingMessages(const std::string& jid) {
+  pending_messages_.erase(jid);
+  // The window took the messages: what comes after it raises a chat toast of its own.
+  chat_notifies_.erase(jid);
+}
 
 }  // namespace jwtalk

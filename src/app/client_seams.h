@@ -119,8 +119,12 @@ class NotifySessionPort {
   // remembered by the Client under `key` (Client::RememberChatNotify) before it is queued.
   virtual void AddChatMessage(const std::string& key, const net::Jid& sender,
                               const Message& first) = 0;
+  // The connection ended after a log-out: the toasts on view close.
+  virtual void CloseHosts() = 0;
   // Log-out: the toasts of the account go.
   virtual void ClearAccountState() = 0;
+  // (Re)starts or stops the quiet-mode summary by the user's settings.
+  virtual void ArmQuietSummary() = 0;
   // The account's feed session, whose new items become toasts; null when it goes.
   virtual void AttachFeedSession(FeedSession* feeds) = 0;
 };
@@ -184,7 +188,8 @@ struct ClientParts {
   std::function<unsigned()> random;
   std::function<bool()> network_present;  // empty: the network monitor's answer
   std::function<int64_t()> now_seconds;   // seconds since 1970; empty: the system clock
-  std::function<std::unique_ptr<MainWindowPort>(Client&)> main_window;
+  // `page`: what the window shows first (Client::ShowMainWindow's value).
+  std::function<std::unique_ptr<MainWindowPort>(Client&, int page)> main_window;
   std::function<std::unique_ptr<ChatSessionPort>(Client&)> chat_session;
   std::function<std::unique_ptr<FeedSessionPort>(Client&)> feed_session;
   std::function<std::unique_ptr<NotifySessionPort>(Client&)> notify_session;

@@ -22,18 +22,19 @@ class ClientMainWindow final : public MainWndClient,
                                public MainWindowPort,
                                public sigslot::has_slots<> {
  public:
-  explicit ClientMainWindow(Client& client) : client_(client) {
+  ClientMainWindow(Client& client, int page) : client_(client) {
     client_.SignalStateChanging.connect(this, &ClientMainWindow::OnStateChanging);
     client_.SignalStateChanged.connect(this, &ClientMainWindow::OnStateChanged);
     client_.SignalQuitting.connect(this, &ClientMainWindow::OnQuitting);
     client_.GetTalkPump()->SignalApplyCount.connect(this, &ClientMainWindow::OnBuddyApplyCount);
-    window_ = std::make_unique<MainWindow>(*this, 0, 0);
+    window_ = std::make_unique<MainWindow>(*this, page, 0);
     // The close box hides the window to the tray icon, which brings it back. Without a tray a
     // hidden window could not come back: there the close box quits.
     window_->WhenClose = [this] { window_->Close(); };
     window_->WhenCloseNotify = [this] {
       if (QSystemTrayIcon::isSystemTrayAvailable()) {
         client_.HideMainWindow();
+        client_.ArmQuietSummary();  // in the tray, quiet mode sums up what arrives
       } else {
         client_.Quit();
       }
@@ -141,8 +142,8 @@ class ClientMainWindow final : public MainWndClient,
 }  // namespace
 
 void AddMainWindow(ClientParts& parts) {
-  parts.main_window = [](Client& client) -> std::unique_ptr<MainWindowPort> {
-    return std::make_unique<ClientMainWindow>(client);
+  parts.main_window = [](Client& client, int page) -> std::unique_ptr<MainWindowPort> {
+    return std::make_unique<ClientMainWindow>(client, page);
   };
 }
 

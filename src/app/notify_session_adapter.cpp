@@ -3,7 +3,7 @@
 #include "app/client.h"
 #include "feed/feed_notify_ctrl.h"
 #include "notify/buddy_records.h"
-#include "notify/notify_host_window.h"
+#include "notify/toast_hosts.h"
 #include "talk/talk_pump.h"
 
 namespace jwtalk {
@@ -44,7 +44,11 @@ void NotifySessionAdapter::AddChatMessage(const std::string& key, const net::Jid
   session_->AddChatNotify(record);
 }
 
+void NotifySessionAdapter::CloseHosts() { session_->CloseHosts(); }
+
 void NotifySessionAdapter::ClearAccountState() { MakeSession(); }
+
+void NotifySessionAdapter::ArmQuietSummary() { session_->ArmQuietSummary(); }
 
 void NotifySessionAdapter::AttachFeedSession(FeedSession* feeds) {
   feeds_ = feeds;
@@ -52,14 +56,8 @@ void NotifySessionAdapter::AttachFeedSession(FeedSession* feeds) {
       feeds_, feeds_ != nullptr ? MakeFeedNotifyCtrlFactory(feeds_) : FeedToastFactory());
 }
 
-NotifySession::HostFactory ToastHostFactory() {
-  return [](NotifySession& session, bool chat,
-            std::function<void()> on_closed) -> std::unique_ptr<NotifyHost> {
-    if (chat) {
-      return nullptr;
-    }
-    return std::make_unique<NotifyHostWindow>(session, std::move(on_closed));
-  };
+std::unique_ptr<NotifySessionPort> MakeNotifySession(Client& client) {
+  return std::make_unique<NotifySessionAdapter>(client, MakeToastHosts());
 }
 
 }  // namespace jwtalk

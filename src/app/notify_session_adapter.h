@@ -14,7 +14,8 @@ class Client;
 
 // The notification session as the Client drives it: builds the friend records of contact
 // events and the chat toasts, hands them to the session, and at log-out replaces the session
-// by a fresh one, which deletes every queued and parked record of the account. UI thread.
+// by a fresh one, which closes its toasts and deletes every queued and parked record of the
+// account. UI thread.
 class NotifySessionAdapter final : public NotifySessionPort, public sigslot::has_slots<> {
  public:
   NotifySessionAdapter(Client& client, NotifySession::HostFactory hosts);
@@ -24,7 +25,9 @@ class NotifySessionAdapter final : public NotifySessionPort, public sigslot::has
   void AddFriendRequest(const std::string& jid) override;
   void AddChatMessage(const std::string& key, const net::Jid& sender,
                       const Message& first) override;
+  void CloseHosts() override;
   void ClearAccountState() override;
+  void ArmQuietSummary() override;
   void AttachFeedSession(FeedSession* feeds) override;
 
   [[nodiscard]] NotifySession& session() { return *session_; }
@@ -40,8 +43,8 @@ class NotifySessionAdapter final : public NotifySessionPort, public sigslot::has
   std::unique_ptr<NotifySession> session_;  // declared last: its records use the members above
 };
 
-// The toast hosts of a running program: the notification toast at the corner of the screen.
-// Chat records stay queued until a chat toast host exists.
-[[nodiscard]] NotifySession::HostFactory ToastHostFactory();
+// The factory of ClientParts::notify_session for the running program: the session with the
+// program's toast windows.
+[[nodiscard]] std::unique_ptr<NotifySessionPort> MakeNotifySession(Client& client);
 
 }  // namespace jwtalk

@@ -17,7 +17,7 @@ struct DefaultKey {
   const char* value;
 };
 
-constexpr DefaultKey kFreshInstallKeys[] = {
+constexpr DefaultKey kDefaultKeys[] = {
     {"main.auto-login", "1"},       {"main.com-login", "1"},  {"main.no-sys-taskbar", "0"},
     {"main.skin", "default"},       {"chat.chatstates", "1"}, {"chat.save-message", "1"},
     {"chat.get-msg-key", "720983"}, {"update.major", "0"},
@@ -42,7 +42,11 @@ void LoadStartupConfig(const StartupFolders& folders, bool background) {
     net::LogLine(net::LogSeverity::kInfo) << "Load config file " << config_file << " OK.";
   } else {
     net::LogLine(net::LogSeverity::kInfo) << "config not exist, setup default config";
-    for (const auto& entry : kFreshInstallKeys) {
+  }
+  // A file written before the first start (the service's settings, say) holds none of these:
+  // each key it lacks takes its default all the same.
+  for (const auto& entry : kDefaultKeys) {
+    if (!config.Contains(entry.key)) {
       config.SetValue(entry.key, entry.value);
     }
   }

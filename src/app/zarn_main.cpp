@@ -36,9 +36,7 @@ int main(int argc, char** argv) {
       views->Attach(&chat->session());
       return chat;
     };
-    client_parts.notify_session = [](jwtalk::Client& owner) {
-      return std::make_unique<jwtalk::NotifySessionAdapter>(owner, jwtalk::ToastHostFactory());
-    };
+    client_parts.notify_session = jwtalk::MakeNotifySession;
     client_parts.feed_session = jwtalk::MakeFeedSession;
     client_parts.instance_window = jwtalk::MakeInstanceWindow;
     jwtalk::AddMainWindow(client_parts);

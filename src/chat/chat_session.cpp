@@ -43,6 +43,7 @@ void ChatSession::ConnectPump(TalkPump& pump) {
   pump.SignalMessage.connect(this, &ChatSession::OnMessage);
   pump.SignalMucUserPresence.connect(this, &ChatSession::OnMucUserPresence);
   pump.SignalMucInvite.connect(this, &ChatSession::OnMucInvite);
+  pump.SignalUndelivered.connect(this, &ChatSession::OnUndelivered);
   pump.SignalFileRequest.connect(this, &ChatSession::OnClipImageRequest);
 }
 
@@ -109,8 +110,8 @@ ChatWindowView* ChatSession::EnsureWindow(Conversation& conversation) {
     for (const Message& message : queued) {
       ReplayMessage(message);
     }
-    // Replaying stored them; a queue left behind would stay waiting and be stored again when
-    // the log-out flushes the queues.
+    // The window took them; a queue left behind would stay waiting and be flushed again at
+    // log-out.
     client_.DropPendingMessages(node);
   }
   DataManager& data = client_.GetDataManager();
@@ -191,15 +192,15 @@ bool ChatSession::ApplySubject(Conversation& conversation, const Message& messag
   return true;
 }
 
-void ChatSession::SaveIncoming(Conversation& conversation, const Message& message,
+bool ChatSession::SaveIncoming(Conversation& conversation, const Message& message,
                                bool count_room) {
   if (message.body.empty() || UserBool("chat.no-save-history")) {
-    return;
+    return false;
   }
   DataManager& data = client_.GetDataManager();
   if (message.type == Message::kChat) {
     data.AddHistory(message);
-    return;
+    return true;
   }
   // A group message is kept under its member: the real jid the room gave for the nick, else
   // the uid of the nick.
@@ -218,6 +219,7 @@ void ChatSession::SaveIncoming(Conversation& conversation, const Message& messag
     (void)jwbase::AppConfig().GetInt64("muc.msgnumb-" + room, unseen);
     jwbase::AppConfig().SetValue("muc.msgnumb-" + room, unseen + 1);
   }
+  return true;
 }
 
 void ChatSession::PlayMessageSound(bool respect_quiet) {
@@ -228,9 +230,16 @@ void ChatSession::PlayMessageSound(bool respect_quiet) {
   client_.PlaySound(config.GetString("sound.message"));
 }
 
-void ChatSession::QueueAndNotify(const Message& message) {
+void ChatSession::QueueAndNotify(Conversation& conversation, const Message& message) {
   const std::string node = message.from.node();
-  client_.QueuePendingMessage(node, message);
+  // A waiting message is in the history from its arrival, so that a crash loses none; the
+  // window's replay and the log-out's flush do not write it again. The room's echo of the
+  // user's own message is not kept.
+  Message queued = message;
+  const bool echo =
+      message.type != Message::kChat && message.from.resource() == conversation.jid.resource();
+  queued.stored = !echo && SaveIncoming(conversation, message, false);
+  client_.QueuePendingMessage(node, queued);
   if (!client_.AddToChatNotify(node, message)) {
     client_.RaiseChatNotify(node, message.from, message);
   }
@@ -257,8 +266,9 @@ Conversation* ChatSession::RouteMessage(const Message& message, bool live, bool&
     return nullptr;
   }
   if (!one_to_one) {
-    // Only rooms the user is in may write group messages.
-    if (conversation == nullptr || !conversation->IsGroup() || conversation->disabled) {
+    // Only rooms the user is in may write group messages; what a room wrote while the user was
+    // in it is replayed also after the user left it.
+    if (conversation == nullptr || !conversation->IsGroup() || (live && conversation->disabled)) {
       return nullptr;
     }
     if (conversation->group_type == kOrganizationRoom) {
@@ -305,7 +315,7 @@ void ChatSession::OnMessage(const Message& message) {
   }
   if (!conversation->window && notify) {
     if (!message.from.node().empty()) {
-      QueueAndNotify(message);
+      QueueAndNotify(*conversation, message);
     }
     return;
   }
@@ -338,11 +348,32 @@ void ChatSession::ReplayMessage(const Message& message) {
     conversation->window->Activate(false);
   }
   conversation->window->ShowMessage(message);
-  SaveIncoming(*conversation, message, false);
+  if (!message.stored) {
+    SaveIncoming(*conversation, message, false);
+  }
   jwbase::StatConfig().Add(message.type == Message::kChat ? "100110" : "100111", 1);
 }
 
 // --- Sending ---
+
+void ChatSession::OnUndelivered(const std::vector<Message>& messages) {
+  DataManager& data = client_.GetDataManager();
+  for (const Message& message : messages) {
+    Conversation* conversation = FindConversation(message.to);
+    if (conversation == nullptr && message.type == Message::kChat) {
+      conversation = CreateConversation(Message::kChat, message.to);
+    }
+    if (conversation == nullptr) {
+      continue;
+    }
+    if (ChatWindowView* window = EnsureWindow(*conversation)) {
+      window->ShowUndelivered(message.body);
+    }
+    Message sent = message;
+    sent.from = SelfJid();
+    data.RemoveSentMessage(sent);
+  }
+}
 
 bool ChatSession::SendMessage(Conversation& conversation, Message message) {
   // Typing notices neither count against the limit nor are held back by it.
@@ -390,6 +421,11 @@ void ChatSession::SetMemberAffiliation(const std::string& room, const std::strin
 
 void ChatSession::ExitRoom(const std::string& room_bare_jid) {
   Post(MSG_MUC_EXIT, NewStringMessageData(room_bare_jid));
+  // The user is out from now on: an invitation back re-joins, a show change stays away.
+  if (Conversation* conversation = FindConversation(net::Jid(room_bare_jid))) {
+    conversation->disabled = true;
+    conversation->ClearMembers();
+  }
 }
 
 // --- Connection and history ---

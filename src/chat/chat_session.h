@@ -63,6 +63,9 @@ class ChatSession : public sigslot::has_slots<> {
   void OnMessage(const Message& message);
   void OnMucUserPresence(const MucUserPresence& presence);
   void OnMucInvite(const MucInviteRequest& invite);
+  // Messages of the user's that a lost session never saw acknowledged: each window shows the
+  // failed-send line, and the history does not keep them as sent.
+  void OnUndelivered(const std::vector<Message>& messages);
   void OnFileShareOffer(const FileKey& key, FileShareSession* session,
                         const FileShareManifest* manifest, bool sending);
   void OnFileShareState(FileShareSession* session, FileShareState state);
@@ -154,9 +157,10 @@ class ChatSession : public sigslot::has_slots<> {
   Conversation* RouteMessage(const Message& message, bool live, bool& notify);
   // The subject step; true when the message was a subject.
   bool ApplySubject(Conversation& conversation, const Message& message);
-  void SaveIncoming(Conversation& conversation, const Message& message, bool count_room);
+  // True when the message was written to the history.
+  bool SaveIncoming(Conversation& conversation, const Message& message, bool count_room);
   void PlayMessageSound(bool respect_quiet);
-  void QueueAndNotify(const Message& message);
+  void QueueAndNotify(Conversation& conversation, const Message& message);
   void Post(uint32_t id, std::unique_ptr<net::MessageData> data);
   [[nodiscard]] bool UserBool(const std::string& key);
   [[nodiscard]] std::string SelfUid() const;

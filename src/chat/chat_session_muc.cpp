@@ -67,8 +67,9 @@ void ChatSession::JoinRoom(const std::string& room_with_nick) {
 }
 
 void ChatSession::SendPresenceToRooms(net::Status status) {
+  // A presence sent to a room enters it: a room the user left or was removed from is skipped.
   for (const auto& [key, conversation] : conversations_) {
-    if (conversation->IsGroup()) {
+    if (conversation->IsGroup() && !conversation->disabled) {
       status.to = conversation->jid.Str();
       Post(MSG_PRESENCE_OUT, NewStatusMessageData(status));
     }
@@ -176,7 +177,10 @@ void ChatSession::OnMemberGone(const MucUserPresence& presence, const std::strin
     return;
   }
   const std::string nick = presence.from.resource();
-  if (conversation->RemoveMemberNick(member, nick) != 0) {
+  // The user's own nick leaving ends the user's stay, also when the member list was already
+  // cleared (a closed window clears it before the room answers the leave).
+  const bool own_nick = nick == conversation->jid.resource();
+  if (conversation->RemoveMemberNick(member, nick) != 0 && !own_nick) {
     return;
   }
   const bool removed = std::find(presence.status_codes.begin(), presence.status_codes.end(), 307) !=

@@ -30,6 +30,9 @@ class ChatWindowView {
   // Sends the window's topic to the room.
   virtual void SendTopic() = 0;
   virtual void ShowInfoLine(const std::string& text) = 0;
+  // A message of the user's, sent in a session that broke, that the server never confirmed:
+  // it may not have arrived.
+  virtual void ShowUndelivered(const std::string& text) = 0;
   // Enables or disables the window, with a notice (none when empty).
   virtual void SetAvailable(bool available, const std::string& notice) = 0;
   // The member's row in the member list takes the state (a row is added when missing):

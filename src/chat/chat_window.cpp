@@ -497,8 +497,11 @@ bool ChatWindow::Close() {
   const auto ask = [this](const char* qtf) {
     return AskYesNo ? AskYesNo(qtf) : ctrls::ShowPromptYesNo(this, Tr(qtf)) == 1;
   };
+  // A saved room stays joined with its window closed; any other room is left.
+  const MucRecord* record =
+      session_.client().GetDataManager().FindMucRecord(conversation_.GetJidText());
   if (conversation_.IsGroup() && !conversation_.disabled &&
-      conversation_.group_type != kSavedRoom) {
+      (record == nullptr || !record->listed)) {
     if (!ask(kCloseRoom)) {
       return false;
     }

@@ -53,6 +53,7 @@ class ChatWindow final : public ctrls::TimeAccumulateUserEvent<QWidget>,
   bool SetTopic(const std::string& topic) override;
   void SendTopic() override;
   void ShowInfoLine(const std::string& text) override;
+  void ShowUndelivered(const std::string& text) override;
   void SetAvailable(bool available, const std::string& notice) override;
   // Adds the member's row or gives it the state: 0, or -1 when the row cannot be added.
   int SetMember(const std::string& member_jid, int state) override;

@@ -163,6 +163,11 @@ void ChatWindow::ShowFailedSend(const std::string& text_form) {
            session_.GetErrFormat(), Spacing::kHeader);
 }
 
+void ChatWindow::ShowUndelivered(const std::string& text) {
+  ShowLine(appdata::Translate("Send：\"") + text + "\"" + appdata::Translate("Fail"),
+           session_.GetErrFormat(), Spacing::kHeader);
+}
+
 bool ChatWindow::RunCommand(const std::string& body, std::string& out) const {
   if (body == "/myjid") {
     out = session_.GetSelfBuddy()->jid.Str() + "\n";

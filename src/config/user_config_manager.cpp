@@ -25,6 +25,7 @@ const Entries& Defaults() {
       {"main.top-most", "1"},
       {"main.hot-key", "720983"},  // Ctrl+Alt+W in the GUI framework's key code form
       {"main.com-login", "1"},
+      {"main.show-login-info", "1"},  // the greeting the service pushes after sign-on
       {"chat.simple-send", "0"},
       {"chat.no-save-history", "0"},
       {"chat.no-face", "0"},

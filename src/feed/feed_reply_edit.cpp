@@ -118,7 +118,17 @@ FaceSelectWithReplySig* FeedReplyEdit::GetFaceSelect() {
   return faceSelect.get();
 }
 
-void FeedReplyEdit::CloseFaceSelect() { faceSelect.reset(); }
+void FeedReplyEdit::CloseFaceSelect() {
+  if (faceSelect == nullptr) {
+    return;
+  }
+  // Closed from a focus change, which the window system may be making in favour of the picker
+  // itself: it is hidden at once and deleted once that change has finished.
+  faceSelect->WhenSelect = nullptr;
+  faceSelect->WhenEditSignature = nullptr;
+  faceSelect->hide();
+  faceSelect.release()->deleteLater();
+}
 
 void FeedReplyEdit::ReloadSignature() {
   if (faceSelect == nullptr || client == nullptr) {

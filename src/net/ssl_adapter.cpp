@@ -254,7 +254,13 @@ int SSLAdapter::Recv(void* buffer, std::size_t len) {
     }
     const int error = SSL_get_error(ssl, n);
     if (error == SSL_ERROR_ZERO_RETURN) {
-      return 0;  // the peer closed TLS; the inner close event follows
+      // The peer closed TLS. The inner stream is read on to its end, whose close event
+      // follows; left unread, its end would never be seen.
+      char rest[4096];
+      while (inner()->Recv(rest, sizeof(rest)) > 0) {
+      }
+      SetError(0);
+      return 0;
     }
     if (error != SSL_ERROR_WANT_READ) {
       LogLine(LogSeverity::kWarning) << "TLS read failed: " << OpenSslErrors();

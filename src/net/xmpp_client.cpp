@@ -1,8 +1,18 @@
 #include "net/xmpp_client.h"
 
 #include "net/logging.h"
+#include "net/thread.h"
+
+#include <algorithm>
+#include <cerrno>
 
 namespace net {
+namespace {
+
+constexpr int kTickMs = 250;
+constexpr int kMaxResumeAttempts = 3;
+
+}  // namespace
 
 XmppClient::XmppClient(TaskParent* parent) : Task(parent) {}
 
@@ -20,11 +30,7 @@ XmppReturnStatus XmppClient::Connect(const XmppClientSettings& settings, const s
   if (socket_) {
     return XMPP_RETURN_BADSTATE;
   }
-  socket_ = std::move(socket);
-  socket_->SignalConnected.connect(this, &XmppClient::OnSocketConnected);
-  socket_->SignalSSLConnected.connect(this, &XmppClient::OnSocketSSLConnected);
-  socket_->SignalRead.connect(this, &XmppClient::OnSocketRead);
-  socket_->SignalClosed.connect(this, &XmppClient::OnSocketClosed);
+  AttachSocket(std::move(socket));
 
   engine_ = std::make_unique<XmppEngine>();
   engine_->SetSessionHandler(this);
@@ -46,10 +52,22 @@ XmppReturnStatus XmppClient::Connect(const XmppClientSettings& settings, const s
   return XMPP_RETURN_OK;
 }
 
+void XmppClient::AttachSocket(std::unique_ptr<XmppAsyncSocket> socket) {
+  socket_ = std::move(socket);
+  socket_->SignalConnected.connect(this, &XmppClient::OnSocketConnected);
+  socket_->SignalSSLConnected.connect(this, &XmppClient::OnSocketSSLConnected);
+  socket_->SignalRead.connect(this, &XmppClient::OnSocketRead);
+  socket_->SignalClosed.connect(this, &XmppClient::OnSocketClosed);
+}
+
 void XmppClient::SetTlsServer(const std::string& hostname, const std::string& domain) {
   if (engine_) {
     engine_->SetTlsServer(hostname, domain);
   }
+}
+
+void XmppClient::SetSocketFactory(std::function<std::unique_ptr<XmppAsyncSocket>()> factory) {
+  socket_factory_ = std::move(factory);
 }
 
 XmppReturnStatus XmppClient::Disconnect() {
@@ -71,6 +89,17 @@ XmppEngine::Error XmppClient::GetError(int* subcode) const {
 
 const XmlElement* XmppClient::GetStreamError() const {
   return engine_ ? engine_->GetStreamError() : nullptr;
+}
+
+std::vector<std::unique_ptr<XmlElement>> XmppClient::TakeUnacknowledged() {
+  if (!engine_ || engine_->GetState() != XmppEngine::STATE_CLOSED) {
+    return {};
+  }
+  return engine_->TakeUnacknowledged();
+}
+
+std::string XmppClient::RefusedStanzaId() const {
+  return engine_ ? engine_->RefusedStanzaId() : std::string();
 }
 
 XmppReturnStatus XmppClient::SendRaw(const std::string& text) {
@@ -175,6 +204,7 @@ void XmppClient::OnSocketRead() {
   char buffer[16 * 1024];
   std::size_t got = 0;
   while (socket_ && socket_->Read(buffer, sizeof(buffer), &got) && got > 0) {
+    last_input_ = Clock::now();
     SignalLogInput(buffer, static_cast<int>(got));
     engine_->HandleInput(buffer, got);
   }
@@ -185,8 +215,95 @@ void XmppClient::OnSocketClosed() {
     return;
   }
   const int code = socket_->GetError();
-  engine_->ConnectionClosed(
-      code != 0 ? XmppEngine::ERROR_SOCKET : XmppEngine::ERROR_CONNECTION_CLOSED, code);
+  LinkLost(code != 0 ? XmppEngine::ERROR_SOCKET : XmppEngine::ERROR_CONNECTION_CLOSED, code);
+}
+
+void XmppClient::LinkLost(XmppEngine::Error error, int subcode) {
+  if (engine_->GetState() != XmppEngine::STATE_OPEN || !socket_factory_ || !watching_ ||
+      resume_attempts_ >= kMaxResumeAttempts || !engine_->BeginResumption(error, subcode)) {
+    if (engine_->IsResuming()) {
+      engine_->GiveUpResumption();
+    } else {
+      engine_->ConnectionClosed(error, subcode);
+    }
+    return;
+  }
+  // The broken socket may be inside its own signal: it is put away, and the new connection
+  // is made from the thread's loop; the first at once, the later ones after a pause.
+  if (socket_) {
+    socket_->SignalConnected.disconnect(this);
+    socket_->SignalSSLConnected.disconnect(this);
+    socket_->SignalRead.disconnect(this);
+    socket_->SignalClosed.disconnect(this);
+    (void)socket_->Close();
+    retired_socket_ = std::move(socket_);
+  }
+  Thread::Current()->PostDelayed(1000 * resume_attempts_, &link_watch_, LinkWatch::kReconnect);
+  ++resume_attempts_;
+}
+
+void XmppClient::Reconnect() {
+  retired_socket_.reset();
+  if (!engine_ || !engine_->IsResuming()) {
+    return;
+  }
+  AttachSocket(socket_factory_());
+  attempt_started_ = Clock::now();
+  if (!socket_->Connect(settings_.server())) {
+    LinkLost(XmppEngine::ERROR_SOCKET, socket_->GetError());
+  }
+}
+
+void XmppClient::OnResumed() {
+  resume_attempts_ = 0;
+  awaiting_ = false;
+}
+
+void XmppClient::WatchLink() {
+  const XmppEngine::State state = GetState();
+  if (state == XmppEngine::STATE_CLOSED) {
+    watching_ = false;
+    return;
+  }
+  Thread::Current()->PostDelayed(kTickMs, &link_watch_, LinkWatch::kTick);
+  const Clock::time_point now = Clock::now();
+  const auto answer_timeout = settings_.answer_timeout();
+  if (engine_->IsResuming()) {
+    // A new connection that gets nowhere counts as one more broken link.
+    if (socket_ && now - std::max(attempt_started_, last_input_) > answer_timeout) {
+      LogLine(LogSeverity::kInfo) << "the resumption's connection is silent";
+      LinkLost(XmppEngine::ERROR_SOCKET, ETIMEDOUT);
+    }
+    return;
+  }
+  if (state != XmppEngine::STATE_OPEN) {
+    return;
+  }
+  if (!engine_->AwaitingAnswer()) {
+    awaiting_ = false;
+    if (now - last_input_ > settings_.idle_probe()) {
+      engine_->Probe();
+    }
+    return;
+  }
+  if (!awaiting_) {
+    awaiting_ = true;
+    awaiting_since_ = now;
+  }
+  if (now - std::max(awaiting_since_, last_input_) > answer_timeout) {
+    LogLine(LogSeverity::kInfo) << "no answer from the server in " << answer_timeout.count()
+                                << " ms: the link is dead";
+    awaiting_ = false;
+    LinkLost(XmppEngine::ERROR_SOCKET, ETIMEDOUT);
+  }
+}
+
+void XmppClient::LinkWatch::OnMessage(Message* msg) {
+  if (msg->message_id == kTick) {
+    client_->WatchLink();
+  } else {
+    client_->Reconnect();
+  }
 }
 
 void XmppClient::WriteOutput(const char* bytes, std::size_t len) {
@@ -209,8 +326,18 @@ void XmppClient::CloseConnection() {
 }
 
 void XmppClient::OnStateChange(int state) {
+  Thread* thread = Thread::Current();  // none for an engine driven by hand
+  if (state == XmppEngine::STATE_OPEN && !watching_ && thread != nullptr) {
+    watching_ = true;
+    last_input_ = Clock::now();
+    thread->PostDelayed(kTickMs, &link_watch_, LinkWatch::kTick);
+  }
   SignalStateChange(static_cast<XmppEngine::State>(state));
   if (state == XmppEngine::STATE_CLOSED) {
+    if (thread != nullptr) {
+      thread->Clear(&link_watch_);
+    }
+    watching_ = false;
     Wake();
   }
 }

@@ -4,6 +4,7 @@
 #include "net/proxy_sockets.h"
 #include "net/socket_address.h"
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,11 @@ class XmppClientSettings {
   void set_use_proxy_auth(bool use) { use_proxy_auth_ = use; }
   void set_proxy_user(const std::string& user) { proxy_user_ = user; }
   void set_proxy_pass(const CryptString& pass) { proxy_pass_ = pass; }
+  // How long a request for a sign of life (an acknowledgement, a ping) may go unanswered, with
+  // nothing at all arriving, before the link counts as dead; and how long the stream may be
+  // silent before such a request goes out.
+  void set_answer_timeout(std::chrono::milliseconds timeout) { answer_timeout_ = timeout; }
+  void set_idle_probe(std::chrono::milliseconds silence) { idle_probe_ = silence; }
 
   [[nodiscard]] const std::string& user() const { return user_; }
   [[nodiscard]] const std::string& host() const { return host_; }  // the XMPP domain
@@ -53,6 +59,8 @@ class XmppClientSettings {
   [[nodiscard]] bool use_proxy_auth() const { return use_proxy_auth_; }
   [[nodiscard]] const std::string& proxy_user() const { return proxy_user_; }
   [[nodiscard]] const CryptString& proxy_pass() const { return proxy_pass_; }
+  [[nodiscard]] std::chrono::milliseconds answer_timeout() const { return answer_timeout_; }
+  [[nodiscard]] std::chrono::milliseconds idle_probe() const { return idle_probe_; }
 
  private:
   std::string user_;
@@ -70,6 +78,8 @@ class XmppClientSettings {
   bool use_proxy_auth_ = false;
   std::string proxy_user_;
   CryptString proxy_pass_;
+  std::chrono::milliseconds answer_timeout_{6000};
+  std::chrono::milliseconds idle_probe_{30000};
 };
 
 }  // namespace net

@@ -2,6 +2,7 @@
 
 #include "net/logging.h"
 #include "net/sasl_mechanism.h"
+#include "net/stream_management.h"
 #include "net/xmpp_constants.h"
 #include "net/xmpp_stream_parser.h"
 
@@ -21,8 +22,12 @@ enum class Login {
   kWaitSasl,
   kWaitBind,
   kWaitSession,
+  kWaitResumed,
   kOpen,
 };
+
+inline constexpr std::string_view kNsPing = "urn:xmpp:ping";
+const QName kQnPing(kNsPing, "ping");
 
 const XmlScope& StreamScope() {
   static const XmlScope* scope =
@@ -59,6 +64,16 @@ struct XmppEngine::Impl final : XmppStreamParser::Handler {
   std::string bind_id;
   std::string session_id;
   uint64_t next_id = 0;
+  std::string refused_id;  // the stanza whose size closed the stream
+
+  // Stream management, when the server offers it: the session survives a broken connection.
+  StreamManagement sm;
+  bool sm_offered = false;
+  bool resuming = false;  // a new connection negotiates the session's resumption; still open
+  Error link_error = ERROR_NONE;  // why the link broke: reported should the resumption fail
+  int link_subcode = 0;
+  bool awaiting_ack = false;  // an <r/> is out
+  std::string probe_id;       // a ping that asks a server without it whether the link lives
 
   XmppStreamParser parser;
   std::vector<XmppStanzaHandler*> handlers[HL_COUNT];
@@ -116,6 +131,7 @@ struct XmppEngine::Impl final : XmppStreamParser::Handler {
       Write("</stream:stream>");
     }
     login = Login::kIdle;
+    resuming = false;
     mechanism.reset();
     parser.Reset();        // whatever else the last input held is dropped
     state = STATE_CLOSED;  // before CloseConnection(): the socket's close comes back here
@@ -144,10 +160,15 @@ struct XmppEngine::Impl final : XmppStreamParser::Handler {
       Close(ERROR_STREAM, 0);
       return;
     }
-    if (login == Login::kOpen) {
-      Dispatch(*stanza);
-    } else {
+    if (login != Login::kOpen) {
       HandleLogin(*stanza);
+    } else if (stanza->Name().Namespace() == kNsStreamManagement) {
+      HandleStreamManagement(*stanza);
+    } else {
+      sm.CountReceived();
+      if (!IsProbeAnswer(*stanza)) {
+        Dispatch(*stanza);
+      }
     }
   }
 
@@ -155,6 +176,7 @@ struct XmppEngine::Impl final : XmppStreamParser::Handler {
 
   void OnStreamError(const std::string& reason) override {
     LogLine(LogSeverity::kWarning) << "XMPP input refused: " << reason;
+    refused_id = parser.OversizeStanzaId();
     Close(ERROR_XML, 0);
   }
 
@@ -192,6 +214,9 @@ struct XmppEngine::Impl final : XmppStreamParser::Handler {
           Open();
         }
         return;
+      case Login::kWaitResumed:
+        HandleResumeAnswer(stanza);
+        return;
       case Login::kIdle:
       case Login::kWaitStreamStart:
       case Login::kWaitTlsDone:
@@ -216,6 +241,16 @@ struct XmppEngine::Impl final : XmppStreamParser::Handler {
     }
     if (!authenticated) {
       StartSasl(features);
+      return;
+    }
+    sm_offered = StreamManagement::Offered(features);
+    if (resuming) {
+      if (!sm_offered) {
+        FailResumption();
+        return;
+      }
+      login = Login::kWaitResumed;
+      WriteElement(sm.MakeResume());
       return;
     }
     if (features.FirstNamed(kQnBind) == nullptr) {
@@ -322,7 +357,118 @@ struct XmppEngine::Impl final : XmppStreamParser::Handler {
 
   void Open() {
     login = Login::kOpen;
+    if (sm_offered) {
+      WriteElement(sm.MakeEnable());  // before any stanza, which then counts
+    }
     SetState(STATE_OPEN);
+  }
+
+  // --- Stream management ---
+
+  // Every stanza of the open stream goes out here, so that it is counted. While a resumption
+  // is negotiated it is only kept, and goes out once the session is back.
+  void WriteStanza(const XmlElement& stanza) {
+    sm.Sent(stanza);
+    if (login == Login::kOpen) {
+      WriteElement(stanza);
+    }
+  }
+
+  void RequestAck() {
+    if (!awaiting_ack && login == Login::kOpen) {
+      awaiting_ack = true;
+      WriteElement(XmlElement(kQnSmRequest));
+    }
+  }
+
+  void HandleStreamManagement(const XmlElement& element) {
+    if (element.Name() == kQnSmRequest) {
+      WriteElement(sm.MakeAnswer());
+    } else if (element.Name() == kQnSmAnswer) {
+      awaiting_ack = false;
+      Acknowledge(element);
+      if (!sm.unacknowledged().empty()) {
+        RequestAck();  // stanzas sent after the request
+      }
+    } else if (element.Name() == kQnSmEnabled) {
+      sm.OnEnabled(element);
+      LogLine(LogSeverity::kInfo) << "stream management on"
+                                  << (sm.resumable() ? ", the session can be resumed" : "");
+    } else if (element.Name() == kQnSmFailed) {
+      LogLine(LogSeverity::kInfo) << "the server refused stream management";
+      sm.Disable();
+    }
+  }
+
+  void Acknowledge(const XmlElement& element) {
+    uint32_t handled = 0;
+    if (StreamManagement::ReadHandled(element, &handled) && !sm.Acknowledge(handled)) {
+      LogLine(LogSeverity::kWarning)
+          << "the server acknowledged " << handled << " stanzas, more than were sent";
+    }
+  }
+
+  void HandleResumeAnswer(const XmlElement& answer) {
+    if (answer.Name() == kQnSmResumed) {
+      Acknowledge(answer);
+      resuming = false;
+      login = Login::kOpen;
+      LogLine(LogSeverity::kInfo) << "XMPP session resumed, " << sm.unacknowledged().size()
+                                  << " stanzas sent again";
+      for (const auto& stanza : sm.unacknowledged()) {
+        WriteElement(*stanza);
+      }
+      if (!sm.unacknowledged().empty()) {
+        RequestAck();
+      }
+      if (session != nullptr) {
+        session->OnResumed();
+      }
+    } else if (answer.Name() == kQnSmFailed) {
+      Acknowledge(answer);  // what of ours reached the old session, when the server says
+      FailResumption();
+    }
+  }
+
+  // The session is gone: the stream ends with the error of the broken link, as it would have
+  // without stream management.
+  void FailResumption() {
+    LogLine(LogSeverity::kInfo) << "the XMPP session could not be resumed";
+    resuming = false;
+    Close(link_error, link_subcode);
+  }
+
+  void SendProbe() {
+    if (state != STATE_OPEN || login != Login::kOpen) {
+      return;
+    }
+    if (sm.active()) {
+      RequestAck();
+      return;
+    }
+    if (!probe_id.empty()) {
+      return;
+    }
+    probe_id = "probe-" + NextId();
+    XmlElement ping(kQnIq);
+    ping.SetAttr(kQnType, kStrGet);
+    ping.SetAttr(kQnId, probe_id);
+    ping.SetAttr(kQnTo, full_jid.domain());
+    ping.AddElement(std::make_unique<XmlElement>(kQnPing));
+    WriteStanza(ping);
+  }
+
+  // The server's answer to the probe, an error as much as a result: the link lives.
+  bool IsProbeAnswer(const XmlElement& stanza) {
+    if (probe_id.empty() || stanza.Name() != kQnIq || stanza.Attr(kQnId) != probe_id) {
+      return false;
+    }
+    const std::string& type = stanza.Attr(kQnType);
+    if (type != kStrResult && type != kStrError) {
+      return false;
+    }
+    probe_id.clear();
+    return true;
   }
 
   void Dispatch(const XmlElement& stanza) {
@@ -351,26 +497,31 @@ struct XmppEngine::Impl final : XmppStreamParser::Handler {
       }
     }
     if (!claimed && state == STATE_OPEN) {
-      RefuseUnhandledIq(stanza);
+      AnswerUnhandledIq(stanza);
     }
   }
 
-  // An iq get or set that no handler wanted still gets an answer (RFC 6120, 8.2.3).
-  void RefuseUnhandledIq(const XmlElement& stanza) {
+  // An iq get or set that no handler wanted still gets an answer (RFC 6120, 8.2.3): a ping
+  // (XEP-0199) an empty result, anything else service-unavailable.
+  void AnswerUnhandledIq(const XmlElement& stanza) {
     const std::string& type = stanza.Attr(kQnType);
     if (stanza.Name() != kQnIq || (type != kStrGet && type != kStrSet)) {
       return;
     }
+    const XmlElement* payload = stanza.FirstElement();
+    const bool ping = type == kStrGet && payload != nullptr && payload->Name() == kQnPing;
     XmlElement reply(kQnIq);
-    reply.SetAttr(kQnType, kStrError);
+    reply.SetAttr(kQnType, ping ? kStrResult : kStrError);
     reply.SetAttr(kQnId, stanza.Attr(kQnId));
     if (stanza.HasAttr(kQnFrom)) {
       reply.SetAttr(kQnTo, stanza.Attr(kQnFrom));
     }
-    auto* error_element = reply.AddElement(std::make_unique<XmlElement>(kQnError));
-    error_element->SetAttr(kQnType, "cancel");
-    error_element->AddElement(std::make_unique<XmlElement>(kQnServiceUnavailable));
-    WriteElement(reply);
+    if (!ping) {
+      auto* error_element = reply.AddElement(std::make_unique<XmlElement>(kQnError));
+      error_element->SetAttr(kQnType, "cancel");
+      error_element->AddElement(std::make_unique<XmlElement>(kQnServiceUnavailable));
+    }
+    WriteStanza(reply);
   }
 
   std::string NextId() { return std::to_string(++next_id); }
@@ -411,6 +562,10 @@ XmppReturnStatus XmppEngine::Start() {
 }
 
 XmppReturnStatus XmppEngine::Connect() {
+  if (impl_->resuming && impl_->login == Login::kIdle) {
+    impl_->SendStreamHeader();  // the resumption's connection is up
+    return XMPP_RETURN_OK;
+  }
   if (impl_->state != STATE_START) {
     return XMPP_RETURN_BADSTATE;
   }
@@ -430,7 +585,7 @@ XmppReturnStatus XmppEngine::HandleInput(const char* bytes, std::size_t len) {
 }
 
 XmppReturnStatus XmppEngine::TlsConnected() {
-  if (impl_->state != STATE_OPENING || impl_->login != Login::kWaitTlsDone) {
+  if ((impl_->state != STATE_OPENING && !impl_->resuming) || impl_->login != Login::kWaitTlsDone) {
     return XMPP_RETURN_BADSTATE;
   }
   impl_->encrypted = true;
@@ -461,7 +616,10 @@ XmppReturnStatus XmppEngine::SendStanza(const XmlElement* stanza) {
   if (impl_->state != STATE_OPEN) {
     return XMPP_RETURN_BADSTATE;
   }
-  impl_->WriteElement(*stanza);
+  impl_->WriteStanza(*stanza);
+  if (impl_->sm.active() && stanza->Name() == kQnMessage) {
+    impl_->RequestAck();  // a message is confirmed at once, or the link is found dead
+  }
   return XMPP_RETURN_OK;
 }
 
@@ -491,6 +649,48 @@ XmppReturnStatus XmppEngine::RemoveStanzaHandler(XmppStanzaHandler* handler) {
   }
   return XMPP_RETURN_OK;
 }
+
+bool XmppEngine::IsResumable() const { return impl_->state == STATE_OPEN && impl_->sm.resumable(); }
+
+bool XmppEngine::BeginResumption(Error error, int subcode) {
+  if (!IsResumable()) {
+    return false;
+  }
+  if (!impl_->resuming) {
+    impl_->link_error = error;
+    impl_->link_subcode = subcode;
+  }
+  LogLine(LogSeverity::kInfo) << "XMPP link lost (error " << error << " sub-code " << subcode
+                              << "): resuming the session";
+  impl_->resuming = true;
+  impl_->login = Login::kIdle;
+  impl_->encrypted = false;
+  impl_->authenticated = false;
+  impl_->mechanism.reset();
+  impl_->awaiting_ack = false;
+  impl_->parser.Reset();
+  return true;
+}
+
+bool XmppEngine::IsResuming() const { return impl_->resuming; }
+
+void XmppEngine::GiveUpResumption() {
+  if (impl_->resuming) {
+    impl_->FailResumption();
+  }
+}
+
+void XmppEngine::Probe() { impl_->SendProbe(); }
+
+bool XmppEngine::AwaitingAnswer() const {
+  return impl_->login == Login::kOpen && (impl_->awaiting_ack || !impl_->probe_id.empty());
+}
+
+std::vector<std::unique_ptr<XmlElement>> XmppEngine::TakeUnacknowledged() {
+  return impl_->sm.TakeUnacknowledged();
+}
+
+const std::string& XmppEngine::RefusedStanzaId() const { return impl_->refused_id; }
 
 XmppEngine::State XmppEngine::GetState() const { return impl_->state; }
 

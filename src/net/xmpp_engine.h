@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace net {
 
@@ -43,13 +44,19 @@ class XmppSessionHandler {
  public:
   virtual ~XmppSessionHandler() = default;
   virtual void OnStateChange(int state) = 0;
+  // A broken connection's session was resumed over a new one (the state stayed open).
+  virtual void OnResumed() {}
 };
 
 // One XMPP client stream (RFC 6120): the stream header, STARTTLS, SASL through a SaslHandler,
 // resource binding and the session, then the routing of stanzas to handlers by level and the
-// orderly close. It knows nothing of sockets: the client feeds it received bytes and tells it
-// of connection events. Credentials never go out before TLS unless TLS is not required and
-// the SASL handler chose to send them (see SetAllowPlain()). One thread (the talk thread).
+// orderly close. Where the server offers stream management (XEP-0198) the engine enables it:
+// it answers the server's acknowledgement requests, asks for one after every message it sends,
+// keeps what is not acknowledged and, over a new connection, resumes the session after the old
+// one broke; a server that does not offer it sees the stream as before. It knows nothing of
+// sockets: the client feeds it received bytes and tells it of connection events. Credentials never
+// go out before TLS unless TLS is not required and the SASL handler chose to send them (see
+// SetAllowPlain()). One thread (the talk thread).
 class XmppEngine {
  public:
   enum State {
@@ -125,6 +132,26 @@ class XmppEngine {
   // While open: sends the stanza (written with the stream's default namespace).
   XmppReturnStatus SendStanza(const XmlElement* stanza);
   XmppReturnStatus SendRaw(std::string_view text);
+
+  // Stream management. Resumable: open, with a session the server keeps for a resumption.
+  [[nodiscard]] bool IsResumable() const;
+  // The connection broke (`error`, `subcode`): the next Connect() negotiates the session's
+  // resumption over a new connection; meanwhile the state stays open and stanzas sent are
+  // kept. False when the session cannot be resumed. Should the resumption fail, the stream
+  // closes with the first broken link's error.
+  bool BeginResumption(Error error, int subcode);
+  [[nodiscard]] bool IsResuming() const;
+  // No new connection came up: closes with the broken link's error.
+  void GiveUpResumption();
+  // Asks the server for a sign of life: an acknowledgement request with stream management, a
+  // ping to the server without.
+  void Probe();
+  // A request for an acknowledgement, or a probe, is out and unanswered.
+  [[nodiscard]] bool AwaitingAnswer() const;
+  // The stanzas sent and not acknowledged, oldest first; counting ends with the session.
+  [[nodiscard]] std::vector<std::unique_ptr<XmlElement>> TakeUnacknowledged();
+  // The "id" of the stanza whose size closed the stream (ERROR_XML); "" for any other close.
+  [[nodiscard]] const std::string& RefusedStanzaId() const;
 
   XmppReturnStatus AddStanzaHandler(XmppStanzaHandler* handler, HandlerLevel level);
   XmppReturnStatus RemoveStanzaHandler(XmppStanzaHandler* handler);

@@ -48,6 +48,12 @@ class XmppStreamParser::Events final : public XmlParser::Handler {
     }
     if (builder.depth() == 0) {
       stanza_start = parser.CurrentByteIndex();
+      stanza_id.clear();
+      for (const auto& attr : attrs) {
+        if (attr.name == QName("", "id")) {
+          stanza_id = attr.value;
+        }
+      }
     }
     builder.Start(name, std::move(attrs));
     CheckSize();
@@ -60,6 +66,7 @@ class XmppStreamParser::Events final : public XmlParser::Handler {
     }
     if (auto done = builder.End()) {
       boundary = parser.CurrentByteIndex();
+      stanza_id.clear();
       queue.push_back(Event{Kind::kStanza, std::move(done), {}});
     }
   }
@@ -85,6 +92,8 @@ class XmppStreamParser::Events final : public XmlParser::Handler {
     builder.Clear();
     queue.clear();
     stream_started = false;
+    stanza_id.clear();
+    oversize = false;
     stanza_start = 0;
     boundary = 0;
     parser.Reset();
@@ -97,10 +106,13 @@ class XmppStreamParser::Events final : public XmlParser::Handler {
   bool stream_started = false;
   int64_t stanza_start = 0;
   int64_t boundary = 0;
+  std::string stanza_id;  // of the stanza being read
+  bool oversize = false;  // the error was the byte limit
 
  private:
   void CheckSize() {
     if (static_cast<uint64_t>(parser.CurrentByteIndex() - stanza_start) > *max_stanza_bytes) {
+      oversize = true;
       Error("stanza larger than " + std::to_string(*max_stanza_bytes) + " bytes");
     }
   }
@@ -120,6 +132,10 @@ void XmppStreamParser::Reset() {
 
 void XmppStreamParser::BindPrefix(const std::string& prefix, const std::string& ns) {
   events_->parser.BindPrefix(prefix, ns);
+}
+
+std::string XmppStreamParser::OversizeStanzaId() const {
+  return events_->oversize ? events_->stanza_id : std::string();
 }
 
 void XmppStreamParser::Fail(const std::string& reason) {
@@ -160,6 +176,7 @@ void XmppStreamParser::Parse(std::string_view bytes) {
       }
     }
     if (events_->OverLimit(fed_)) {
+      events_->oversize = true;
       Fail("stanza larger than " + std::to_string(max_stanza_bytes_) + " bytes");
       return;
     }

@@ -45,6 +45,9 @@ class XmppStreamParser {
   void BindPrefix(const std::string& prefix, const std::string& ns);
   void set_max_stanza_bytes(std::size_t bytes) { max_stanza_bytes_ = bytes; }
   [[nodiscard]] bool failed() const { return failed_; }
+  // After an OnStreamError for a stanza over the byte limit: that stanza's "id" ("" when it
+  // had none, or when the error was another).
+  [[nodiscard]] std::string OversizeStanzaId() const;
 
  private:
   class Events;

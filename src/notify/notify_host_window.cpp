@@ -275,9 +275,9 @@ void NotifyHostWindow::Layout() {
   }
   const QRect wa = screen->availableGeometry();
   const ToastPlacement place =
-      kind_.chat
-          ? PlaceChatToast(wa, h, h + 4)
-          : PlaceToast(wa, h, h + 4, dynamic_cast<BuddyShowOnlineCtrl*>(current_ctrl_) != nullptr);
+      kind_.chat ? PlaceChatToast(wa, h, h + 4)
+                 : PlaceToast(wa, h, h + 4,
+                              dynamic_cast<BuddyShowOnlineCtrl*>(current_ctrl_.data()) != nullptr);
   list_.scroll_bar().setVisible(place.scroll_bar);
   setGeometry(place.rect);
   if (isHidden()) {

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QMargins>
 #include <QPalette>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -124,7 +125,8 @@ class NotifyHostWindow : public ctrls::MouseMonitor<ctrls::TimeAccumulateUserEve
   NotifySession& session_;
   std::function<void()> on_closed_;
   int current_ = 0;
-  QWidget* current_ctrl_ = nullptr;
+  // The control on view. A kept one belongs to its record's owner, which may delete it first.
+  QPointer<QWidget> current_ctrl_;
   bool keep_ = false;
   bool open_ = false;
   ctrls::ListView list_{this};

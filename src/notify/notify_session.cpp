@@ -40,6 +40,9 @@ NotifySession::NotifySession(NotifyClient* client, HostFactory hosts)
 
 NotifySession::~NotifySession() {
   ui::KillTimeCallback(&timer_owner_);
+  // The hosts let go of the controls on view while their records, and the cached controls
+  // those hold, still exist.
+  CloseHosts();
   for (Lane* lane : {&main_, &chat_}) {
     for (NotifyData* record : lane->queue) {
       DeleteRecord(*lane, record);

@@ -10,6 +10,7 @@
 #include "social/fb_user_config_info.h"
 #include "social/feed_data.h"
 #include "social/feed_list_conditions.h"
+#include "social/feed_realtime_update.h"
 #include "social/feed_rows.h"
 #include "social/graph_posts.h"
 #include "storage/data_manager.h"
@@ -89,6 +90,7 @@ bool FeedSession::Start() {
   (void)LoadBlockedBuddies();
   LoadFocusList();
   SetTimer(-kRefreshPeriodMs, [this] { OnRefreshTimer(); }, kRefreshTimer);
+  ResetLastNotificationTime();
   CreateNotificationWnd();
   return true;
 }
@@ -401,6 +403,11 @@ void FindShownFeedHandlers::operator()(const std::string& key, Feed& feed) const
       handler(key, feed);
     }
   }
+}
+
+std::unique_ptr<FeedRealtimeUpdate> FeedSessionHost::CreateRealtimeUpdate(
+    FeedSession& /*session*/) {
+  return nullptr;
 }
 
 bool ShareFeedLink(const Feed& feed, const std::string& comment) {

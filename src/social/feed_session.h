@@ -11,6 +11,7 @@
 #include "social/async_add_feeds.h"
 #include "social/fb_feed_session.h"
 #include "social/feed.h"
+#include "social/feed_realtime_update.h"
 #include "social/feed_session_host.h"
 #include "social/feed_templates.h"
 
@@ -64,6 +65,9 @@ class FindShownFeedHandlers {
 class FeedSession : public sigslot::has_slots<> {
  public:
   static constexpr size_t kMaxFocus = 50;
+  // The scheduler's timers of the realtime poll; the session's own are 1 and from 100 on.
+  static constexpr int kRealtimePollTimer = 2;
+  static constexpr int kRealtimeReleaseTimer = 3;
 
   explicit FeedSession(FeedSessionHost* client);
   ~FeedSession() override;
@@ -71,8 +75,13 @@ class FeedSession : public sigslot::has_slots<> {
   FeedSession& operator=(const FeedSession&) = delete;
 
   // Connects the sources, asks for the first news page, loads the lists, arms the 60 s refresh
-  // and opens the notification centre. Always true.
+  // and opens the notification centre, which starts the account's notifications from nothing.
+  // Always true.
   bool Start();
+  [[nodiscard]] FeedSessionHost& GetClient() const { return *client; }
+  [[nodiscard]] FeedScheduler& GetScheduler() const { return *scheduler; }
+  // The poller of comment counts and notifications; null where the host makes none.
+  [[nodiscard]] FeedRealtimeUpdate* GetRealtimeUpdate() const { return realtimeUpdate.get(); }
   // The feed service's answers of one feed request (the Client makes the request).
   void ConnectFeedStream(FeedStream& stream);
 
@@ -283,7 +292,7 @@ class FeedSession : public sigslot::has_slots<> {
   int64_t lastNoticeId = 0;
   std::vector<int64_t> polledNoticeIds;
   std::vector<int> pendingAnnouncements;
-  std::unique_ptr<NotificationWnd> notificationWnd;
+  std::unique_ptr<NotificationWindow> notificationWnd;
   std::unique_ptr<ReminderWindow> reminderWnd;
   int nextTimerId = 100;
   bool forwarding = false;  // OnForwardToBuddy is re-emitting its signal

@@ -4,7 +4,7 @@
 // talk pump, user settings, main window, web pages), the windows it owns, which live in layers
 // above it and come from factories here, and the clock and scheduling it runs on.
 
-#include "net/sigslot.h"
+#include "social/notification_query.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +15,7 @@ namespace jwtalk {
 
 class DataManager;
 class Feed;
+class FeedRealtimeUpdate;
 class FeedSession;
 class TalkPump;
 class UserConfigManager;
@@ -37,30 +38,24 @@ class FeedWndManager {
   virtual FeedWindow* OpenFeedWindow(const Feed& feed) = 0;
 };
 
-// One of the social network's own notifications, as the notification centre and the realtime
-// poll read it. Times are seconds since 1970.
-struct NotificationItem {
-  std::string picture;  // the sender's picture address; empty when not found
-  std::string title;
-  std::string object_id;
-  std::string object_type;
-  std::string icon;
-  std::string link;
-  int64_t sender_id = 0;
-  int64_t created = 0;
-  int64_t updated = 0;
-  friend bool operator==(const NotificationItem&, const NotificationItem&) = default;
-};
-
-// The notification centre.
-class NotificationWnd {
+// The notification centre: asks for the user's notifications once and opens with them.
+class NotificationWindow {
  public:
-  virtual ~NotificationWnd() = default;
+  virtual ~NotificationWindow() = default;
   virtual void Query() = 0;
   // Appends a row for a notification found after the centre's own query.
   virtual void AddNotification(const NotificationItem& item) = 0;
   std::function<void(const std::string& object_id, const std::string& link)> WhenOpen;
   std::function<void()> WhenClose;  // the window is released after this returns
+};
+
+// The pop-up of one notification the realtime poll found, open without taking the focus.
+class NotificationPopup {
+ public:
+  virtual ~NotificationPopup() = default;
+  std::function<void(const std::string& object_id, const std::string& link)> WhenOpen;
+  // Closed by the user, or after its time on screen; released after this returns.
+  std::function<void()> WhenClose;
 };
 
 // The greeting window of a reminder the service pushed: hidden until its page has loaded.
@@ -70,16 +65,6 @@ class ReminderWindow {
   // Places the window and starts loading its page.
   virtual void Setup() = 0;
   std::function<void()> WhenClose;  // the window is released after this returns
-};
-
-// The realtime poller of comment counts and notifications.
-class FeedRealtimeUpdate {
- public:
-  virtual ~FeedRealtimeUpdate() = default;
-  virtual void Start() = 0;
-  virtual void Stop() = 0;
-  sigslot::signal2<const std::string&, int> SignalCommentCount;  // biz, count
-  sigslot::signal0<> SignalNotificationSuppressed;
 };
 
 // Clocks, timers and the worker threads of the session. One seam, so that tests run on fake
@@ -122,7 +107,7 @@ class FeedSessionHost {
   virtual std::unique_ptr<FeedWndManager> CreateFeedWndManager(FeedSession& /*session*/) {
     return nullptr;
   }
-  virtual std::unique_ptr<NotificationWnd> CreateNotificationWnd(FeedSession& /*session*/) {
+  virtual std::unique_ptr<NotificationWindow> CreateNotificationWnd(FeedSession& /*session*/) {
     return nullptr;
   }
   // Takes the reminder over; a null answer drops it.
@@ -130,7 +115,10 @@ class FeedSessionHost {
                                                             std::unique_ptr<Reminder> /*reminder*/) {
     return nullptr;
   }
-  virtual std::unique_ptr<FeedRealtimeUpdate> CreateRealtimeUpdate(FeedSession& /*session*/) {
+  virtual std::unique_ptr<FeedRealtimeUpdate> CreateRealtimeUpdate(FeedSession& /*session*/);
+  // The pop-up of a polled notification, shown; the caller owns it.
+  virtual std::unique_ptr<NotificationPopup> ShowNotificationPopup(
+      const NotificationItem& /*item*/) {
     return nullptr;
   }
   virtual std::unique_ptr<FeedScheduler> CreateScheduler() { return MakeUiFeedScheduler(); }

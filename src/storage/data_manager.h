@@ -132,6 +132,8 @@ class DataManager {
   [[nodiscard]] int GetHistroyCount(const std::string& jid_text, int type);
   [[nodiscard]] bool HasHistory(const std::string& jid_text, int type);
   bool RemoveHistory(const std::string& jid_text);
+  // The newest stored message with the sender, addressee, type and body of `message`.
+  bool RemoveSentMessage(const Message& message);
   // Newest first; count 0 loads every message of the type.
   bool LoadHistory(const std::string& jid_text, std::vector<Message>& out, int type, int offset,
                    int count);

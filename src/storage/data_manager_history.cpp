@@ -79,6 +79,24 @@ bool DataManager::RemoveHistory(const std::string& jid_text) {
   }
 }
 
+bool DataManager::RemoveSentMessage(const Message& message) {
+  try {
+    auto db = OpenAccountDb();
+    SQLite::Statement remove(*db,
+                             "DELETE FROM message WHERE id=(SELECT max(id) FROM message WHERE "
+                             "[from]=? and [to]=? and [type]=? and [body]=?)");
+    remove.bind(1, BareJidText(message.from));
+    remove.bind(2, BareJidText(message.to));
+    remove.bind(3, message.type);
+    remove.bind(4, message.body);
+    remove.exec();
+    return true;
+  } catch (const SQLite::Exception& e) {
+    LogOperationError("RemoveSentMessage", e, AccountPath());
+    return false;
+  }
+}
+
 bool DataManager::LoadHistory(const std::string& jid_text, std::vector<Message>& out, int type,
                               int offset, int count) {
   try {

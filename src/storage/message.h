@@ -32,6 +32,7 @@ struct Message {
   bool has_format = false;
   bool delayed = false;
   std::string param;  // the text's pictures and faces; sent as "usrdata", kept in the history
+  bool stored = false;  // in memory only: a waiting message already written to the history
 };
 
 }  // namespace jwtalk

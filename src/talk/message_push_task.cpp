@@ -51,6 +51,17 @@ std::optional<int64_t> ParseDelayStamp(const std::string& stamp) {
   return static_cast<int64_t>(timegm(&utc));
 }
 
+// A message of type "normal", or of no type (which means normal), that a person wrote: it has
+// a body and is no room's invitation (those belong to the invitation listener).
+bool IsPersonalNormalMessage(const net::XmlElement& stanza) {
+  const std::string& type = stanza.Attr(net::kQnType);
+  if (!type.empty() && type != kStrNormal) {
+    return false;
+  }
+  const net::XmlElement* body = stanza.FirstNamed(kQnBody);
+  return body != nullptr && !body->BodyText().empty() && stanza.FirstNamed(kQnMucUserX) == nullptr;
+}
+
 }  // namespace
 
 std::optional<Message> ParseChatMessage(const net::XmlElement& stanza, int64_t now) {
@@ -63,6 +74,8 @@ std::optional<Message> ParseChatMessage(const net::XmlElement& stanza, int64_t n
     kind = Message::kChat;
   } else if (type == kStrGroupChat) {
     kind = Message::kGroupChat;
+  } else if (IsPersonalNormalMessage(stanza)) {
+    kind = Message::kChat;
   } else {
     return std::nullopt;
   }

@@ -16,6 +16,8 @@ namespace jwtalk {
 // UI-side handler, which is handed this group. All are raised on the UI thread.
 struct PumpSignalGroup {
   sigslot::signal1<const Roster&> SignalVcard;
+  // The answer to a vCard request was larger than the stream takes, which closed the stream.
+  sigslot::signal1<const net::Jid&> SignalVcardTooLarge;
   // Sender text, a heap Feed and a heap list of its replies; the one receiver owns both.
   sigslot::signal3<const std::string&, Feed*, std::vector<FeedReply>*> SignalFeedReceived;
   sigslot::signal1<int64_t> SignalFeedLastId;

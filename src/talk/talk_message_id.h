@@ -47,6 +47,7 @@ enum TalkMessageId : uint32_t {
   MSG_PING = 43,                 // to the talk thread: own full JID
   MSG_REMINDER = 44,             // back: Reminder pointer, which the receiver owns
   MSG_FILE_SHARE = 46,           // to: a FileShareData control record
+  MSG_UNDELIVERED = 47,          // back: the messages of a session given up unacknowledged
   MSG_PUMP_RESULT = 134,         // back: a PumpData record through PostBack
 };
 

@@ -329,6 +329,9 @@ void TalkPump::OnMessage(net::Message* msg) {
     case MSG_MESSAGE:
       Raise(SignalMessage, msg);
       break;
+    case MSG_UNDELIVERED:
+      Raise(SignalUndelivered, msg);
+      break;
     case MSG_APP_NOTIFY:
       Raise(SignalAppNotify, msg);
       break;
@@ -355,7 +358,15 @@ void TalkPump::OnMessage(net::Message* msg) {
       Raise(SignalSessionKey, msg);
       break;
     case MSG_REMINDER:
-      Raise(SignalReminder, msg);
+      if (Reminder* const* reminder = Payload<Reminder*>(msg)) {
+        if (SignalReminder.is_empty()) {
+          delete *reminder;  // nobody takes it over
+        } else {
+          SignalReminder(*reminder);  // the receiver owns it
+        }
+      } else {
+        LogDropped(kPumpName, msg);
+      }
       break;
     case MSG_PUMP_RESULT:
       if (auto* data = dynamic_cast<PumpData*>(msg->pdata.get())) {

@@ -123,6 +123,9 @@ class TalkPump : public net::MessageHandler,
   sigslot::signal1<const RequestFile&> SignalFileRequest;
   sigslot::signal1<int32_t> SignalApplyCount;
   sigslot::signal1<const Message&> SignalMessage;
+  // Messages sent in a session that broke and could not be resumed, which the server never
+  // acknowledged: they may not have arrived.
+  sigslot::signal1<const std::vector<Message>&> SignalUndelivered;
   sigslot::signal1<const AppNotify&> SignalAppNotify;
   sigslot::signal1<const MucUserPresence&> SignalMucUserPresence;
   sigslot::signal1<const MucInviteRequest&> SignalMucInvite;

@@ -5,6 +5,7 @@
 #include "net/xmpp_client.h"
 #include "storage/chat_domains.h"
 #include "talk/debug_log.h"
+#include "talk/message_push_task.h"
 #include "talk/plain_auth.h"
 #include "talk/pump_data.h"
 #include "talk/talk_message_id.h"
@@ -13,6 +14,7 @@
 #include "talk/xmpp_socket.h"
 
 #include <cassert>
+#include <ctime>
 #include <memory>
 #include <utility>
 
@@ -129,6 +131,9 @@ void TalkThreadImpl::DoLogin(net::XmppClientSettings settings) {
   } else {
     // Whatever address is dialled, TLS and the stream are for the service's domain.
     client_->SetTlsServer(ChatServerDomain(), ChatServerDomain());
+    // A session the server keeps is resumed over a new connection of the same kind.
+    client_->SetSocketFactory(
+        [settings] { return std::make_unique<XmppSocket>(/*tls=*/true, settings); });
   }
   client_->Start();
 }
@@ -160,6 +165,9 @@ void TalkThreadImpl::OnStateChange(net::XmppEngine::State state) {
     if (client_ != nullptr) {
       int sub_error = 0;
       const int error = client_->GetError(&sub_error);
+      if (error != net::XmppEngine::ERROR_NONE) {
+        ReportUndelivered(client_->TakeUnacknowledged());
+      }
       client_ = nullptr;
       net::LogLine(net::LogSeverity::kInfo)
           << "Engine closed, old state:" << previous << ", state:" << state << " error:" << error
@@ -168,6 +176,22 @@ void TalkThreadImpl::OnStateChange(net::XmppEngine::State state) {
     }
   }
   PostResult(MSG_ENGINE_STATE, state);
+}
+
+void TalkThreadImpl::ReportUndelivered(
+    const std::vector<std::unique_ptr<net::XmlElement>>& stanzas) {
+  std::vector<Message> messages;
+  for (const auto& stanza : stanzas) {
+    auto message = ParseChatMessage(*stanza, static_cast<int64_t>(std::time(nullptr)));
+    if (message && !message->body.empty()) {
+      messages.push_back(std::move(*message));
+    }
+  }
+  if (!messages.empty()) {
+    net::LogLine(net::LogSeverity::kWarning)
+        << messages.size() << " messages sent in the lost session were never acknowledged";
+    PostResult(MSG_UNDELIVERED, std::move(messages));
+  }
 }
 
 void TalkThreadImpl::OnTicket(const std::string& ticket) {

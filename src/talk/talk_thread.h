@@ -3,6 +3,7 @@
 #include "net/message_queue.h"
 #include "net/task.h"
 #include "net/thread.h"
+#include "net/xml_element.h"
 #include "net/xmpp_client_settings.h"
 #include "net/xmpp_engine.h"
 #include "talk/debug_log.h"
@@ -76,6 +77,8 @@ class TalkThreadImpl final : public net::Thread,
   void CreateFileShareClient();
   void RunFileShare(net::Message* msg);
   void OnTicket(const std::string& ticket);
+  // The messages among the stanzas that a lost session never saw acknowledged, to the pump.
+  void ReportUndelivered(const std::vector<std::unique_ptr<net::XmlElement>>& stanzas);
   // Starts the task for a request that needs a session.
   void StartRequest(const net::Message& msg);
   void RunExtensionRequest(const net::Message& msg);
@@ -93,6 +96,7 @@ class TalkThreadImpl final : public net::Thread,
   net::XmppEngine::State last_state_ = net::XmppEngine::STATE_NONE;
   std::string ticket_;     // of the current connection; empty until the success reply
   MucOwnRooms own_rooms_;  // of the current session; its room listener reads it
+  std::string caps_version_;  // of the own presence's capabilities; the discovery task reads it
 };
 
 }  // namespace jwtalk

@@ -5,6 +5,7 @@
 #include "net/status.h"
 #include "net/xmpp_client.h"
 #include "storage/message.h"
+#include "talk/disco_info_task.h"
 #include "talk/file_share_data.h"
 #include "talk/file_share_tasks.h"
 #include "talk/message_out_task.h"
@@ -94,6 +95,7 @@ void TalkThreadImpl::OnEngineOpen() {
   StartListener<MSG_MUC_INVITE>(&MucWaitInviteTask::SignalInvite);
   StartExtensionListeners(EngineOpenSlot::kPeerSessions);  // the session manager's task
   StartListener<MSG_FILE_SHARE_REQUEST>(&WaitRequestFileShared::SignalRequest);
+  net::StartTask(NewTask<DiscoInfoTask>(client_, &caps_version_));
   CreateFileShareClient();
 }
 
@@ -129,6 +131,9 @@ void TalkThreadImpl::StartRequest(const net::Message& msg) {
     case MSG_PRESENCE_OUT:
       if (const auto* status = RequestPayload<net::Status>(msg)) {
         auto task = NewTask<PresenceOutTask>(client_);
+        if (status->capabilities_present && IsShortVersionString(status->client_version)) {
+          caps_version_ = status->client_version;  // the version a peer's discovery names
+        }
         task->Send(*status, own_rooms_.OnOwnPresence(*status));
         net::StartTask(std::move(task));
       }

@@ -122,6 +122,7 @@ inline constexpr std::string_view kStrUnsubscribed = "unsubscribed";
 inline constexpr std::string_view kStrUnavailable = "unavailable";
 inline constexpr std::string_view kStrChat = "chat";
 inline constexpr std::string_view kStrGroupChat = "groupchat";
+inline constexpr std::string_view kStrNormal = "normal";
 inline constexpr std::string_view kStrCommon = "common";
 inline constexpr std::string_view kStrBoth = "both";
 inline constexpr std::string_view kStrRemove = "remove";

@@ -1,6 +1,7 @@
 #include "app_test_support.h"
 
 #include "config/config_impl.h"
+#include "storage/data_manager.h"
 
 #include <QApplication>
 
@@ -33,6 +34,18 @@ void UseFreshFolders(const std::filesystem::path& dir) {
   ::setenv("XDG_CACHE_HOME", (dir / "xdg-cache").c_str(), 1);
   jwbase::AppConfig().ClearSettings();
   jwbase::AppConfig().SetValue("run.config-dir", dir.string());
+}
+
+std::vector<std::string> HistoryBodies(const std::string& self, const std::string& jid, int type) {
+  DataManager reread(self);
+  reread.Load();
+  std::vector<Message> rows;
+  (void)reread.LoadHistory(jid, rows, type, 0, 0);
+  std::vector<std::string> bodies;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    bodies.push_back(row->body);
+  }
+  return bodies;
 }
 
 }  // namespace jwtalk

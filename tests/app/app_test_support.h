@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace jwtalk {
 
@@ -11,5 +13,10 @@ void EnsureTestApplication();
 // The test application, with a fresh application configuration whose folder is `dir`, a
 // private runtime folder `dir`/run for the claims, and data and cache folders inside `dir`.
 void UseFreshFolders(const std::filesystem::path& dir);
+
+// The bodies of the history of the account `self` (a bare jid) with `jid` of one message type,
+// oldest first, as the account's database holds them.
+[[nodiscard]] std::vector<std::string> HistoryBodies(const std::string& self,
+                                                     const std::string& jid, int type);
 
 }  // namespace jwtalk

@@ -24,7 +24,7 @@ class ChatSessionAdapterTest : public SignedOnClientTest {
 
 // A friend's messages while the conversation has no window wait in the Client's queue and
 // gather in one chat toast; the rooms the service lists become group conversations without a
-// window; with no window open, log-out asks nothing.
+// window; with no window open, log-out asks nothing. The history holds each message once.
 TEST_F(ChatSessionAdapterTest, MessagesWithoutAWindowQueueAndGatherInOneToast) {
   ASSERT_NE(real_chat_, nullptr) << "made at sign-on";
   AddFriend("100", 0);
@@ -55,6 +55,9 @@ TEST_F(ChatSessionAdapterTest, MessagesWithoutAWindowQueueAndGatherInOneToast) {
   EXPECT_FALSE(real_chat_->HasOpenWindows());
   EXPECT_TRUE(client_->Logout());
   EXPECT_EQ(client_->GetDataManager(), nullptr);
+  EXPECT_EQ(HistoryBodies(Jid("4711"), Jid("100"), Message::kChat),
+            (std::vector<std::string>{"hello", "still there?"}))
+      << "kept when they came, and not a second time at log-out";
 }
 
 // The contact lists open a person's history through the Client's contacts side: the session's
@@ -72,17 +75,6 @@ TEST_F(ChatSessionAdapterTest, TheContactListsOpenHistoryWindowsOfTheSession) {
   lists.ShowHistory(ann);
   ASSERT_EQ(views_.history.count(ann), 1u);
   EXPECT_EQ(views_.history[ann]->shown, 1);
-}
-
-// What the account's real history holds of one jid and type, oldest first.
-std::vector<std::string> HistoryBodies(const std::string& self, const std::string& jid, int type) {
-  DataManager reread(self);
-  reread.Load();
-  std::vector<Message> rows;
-  (void)reread.LoadHistory(jid, rows, type, 0, 0);
-  std::vector<std::string> bodies;
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) bodies.push_back(row->body);
-  return bodies;
 }
 
 // At log-out the room messages that waited for a window reach the real history under the
@@ -174,6 +166,34 @@ TEST_F(ChatSessionAdapterTest, OpeningTheConversationEmptiesItsQueue) {
   client_->FlushPendingMessages();  // what the log-out does with the queues
   EXPECT_EQ(HistoryBodies(self, Jid("100"), Message::kChat),
             (std::vector<std::string>{"are you there?", "call me"}));
+}
+
+// The chat toast's record lasts until the conversation's window takes its messages: what
+// arrives after that window closed again raises a toast of its own.
+TEST_F(ChatSessionAdapterTest, AWindowThatTookTheMessagesEndsTheirToastRecord) {
+  Buddy* friend_record = AddFriend("100", 0);
+  Message message(Message::kChat);
+  message.from = net::Jid(Jid("100") + "/pc");
+  message.to = net::Jid(Jid("4711"));
+  message.body = "first";
+  ChatSession& session = real_chat_->session();
+  session.OnMessage(message);
+  ASSERT_EQ(adapter_->session().chat_queue().size(), 1U);
+  auto* first = dynamic_cast<BuddyChatMessageData*>(adapter_->session().chat_queue()[0]);
+
+  Conversation* conversation = session.OpenChatWith(*friend_record);
+  ASSERT_NE(conversation, nullptr);
+  session.CloseConversation(*conversation);
+  message.body = "later";
+  session.OnMessage(message);
+
+  const auto& records = adapter_->session().chat_queue();
+  ASSERT_EQ(records.size(), 2U) << "a new toast for the later message";
+  EXPECT_EQ(first->messages.size(), 1U);
+  auto* later = dynamic_cast<BuddyChatMessageData*>(records[1]);
+  ASSERT_NE(later, nullptr);
+  ASSERT_EQ(later->messages.size(), 1U);
+  EXPECT_EQ(later->messages[0].body, "later");
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ class ClientTest : public ::testing::Test {
     parts.random = [this] { return random_; };
     parts.network_present = [this] { return network_; };
     parts.now_seconds = [this] { return now_; };
-    parts.main_window = [this](Client&) {
+    parts.main_window = [this](Client&, int /*page*/) {
       auto window = std::make_unique<FakeMainWindow>();
       window_ = window.get();
       return window;
@@ -496,6 +496,12 @@ TEST_F(ClientTest, FeedQueryAfterTheRosterAndLogOutForgetsTheServiceSession) {
   ASSERT_TRUE(server);
   LogLines log;
   Client& client = MakeClient();
+  // The roster's arrival sends the request, or the minute's timer when it strikes first.
+  struct RosterSeen : sigslot::has_slots<> {
+    bool in = false;
+    void On() { in = true; }
+  } roster;
+  client.SignalRosterLoaded.connect(&roster, &RosterSeen::On);
   client.SetAccessToken(jwbase::SecretString(kToken));
   ASSERT_TRUE(client.CheckStart("4711"));
   ASSERT_NE(feed_, nullptr);
@@ -503,7 +509,7 @@ TEST_F(ClientTest, FeedQueryAfterTheRosterAndLogOutForgetsTheServiceSession) {
   ASSERT_TRUE(SignOn());
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] { return clock_->Has(Client::kFeedQueryTimer); }, 20s));
-  EXPECT_TRUE(feed_->streams.empty()) << "not before the minute";
+  EXPECT_EQ(feed_->streams.size(), roster.in ? 1U : 0U) << "not before the roster or the minute";
   clock_->Fire(Client::kFeedQueryTimer);
   EXPECT_EQ(feed_->streams.size(), 1U);
   EXPECT_TRUE(log.Contains("QueryFeed Called d..."));

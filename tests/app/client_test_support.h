@@ -120,7 +120,9 @@ class FakeNotifySession : public NotifySessionPort {
                       const Message& /*first*/) override {
     chats.push_back(key);
   }
+  void CloseHosts() override { ++hosts_closed; }
   void ClearAccountState() override { ++cleared; }
+  void ArmQuietSummary() override { ++quiet_armed; }
   void AttachFeedSession(FeedSession* feeds) override { attached.push_back(feeds); }
 
   std::vector<FeedSession*> attached;  // every attachment, in order
@@ -128,6 +130,8 @@ class FakeNotifySession : public NotifySessionPort {
   std::vector<std::string> requests;
   std::vector<std::string> chats;
   int cleared = 0;
+  int hosts_closed = 0;
+  int quiet_armed = 0;
 };
 
 }  // namespace jwtalk

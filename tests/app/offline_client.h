@@ -90,7 +90,7 @@ class OfflineClientTest : public ::testing::Test {
     };
     parts.scheduler = [](QObject*) { return std::make_unique<FakeScheduler>(); };
     parts.network_present = [] { return true; };
-    parts.main_window = [this](Client&) {
+    parts.main_window = [this](Client&, int /*page*/) {
       auto window = std::make_unique<FakeMainWindow>();
       main_ = window.get();
       return window;

@@ -45,9 +45,20 @@ TEST_F(StartupConfig, DropsRetiredNotifyBranchesAndKeepsAnExistingHotKey) {
   EXPECT_FALSE(AppConfig().Contains("notify.block-status2"));  // begins with the retired key
   EXPECT_TRUE(AppConfig().Contains("notify.block-club-x"));    // "notify.block-club" is absent
   EXPECT_TRUE(AppConfig().Contains("notify.sound"));
-  EXPECT_FALSE(AppConfig().Contains("main.auto-login"));  // no defaults over a loaded file
   EXPECT_EQ(AppConfig().GetString("run.background"), "1");
   EXPECT_EQ(AppConfig().GetString("run.config-file"), folders_.ConfigFile());
+}
+
+// A file written before the first start (as "./x run" writes the service's settings) lacks the
+// defaults of a fresh install: each missing key takes its default, a key present keeps its value.
+TEST_F(StartupConfig, AKeyTheLoadedFileLacksTakesItsDefault) {
+  WriteMainConfig("main\n{\n  skin blue\n  host chat.example\n}\nchat\n{\n  save-message 0\n}\n");
+  LoadStartupConfig(folders_, /*background=*/false);
+  EXPECT_EQ(AppConfig().GetString("main.host"), "chat.example");
+  EXPECT_EQ(AppConfig().GetString("main.skin"), "blue");
+  EXPECT_EQ(AppConfig().GetString("chat.save-message"), "0");
+  EXPECT_TRUE(AppConfig().GetBool("chat.chatstates")) << "typing notices are sent";
+  EXPECT_EQ(AppConfig().GetString("main.auto-login"), "1");
 }
 
 TEST_F(StartupConfig, MergesAForcedOldConfigWithoutItsRunTimeKeysAndDeletesIt) {

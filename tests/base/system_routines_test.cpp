@@ -74,19 +74,29 @@ TEST(SetAutoStart, RegistersThisProgramWithTheBackgroundOption) {
 class FakeNameServer {
  public:
   explicit FakeNameServer(std::vector<std::array<uint8_t, 4>> answers)
-      : answers_(std::move(answers)),
-        udp_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)),
-        tcp_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(udp_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    ::getsockname(udp_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    const int one = 1;
-    ::setsockopt(tcp_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    EXPECT_EQ(::bind(tcp_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+      : answers_(std::move(answers)) {
+    // The TCP port is the UDP one, which another program may hold over TCP: then the pair
+    // is made again on another port.
+    bool bound = false;
+    for (int attempt = 0; attempt < 50 && !bound; ++attempt) {
+      if (attempt > 0) {
+        ::close(udp_);
+        ::close(tcp_);
+      }
+      udp_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      tcp_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ::bind(udp_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+      socklen_t length = sizeof(address);
+      ::getsockname(udp_, reinterpret_cast<sockaddr*>(&address), &length);
+      port_ = ntohs(address.sin_port);
+      const int one = 1;
+      ::setsockopt(tcp_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+      bound = ::bind(tcp_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    EXPECT_TRUE(bound) << "no port free over both UDP and TCP";
     ::listen(tcp_, 4);
     timeval timeout{0, 50000};
     ::setsockopt(udp_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
@@ -167,8 +177,8 @@ class FakeNameServer {
   }
 
   std::vector<std::array<uint8_t, 4>> answers_;
-  int udp_;
-  int tcp_;
+  int udp_ = -1;
+  int tcp_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> tcp_queries_{0};

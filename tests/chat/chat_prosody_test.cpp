@@ -142,6 +142,43 @@ class ChatProsodyTest : public ::testing::Test {
   void PeerLeaves(const std::string& room_nick) {
     peer_.SendXml("<presence xmlns='jabber:client' type='unavailable' to='" + room_nick + "'/>");
   }
+  void PeerInvitesUser(const std::string& room) {
+    peer_.SendXml("<message xmlns='jabber:client' to='" + room +
+                  "'><x xmlns='http://jabber.org/protocol/muc#user'><invite to='" + Bare("1001") +
+                  "'/></x></message>");
+  }
+  // The presences the peer sees in its rooms.
+  void WatchRooms(Collector<MucUserPresence>& seen) {
+    peer_.Run([&seen](net::XmppClient* client) {
+      auto listener = std::make_unique<MucWaitUserPresenceTask>(client);
+      listener->SignalUserPresence.connect(&seen, &Collector<MucUserPresence>::On);
+      net::StartTask(std::move(listener));
+    });
+  }
+  // How often the peer saw the user's nick arrive in the room or change its show there.
+  static int UserPresencesIn(Collector<MucUserPresence>& seen, const std::string& room) {
+    const auto values = seen.Values();
+    return static_cast<int>(std::count_if(values.begin(), values.end(), [&](const auto& p) {
+      return p.from.Str() == room + "/U1001:1001" && !p.unavailable;
+    }));
+  }
+  static bool UserLeft(Collector<MucUserPresence>& seen, const std::string& room) {
+    const auto values = seen.Values();
+    return std::any_of(values.begin(), values.end(), [&](const auto& p) {
+      return p.from.Str() == room + "/U1001:1001" && p.unavailable;
+    });
+  }
+  // The peer is in the room (its owner when it came first) and the user joined on its
+  // invitation.
+  void UserJoinsPeersRoom(Collector<MucUserPresence>& seen, const std::string& room) {
+    PeerJoins(room + "/U1002:1002");
+    PeerInvitesUser(room);
+    ASSERT_TRUE(WaitFor([&] { return UserPresencesIn(seen, room) == 1; }));
+    ASSERT_TRUE(WaitFor([&] {
+      const Conversation* conversation = Session().FindConversation(net::Jid(room));
+      return conversation != nullptr && !conversation->disabled;
+    }));
+  }
   ChatSession& Session() { return *user_->session; }
 
   testing_support::TempDir dir_;
@@ -172,14 +209,14 @@ TEST_F(ChatProsodyTest, AMessageWithoutAWindowIsQueuedThenReplayedSavedAndItsPic
   ASSERT_TRUE(WaitFor([&] { return user_->client.pending["1002"].size() == 2; }));
   EXPECT_EQ(user_->client.notifications["1002"], (Lines{body, "second"}));
   EXPECT_TRUE(user_->views.created.empty());
-  EXPECT_TRUE(user_->client.HistoryBodies(Bare("1002"), 1).empty());
+  const Lines stored_bodies{Bare("1002") + ":" + body, Bare("1002") + ":second"};
+  EXPECT_EQ(user_->client.HistoryBodies(Bare("1002"), 1), stored_bodies) << "kept on arrival";
 
   Session().OpenChatWith(*user_->client.data->GetBuddy(Bare("1002")));
   chat_test::FakeWindow* window = user_->Window(Bare("1002"));
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Calls("message"), (Lines{"message " + body, "message second"}));
-  EXPECT_EQ(user_->client.HistoryBodies(Bare("1002"), 1),
-            (Lines{Bare("1002") + ":" + body, Bare("1002") + ":second"}));
+  EXPECT_EQ(user_->client.HistoryBodies(Bare("1002"), 1), stored_bodies) << "not kept twice";
 
   // The window renders the first message; its pictures are missing here, so the sender is
   // asked for all of them at its resource.
@@ -189,7 +226,7 @@ TEST_F(ChatProsodyTest, AMessageWithoutAWindowIsQueuedThenReplayedSavedAndItsPic
   EXPECT_EQ(shown.param, param);
   Session().GetChatData().FromMessage(Bare("1002") + "/phone", shown, nullptr,
                                       Session().FindConversation(net::Jid(Bare("1002"))));
-  ASSERT_TRUE(peer_.WaitFor([&] { return !asked.values.empty(); }, 20s));
+  ASSERT_TRUE(WaitFor([&] { return !asked.values.empty(); }));
   const RequestFile request = asked.Values().at(0);
   EXPECT_EQ(request.files, (Lines{missing_a, missing_b}));
   EXPECT_EQ(request.jid.BareJid().Str(), Bare("1001"));
@@ -290,6 +327,84 @@ TEST_F(ChatProsodyTest, LeavingAGroupRoomLeavesTheMemberOfflineWithoutANotice) {
   EXPECT_EQ(Session().FindConversation(net::Jid(room))->member_states.at(Bare("1002")),
             kMemberOffline);
   EXPECT_TRUE(window->Calls("info U1002 left").empty());
+}
+
+// Closing a room's window leaves the room before the room answers; the next invitation brings
+// the user back in.
+TEST_F(ChatProsodyTest, ARoomLeftByClosingItsWindowIsJoinedAgainOnTheNextInvitation) {
+  Collector<MucUserPresence> seen;
+  WatchRooms(seen);
+  const std::string room = "plans@conference." + ChatServerDomain();
+  ASSERT_NO_FATAL_FAILURE(UserJoinsPeersRoom(seen, room));
+  Conversation* conversation = Session().FindConversation(net::Jid(room));
+  ASSERT_NE(Session().OpenConversation(Conversation::kGroupChat, {net::Jid(room)}), nullptr);
+  // What the window's close does for a room that is not saved: leave, then close.
+  Session().ExitRoom(room);
+  Session().CloseConversation(*conversation);
+  ASSERT_TRUE(WaitFor([&] { return UserLeft(seen, room); }));
+
+  PeerInvitesUser(room);
+  ASSERT_TRUE(WaitFor([&] { return UserPresencesIn(seen, room) == 2; }));
+  EXPECT_TRUE(WaitFor([&] { return !conversation->disabled; }));
+}
+
+// A show change goes to the rooms the user is in; a room the user left, or was removed from,
+// would take it as a join.
+TEST_F(ChatProsodyTest, AShowChangeGoesOnlyToRoomsTheUserIsIn) {
+  Collector<MucUserPresence> seen;
+  WatchRooms(seen);
+  const std::string domain = "@conference." + ChatServerDomain();
+  const std::string kicked = "kicked" + domain;
+  const std::string left = "left" + domain;
+  const std::string stays = "stays" + domain;
+  for (const std::string& room : {kicked, left, stays}) {
+    ASSERT_NO_FATAL_FAILURE(UserJoinsPeersRoom(seen, room));
+  }
+  Session().ExitRoom(left);
+  peer_.SendXml("<iq xmlns='jabber:client' type='set' id='kick' to='" + kicked +
+                "'><query xmlns='http://jabber.org/protocol/muc#admin'><item nick='U1001:1001' "
+                "role='none'/></query></iq>");
+  ASSERT_TRUE(WaitFor([&] { return UserLeft(seen, left) && UserLeft(seen, kicked); }));
+  ASSERT_TRUE(WaitFor([&] { return Session().FindConversation(net::Jid(kicked))->disabled; }));
+
+  const size_t before = user_->client.Posted<net::Status>(MSG_PRESENCE_OUT).size();
+  net::Status away;
+  away.jid = net::Jid(Bare("1001") + "/pc");
+  away.available = true;
+  away.show = net::Status::kShowAway;
+  Session().SendPresenceToRooms(away);
+  const auto sent = user_->client.Posted<net::Status>(MSG_PRESENCE_OUT);
+  ASSERT_EQ(sent.size(), before + 1);
+  EXPECT_EQ(net::Jid(sent.back().to).BareJid().Str(), stays);
+  // The rooms come in name order and the server takes one sender's stanzas in order: once the
+  // peer sees the show in the last room, a join of the others would have been seen too.
+  ASSERT_TRUE(WaitFor([&] { return UserPresencesIn(seen, stays) == 2; }));
+  EXPECT_EQ(UserPresencesIn(seen, left), 1);
+  EXPECT_EQ(UserPresencesIn(seen, kicked), 1);
+}
+
+// A saved room's window was closed, a message queued, then the connection dropped: opening the
+// room shows the message and stores it.
+TEST_F(ChatProsodyTest, AQueuedRoomMessageSurvivesADropAndIsStoredWhenTheWindowOpens) {
+  const std::string room = "team@group." + ChatServerDomain();
+  Session().OnMucInvite({room, Bare("1001"), Bare("1002"), ""});
+  ASSERT_TRUE(WaitFor([&] { return user_->Window(room) != nullptr; }));
+  PeerJoins(room + "/U1002:1002");
+  Conversation* conversation = Session().FindConversation(net::Jid(room));
+  ASSERT_TRUE(WaitFor([&] { return conversation->members.count(Bare("1002")) == 1; }));
+  Session().CloseConversation(*conversation);
+  peer_.SendXml("<message xmlns='jabber:client' type='groupchat' to='" + room +
+                "'><body>kept</body></message>");
+  ASSERT_TRUE(WaitFor([&] { return user_->client.pending["team"].size() == 1; }));
+
+  Session().SetConnected(false);
+  Session().SetConnected(true);
+  ASSERT_TRUE(conversation->disabled);
+  ASSERT_NE(Session().OpenConversation(Conversation::kGroupChat, {net::Jid(room)}), nullptr);
+  EXPECT_EQ(user_->Window(room)->Calls("message"), (Lines{"message kept"}));
+  EXPECT_EQ(user_->client.HistoryBodies(Bare("1002"), Message::kGroupChat),
+            (Lines{Bare("1002") + ":kept"}));
+  EXPECT_TRUE(user_->client.pending["team"].empty());
 }
 
 // The room refuses a nick someone else holds with an error that names no group chat at all;

@@ -96,7 +96,7 @@ TEST_F(ChatSessionTest, IncomingMessagesGoWhereTheTableSays) {
        "",
        chat_test::Incoming(std::string(kAnn) + "/TalkProxy_1", "hi"),
        {},
-       {},
+       {"2001@chat.zarn.im:hi"},
        1,
        {"hi"},
        1,
@@ -148,7 +148,7 @@ TEST_F(ChatSessionTest, IncomingMessagesGoWhereTheTableSays) {
        "01",
        chat_test::Incoming("2999@chat.zarn.im/x", "hey"),
        {},
-       {},
+       {"2999@chat.zarn.im:hey"},
        1,
        {"hey"},
        1,
@@ -307,20 +307,20 @@ TEST_F(ChatSessionTest, IncomingMessagesGoWhereTheTableSays) {
   }
 }
 
-TEST_F(ChatSessionTest, OpeningTheWindowReplaysAndSavesWhatWasQueued) {
+TEST_F(ChatSessionTest, OpeningTheWindowReplaysWhatWasQueuedAndKeptOnArrival) {
   client_.config.SetUserValue("sound.enable", true);
   session_.OnMessage(chat_test::Incoming(std::string(kAnn) + "/TalkProxy_1", "one"));
   session_.OnMessage(chat_test::Incoming(std::string(kAnn) + "/TalkProxy_1", "two"));
   EXPECT_EQ(client_.notifications["2001"], (Lines{"one", "two"}));  // one record, both messages
   EXPECT_TRUE(client_.data->GetBuddy(kAnn)->flag);
   EXPECT_TRUE(views_.created.empty());
-  EXPECT_TRUE(client_.HistoryBodies(kAnn, 1).empty());
+  const Lines stored{"2001@chat.zarn.im:one", "2001@chat.zarn.im:two"};
+  EXPECT_EQ(client_.HistoryBodies(kAnn, 1), stored) << "kept on arrival";
 
   session_.OpenChatWith(*ann_);
   EXPECT_EQ(Window(kAnn)->calls,
             (Lines{"attention", "message one", "attention", "message two", "front"}));
-  EXPECT_EQ(client_.HistoryBodies(kAnn, 1),
-            (Lines{"2001@chat.zarn.im:one", "2001@chat.zarn.im:two"}));
+  EXPECT_EQ(client_.HistoryBodies(kAnn, 1), stored) << "the replay writes nothing again";
   EXPECT_TRUE(client_.pending.empty());
   EXPECT_FALSE(client_.data->GetBuddy(kAnn)->flag);
   EXPECT_EQ(client_.sounds.size(), 2u);  // the replay plays nothing

@@ -38,6 +38,7 @@ class FakeWindow final : public jwtalk::ChatWindowView {
   }
   void SendTopic() override { calls.push_back("send-topic"); }
   void ShowInfoLine(const std::string& text) override { calls.push_back("info " + text); }
+  void ShowUndelivered(const std::string& text) override { calls.push_back("undelivered " + text); }
   void SetAvailable(bool available, const std::string& notice) override {
     calls.push_back(std::string(available ? "enable" : "disable") +
                     (notice.empty() ? "" : " " + notice));

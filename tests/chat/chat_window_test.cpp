@@ -154,6 +154,9 @@ TEST_F(ChatWindowTest, ASentLineShowsNameTimeAndBodyAndAFailedOneTheCatalogueLin
   EXPECT_EQ(Lines(w).back(),
             "Send：\"later\"Fails, the transmission frequency is too fast.");
   EXPECT_FALSE(w.input().IsEmpty());
+  // A message of a session that broke, which the server never confirmed.
+  w.ShowUndelivered("hello 你好");
+  EXPECT_EQ(Lines(w).back(), "Send：\"hello 你好\"Fail");
 }
 
 // An accepted message reports "chat"; the active time of the window and of its editor is added
@@ -725,8 +728,8 @@ TEST_F(ChatWindowTest, TheSkinsFramesGoAroundTheHistoryTheInputThePortraitAndThe
 
 class GroupWindowTest : public ChatWindowTest {
  protected:
-  ChatWindow& OpenRoom() {
-    const net::Jid room("g1@group." + ChatServerDomain() + "/Me:1001");
+  ChatWindow& OpenRoom(const std::string& node = "g1") {
+    const net::Jid room(node + "@group." + ChatServerDomain() + "/Me:1001");
     room_ = session_->CreateConversation(Conversation::kGroupChat, room);
     auto* w = dynamic_cast<ChatWindow*>(session_->EnsureWindow(*room_));
     w->ShowWindow(true);
@@ -837,6 +840,37 @@ TEST_F(GroupWindowTest, ClosingAnUnsavedRoomAsksAndLeavesItOnlyWhenTheUserAgrees
             std::vector<std::string>{room_->GetJidText()});
   QCoreApplication::processEvents();
   EXPECT_EQ(room_->window, nullptr);
+}
+
+// The saved room record decides whether closing leaves the room, whatever its group type.
+TEST_F(GroupWindowTest, ClosingLeavesEveryRoomButASavedOne) {
+  struct Case {
+    const char* node;
+    int type;
+    bool record;
+    bool listed;
+    bool leaves;
+  };
+  for (const Case& c : {Case{"counted", kCountedRoom, true, true, false},
+                        Case{"saved", kSavedRoom, true, true, false},
+                        Case{"unrecorded", kSavedRoom, false, false, true},
+                        Case{"unlisted", kStartedRoom, true, false, true}}) {
+    SCOPED_TRACE(c.node);
+    ChatWindow& w = OpenRoom(c.node);
+    room_->group_type = c.type;
+    if (c.record) {
+      client_.data->AddOrUpdateMucRecord(room_->jid.BareJid(), c.node, c.listed);
+    }
+    int asked = 0;
+    w.AskYesNo = [&](const std::string&) { return ++asked > 0; };
+    const std::string jid = room_->GetJidText();
+    EXPECT_TRUE(w.Close());
+    QCoreApplication::processEvents();
+    const auto exits = client_.Posted<std::string>(MSG_MUC_EXIT);
+    EXPECT_EQ(asked, c.leaves ? 1 : 0);
+    EXPECT_EQ(std::count(exits.begin(), exits.end(), jid), c.leaves ? 1 : 0);
+    EXPECT_EQ(room_->disabled, c.leaves) << "a room left is marked left at once";
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ const Entries kDefaults = {
     {"main.auto-hide", "1"},
     {"main.com-login", "1"},
     {"main.hot-key", "720983"},
+    {"main.show-login-info", "1"},
     {"main.top-most", "1"},
     {"notify.auto-busy", "1"},
     {"notify.block-custom", "1"},

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,24 @@ TEST_F(FeedReplyEditPanelTest, ThePickerOpensByItselfOnlyOnTheFirstFocus) {
   EXPECT_NE(panel.edit().face_select(), nullptr);
   panel.ToggleFaceSelect(true);
   EXPECT_EQ(jwbase::AppConfig().GetString("main.faceselect-manual"), "1");
+}
+
+TEST_F(FeedReplyEditPanelTest, APickerThatTakesTheFocusAsItOpensClosesWithoutHarm) {
+  // The window system activates the picker as it opens (the test platform activates every
+  // window it shows): the editor's focus-out closes the picker while the activation is under
+  // way, and the picker goes once the activation has finished.
+  panel.show();
+  panel.activateWindow();
+  panel.edit().setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel.edit().hasFocus(); }));
+  clock.Advance(0);  // the picker opens by itself
+  QPointer<jwtalk::FaceSelectWithReplySig> faces = panel.edit().face_select();
+  ASSERT_FALSE(faces.isNull());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return faces.isNull() || !panel.edit().hasFocus(); }));
+  if (!panel.edit().hasFocus()) {
+    EXPECT_EQ(panel.edit().face_select(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return faces.isNull(); })) << "deleted once idle";
+  }
 }
 
 TEST_F(FeedReplyEditPanelTest, ThePickerStaysClosedWhenTheUserClosedItByHand) {

@@ -193,6 +193,8 @@ void TestTalkThread::Login(const net::XmppClientSettings& settings) {
     client->SignalLogOutput.connect(this, &TestTalkThread::OnLogOutput);
     client->Connect(settings, "en", std::make_unique<StackedXmppSocket>(&thread_, settings),
                     std::make_unique<TestPlainAuth>(settings.user(), settings.pass()));
+    client->SetSocketFactory(
+        [this, settings] { return std::make_unique<StackedXmppSocket>(&thread_, settings); });
     client->SignalDone.connect(this, &TestTalkThread::OnClientDone);
     client_ = net::StartTask(std::move(client));
   });
@@ -242,13 +244,25 @@ std::string TestTalkThread::received() {
   return received_;
 }
 
+std::vector<std::string> TestTalkThread::unacknowledged() {
+  std::lock_guard lock(mutex_);
+  return unacknowledged_;
+}
+
 void TestTalkThread::OnStateChange(net::XmppEngine::State state) {
   int subcode = 0;
   const auto error = client_ != nullptr ? client_->GetError(&subcode) : net::XmppEngine::ERROR_NONE;
   const net::XmlElement* stream_error = client_ != nullptr ? client_->GetStreamError() : nullptr;
+  std::vector<std::string> unacknowledged;
+  if (state == net::XmppEngine::STATE_CLOSED && client_ != nullptr) {
+    for (const auto& stanza : client_->TakeUnacknowledged()) {
+      unacknowledged.push_back(stanza->Str());
+    }
+  }
   std::lock_guard lock(mutex_);
   states_.push_back(state);
   if (state == net::XmppEngine::STATE_CLOSED) {
+    unacknowledged_ = std::move(unacknowledged);
     error_ = error;
     subcode_ = subcode;
     stream_error_ = stream_error != nullptr ? stream_error->Str() : std::string();

@@ -106,6 +106,8 @@ class TestTalkThread final : public net::TaskRunner, public net::MessageHandler 
   [[nodiscard]] std::string stream_error();  // the server's stream error, written out
   [[nodiscard]] std::string sent();          // every byte the client wrote
   [[nodiscard]] std::string received();      // every byte it read
+  // The stanzas the server had not acknowledged when the stream closed, written out.
+  [[nodiscard]] std::vector<std::string> unacknowledged();
 
  private:
   void OnStateChange(net::XmppEngine::State state);
@@ -122,6 +124,7 @@ class TestTalkThread final : public net::TaskRunner, public net::MessageHandler 
   std::string stream_error_;                                    // guarded by mutex_
   std::string sent_;                                            // guarded by mutex_
   std::string received_;                                        // guarded by mutex_
+  std::vector<std::string> unacknowledged_;                     // guarded by mutex_
 };
 
 // Settings for `user` at a loopback server on `port`, TLS required.

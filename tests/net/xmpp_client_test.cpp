@@ -2,6 +2,7 @@
 
 #include "net/ssl_adapter.h"
 #include "net/xmpp_constants.h"
+#include "resetting_relay.h"
 #include "support/prosody_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -72,10 +74,11 @@ class XmppClientAgainstProsody : public ::testing::Test {
   void TearDown() override { net::SSLAdapter::SetExtraCaFile({}); }
 
   std::unique_ptr<ProsodyServer> StartServer(const std::string& cert_host, bool starttls,
-                                             const TestCa& ca) {
+                                             const TestCa& ca, bool stream_management = false) {
     const auto issued = ca.IssueServerCert(cert_host);
-    auto server = std::make_unique<ProsodyServer>(
-        dir_.path(), ProsodyServer::Options{"localhost", issued.cert, issued.key, starttls});
+    ProsodyServer::Options options{"localhost", issued.cert, issued.key, starttls};
+    options.stream_management = stream_management;
+    auto server = std::make_unique<ProsodyServer>(dir_.path(), options);
     server->AddUser("ann", "ann-secret");
     server->AddUser("bob", "bob-secret");
     server->AddRosterItem("ann", "bob@localhost", "Bob", "Friends");
@@ -170,6 +173,88 @@ TEST_F(XmppClientAgainstProsody, CarriesAChatMessageBetweenTwoConnections) {
       },
       10s));
   EXPECT_EQ(bodies.front(), "ann@localhost/pc: fish & <chips>");
+}
+
+// The bodies of the messages a client receives, in order.
+class Inbox {
+ public:
+  void Listen(net_testing::TestTalkThread& talk) {
+    talk.Run([this](net::XmppClient* client) {
+      net::StartTask(std::make_unique<net_testing::MessageListener>(
+          client, [this](const net::XmlElement& stanza) {
+            std::lock_guard lock(mutex_);
+            bodies_.push_back(stanza.TextNamed(kQnBody));
+          }));
+    });
+  }
+  std::vector<std::string> bodies() {
+    std::lock_guard lock(mutex_);
+    return bodies_;
+  }
+  bool WaitForCount(std::size_t count) {
+    return testing_support::WaitUntil([&] { return bodies().size() >= count; }, 30s);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> bodies_;
+};
+
+void Say(net_testing::TestTalkThread& from, const std::string& to, const std::string& body) {
+  from.Run([&](net::XmppClient* client) {
+    net::XmlElement message(net::kQnMessage);
+    message.SetAttr(net::kQnTo, to);
+    message.SetAttr(net::kQnType, "chat");
+    message.AddElement(std::make_unique<net::XmlElement>(kQnBody))->SetBodyText(body);
+    EXPECT_EQ(client->SendStanza(&message), net::XMPP_RETURN_OK);
+  });
+}
+
+// A connection that breaks under a session the server keeps: the session is resumed over a
+// new connection and the stream never closes; what either side sent meanwhile arrives once.
+// When no new connection can be made, the stream closes with the socket's error and knows
+// what the server never acknowledged.
+TEST_F(XmppClientAgainstProsody, ABrokenConnectionResumesTheSessionOrReportsWhatDidNotArrive) {
+  auto server = StartServer("localhost", /*starttls=*/true, ca_, /*stream_management=*/true);
+  talk_test::ResettingRelay relay(server->c2s_port());
+  net_testing::TestTalkThread ann;
+  net_testing::TestTalkThread bob;
+  ann.Login(net_testing::LoopbackSettings("ann", "ann-secret", relay.port(), "pc"));
+  bob.Login(net_testing::LoopbackSettings("bob", "bob-secret", server->c2s_port(), "phone"));
+  ASSERT_TRUE(ann.WaitForState(XmppEngine::STATE_OPEN, 20s)) << Describe(ann);
+  ASSERT_TRUE(bob.WaitForState(XmppEngine::STATE_OPEN, 20s)) << Describe(bob);
+  Inbox ann_gets;
+  Inbox bob_gets;
+  ann_gets.Listen(ann);
+  bob_gets.Listen(bob);
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return ann.received().find("<enabled") != std::string::npos; }, 20s));
+
+  Say(ann, "bob@localhost/phone", "just before");
+  relay.Cut();
+  std::vector<std::string> sent;
+  for (int i = 0; i < 5; ++i) {
+    sent.push_back("meanwhile " + std::to_string(i));
+    Say(bob, "ann@localhost/pc", sent.back());
+  }
+  ASSERT_TRUE(ann_gets.WaitForCount(sent.size())) << Describe(ann);
+  ASSERT_TRUE(bob_gets.WaitForCount(1));
+  EXPECT_EQ(ann_gets.bodies(), sent);
+  EXPECT_EQ(bob_gets.bodies(), std::vector<std::string>{"just before"});
+  EXPECT_EQ(ann.states().back(), XmppEngine::STATE_OPEN) << "the stream stayed open";
+  EXPECT_NE(ann.received().find("<resumed"), std::string::npos);
+  EXPECT_EQ(relay.accepted(), 2);
+
+  relay.Reset();  // and no new connection is taken
+  Say(ann, "bob@localhost/phone", "into the void");
+  ASSERT_TRUE(ann.WaitForState(XmppEngine::STATE_CLOSED, 30s));
+  int subcode = 0;
+  EXPECT_EQ(ann.error(&subcode), XmppEngine::ERROR_SOCKET) << Describe(ann);
+  const auto kept = ann.unacknowledged();
+  EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const std::string& stanza) {
+    return stanza.find("into the void") != std::string::npos;
+  })) << ::testing::PrintToString(kept);
+  EXPECT_EQ(bob_gets.bodies().size(), 1U);
 }
 
 struct RefusalCase {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -23,9 +24,10 @@ constexpr char kClientHeader[] =
     "<stream:stream to=\"localhost\" xml:lang=\"en\" version=\"1.0\" "
     "xmlns:stream=\"http://etherx.jabber.org/streams\" xmlns=\"jabber:client\">";
 
-// The server's half of a log-in: STARTTLS, PLAIN and binding. Features arrive in pieces, so
-// that the client's parser meets tags cut anywhere.
-void ScriptLogin(FakeXmppServer& server) {
+// The server's half of a log-in: STARTTLS, PLAIN and binding, with `more_features` offered
+// beside binding. Features arrive in pieces, so that the client's parser meets tags cut
+// anywhere.
+void ScriptLogin(FakeXmppServer& server, const std::string& more_features = "") {
   server.Expect(kClientHeader)
       .InjectInPieces(FakeXmppServer::StreamHeader() +
                           FakeXmppServer::Features(FakeXmppServer::StartTlsFeature()),
@@ -42,7 +44,8 @@ void ScriptLogin(FakeXmppServer& server) {
       .Inject("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>")
       .Expect(kClientHeader)
       .Inject(FakeXmppServer::StreamHeader() +
-              FakeXmppServer::Features("<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"))
+              FakeXmppServer::Features("<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>" +
+                                       more_features))
       .Expect(
           "<iq type=\"set\" id=\"1\"><bind xmlns=\"urn:ietf:params:xml:ns:xmpp-bind\">"
           "<resource>test</resource></bind></iq>")
@@ -93,6 +96,77 @@ TEST_F(XmppEngineScripted, LogsInAndDeliversAStanzaThatArrivesInManyPieces) {
   EXPECT_EQ(messages.front(),
             "<message xmlns=\"jabber:client\" from=\"bob@localhost/x\" type=\"chat\">"
             "<body>fish &amp; chips</body></message>");
+  EXPECT_EQ(talk.sent().find("urn:xmpp:sm"), std::string::npos)
+      << "a server without stream management sees none";
+}
+
+// Offered stream management is enabled before any stanza: the server's requests are answered
+// with the count of stanzas since <enabled/>, a message sent asks for an acknowledgement, and
+// what the server never acknowledged is known when the stream ends. A ping is answered; any
+// other unknown request is refused.
+TEST_F(XmppEngineScripted, StreamManagementCountsBothWaysAndKeepsWhatWasNotAcknowledged) {
+  FakeXmppServer server(cert_.cert, cert_.key);
+  ScriptLogin(server, "<sm xmlns='urn:xmpp:sm:3'/>");
+  server.Expect("<enable xmlns=\"urn:xmpp:sm:3\" resume=\"true\"/>")
+      .Expect(
+          "<message to=\"bob@localhost\" type=\"chat\"><body>hi</body></message>"
+          "<r xmlns=\"urn:xmpp:sm:3\"/>")
+      .Inject(
+          "<enabled xmlns='urn:xmpp:sm:3' id='sm-1' resume='true' max='60'/>"
+          "<message from='bob@localhost/x' type='chat'><body>one</body></message>"
+          "<r xmlns='urn:xmpp:sm:3'/>")
+      .Expect("<a xmlns=\"urn:xmpp:sm:3\" h=\"1\"/>")
+      .Inject(
+          "<a xmlns='urn:xmpp:sm:3' h='1'/>"
+          "<iq type='get' id='p1' from='localhost'><ping xmlns='urn:xmpp:ping'/></iq>")
+      .Expect("<iq type=\"result\" id=\"p1\" to=\"localhost\"/>")
+      .Inject(
+          "<iq type='get' id='v1' from='bob@localhost/x'>"
+          "<query xmlns='jabber:iq:version'/></iq>")
+      .Expect(
+          "<iq type=\"error\" id=\"v1\" to=\"bob@localhost/x\"><error type=\"cancel\">"
+          "<service-unavailable xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>")
+      .Inject("</stream:stream>");
+  server.Start();
+
+  net_testing::TestTalkThread talk;
+  talk.Login(net_testing::LoopbackSettings("ann", "ann-secret", server.port()));
+  ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_OPEN, 20s))
+      << ::testing::PrintToString(server.failures());
+  talk.Run([](net::XmppClient* client) {
+    auto message = net::XmlElement::ForStr(
+        "<message xmlns='jabber:client' to='bob@localhost' type='chat'><body>hi</body></message>");
+    client->SendStanza(message.get());
+  });
+  ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_CLOSED, 20s));
+  EXPECT_TRUE(server.failures().empty())
+      << ::testing::PrintToString(server.failures()) << "\nsent: " << talk.sent();
+  const std::vector<std::string> kept = talk.unacknowledged();
+  ASSERT_EQ(kept.size(), 2U) << "the ping's answer and the refusal";
+  EXPECT_NE(kept[0].find("id=\"p1\""), std::string::npos) << kept[0];
+  EXPECT_NE(kept[1].find("id=\"v1\""), std::string::npos) << kept[1];
+}
+
+// Without stream management a silent link gets a ping after the idle time; no answer in the
+// answer time, and the link counts as dead.
+TEST_F(XmppEngineScripted, ASilentLinkIsProbedAndGivenUpWhenTheProbeGoesUnanswered) {
+  FakeXmppServer server(cert_.cert, cert_.key);
+  ScriptLogin(server);
+  server.ExpectContaining("<ping xmlns=\"urn:xmpp:ping\"/>");
+  server.Start();
+  net::XmppClientSettings settings =
+      net_testing::LoopbackSettings("ann", "ann-secret", server.port());
+  settings.set_idle_probe(500ms);
+  settings.set_answer_timeout(1s);
+  net_testing::TestTalkThread talk;
+  talk.Login(settings);
+  ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_OPEN, 20s));
+  ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_CLOSED, 20s));
+  EXPECT_TRUE(server.failures().empty()) << ::testing::PrintToString(server.failures());
+  int subcode = 0;
+  EXPECT_EQ(talk.error(&subcode), XmppEngine::ERROR_SOCKET);
+  EXPECT_EQ(subcode, ETIMEDOUT);
+  EXPECT_NE(talk.sent().find("<iq type=\"get\" id=\"probe-"), std::string::npos) << talk.sent();
 }
 
 struct BrokenStreamCase {

@@ -48,10 +48,12 @@ class ChatHost : public testing::Test {
     }
   }
   ChatNotifyHostWindow& host() { return *dynamic_cast<ChatNotifyHostWindow*>(session.chat_host()); }
-  // The friend whose message is on view, by the index it was added with.
+  // The friend whose message is on view, by the index it was added with: its sender says it
+  // (an address would not, as a freed record's may come back for the next one).
   int OnView() {
-    const NotifyData* record = session.chat_queue()[static_cast<size_t>(host().current())];
-    return static_cast<int>(std::find(records.begin(), records.end(), record) - records.begin());
+    const auto* record = dynamic_cast<const jwtalk::BuddyAskData*>(
+        session.chat_queue()[static_cast<size_t>(host().current())]);
+    return record != nullptr ? std::stoi(record->jid.node()) - 3000 : -1;
   }
   void ClickOnView() {
     auto* ctrl = dynamic_cast<jwtalk::BuddyChatMessageCtrl*>(host().current_ctrl());
@@ -125,7 +127,7 @@ TEST_F(ChatHost, ItsLastPageWaitsTwelveSecondsAndEveryRecordIsForgotten) {
 
 TEST_F(ChatHost, ARecordWhoseControlCannotBeMadeIsForgottenAndTheNextShown) {
   AddChats(3, /*strangers=*/1);
-  EXPECT_EQ(client.forgotten, std::vector<NotifyData*>{records[0]});
+  EXPECT_EQ(client.forgotten_senders, std::vector<std::string>{"3000@chat.zarn.im"});
   EXPECT_EQ(session.chat_queue().size(), 2u);
   EXPECT_EQ(OnView(), 1);
   EXPECT_EQ(host().page_label().text(), "1/2");

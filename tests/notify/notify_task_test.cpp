@@ -3,10 +3,12 @@
 
 #include "notify/notify_task.h"
 
+#include "base/service_settings.h"
 #include "fake_task_client.h"
 #include "net/xml_element.h"
 #include "notify/app_notify.h"
 #include "pump_session.h"
+#include "social/graph_settings.h"
 #include "storage/chat_domains.h"
 #include "support/qt_widget_app.h"
 #include "talk/xmpp_names.h"
@@ -69,6 +71,77 @@ TEST(NotifyTaskStanzas, OnlyACompleteNoticeFromTheNoticeDomainIsClaimed) {
   EXPECT_TRUE(client.Deliver(NoticeStanza(domain, "common", kAllFields)));
   ASSERT_EQ(notices.values.size(), 1u);
   EXPECT_TRUE(client.sent().empty()) << "a notice is never answered";
+}
+
+// A reminder message from `from` with the attributes given (each "name='value'").
+std::string ReminderStanza(const std::string& from, const std::string& attributes,
+                           const std::string& ns = "") {
+  const std::string reminder_ns = ns.empty() ? jwtalk::ServiceNamespacePrefix() + "/reminder" : ns;
+  return "<message xmlns='jabber:client' from='" + from +
+         "' to='1001@chat.zarn.im/pc' type='headline'><reminder xmlns='" + reminder_ns + "' " +
+         attributes + ">Welcome &amp; back</reminder></message>";
+}
+
+std::string Attributes(const std::string& url = "https://www.social.example/hi",
+                       const std::string& width = "300", const std::string& height = "180",
+                       const std::string& delay = "20000") {
+  return "kind='1' width='" + width + "' height='" + height + "' url='" + url + "' delay='" +
+         delay + "' topmost='1'";
+}
+
+TEST(ReminderStanzas, OnlyAReminderOfTheFeedServiceWithinItsLimitsIsTaken) {
+  jwbase::ServiceSettings settings = jwbase::GetServiceSettings();
+  const jwbase::ServiceSettings saved = settings;
+  settings.feed_domain = "feed.chat.zarn.im";
+  jwbase::SetServiceSettings(settings);
+  kerv::ResetGraphSettings();
+  const std::string feed = "feed.chat.zarn.im";
+
+  struct Case {
+    const char* what;
+    std::string xml;
+    bool claimed;  // by the reminder task, taken or dropped
+  };
+  const Case cases[] = {
+      {"a contact as sender", ReminderStanza("2002@chat.zarn.im/pc", Attributes()), true},
+      {"a sub-domain of the feed domain", ReminderStanza("x." + feed, Attributes()), true},
+      {"an http page", ReminderStanza(feed, Attributes("http://www.social.example/hi")), true},
+      {"a local file", ReminderStanza(feed, Attributes("file:///etc/passwd")), true},
+      {"width 5000", ReminderStanza(feed, Attributes({}, "5000")), true},
+      {"width 99", ReminderStanza(feed, Attributes({}, "99")), true},
+      {"height 601", ReminderStanza(feed, Attributes({}, "300", "601")), true},
+      {"delay -2", ReminderStanza(feed, Attributes({}, "300", "180", "-2")), true},
+      {"delay 600001", ReminderStanza(feed, Attributes({}, "300", "180", "600001")), true},
+      {"a width that is no number", ReminderStanza(feed, Attributes({}, "3x0")), true},
+      {"no kind",
+       ReminderStanza(feed,
+                      "width='300' height='180' url='https://a/' delay='1' "
+                      "topmost='0'"),
+       true},
+      {"another namespace", ReminderStanza(feed, Attributes(), "http://else/reminder"), false},
+      {"accepted", ReminderStanza(feed + "/svc", Attributes()), true},
+      {"delay -1 and the smallest window",
+       ReminderStanza(feed, Attributes("https://a.example/", "100", "60", "-1")), true},
+  };
+  talk_test::FakeTaskClient client;
+  auto* task = net::StartTask(std::make_unique<jwtalk::ReminderTask>(&client));
+  talk_test::Collector<const jwtalk::Reminder&> reminders;
+  task->SignalReminder.connect(&reminders, &talk_test::Collector<const jwtalk::Reminder&>::On);
+  for (const Case& c : cases) {
+    EXPECT_EQ(client.Deliver(c.xml), c.claimed) << c.what;
+  }
+  ASSERT_EQ(reminders.values.size(), 2U) << "only the last two pass";
+  EXPECT_EQ(reminders.values[0], (jwtalk::Reminder{.kind = 1,
+                                                   .width = 300,
+                                                   .height = 180,
+                                                   .url = "https://www.social.example/hi",
+                                                   .delay = 20000,
+                                                   .topmost = 1,
+                                                   .text = "Welcome & back"}));
+  EXPECT_EQ(reminders.values[1].delay, -1);
+  EXPECT_TRUE(client.sent().empty()) << "a reminder is never answered";
+  jwbase::SetServiceSettings(saved);
+  kerv::ResetGraphSettings();
 }
 
 // Prosody stamps every stanza with its sender's address, so the notices come from a user of

@@ -2,6 +2,7 @@
 
 #include "config/config_impl.h"
 #include "config/stat_config.h"
+#include "notify/buddy_records.h"
 #include "storage/buddy.h"
 #include "support/qt_widget_app.h"
 
@@ -28,6 +29,13 @@ FakeNotifyClient::FakeNotifyClient(const std::string& uid) {
 FakeNotifyClient::~FakeNotifyClient() {
   data.reset();
   config.Reset(/*save=*/false);
+}
+
+void FakeNotifyClient::ForgetChatNotify(jwtalk::NotifyData* record) {
+  forgotten.push_back(record);
+  if (const auto* ask = dynamic_cast<const jwtalk::BuddyAskData*>(record)) {
+    forgotten_senders.push_back(ask->jid.Str());
+  }
 }
 
 bool FakeNotifyClient::RefreshVCardIfStale(const net::Jid& jid) {

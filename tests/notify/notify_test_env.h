@@ -23,7 +23,7 @@ class FakeNotifyClient final : public jwtalk::NotifyClient {
   jwtalk::DataManager& GetDataManager() override { return *data; }
   jwtalk::UserConfigManager& GetUserConfig() override { return config; }
   bool IsOnline() const override { return online; }
-  void ForgetChatNotify(jwtalk::NotifyData* record) override { forgotten.push_back(record); }
+  void ForgetChatNotify(jwtalk::NotifyData* record) override;
   bool RefreshVCardIfStale(const net::Jid& jid) override;
   void OpenChatWith(const net::Jid& jid) override { chats.push_back(jid.Str()); }
   void OpenWebPage(const std::string& url) override { opened.push_back(url); }
@@ -48,6 +48,9 @@ class FakeNotifyClient final : public jwtalk::NotifyClient {
   bool main_shown = false;
   bool card_fresh = true;
   std::vector<jwtalk::NotifyData*> forgotten;
+  // The senders of the forgotten friend records, read while they lived: a freed record's
+  // address may come back for the next one.
+  std::vector<std::string> forgotten_senders;
   std::vector<std::string> cards_asked;
   std::vector<std::string> chats;
   std::vector<std::string> opened;

@@ -1,12 +1,8 @@
 // A picture of the greeting window for a person to look at: its page drawn by the real browser
 // host, on an X server of its own.
 
-#include "appdata/default_skin.h"
-#include "appdata/text_colors_and_menu.h"
+#include "builtin_skin_screens.h"
 #include "notify/reminder_wnd.h"
-#include "skin/bind/menu_style.h"
-#include "skin/bind/skin_items.h"
-#include "skin/framework_colors.h"
 #include "support/http_test_server.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
@@ -20,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -56,19 +51,8 @@ TEST(ReminderScreens, AGreetingWithItsPage) {
     ASSERT_TRUE(testing_support::RunThisTestOnXvfb({}));
     return;
   }
-  testing_support::EnsureWidgetApp();
-  skin::InstallSkinBindings();
-  skin::InstallMenuStyle();
-  appdata::InstallTextColorsAndMenuStyle();
-  appdata::RegisterDefaultSkinImages();
-  skin::ApplyFrameworkColors();
-  // The web engine's allocations do not pair up the way the sanitizer expects: the host runs
-  // without those two checks.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  ::setenv("ASAN_OPTIONS",
-           (std::string(asan != nullptr ? asan : "") + ":new_delete_type_mismatch=0:detect_leaks=0")
-               .c_str(),
-           1);
+  notify_test::LoadBuiltInSkin();
+  notify_test::RelaxSanitizerForBrowserHost();
   testing_support::HttpTestServer server;
   server.Serve("/greeting", {.headers = {{"Content-Type", "text/html; charset=utf-8"}},
                              .body = kGreetingPage});

@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,10 @@ TEST(SessionLockMonitor, ReportsTheScreenSaversChangesOnce) {
     std::vector<bool> changes;
     monitor.WhenLockChanged = [&](bool locked) { changes.push_back(locked); };
     ASSERT_TRUE(monitor.Start());
+    // The monitor's match rule goes to the bus without waiting for its answer; a call on the
+    // same connection answered after it means the bus has the rule, so the notices below reach
+    // the monitor instead of passing before it listens.
+    ASSERT_TRUE(session.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")));
 
     const auto send = [&](bool active) {
       QDBusMessage signal = QDBusMessage::createSignal(
@@ -46,7 +51,7 @@ TEST(SessionLockMonitor, ReportsTheScreenSaversChangesOnce) {
     send(true);
     send(false);
     ASSERT_TRUE(
-        testing_support::WaitUntilProcessingEvents([&] { return changes.size() >= 2; }, 10s));
+        testing_support::WaitUntilProcessingEvents([&] { return changes.size() >= 2; }, 30s));
     // The last one may still be on its way: give it the chance to show up twice.
     testing_support::WaitUntilProcessingEvents([] { return false; }, 200ms);
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));

@@ -100,13 +100,14 @@ class FeedOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
     ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
     talk_test::EnsureQtApp();
     saved_settings_ = jwbase::GetServiceSettings();
+    // Taken before the service settings change: the first read makes the names from them.
+    saved_names_ = XmppServiceSettings{ServiceNamespacePrefix(), GroupChatDomain()};
     jwbase::ServiceSettings settings = saved_settings_;
     settings.chat_domain = service_->Setting("chat_domain");
     settings.namespace_prefix = service_->Setting("namespace_prefix");
     settings.group_chat_domain = service_->Setting("group_chat_domain");
     settings.feed_domain = service_->Setting("feed_domain");
     jwbase::SetServiceSettings(settings);
-    saved_names_ = XmppServiceSettings{ServiceNamespacePrefix(), GroupChatDomain()};
     SetXmppServiceSettings(XmppServiceSettings());
     net::SSLAdapter::SetExtraCaFile(service_->ca_cert().string());
     FeedReplyTask::ResetSequenceForTesting();

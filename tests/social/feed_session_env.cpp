@@ -158,6 +158,8 @@ jwtalk::FeedWindow* RecordingWindows::OpenFeedWindow(const Feed& feed) {
 testing_support::TempDir* FeedSessionTest::service_dir_ = nullptr;
 testing_support::LocalService* FeedSessionTest::service_ = nullptr;
 jwtalk::TalkPump* FeedSessionTest::pump_ = nullptr;
+jwbase::ServiceSettings FeedSessionTest::saved_settings_;
+jwtalk::XmppServiceSettings FeedSessionTest::saved_names_;
 
 void FeedSessionTest::SetUpTestSuite() {
   talk_test::EnsureQtApp();
@@ -166,7 +168,10 @@ void FeedSessionTest::SetUpTestSuite() {
       service_dir_->path() / "service",
       {.half = testing_support::LocalService::Half::kChatOnly, .peers = false});
   ASSERT_TRUE(service_->Start()) << "the local service did not start:\n" << service_->ReadOutput();
-  jwbase::ServiceSettings settings = jwbase::GetServiceSettings();
+  saved_settings_ = jwbase::GetServiceSettings();
+  // Taken before the service settings change: the first read makes the names from them.
+  saved_names_ = {jwtalk::ServiceNamespacePrefix(), jwtalk::GroupChatDomain()};
+  jwbase::ServiceSettings settings = saved_settings_;
   settings.chat_domain = service_->Setting("chat_domain");
   settings.namespace_prefix = service_->Setting("namespace_prefix");
   settings.group_chat_domain = service_->Setting("group_chat_domain");
@@ -198,6 +203,8 @@ void FeedSessionTest::TearDownTestSuite() {
   recorder = nullptr;
   delete service_;
   delete service_dir_;
+  jwbase::SetServiceSettings(saved_settings_);
+  jwtalk::SetXmppServiceSettings(saved_names_);
 }
 
 FeedSessionTest::FeedSessionTest() {
@@ -244,7 +251,7 @@ std::unique_ptr<jwtalk::FeedScheduler> FeedSessionTest::CreateScheduler() {
   return owned;
 }
 
-std::unique_ptr<jwtalk::NotificationWnd> FeedSessionTest::CreateNotificationWnd(
+std::unique_ptr<jwtalk::NotificationWindow> FeedSessionTest::CreateNotificationWnd(
     jwtalk::FeedSession&) {
   notification_deleted = false;
   auto owned = std::make_unique<RecordingNotificationWnd>(&notification_deleted);

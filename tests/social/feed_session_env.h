@@ -5,6 +5,7 @@
 // talk thread records every feed request the session posts. Time is fake: the session's timers
 // fire when a test advances the clock; its batches run on real worker threads.
 
+#include "base/service_settings.h"
 #include "config/user_config_manager.h"
 #include "social/feed.h"
 #include "social/feed_session.h"
@@ -14,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "talk/pump_payloads.h"
 #include "talk/talk_pump.h"
+#include "talk/xmpp_names.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +100,7 @@ class RecordingWindows final : public jwtalk::FeedWndManager {
   std::function<void(const std::string& biz)> on_open;
 };
 
-class RecordingNotificationWnd final : public jwtalk::NotificationWnd {
+class RecordingNotificationWnd final : public jwtalk::NotificationWindow {
  public:
   explicit RecordingNotificationWnd(bool* deleted) : deleted_(deleted) {}
   ~RecordingNotificationWnd() override { *deleted_ = true; }
@@ -153,7 +155,7 @@ class FeedSessionTest : public ::testing::Test, public jwtalk::FeedSessionHost {
   void OpenWebPage(const std::string& url) override { web_pages.push_back(url); }
   std::unique_ptr<jwtalk::FeedWndManager> CreateFeedWndManager(jwtalk::FeedSession&) override;
   std::unique_ptr<jwtalk::FeedScheduler> CreateScheduler() override;
-  std::unique_ptr<jwtalk::NotificationWnd> CreateNotificationWnd(jwtalk::FeedSession&) override;
+  std::unique_ptr<jwtalk::NotificationWindow> CreateNotificationWnd(jwtalk::FeedSession&) override;
   std::unique_ptr<jwtalk::ReminderWindow> CreateReminderWnd(
       jwtalk::FeedSession&, std::unique_ptr<jwtalk::Reminder> reminder) override;
 
@@ -197,6 +199,9 @@ class FeedSessionTest : public ::testing::Test, public jwtalk::FeedSessionHost {
   static testing_support::TempDir* service_dir_;
   static testing_support::LocalService* service_;
   static jwtalk::TalkPump* pump_;
+  // The process's service names before the suite pointed them at the local service.
+  static jwbase::ServiceSettings saved_settings_;
+  static jwtalk::XmppServiceSettings saved_names_;
 };
 
 // A usable story: type 5 status, sub-kind 502.

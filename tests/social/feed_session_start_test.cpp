@@ -111,7 +111,8 @@ TEST_F(StartedSessionTest, AReminderOpensOneGreetingWindowAtATimeWhenTheUserWant
   auto session = NewSession();
   session->Start();
   jwtalk::TalkPump& pump = GetTalkPump();
-  pump.SignalReminder(PushedReminder("off"));  // "main.show-login-info" has no default
+  ASSERT_TRUE(config.SetUserValue("main.show-login-info", false));
+  pump.SignalReminder(PushedReminder("off"));
   EXPECT_EQ(reminder_wnds_made, 0);
   session->ShowReminder(nullptr);
   EXPECT_EQ(reminder_wnds_made, 0);

@@ -49,6 +49,8 @@ class GraphOnLocalService : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
+    // The service serves the whole suite; each test counts only its own requests.
+    WebRequestLog(*service_).Clear();
     EnsureQtApp();
     settings_ = std::make_unique<ScopedLocalServiceSettings>(*service_);
     token_ = DemoAccessToken(*service_);

@@ -42,10 +42,9 @@ inline std::map<std::string, std::string> QueryOf(const std::string& target) {
 // Points the Graph layer at a scripted server with a known token for the test's life.
 class ScopedGraphService {
  public:
-  explicit ScopedGraphService(const testing_support::HttpTestServer& server)
-      : saved_(GetGraphSettings()) {
+  explicit ScopedGraphService(const testing_support::HttpTestServer& server) {
     EnsureQtApp();
-    GraphSettings settings = saved_;
+    GraphSettings settings = GetGraphSettings();
     settings.graph_api = server.Url("");
     settings.rest_api = server.Url("");
     settings.chat_domain = "chat.test";
@@ -53,15 +52,14 @@ class ScopedGraphService {
     SetGraphSettings(settings);
     FBUserConfigInfo::Instance().SetAccessToken("TOKEN1");
   }
+  // The Graph layer follows the service settings again: a copy of the settings it had would
+  // stay fixed when a later test points the service settings elsewhere.
   ~ScopedGraphService() {
-    SetGraphSettings(saved_);
+    ResetGraphSettings();
     FBUserConfigInfo::Instance().ClearAccessToken();
   }
   ScopedGraphService(const ScopedGraphService&) = delete;
   ScopedGraphService& operator=(const ScopedGraphService&) = delete;
-
- private:
-  GraphSettings saved_;
 };
 
 }  // namespace kerv

@@ -9,12 +9,15 @@
 #include "base/service_settings.h"
 #include "social/graph_settings.h"
 #include "support/local_service.h"
+#include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <json/value.h>
 
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -105,9 +108,45 @@ class WebRequestLog {
     std::ifstream in(path_);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  // Forgets the requests so far (the service opens the log for each line it adds).
+  void Clear() const { std::filesystem::remove(path_); }
 
  private:
   std::filesystem::path path_;
+};
+
+// The service's web half, started once for a test suite (from SetUpTestSuite to
+// TearDownTestSuite) and shared by its tests; used like a pointer to the service.
+class SuiteWebService {
+ public:
+  void Start() {
+    dir_ = std::make_unique<testing_support::TempDir>();
+    service_ = std::make_unique<testing_support::LocalService>(
+        dir_->path() / "service",
+        testing_support::LocalService::Options{
+            .half = testing_support::LocalService::Half::kWebOnly, .peers = false});
+    started_ = service_->Start();
+  }
+  void Stop() {
+    service_.reset();
+    dir_.reset();
+    started_ = false;
+  }
+  // For a test's SetUp: ASSERT_TRUE(service.Started()).
+  [[nodiscard]] ::testing::AssertionResult Started() const {
+    if (started_) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the local service did not start:\n"
+                                         << (service_ ? service_->ReadOutput() : std::string());
+  }
+  [[nodiscard]] testing_support::LocalService& operator*() const { return *service_; }
+  [[nodiscard]] testing_support::LocalService* operator->() const { return service_.get(); }
+
+ private:
+  std::unique_ptr<testing_support::TempDir> dir_;
+  std::unique_ptr<testing_support::LocalService> service_;
+  bool started_ = false;
 };
 
 }  // namespace kerv

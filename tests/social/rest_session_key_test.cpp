@@ -46,9 +46,10 @@ class RestOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
   void SetUp() override {
     ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
     EnsureQtApp();
-    settings_ = std::make_unique<ScopedLocalServiceSettings>(*service_);
+    // Taken before the service settings change: the first read makes the names from them.
     saved_names_ = jwtalk::XmppServiceSettings{jwtalk::ServiceNamespacePrefix(),
                                                jwtalk::GroupChatDomain()};
+    settings_ = std::make_unique<ScopedLocalServiceSettings>(*service_);
     jwtalk::SetXmppServiceSettings(jwtalk::XmppServiceSettings());
     net::SSLAdapter::SetExtraCaFile(service_->ca_cert().string());
 
@@ -60,6 +61,8 @@ class RestOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
     rest_->SetVersion(service.rest_version);
     rest_->SetApiKey(jwbase::SecretString(service.rest_api_key));
     rest_->SetRestSecret(service.rest_secret);
+    // The service serves the whole suite; each test counts only its own requests.
+    WebRequestLog(*service_).Clear();
   }
   void TearDown() override {
     pump_.reset();

@@ -61,6 +61,7 @@ ChildProcess::ChildProcess(Options options) {
   const std::string log =
       options.log_file.empty() ? std::string("/dev/null") : options.log_file.string();
   const std::string dir = options.working_dir.string();
+  const int inherited_fd = options.inherited_fd;
 
   pid_ = fork();
   if (pid_ < 0) {
@@ -77,9 +78,16 @@ ChildProcess::ChildProcess(Options options) {
     if (null_in >= 0) {
       dup2(null_in, STDIN_FILENO);
     }
+    // The caller made it close-on-exec, so that no other child started meanwhile holds it.
+    if (inherited_fd >= 0 && fcntl(inherited_fd, F_SETFD, 0) != 0) {
+      _exit(126);
+    }
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
       _exit(126);
     }
+    // Nothing else of the test goes along: a socket the child held open would outlive the
+    // test's own close of it, and its peer would never see the connection end.
+    close_range(3, ~0U, 0);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -19,6 +19,8 @@ class ChildProcess {
     std::map<std::string, std::string> extra_env;    // added to this process's environment
     std::filesystem::path working_dir;               // empty: the current folder
     std::filesystem::path log_file;                  // empty: /dev/null
+    // Stays open in the child under this number (a pipe the child reports on); -1: none.
+    int inherited_fd = -1;
   };
 
   explicit ChildProcess(Options options);

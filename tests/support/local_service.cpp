@@ -39,6 +39,14 @@ bool LocalService::Start(std::chrono::milliseconds deadline) {
   if (!options_.peers) {
     run.argv.emplace_back("--no-peers");
   }
+  if (options_.stories > 0) {
+    run.argv.insert(run.argv.end(), {"--stories", std::to_string(options_.stories)});
+  }
+  if (!options_.greeting) {
+    run.argv.emplace_back("--no-greeting");
+  }
+  run.argv.insert(run.argv.end(), {"--notify-every", std::to_string(options_.notify_every_seconds),
+                                   "--slow-fql", std::to_string(options_.slow_fql_seconds)});
   run.log_file = state_ / "run.out";
   process_ = std::make_unique<ChildProcess>(std::move(run));
 

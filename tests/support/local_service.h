@@ -18,6 +18,13 @@ class LocalService {
   struct Options {
     Half half = Half::kBoth;
     bool peers = true;  // the demo peers log in (chat half only)
+    // The greeting reminder after each sign-on; off, so that it stays out of other tests.
+    bool greeting = false;
+    // A new notification this often for each user active on the web half; 0: none, so that
+    // the demo notifications stay as they are.
+    int notify_every_seconds = 0;
+    double slow_fql_seconds = 0;  // every FQL answer waits this long
+    int stories = 0;              // of the data set; 0: the service's own number (50)
   };
 
   LocalService(const std::filesystem::path& state, Options options);

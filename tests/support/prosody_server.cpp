@@ -64,8 +64,24 @@ void ProsodyServer::AddRosterItem(const std::string& owner, const std::string& c
   roster_.push_back({owner, RosterItem{contact, name, group}});
 }
 
+void ProsodyServer::AddVCard(const std::string& user, const std::string& full_name,
+                             const std::string& photo_base64) {
+  // The stored form of a vCard element: name, attributes, then the children in order.
+  const auto element = [](const std::string& name, const std::string& inner) {
+    return "{ [\"name\"] = " + LuaString(name) + "; [\"attr\"] = {}; " + inner + " }";
+  };
+  vcards_.emplace_back(
+      user, "return { [\"name\"] = \"vCard\"; [\"attr\"] = { [\"xmlns\"] = \"vcard-temp\"; }; " +
+                element("FN", LuaString(full_name) + ";") + "; " +
+                element("PHOTO", element("TYPE", "\"image/png\";") + "; " +
+                                     element("BINVAL", LuaString(photo_base64) + ";") + ";") +
+                "; };\n");
+}
+
 bool ProsodyServer::Start(std::chrono::milliseconds deadline) {
-  port_ = FreeLoopbackPort();
+  if (port_ == 0) {
+    port_ = FreeLoopbackPort();  // a restart serves where the first start did
+  }
   for (const auto& [user, password] : users_) {
     WriteText(HostFolder() / "accounts" / (EncodeName(user) + ".dat"),
               "return {\n\t[\"password\"] = " + LuaString(password) + ";\n};\n");
@@ -79,6 +95,9 @@ bool ProsodyServer::Start(std::chrono::milliseconds deadline) {
   for (const auto& [owner, items] : rosters) {
     WriteText(HostFolder() / "roster" / (EncodeName(owner) + ".dat"),
               "return {\n" + items + "};\n");
+  }
+  for (const auto& [user, card] : vcards_) {
+    WriteText(HostFolder() / "vcard" / (EncodeName(user) + ".dat"), card);
   }
 
   const bool tls = !options_.cert.empty() && options_.offer_starttls;
@@ -98,7 +117,8 @@ bool ProsodyServer::Start(std::chrono::milliseconds deadline) {
          << "http_ports = { }\n"
          << "https_ports = { }\n"
          << "modules_enabled = { \"roster\"; \"saslauth\"; \"disco\"; \"ping\"; \"vcard\"; "
-         << "\"presence\"; \"message\"; \"iq\"; \"offline\"" << (tls ? "; \"tls\"" : "") << " }\n"
+         << "\"presence\"; \"message\"; \"iq\"; \"offline\"" << (tls ? "; \"tls\"" : "")
+         << (options_.stream_management ? "; \"smacks\"" : "") << " }\n"
          << "modules_disabled = { \"s2s\" }\n"
          << "authentication = \"internal_plain\"\n"
          << "storage = \"internal\"\n"

@@ -26,6 +26,8 @@ class ProsodyServer {
     std::vector<std::string> extra_muc_hosts;
     // False: a new room is open to others at once, before its owner configured it.
     bool muc_room_locking = true;
+    // Stream management (XEP-0198, Debian's mod_smacks): a broken session can be resumed.
+    bool stream_management = false;
   };
 
   [[nodiscard]] static bool Available();  // prosody is installed
@@ -40,9 +42,13 @@ class ProsodyServer {
   void AddUser(const std::string& user, const std::string& password);
   void AddRosterItem(const std::string& owner, const std::string& contact, const std::string& name,
                      const std::string& group);
+  // The vCard the server holds for `user`: a full name and a photo (base64 text).
+  void AddVCard(const std::string& user, const std::string& full_name,
+                const std::string& photo_base64);
 
-  // Writes the config, starts Prosody and waits until it accepts connections. A start that
-  // fails also fails the running test: Prosody is installed, so it must serve.
+  // Writes the config, starts Prosody and waits until it accepts connections; a start after
+  // Stop() serves on the same port. A start that fails also fails the running test: Prosody is
+  // installed, so it must serve.
   [[nodiscard]] bool Start(std::chrono::milliseconds deadline = std::chrono::seconds(20));
   void Stop();
 
@@ -63,6 +69,7 @@ class ProsodyServer {
   int port_ = 0;
   std::vector<std::pair<std::string, std::string>> users_;
   std::vector<std::pair<std::string, RosterItem>> roster_;
+  std::vector<std::pair<std::string, std::string>> vcards_;  // user, stored table
   std::unique_ptr<ChildProcess> process_;
 };
 

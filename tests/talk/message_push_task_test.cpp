@@ -11,19 +11,22 @@ namespace {
 constexpr int64_t kNow = 1700000000;
 
 std::optional<Message> Parse(const std::string& children, const std::string& type = "chat") {
-  auto stanza = net::XmlElement::ForStr("<message xmlns='jabber:client' type='" + type +
-                                        "' from='bob@chat.example/pc' to='alice@chat.example/pc'>" +
-                                        children + "</message>");
+  // An empty type: the message carries no type at all.
+  auto stanza = net::XmlElement::ForStr(
+      "<message xmlns='jabber:client'" + (type.empty() ? "" : " type='" + type + "'") +
+      " from='bob@chat.example/pc' to='alice@chat.example/pc'>" + children + "</message>");
   EXPECT_NE(stanza, nullptr);
   return ParseChatMessage(*stanza, kNow);
 }
 
-TEST(MessagePushTask, TakesOnlyChatAndGroupChatMessages) {
+// A normal message, or one of no type, is a person's message as well (standard clients send
+// them): it is taken as a one-to-one message when it has a body.
+TEST(MessagePushTask, TakesChatGroupChatAndNormalMessages) {
   struct Case {
     const char* type;
     int32_t kind;  // 0: not taken
   };
-  const Case cases[] = {{"chat", 1},     {"groupchat", 2}, {"normal", 0},
+  const Case cases[] = {{"chat", 1},     {"groupchat", 2}, {"normal", 1}, {"", 1},
                         {"headline", 0}, {"error", 0},     {"common", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -38,8 +41,14 @@ TEST(MessagePushTask, TakesOnlyChatAndGroupChatMessages) {
       EXPECT_FALSE(message->delayed);
     }
   }
-  auto untyped = net::XmlElement::ForStr("<message xmlns='jabber:client'><body>x</body></message>");
-  EXPECT_FALSE(ParseChatMessage(*untyped, kNow));
+  // Without a body a normal message is no person's text (a receipt, a notice of the server);
+  // a room's invitation carries a body for old clients but is the invitation listener's.
+  EXPECT_FALSE(Parse("<composing xmlns='http://jabber.org/protocol/chatstates'/>", "normal"));
+  EXPECT_FALSE(Parse("<body></body>", ""));
+  EXPECT_FALSE(
+      Parse("<body>ann invited you</body><x xmlns='http://jabber.org/protocol/muc#user'>"
+            "<invite from='ann@chat.example'/></x>",
+            ""));
 }
 
 TEST(MessagePushTask, ReadsTheSubjectOnlyWithoutABody) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -59,45 +60,69 @@ void ResettingRelay::OpenListener() {
   listener_ = fd;
 }
 
-void ResettingRelay::Reset() {
-  std::lock_guard lock(mutex_);
-  reset_pending_ = true;
+void ResettingRelay::Reset() { Request(reset_pending_); }
+
+void ResettingRelay::Cut() { Request(cut_pending_); }
+
+void ResettingRelay::Freeze() { Request(freeze_pending_); }
+
+void ResettingRelay::Refuse() { Request(refuse_pending_); }
+
+void ResettingRelay::Request(bool& pending) {
+  std::unique_lock lock(mutex_);
+  pending = true;
+  // Applied before the call returns: bytes written after it already meet the new state.
+  applied_.wait_for(lock, std::chrono::seconds(2), [&] { return !pending || stop_; });
 }
 
 void ResettingRelay::Listen() { OpenListener(); }
 
 void ResettingRelay::Run() {
-  std::vector<std::pair<int, int>> pairs;  // (client, server)
+  struct Pair {
+    int client;
+    int server;
+    bool frozen;  // what arrives is dropped
+  };
+  std::vector<Pair> pairs;
   std::array<char, 16384> buffer{};
   while (!stop_) {
     int listener = -1;
     {
       std::lock_guard lock(mutex_);
-      if (reset_pending_) {
-        for (auto [client, server] : pairs) {
-          CloseWithReset(client);
-          CloseWithReset(server);
+      if (reset_pending_ || cut_pending_) {
+        for (const Pair& pair : pairs) {
+          CloseWithReset(pair.client);
+          CloseWithReset(pair.server);
         }
         pairs.clear();
-        if (listener_ >= 0) {
-          close(listener_);
-          listener_ = -1;
-        }
-        reset_pending_ = false;
+        cut_pending_ = false;
       }
+      if (freeze_pending_) {
+        for (Pair& pair : pairs) {
+          pair.frozen = true;
+        }
+        freeze_pending_ = false;
+      }
+      if ((reset_pending_ || refuse_pending_) && listener_ >= 0) {
+        close(listener_);
+        listener_ = -1;
+      }
+      reset_pending_ = false;
+      refuse_pending_ = false;
       listener = listener_;
     }
+    applied_.notify_all();
     std::vector<pollfd> fds;
     fds.push_back({listener, POLLIN, 0});
-    for (auto [client, server] : pairs) {
-      fds.push_back({client, POLLIN, 0});
-      fds.push_back({server, POLLIN, 0});
+    for (const Pair& pair : pairs) {
+      fds.push_back({pair.client, POLLIN, 0});
+      fds.push_back({pair.server, POLLIN, 0});
     }
     if (poll(fds.data(), fds.size(), /*timeout_ms=*/20) <= 0) {
       continue;
     }
     for (std::size_t i = 0; i < pairs.size();) {
-      const auto [client, server] = pairs[i];
+      const auto [client, server, frozen] = pairs[i];
       bool gone = false;
       for (auto [from, to, revents] : {std::tuple{client, server, fds[1 + 2 * i].revents},
                                        std::tuple{server, client, fds[2 + 2 * i].revents}}) {
@@ -105,7 +130,8 @@ void ResettingRelay::Run() {
           continue;
         }
         const ssize_t got = read(from, buffer.data(), buffer.size());
-        gone = got <= 0 || write(to, buffer.data(), static_cast<std::size_t>(got)) != got;
+        gone =
+            got <= 0 || (!frozen && write(to, buffer.data(), static_cast<std::size_t>(got)) != got);
       }
       if (gone) {
         close(client);
@@ -124,7 +150,8 @@ void ResettingRelay::Run() {
       sockaddr_in target = Loopback(target_port_);
       if (client >= 0 &&
           connect(server, reinterpret_cast<sockaddr*>(&target), sizeof(target)) == 0) {
-        pairs.emplace_back(client, server);
+        pairs.push_back({client, server, false});
+        ++accepted_;
       } else {
         close(server);
         if (client >= 0) {
@@ -133,9 +160,9 @@ void ResettingRelay::Run() {
       }
     }
   }
-  for (auto [client, server] : pairs) {
-    close(client);
-    close(server);
+  for (const Pair& pair : pairs) {
+    close(pair.client);
+    close(pair.server);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "pump_session.h"
 #include "storage/chat_domains.h"
 #include "talk/message_push_task.h"
+#include "talk/presence_push_task.h"
 #include "talk/vcard_data.h"
 #include "talk/xmpp_names.h"
 #include "talk_test_support.h"
@@ -77,6 +78,61 @@ TEST_F(TalkPumpSession, RosterPresenceAndChatMessagesTravelThroughThePump) {
   EXPECT_EQ(ann_->messages[0].body, "and back");
   EXPECT_EQ(ann_->messages[0].from.BareJid(), Bare("bob"));
   EXPECT_EQ(ann_->messages[0].type, Message::kChat);
+}
+
+// What a peer or the server asks of every client: a ping, and the discovery of the capability
+// nodes its presence names, are answered; a node it does not have stays refused.
+TEST_F(TalkPumpSession, PingsAndDiscoveryOfTheOwnCapabilitiesAreAnswered) {
+  net::Status status;
+  status.available = true;
+  status.show = net::Status::kShowOnline;
+  status.capabilities_present = true;
+  status.client_version = "1.127";
+  ann_->pump.PostToTalkThread(MSG_PRESENCE_OUT, Typed(status));
+  Collector<const net::Status&> bob_sees;
+  bob_.Run([&](net::XmppClient* client) {
+    auto listener = std::make_unique<PresencePushTask>(client);
+    listener->SignalStatusUpdate.connect(&bob_sees, &Collector<const net::Status&>::On);
+    net::StartTask(std::move(listener));
+  });
+  bob_.SendXml("<presence xmlns='jabber:client'/>");
+  ASSERT_TRUE(bob_.WaitFor(
+      [&] {
+        return std::any_of(bob_sees.values.begin(), bob_sees.values.end(),
+                           [&](const net::Status& s) { return s.jid.BareJid() == Bare("ann"); });
+      },
+      20s));
+
+  const std::string ann = Bare("ann").Str() + "/pc";
+  const std::string caps = Service().caps_node;
+  const auto ask = [&](const std::string& id, const std::string& payload) {
+    return bob_.AnswerTo("<iq xmlns='jabber:client' type='get' id='" + id + "' to='" + ann + "'>" +
+                             payload + "</iq>",
+                         20s);
+  };
+  const auto disco = [&](const std::string& node) {
+    return "<query xmlns='http://jabber.org/protocol/disco#info'" +
+           (node.empty() ? std::string() : " node='" + node + "'") + "/>";
+  };
+  EXPECT_NE(ask("p1", "<ping xmlns='urn:xmpp:ping'/>").find("type=\"result\""), std::string::npos);
+  for (const std::string& node : {std::string(), caps + "#1.127"}) {
+    SCOPED_TRACE(node);
+    const std::string answer = ask("d" + std::to_string(node.size()), disco(node));
+    EXPECT_NE(answer.find("type=\"result\""), std::string::npos) << answer;
+    for (const std::string& feature :
+         {"category=\"client\"", "name=\"Zarn\"", "http://jabber.org/protocol/disco#info",
+          "urn:xmpp:ping", "http://jabber.org/protocol/chatstates",
+          "http://jabber.org/protocol/muc"}) {
+      EXPECT_NE(answer.find(feature), std::string::npos) << answer;
+    }
+  }
+  const std::string share = ask("s1", disco(caps + "#share-v1"));
+  EXPECT_NE(share.find("var=\"" + Service().ns_transfer + "\""), std::string::npos) << share;
+  EXPECT_EQ(share.find("<identity"), std::string::npos) << "an extension has features alone";
+  for (const std::string& node : {caps + "#voice-v1", caps + "#2.000", std::string("other")}) {
+    const std::string answer = ask("u" + std::to_string(node.size()), disco(node));
+    EXPECT_NE(answer.find("<service-unavailable"), std::string::npos) << node << ": " << answer;
+  }
 }
 
 TEST_F(TalkPumpSession, AVcardRecordComesBackToThePumpAsItsSignal) {

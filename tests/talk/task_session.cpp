@@ -14,6 +14,27 @@ namespace {
 
 constexpr uint32_t kRunTasks = 1;
 
+// Sees every stanza and keeps each iq answer, written out, by its id.
+class AnswerCatcher final : public net::XmppTask {
+ public:
+  AnswerCatcher(net::XmppTaskParentInterface* parent, std::map<std::string, std::string>* answers)
+      : XmppTask(parent, net::XmppEngine::HL_PEEK), answers_(answers) {}
+
+ protected:
+  int ProcessStart() override { return STATE_BLOCKED; }
+  bool HandleStanza(const net::XmlElement* stanza) override {
+    const std::string& type = stanza->Attr(net::QName("", "type"));
+    if (stanza->Name() == net::QName("jabber:client", "iq") &&
+        (type == "result" || type == "error")) {
+      (*answers_)[stanza->Attr(net::QName("", "id"))] = stanza->Str();
+    }
+    return false;
+  }
+
+ private:
+  std::map<std::string, std::string>* answers_;
+};
+
 }  // namespace
 
 TaskSession::TaskSession() { thread_.Start(); }
@@ -30,23 +51,29 @@ TaskSession::~TaskSession() {
 
 bool TaskSession::Login(const net::XmppClientSettings& settings,
                         std::chrono::milliseconds deadline) {
+  state_ = net::XmppEngine::STATE_NONE;  // a session may sign on again after its stream ended
   thread_.Invoke([this, settings] {
     auto client = std::make_unique<net::XmppClient>(this);
     client->SignalStateChange.connect(this, &TaskSession::OnStateChange);
-    client->SignalLogInput.connect(this, &TaskSession::OnInput);
     client->Connect(settings, "en", std::make_unique<jwtalk::XmppSocket>(true, settings),
                     std::make_unique<jwtalk::PlainAuth>(settings.user(), settings.pass(),
                                                         /*allow_plain=*/false));
     client->SignalDone.connect(this, &TaskSession::OnClientDone);
     client_ = net::StartTask(std::move(client));
   });
-  return testing_support::WaitUntil(
-             [this] {
-               return state_ == net::XmppEngine::STATE_OPEN ||
-                      state_ == net::XmppEngine::STATE_CLOSED;
-             },
-             deadline) &&
-         state_ == net::XmppEngine::STATE_OPEN;
+  const bool open =
+      testing_support::WaitUntil(
+          [this] {
+            return state_ == net::XmppEngine::STATE_OPEN || state_ == net::XmppEngine::STATE_CLOSED;
+          },
+          deadline) &&
+      state_ == net::XmppEngine::STATE_OPEN;
+  if (open) {
+    Run([this](net::XmppClient* client) {
+      net::StartTask(std::make_unique<AnswerCatcher>(client, &answers_));
+    });
+  }
+  return open;
 }
 
 void TaskSession::Run(const std::function<void(net::XmppClient*)>& fn) {
@@ -68,26 +95,29 @@ bool TaskSession::WaitFor(const std::function<bool()>& done, std::chrono::millis
 
 bool TaskSession::SendIqAndWaitForAnswer(const std::string& xml,
                                          std::chrono::milliseconds deadline) {
+  return !AnswerTo(xml, deadline).empty();
+}
+
+std::string TaskSession::AnswerTo(const std::string& xml, std::chrono::milliseconds deadline) {
   const auto iq = net::XmlElement::ForStr(xml);
   if (iq == nullptr) {
     ADD_FAILURE() << xml;
-    return false;
+    return {};
   }
   const std::string id = iq->Attr(net::QName("", "id"));
-  thread_.Invoke([&] {
-    awaited_id_ = id;
-    answered_ = false;
-  });
+  thread_.Invoke([&] { answers_.erase(id); });
   SendXml(xml);
-  return WaitFor([&] { return answered_; }, deadline);
-}
-
-void TaskSession::OnInput(const char* bytes, int len) {
-  const std::string_view text(bytes, static_cast<std::size_t>(len));
-  if (!awaited_id_.empty() && (text.find("id='" + awaited_id_ + "'") != std::string_view::npos ||
-                               text.find("id=\"" + awaited_id_ + "\"") != std::string_view::npos)) {
-    answered_ = true;
-  }
+  std::string answer;
+  (void)WaitFor(
+      [&] {
+        const auto found = answers_.find(id);
+        if (found != answers_.end()) {
+          answer = found->second;
+        }
+        return !answer.empty();
+      },
+      deadline);
+  return answer;
 }
 
 void TaskSession::WakeTasks() { thread_.Post(this, kRunTasks); }

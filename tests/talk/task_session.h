@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace talk_test {
@@ -21,7 +22,7 @@ class TaskSession final : public net::TaskRunner, public net::MessageHandler {
   TaskSession();
   ~TaskSession() override;
 
-  // Signs on; true once the stream is open.
+  // Signs on, also again after the stream ended; true once the stream is open.
   bool Login(const net::XmppClientSettings& settings, std::chrono::milliseconds deadline);
   // Runs `fn` on the talk thread with the client and returns when it ran.
   void Run(const std::function<void(net::XmppClient*)>& fn);
@@ -32,6 +33,8 @@ class TaskSession final : public net::TaskRunner, public net::MessageHandler {
   // Sends an IQ written as XML and waits until the server's answer with its id has come in,
   // so that what the IQ changed is in place before another account looks.
   bool SendIqAndWaitForAnswer(const std::string& xml, std::chrono::milliseconds deadline);
+  // The same, answering the answer written out ("" when none came in time).
+  std::string AnswerTo(const std::string& xml, std::chrono::milliseconds deadline);
 
   void WakeTasks() override;
   int64_t CurrentTime() override;
@@ -40,13 +43,11 @@ class TaskSession final : public net::TaskRunner, public net::MessageHandler {
  private:
   void OnStateChange(net::XmppEngine::State state) { state_ = state; }
   void OnClientDone() { client_ = nullptr; }
-  void OnInput(const char* bytes, int len);
 
   net::Thread thread_;
   net::XmppClient* client_ = nullptr;  // talk thread; owned by the runner
   std::atomic<int> state_{net::XmppEngine::STATE_NONE};
-  std::string awaited_id_;  // talk thread: the id of the IQ whose answer is awaited
-  bool answered_ = false;   // talk thread
+  std::map<std::string, std::string> answers_;  // talk thread: iq answers by id, written out
 };
 
 }  // namespace talk_test

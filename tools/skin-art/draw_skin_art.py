@@ -477,7 +477,7 @@ WINDOW_BANDS = {
     "init_window_new": (24, False), "init_window_en": (24, False), "initwindow": (24, False),
     "initwindowen": (24, False), "hist_wnd": (24, False),
     "config_window_mask": (24, False), "feedwindow_mask": (24, False),
-    "notify_main_wnd": (24, False), "chat_notify_host_window": (24, False),
+    "notify_main_wnd": (24, False),
     "window_block_invite": (24, False), "window_chat_invite": (24, False),
     "album_download_wnd": (24, False), "album_download_mask": (0, False),
     "at_search_wndbd": (0, False), "search_wndbd": (0, False), "sharewindowbg": (24, False),
@@ -487,6 +487,17 @@ WINDOW_BANDS = {
     "palette_prompt_main": (0, False), "main_menu": (0, False), "menu": (0, False),
     "feedreply": (0, False), "bg_bubble_aright": (0, False),
 }
+
+
+def dark_toast(cv, band):
+    """A toast whose white bold text lies on its body: a dark body under a thin title band, which
+    ends above the toast's list."""
+    w, h = cv.w, cv.h
+    cv.round_rect(0, 0, w, h, 5, darker(BASE, 0.7))
+    cv.round_rect(1, 1, w - 1, h - 1, 4, darker(BASE, 0.55))
+    cv.round_rect(1, 1, w - 1, band + 5, 4, BASE)
+    cv.rect(1, band, w - 1, band + 5, darker(BASE, 0.55))
+    cv.rect(1, band, w - 1, band + 1, lighter(BASE, 0.3), 0.5)
 
 
 # Pictures that are both stretched over a window and, by the notepad's frame, painted at their
@@ -507,6 +518,9 @@ def draw_skin_picture(name, w, h):
     cv = Canvas(w, h)
     st = state_of(name)
 
+    if name == "chat_notify_host_window":
+        dark_toast(cv, 14)  # the list starts at 15
+        return cv
     if name in FRAME_MASKS:
         frame_mask(cv)
         return cv

@@ -43,7 +43,7 @@ CREATE TABLE photos(pid TEXT PRIMARY KEY, aid TEXT, owner INTEGER, caption TEXT,
   created INTEGER, width INTEGER, height INTEGER, shape TEXT, number INTEGER, big INTEGER);
 CREATE TABLE notifications(notification_id TEXT PRIMARY KEY, recipient INTEGER,
   sender INTEGER, title TEXT, link TEXT, object_id TEXT, object_type TEXT,
-  created_time INTEGER, is_unread INTEGER);
+  created_time INTEGER, updated_time INTEGER, is_unread INTEGER);
 CREATE TABLE statuses(status_id TEXT PRIMARY KEY, uid INTEGER, message TEXT, time INTEGER);
 CREATE TABLE friend_requests(uid_from INTEGER, uid_to INTEGER, time INTEGER, message TEXT,
   PRIMARY KEY(uid_from, uid_to));
@@ -202,15 +202,43 @@ def create(path, friends=40, stories=50, seed=7):
         _add_big_album(db, friend_uids[0], now)
 
     for n in range(8):
-        sender = rng.choice(friend_uids)
-        db.execute("INSERT INTO notifications VALUES(?,?,?,?,?,?,?,?,?)",
-                   (f"notif_{n + 1}", DEMO_UID, sender,
-                    rng.choice(["commented on your status.", "likes your photo.",
-                                "回复了你的状态。"]),
-                    f"/{DEMO_UID}/posts/{n + 1}", f"{DEMO_UID}_{n + 1}", "stream",
-                    now - n * 5400, 1 if n < 3 else 0))
+        add_notification(db, DEMO_UID, now - n * 5400, rng, unread=n < 3, story_index=n)
     db.commit()
     db.close()
+
+
+# What a notification says after its sender's name; "{actor}" is the story's author.
+NOTIFICATION_TITLES = ["commented on {actor}'s post.", "likes {actor}'s post.",
+                       "回复了{actor}的动态。"]
+
+
+def add_notification(db, recipient, when, rng, unread=True, story_index=None):
+    """A notification for `recipient` about a story of the data set, from a friend: its
+    object is the story's post id and its link the story's page. `story_index` picks the
+    story (0: the newest); none picks one at random. Answers the new row's id."""
+    stories = [row[0] for row in db.execute(
+        "SELECT post_id FROM stories ORDER BY created_time DESC, post_id")]
+    senders = [row[0] for row in db.execute(
+        "SELECT friend_uid FROM friends WHERE uid = ? ORDER BY friend_uid", (recipient,))]
+    if not senders:
+        return None
+    sender = rng.choice(senders)
+    if stories:
+        post_id = stories[story_index % len(stories)] if story_index is not None \
+            else rng.choice(stories)
+        actor, number = post_id.split("_", 1)
+        actor_name = db.execute("SELECT name FROM users WHERE uid = ?", (int(actor),)) \
+            .fetchone()[0]
+        link = f"/{actor}/posts/{number}"
+    else:
+        post_id, actor_name, link = "", "you", f"/{recipient}"
+    count = db.execute("SELECT COUNT(*) FROM notifications").fetchone()[0]
+    notification_id = f"notif_{count + 1}"
+    title = rng.choice(NOTIFICATION_TITLES).format(actor=actor_name)
+    db.execute("INSERT INTO notifications VALUES(?,?,?,?,?,?,?,?,?,?)",
+               (notification_id, recipient, sender, title, link, post_id, "stream", when, when,
+                1 if unread else 0))
+    return notification_id
 
 
 def big_album_aid(owner=FIRST_FRIEND_UID):

@@ -18,6 +18,7 @@ from . import ca, data
 from .prosody import Prosody
 from .web.context import Context
 from .web.directory import directory_key
+from .web.notifier import Notifier
 from .web.server import WebServer
 
 CHAT_DOMAIN = "chat.localhost"
@@ -120,6 +121,12 @@ def main(argv):
     parser.add_argument("--state", help="folder for the CA, data and logs (default: temporary)")
     parser.add_argument("--only", choices=("web", "chat"), help="start only one half")
     parser.add_argument("--no-peers", action="store_true", help="no demo peers online")
+    parser.add_argument("--slow-fql", type=float, default=0, metavar="SECONDS",
+                        help="every FQL answer waits this long")
+    parser.add_argument("--notify-every", type=float, default=30, metavar="SECONDS",
+                        help="a new notification this often for each signed-in user (0: none)")
+    parser.add_argument("--no-greeting", action="store_true",
+                        help="no greeting reminder after sign-on")
     args = parser.parse_args(argv)
     _die_with_parent()
 
@@ -143,9 +150,10 @@ def main(argv):
     identity = _identity(state)
     ctx = Context(db_path, identity, os.path.join(state, "xmpp-auth.txt"),
                   os.path.join(state, "reports.jsonl"), os.path.join(state, "web-requests.jsonl"))
+    ctx.slow_fql = args.slow_fql
 
     deadline = time.monotonic() + 60
-    web = prosody = peers = None
+    web = prosody = peers = notifier = None
     try:
         web_port = xmpp_port = 0
         if args.only != "chat":
@@ -153,12 +161,17 @@ def main(argv):
             web_port = web.port
             ctx.base_url = f"https://127.0.0.1:{web_port}/"
             web.start()
+            notifier = Notifier(ctx, args.notify_every)
+            notifier.start()
             print(f"web https://127.0.0.1:{web_port}/", flush=True)
         if args.only != "web":
             xmpp_port, plain_port = _free_port(), _free_port()
+            # The greeting's page is on the web half; without it there is no greeting.
+            greeting = "" if args.no_greeting or not web else ctx.base_url + "reminder/greeting"
             prosody = Prosody(os.path.join(state, "prosody"), CHAT_DOMAIN,
                               (xmpp_port, plain_port), cert, key,
-                              ctx.auth_file, identity["app_id"], NAMESPACE_PREFIX, FEED_DOMAIN)
+                              ctx.auth_file, identity["app_id"], NAMESPACE_PREFIX, FEED_DOMAIN,
+                              greeting)
             os.makedirs(prosody.folder, exist_ok=True)
             prosody.write_data(ctx.db)
             prosody.write_feed(ctx.db, ctx.base_url)
@@ -206,6 +219,8 @@ def main(argv):
             peers.wait()
         if prosody:
             prosody.stop()
+        if notifier:
+            notifier.stop()
         if web:
             web.stop()
         if temp:

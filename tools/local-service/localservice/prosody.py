@@ -131,9 +131,11 @@ def _story_fields(db, row, base):
 
 class Prosody:
     def __init__(self, folder, domain, ports, cert, key, auth_file, app_id, namespace_prefix,
-                 feed_domain):
-        """`ports`: (token log-in port, password log-in port)."""
+                 feed_domain, greeting_url=""):
+        """`ports`: (token log-in port, password log-in port); `greeting_url`: the page of the
+        greeting reminder pushed after each sign-on (empty: none)."""
         self.folder, self.domain, self.feed_domain = folder, domain, feed_domain
+        self.greeting_url = greeting_url
         self.port, self.plain_port = ports
         self.cert, self.key = cert, key
         self.auth_file, self.app_id, self.prefix = auth_file, app_id, namespace_prefix
@@ -234,7 +236,7 @@ c2s_direct_tls_ports = {{ }}
 http_ports = {{ }}
 https_ports = {{ }}
 modules_enabled = {{ "roster"; "saslauth"; "tls"; "disco"; "ping"; "vcard"; "presence";
-  "message"; "iq"; "offline"; "private"; "blocklist"; "zarn_service"; "zarn_feed" }}
+  "message"; "iq"; "offline"; "private"; "blocklist"; "smacks"; "zarn_service"; "zarn_feed" }}
 modules_disabled = {{ "s2s" }}
 authentication = "zarn"
 storage = "internal"
@@ -248,6 +250,7 @@ zarn_namespace_prefix = {s(self.prefix)}
 zarn_feed_domain = {s(self.feed_domain)}
 zarn_feed_data = {s(os.path.join(self.folder, "feed.lua"))}
 zarn_feed_log = {s(os.path.join(self.folder, "feed-requests.log"))}
+zarn_greeting_url = {s(self.greeting_url)}
 VirtualHost {s(self.domain)}
 Component {s("conference." + self.domain)} "muc"
   muc_room_default_public = true

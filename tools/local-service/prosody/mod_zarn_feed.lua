@@ -4,12 +4,14 @@
 -- sessions, as the feed domain's push), and the comments the client sends. Stories and notices
 -- come from "zarn_feed_data", which the service writes at start; every feed request the client
 -- sends is appended to "zarn_feed_log" (stanza name, type and payload with sorted attributes,
--- one line each) for the tests to read.
+-- one line each) for the tests to read. After a session's first presence the feed domain pushes
+-- the greeting reminder whose page is "zarn_greeting_url" (none when that is empty).
 local st = require "util.stanza";
 
 local prefix = module:get_option_string("zarn_namespace_prefix");
 local feed_domain = module:get_option_string("zarn_feed_domain");
 local log_file = module:get_option_string("zarn_feed_log");
+local greeting_url = module:get_option_string("zarn_greeting_url", "");
 local feed_ns = prefix .. "/xfeed";
 local count_ns = prefix .. "/xfeed/replycount";
 local list_ns = prefix .. "/xfeed/reply";
@@ -260,3 +262,13 @@ module:hook("message/bare", function(event)
 	record(stanza);
 	return true;
 end, 10);
+
+-- The greeting: kind 1 (the client titles it by the hour), shown for 20 seconds, on top.
+module:hook("presence/initial", function(event)
+	local origin = event.origin;
+	if greeting_url == "" or origin.type ~= "c2s" then return; end
+	origin.send(st.message({ type = "headline", from = feed_domain, to = origin.full_jid })
+		:tag("reminder", { xmlns = prefix .. "/reminder", kind = "1", width = "300",
+			height = "180", url = greeting_url, delay = "20000", topmost = "1" })
+		:text("Welcome back"));
+end);

@@ -24,6 +24,8 @@ class Context:
         self.request_log = request_log
         self.lock = threading.RLock()  # one writer at a time; sqlite3 shared across threads
         self.base_url = ""  # "https://127.0.0.1:PORT/", set once the server knows its port
+        self.slow_fql = 0.0  # seconds every FQL answer waits (--slow-fql)
+        self.last_seen = {}  # uid -> monotonic time of the last request with the user's token
         # The photos' pictures, each drawn on its first request (images.photo_file).
         self.picture_folder = os.path.join(os.path.dirname(os.path.abspath(db_path)), "pictures")
         with self.lock:
@@ -65,7 +67,17 @@ class Context:
     def token_owner(self, token):
         row = self.one("SELECT uid FROM tokens WHERE token = ? AND expires > ?",
                        (token or "", int(time.time())))
-        return row["uid"] if row else None
+        if not row:
+            return None
+        with self.lock:
+            self.last_seen[row["uid"]] = time.monotonic()
+        return row["uid"]
+
+    def active_users(self, within):
+        """The users whose token was used in the last `within` seconds."""
+        now = time.monotonic()
+        with self.lock:
+            return sorted(uid for uid, seen in self.last_seen.items() if now - seen <= within)
 
     def session_owner(self, key):
         row = self.one("SELECT uid FROM sessions WHERE session_key = ?", (key or "",))

@@ -4,6 +4,7 @@ A query is taken apart into tokens and rebuilt as SQL from known tables and colu
 every literal becomes a bound parameter, so no text of the query reaches sqlite3 as SQL."""
 import json
 import re
+import time
 
 from . import fql_known
 from .http import json_response
@@ -57,15 +58,27 @@ TABLES = {
                          "height": "height", "src_small": "'photo/' || pid || '_small.png'",
                          "src": "'photo/' || pid || '.png'",
                          "src_big": "'photo/' || pid || '_big.png'"}),
-    "notification": ("notifications", {"notification_id": "notification_id",
+    # Newest first. The title starts with the sender's name (without a space before a Chinese
+    # text); the link is the story's page on the web site.
+    "notification": ("(SELECT * FROM notifications ORDER BY updated_time DESC, "
+                     "notification_id)", {"notification_id": "notification_id",
                                        "recipient_id": "recipient", "sender_id": "sender",
-                                       "title_text": "title", "href": "link",
+                                       "title_text":
+                                       "(SELECT name FROM users u WHERE u.uid = sender) || "
+                                       "CASE WHEN unicode(title) < 128 THEN ' ' ELSE '' END || "
+                                       "title",
+                                       "href": "'www' || link",
+                                       "icon_url": "'icons/' || object_type || '.png'",
                                        "object_id": "object_id", "object_type": "object_type",
                                        "created_time": "created_time",
+                                       "updated_time": "updated_time",
                                        "is_unread": "is_unread"}),
     "status": ("statuses", {"status_id": "status_id", "uid": "uid", "message": "message",
                             "time": "time"}),
 }
+
+# Values that name a place on the web half, answered as whole addresses.
+SITE_PATHS = ("picture/", "photo/", "www/", "icons/")
 
 TOKEN = re.compile(r"""\s*(?:(?P<number>\d+)|(?P<string>'(?:[^'\\]|\\.)*'|"(?:[^"\\]|\\.)*")
                    |(?P<word>[A-Za-z_][A-Za-z_0-9]*)|(?P<op><=|>=|!=|<>|=|<|>|\(|\)|,|\*))""",
@@ -223,7 +236,7 @@ def run_query(ctx, query, viewer):
     rows = ctx.query(sql, params)
     for row in rows:
         for key, value in row.items():
-            if isinstance(value, str) and value.startswith(("picture/", "photo/")):
+            if isinstance(value, str) and value.startswith(SITE_PATHS):
                 row[key] = ctx.base_url + value
     return rows
 
@@ -236,6 +249,8 @@ def run_one(ctx, query, viewer, results):
 
 def add_routes(router, ctx):
     def fql(request, _):
+        if ctx.slow_fql:
+            time.sleep(ctx.slow_fql)  # a slow service: the client must not ask again meanwhile
         viewer = ctx.token_owner(request.access_token())
         if viewer is None:
             return json_response({"error": {"message": "Invalid OAuth access token.",

@@ -141,6 +141,22 @@ def _note(ctx, viewer, match):
                                "substr(post_id, instr(post_id, '_') + 1) = ?", (match.group(1),))]
 
 
+def _comment_info(ctx, viewer, match):
+    row = ctx.one("SELECT COUNT(*) AS n, (SELECT 1 FROM stories WHERE post_id = ?) AS known "
+                  "FROM comments WHERE post_id = ?", (match.group(1), match.group(1)))
+    return [{"comment_info": {"comment_count": row["n"], "can_comment": True}}] \
+        if row["known"] else []
+
+
+def _sender_pictures(ctx, viewer, _, results):
+    """The pictures of the people who sent the notifications of the same multi-query."""
+    ids = sorted({row["sender_id"] for row in results.get("notification", [])})
+    marks = ",".join("?" * len(ids))
+    return [{"uid": row["uid"], "pic_square": f"{ctx.base_url}picture/{row['uid']}.png"}
+            for row in ctx.query(f"SELECT uid FROM users WHERE uid IN ({marks}) ORDER BY uid",
+                                 ids)]
+
+
 def _comment_authors(ctx, viewer, _, results):
     ids = sorted({row["fromid"] for row in results.get("comments", [])})
     marks = ",".join("?" * len(ids))
@@ -187,10 +203,17 @@ KNOWN = [(_pattern(text), rows) for text, rows in [
     (f"SELECT {PAGE_COLUMNS} from page where page_id IN (SELECT fromid FROM #comments)", _none),
     ('SELECT uid, note_id, title, content_html, content, created_time, updated_time FROM note '
      'WHERE note_id="{n}"', _note),
+    ("SELECT comment_info FROM stream WHERE post_id = '{id}'", _comment_info),
 ]]
 # Queries that read the results of an earlier query of the same multi-query.
-KNOWN_AFTER = [(_pattern(f"SELECT {USER_COLUMNS} from user where uid IN (SELECT fromid FROM "
-                         "#comments)"), _comment_authors)]
+KNOWN_AFTER = [(_pattern(text), rows) for text, rows in [
+    (f"SELECT {USER_COLUMNS} from user where uid IN (SELECT fromid FROM #comments)",
+     _comment_authors),
+    ("SELECT uid, pic_square from user where uid IN (SELECT sender_id FROM #notification)",
+     _sender_pictures),
+    ("SELECT page_id, pic_square from page where page_id IN (SELECT sender_id FROM "
+     "#notification)", lambda ctx, viewer, match, results: []),
+]]
 
 
 def reads_earlier(text):

@@ -121,6 +121,8 @@ def add_routes(router, ctx):
         return run
 
     def node(request, viewer, object_id):
+        if request.method == "DELETE":
+            return delete_comment(viewer, object_id)
         if request.method == "POST" and object_id.startswith("notif_"):
             ctx.execute("UPDATE notifications SET is_unread = ? WHERE notification_id = ?",
                         (int(request.param("unread") in ("1", "true")), object_id))
@@ -138,6 +140,17 @@ def add_routes(router, ctx):
                 return json_response(show(row))
         return graph_error(f"Unsupported get request. Object with ID '{object_id}' does not "
                            "exist.", 404)
+
+    def delete_comment(viewer, comment_id):
+        """A comment goes when the viewer wrote it or owns its story."""
+        row = ctx.one("SELECT c.fromid, s.actor FROM comments c JOIN stories s "
+                      "ON s.post_id = c.post_id WHERE c.comment_id = ?", (comment_id,))
+        if not row:
+            return graph_error(f"Object with ID '{comment_id}' does not exist.", 404)
+        if viewer not in (row["fromid"], row["actor"]):
+            return graph_error("You may not delete this comment.", 403, 200)
+        ctx.execute("DELETE FROM comments WHERE comment_id = ?", (comment_id,))
+        return json_response(True)
 
     def friends(request, viewer, uid):
         rows = ctx.query("SELECT u.* FROM friends f JOIN users u ON u.uid = f.friend_uid "
@@ -282,7 +295,7 @@ def add_routes(router, ctx):
     # The video panel's play picture on the picture host (the service's own base here).
     router.add("GET", r"/imgpro/media/p_btn\.gif",
                lambda request, match: Response(200, images.play_button(), "image/gif"))
-    router.add("GET POST", ident, authed(node))
+    router.add("GET POST DELETE", ident, authed(node))
     router.add("GET", ident + "/friends", authed(friends))
     router.add("POST", ident + r"/friends/([0-9]+)", authed(friend_request))
     router.add("GET", ident + "/friendrequests", authed(friend_requests))

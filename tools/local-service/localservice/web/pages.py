@@ -1,11 +1,12 @@
 """The web pages that the client reads: a person's hover card, the application list, the
 applications tab's recommendations, the main panel's friend suggestions and people browsing,
-and the web site under "/www/": profile pages ("/www/UID") and posts. The chat sidebar's hover
-card and the organization directory have modules of their own."""
+the web site under "/www/" (profile pages "/www/UID" and story pages "/www/UID/posts/N"), the
+greeting reminder's page and the notification icons. The chat sidebar's hover card and the
+organization directory have modules of their own."""
 import html
 
-from .. import data
-from .http import html_response
+from .. import data, images
+from .http import Response, html_response
 
 APPS = [("photos", "Photos", "Share and browse albums"),
         ("events", "Events", "Plan get-togethers with friends"),
@@ -84,6 +85,41 @@ h1 {{ font-size: 14px; margin: 4px 2px 10px }}
 <img src="/picture/{row['uid']}.png" alt="" style="width:96px"><h1>{e(row['name'])}</h1>
 <p>{e(row['signature'])}</p></body></html>""")
 
+    def story(request, match):
+        """A story's page: its author, text and comments (what a notification links to)."""
+        row = ctx.one("SELECT s.*, u.name AS actor_name FROM stories s JOIN users u "
+                      "ON u.uid = s.actor WHERE s.post_id = ?",
+                      (f"{match.group(1)}_{match.group(2)}",))
+        if not row:
+            return profile(request, match)
+        e = html.escape
+        comments = "".join(
+            f"<li><b>{e(c['name'] or '')}</b> {e(c['text'])}</li>" for c in ctx.query(
+                "SELECT c.text, u.name FROM comments c LEFT JOIN users u ON u.uid = c.fromid "
+                "WHERE c.post_id = ? ORDER BY c.time", (row["post_id"],)))
+        text = row["message"] or row["name"] or row["description"] or ""
+        return html_response(f"""<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>{e(row['actor_name'])}</title></head><body style="font-family: sans-serif">
+<article class="story" data-post="{e(row['post_id'])}">
+<a href="{ctx.base_url}www/{row['actor']}"><img src="/picture/{row['actor']}.png" alt=""
+ style="width:48px"> {e(row['actor_name'])}</a><p>{e(text)}</p>
+<ul class="comments">{comments}</ul></article></body></html>""")
+
+    def greeting(request, _):
+        """The page of the greeting reminder the chat half pushes after sign-on."""
+        return html_response(f"""<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>Welcome back</title><style>
+body {{ margin: 0; padding: 10px 12px; font: 13px sans-serif; color: #1d2a3a;
+        background: linear-gradient(#fdfdff, #e4eefa) }}
+h1 {{ font-size: 15px; margin: 0 0 6px; color: #0968cd }}
+a {{ color: #0968cd }}
+</style></head><body><h1>Welcome back!</h1>
+<p>Your friends have shared new stories since you were last here.</p>
+<p><a href="{ctx.base_url}www/" target="_blank">See what is new</a></p></body></html>""")
+
+    def icon(request, match):
+        return Response(200, images.avatar("icon-" + match.group(1)), "image/png")
+
     def simple_page(title, body):
         e = html.escape
         return html_response(f"""<!DOCTYPE html><html><head><meta charset="utf-8">
@@ -128,4 +164,7 @@ String(s % 60).padStart(2, "0"); }}, 1000);</script></body></html>""")
     router.add("GET", r"/apps/recommend", recommended_applications)
     router.add("GET", r"/myrelationperson\.do", friend_suggestions)
     router.add("GET", r"/os\.do", browse_people)
-    router.add("GET", r"/www/([0-9]+)(?:/posts/[0-9]+)?", profile)
+    router.add("GET", r"/www/([0-9]+)", profile)
+    router.add("GET", r"/www/([0-9]+)/posts/([0-9]+)", story)
+    router.add("GET", r"/reminder/greeting", greeting)
+    router.add("GET", r"/icons/([a-z_]+)\.png", icon)
