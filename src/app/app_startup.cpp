@@ -3,17 +3,18 @@
 #include "app/app_client.h"
 #include "app/command_line.h"
 #include "app/crash_handler.h"
+#include "app/feed_template_files.h"
 #include "app/log_file.h"
 #include "app/program_temp_folder.h"
 #include "app/service_settings_config.h"
 #include "app/startup_config.h"
 #include "app/startup_folders.h"
-#include "app/feed_template_files.h"
 #include "app/template_registration.h"
 #include "app/version_record.h"
 #include "appdata/image_lists.h"
 #include "appdata/menu_cmd.h"
 #include "appdata/translation_catalogue.h"
+#include "base/event_trace.h"
 #include "base/health_moniter.h"
 #include "base/http_keeper.h"
 #include "base/perf_monitor.h"
@@ -27,6 +28,7 @@
 #include "feed/table_ctrl.h"
 #include "mainwnd/loading_animations.h"
 #include "net/logging.h"
+#include "platform/keyring.h"
 #include "platform/program_path.h"
 #include "skin/bind/skin_setup.h"
 #include "skin/framework_colors.h"
@@ -36,11 +38,17 @@
 #include "storage/user_account_store.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
+#include <QWindow>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -49,6 +57,9 @@
 
 namespace jwtalk {
 namespace {
+
+// How long the exit waits for the keyring to take what the last saves gave it.
+constexpr std::chrono::seconds kKeyringExitBudget{2};
 
 // What the program sets up before its main body, once per process: the skin's standard font,
 // colours and colouriser reactions, and the image lists and object types that rich text names.
@@ -61,6 +72,15 @@ void SetUpProcessTables() {
     // "_aic" pictures, "ctrl_inset" controls and "table_ctrl" nested story tables.
     RegisterTableCtrlType();
   });
+}
+
+// Qt converts and scales large pictures on its global thread pool, by default with as many
+// threads as the machine has cores, each kept for half a minute after its work. Two are all a
+// picture of this program needs, on any machine.
+void LimitQtWorkerThreads() {
+  constexpr int kQtWorkers = 2;
+  QThreadPool::globalInstance()->setMaxThreadCount(
+      std::clamp(QThread::idealThreadCount(), 1, kQtWorkers));
 }
 
 void Checkpoint(int number) { net::LogLine(net::LogSeverity::kInfo) << "[" << number << "]"; }
@@ -142,6 +162,28 @@ void SetUpStoryTemplates(const StartupFolders& folders, const std::string& shipp
   kerv::FBUserConfigInfo::Instance().SetDataPath(folders.StoryFolder());
 }
 
+// For the start-up benchmark: the moment the first window of the program is on screen.
+class FirstWindowMark final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto* window = qobject_cast<QWindow*>(watched);
+    if (event->type() == QEvent::Expose && window != nullptr && window->isExposed()) {
+      jwbase::TraceEvent("window-mapped");
+      QCoreApplication::instance()->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+};
+
+void MarkFirstWindow() {
+  if (jwbase::EventTraceOn() && QCoreApplication::instance() != nullptr) {
+    QCoreApplication::instance()->installEventFilter(
+        new FirstWindowMark(QCoreApplication::instance()));
+  }
+}
+
 void StartPerformanceMonitor() {
   if (jwbase::PerformanceMonitor* monitor = jwbase::GetPerformanceMonitor()) {
     monitor->Start(10);
@@ -153,6 +195,8 @@ void StartPerformanceMonitor() {
 
 void AppMain(const AppMainParts& parts) {
   SetUpProcessTables();
+  LimitQtWorkerThreads();
+  MarkFirstWindow();
   const std::uint32_t start_tick = jwbase::TickCount();
   jwbase::StatToolWithTimeEx& stat_tool = jwbase::GetStatTool();
   stat_tool.SetParam("starttime", start_tick);
@@ -225,6 +269,7 @@ void AppMain(const AppMainParts& parts) {
   client.reset();
   ReportQuitStatistics(stat_tool);
   jwbase::AppConfig().Save();
+  platform::FinishKeyringWork(kKeyringExitBudget);  // what the last saves gave the keyring
   jwbase::AppConfig().changed.disconnect_all();
   temp_folder.Remove();
   // What this run wrote with the default modes (a configuration, the cache) leaves private too;

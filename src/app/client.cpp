@@ -11,6 +11,7 @@
 #include "app/reconnect_backoff.h"
 #include "app/xmpp_login_settings.h"
 #include "appdata/translation_catalogue.h"
+#include "base/event_trace.h"
 #include "base/head_image_downloader.h"
 #include "base/input_check.h"
 #include "base/jwapi/decimal_text.h"
@@ -301,6 +302,15 @@ bool Client::CheckStart(const std::string& uid) {
   if (!feed_session_ && parts_.feed_session) {
     feed_session_ = parts_.feed_session(*this);
   }
+  // The user's settings are loaded before the main panel is built: it opens on the tab the
+  // user left it on.
+  UserConfigManager& user_config = GetUserConfig();
+  if (user_config.Uid() == -1) {
+    (void)user_config.SetUser(uid);
+    if (!user_config.GetBool("main.com-login-update")) {
+      SetComLogin(user_config.GetBool("main.com-login"), net::Jid(UidToJidText(uid)).node());
+    }
+  }
   if (main_window_) {
     main_window_->ShowMainPanel(uid);
   }
@@ -310,13 +320,6 @@ bool Client::CheckStart(const std::string& uid) {
   login.password = access_token_;
   login.pwdmd5 = {};
   login.head_image = GetUserAccountStore().LoadHeadImage(uid, false);
-  UserConfigManager& user_config = GetUserConfig();
-  if (user_config.Uid() == -1) {
-    (void)user_config.SetUser(uid);
-    if (!user_config.GetBool("main.com-login-update")) {
-      SetComLogin(user_config.GetBool("main.com-login"), net::Jid(login.jid).node());
-    }
-  }
   if (IsComplete(login)) {
     if (IsLoggedInElsewhere(login)) {
       if (com_start_) {
@@ -683,6 +686,7 @@ void Client::OnPresence(const net::Status& presence) {
     RequestFriendsStatus();
     return;
   }
+  jwbase::TraceEvent("presence");
   if (!data_manager_) {
     return;
   }
@@ -756,6 +760,7 @@ bool Client::ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence)
 }
 
 void Client::OnRoster(const RosterResult& result) {
+  jwbase::TraceEvent("roster", static_cast<int64_t>(result.first.size()));
   flags_ &= ~kRosterDue;
   if (!data_manager_) {
     return;
@@ -1030,6 +1035,7 @@ void Client::OnUserConfigChanged(const std::string& key, const std::string& valu
 
 void Client::QueuePendingMessage(const std::string& jid, const Message& message) {
   pending_messages_[jid].push_back(message);
+  SignalPendingMessages();
 }
 
 bool Client::HasPendingMessages(const std::string& jid) const {
@@ -1077,6 +1083,7 @@ void Client::FlushPendingMessages() {
     }
   }
   pending_messages_.clear();
+  SignalPendingMessages();
 }
 
 }  // namespace jwtalk

@@ -308,6 +308,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   sigslot::signal0<> SignalRosterLoaded;
   sigslot::signal0<> SignalQuitting;
   sigslot::signal1<const QImage&> SignalClipImage;
+  // The conversations with queued messages (GetPendingConversationCount) changed.
+  sigslot::signal0<> SignalPendingMessages;
 
  private:
   [[nodiscard]] bool NetworkPresent() const;

@@ -62,9 +62,11 @@ bool Client::TakePendingMessages(const std::string& jid, std::vector<Message>& o
 }
 
 void Client::DropPendingMessages(const std::string& jid) {
-  pending_messages_.erase(jid);
   // The window took the messages: what comes after it raises a chat toast of its own.
   chat_notifies_.erase(jid);
+  if (pending_messages_.erase(jid) != 0) {
+    SignalPendingMessages();
+  }
 }
 
 }  // namespace jwtalk

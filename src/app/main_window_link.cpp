@@ -26,6 +26,7 @@ class ClientMainWindow final : public MainWndClient,
     client_.SignalStateChanging.connect(this, &ClientMainWindow::OnStateChanging);
     client_.SignalStateChanged.connect(this, &ClientMainWindow::OnStateChanged);
     client_.SignalQuitting.connect(this, &ClientMainWindow::OnQuitting);
+    client_.SignalPendingMessages.connect(this, &ClientMainWindow::OnPendingMessages);
     client_.GetTalkPump()->SignalApplyCount.connect(this, &ClientMainWindow::OnBuddyApplyCount);
     window_ = std::make_unique<MainWindow>(*this, page, 0);
     // The close box hides the window to the tray icon, which brings it back. Without a tray a
@@ -129,6 +130,7 @@ class ClientMainWindow final : public MainWndClient,
   void OnStateChanged(PumpState state) { SignalStateChanged(state); }
   // The Client has stored the count by now: its slot was connected first.
   void OnBuddyApplyCount(int32_t count) { SignalBuddyApplyCount(count); }
+  void OnPendingMessages() { SignalPendingMessages(); }
   void OnQuitting() {
     quitting_ = true;
     SignalQuitting();

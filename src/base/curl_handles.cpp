@@ -10,13 +10,9 @@ void InitCurl() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-CurlEasy NewCurlEasy() {
-  InitCurl();
-  CurlEasy easy(curl_easy_init());
-  if (!easy) {
-    return easy;
-  }
-  CURL* h = easy.get();
+namespace {
+
+void SetSharedOptions(CURL* h) {
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -28,7 +24,22 @@ CurlEasy NewCurlEasy() {
     curl_easy_setopt(h, CURLOPT_CAINFO, ca_bundle.c_str());  // curl copies the text
     curl_easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
   }
+}
+
+}  // namespace
+
+CurlEasy NewCurlEasy() {
+  InitCurl();
+  CurlEasy easy(curl_easy_init());
+  if (easy) {
+    SetSharedOptions(easy.get());
+  }
   return easy;
+}
+
+void ResetCurlEasy(CURL* h) {
+  curl_easy_reset(h);
+  SetSharedOptions(h);
 }
 
 bool AppendHeader(CurlSlist& list, const std::string& line) {

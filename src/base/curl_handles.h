@@ -30,6 +30,10 @@ void InitCurl();
 // authorities, and no signals.
 [[nodiscard]] CurlEasy NewCurlEasy();
 
+// Brings a used easy handle back to what NewCurlEasy answers, keeping what curl keeps across a
+// reset (its buffers and caches), so that the next transfer need not make a handle anew.
+void ResetCurlEasy(CURL* h);
+
 // Appends one header line to a list; answers false when curl could not store it.
 bool AppendHeader(CurlSlist& list, const std::string& line);
 

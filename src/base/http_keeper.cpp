@@ -17,11 +17,18 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace jwbase {
 namespace {
 
 constexpr char kAgent[] = "jwp";
+// Easy handles kept for the next transfers once theirs are done: making one anew, and its
+// buffers at its first transfer, cost more than the small request it carries.
+constexpr std::size_t kSpareHandles = 4;
+// The longest sleep of the HTTP thread: a new command or the end wakes it at once and curl's
+// own time-outs shorten the wait, so with nothing to do it need not look every second.
+constexpr int kIdleWaitMs = 60000;
 
 int ErrorOf(CURLcode code, bool overflow) {
   if (overflow) {
@@ -138,10 +145,13 @@ struct HttpKeeper::Impl {
   // Everything below belongs to the HTTP thread.
   std::map<TransferId, std::unique_ptr<Transfer>> transfers;
   std::optional<HttpDiskCache> disk_cache;
+  std::vector<CurlEasy> spare_handles;  // at most kSpareHandles, reset when taken
 
   void Begin(std::unique_ptr<Transfer> transfer);
   void Finish(CURL* easy, CURLcode code);
   void Cancel(TransferId id);
+  // Takes a transfer's handle back from the multi handle and keeps it for a later transfer.
+  void Release(CurlEasy easy);
 };
 
 void HttpKeeper::Impl::Wake() {
@@ -156,13 +166,13 @@ void HttpKeeper::Impl::Wake() {
 
 void HttpKeeper::Impl::Wait() {
   if (!wake.valid()) {
-    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    curl_multi_poll(multi.get(), nullptr, 0, kIdleWaitMs, nullptr);
     return;
   }
   curl_waitfd wait_fd{};
   wait_fd.fd = wake.get();
   wait_fd.events = CURL_WAIT_POLLIN;
-  curl_multi_poll(multi.get(), &wait_fd, 1, 1000, nullptr);
+  curl_multi_poll(multi.get(), &wait_fd, 1, kIdleWaitMs, nullptr);
   if ((wait_fd.revents & CURL_WAIT_POLLIN) != 0) {
     std::uint64_t count = 0;
     // Clears the counter, which poll found above zero.
@@ -182,7 +192,14 @@ void HttpKeeper::Impl::Begin(std::unique_ptr<Transfer> t) {
       return;
     }
   }
-  t->easy = NewCurlEasy();
+  if (spare_handles.empty()) {
+    t->easy = NewCurlEasy();
+  } else {
+    // Set up as now: the authorities to trust may have changed since it was kept.
+    t->easy = std::move(spare_handles.back());
+    spare_handles.pop_back();
+    ResetCurlEasy(t->easy.get());
+  }
   if (!t->easy) {
     HttpTransferResult result;
     result.error = kHttpErrorSocket;
@@ -192,6 +209,9 @@ void HttpKeeper::Impl::Begin(std::unique_ptr<Transfer> t) {
   CURL* h = t->easy.get();
   curl_easy_setopt(h, CURLOPT_URL, t->request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROXY, "");  // direct, whatever the environment says
+  // A kept handle would resume the TLS sessions of its earlier transfers, checked against the
+  // authorities of their time: each transfer checks the peer as a handle made for it does.
+  curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   curl_easy_setopt(h, CURLOPT_USERAGENT, kAgent);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // gzip and deflate, decoded here
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, t->request.no_redirect ? 0L : 1L);
@@ -264,9 +284,9 @@ void HttpKeeper::Impl::Finish(CURL* easy, CURLcode code) {
       disk_cache->Store(t->request.url, result.body, *until);
     }
   }
-  // The answer first: the owner takes it while curl parks the connection and frees the handle.
+  // The answer first: the owner takes it while curl parks the connection and the handle is kept.
   t->done(std::move(result));
-  curl_multi_remove_handle(multi.get(), easy);
+  Release(std::move(t->easy));
 }
 
 void HttpKeeper::Impl::Cancel(TransferId id) {
@@ -274,8 +294,15 @@ void HttpKeeper::Impl::Cancel(TransferId id) {
   if (it == transfers.end()) {
     return;
   }
-  curl_multi_remove_handle(multi.get(), it->second->easy.get());
+  Release(std::move(it->second->easy));
   transfers.erase(it);
+}
+
+void HttpKeeper::Impl::Release(CurlEasy easy) {
+  curl_multi_remove_handle(multi.get(), easy.get());
+  if (spare_handles.size() < kSpareHandles) {
+    spare_handles.push_back(std::move(easy));
+  }
 }
 
 HttpKeeper::HttpKeeper(std::string cache_folder, std::int64_t cache_size)

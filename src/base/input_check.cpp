@@ -2,7 +2,16 @@
 
 #include "platform/input_monitor.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace jwbase {
+namespace {
+
+constexpr int kCheckMs = 1000;
+
+}  // namespace
 
 InputCheck::InputCheck(unsigned minutes)
     : monitor_(std::make_unique<platform::InputMonitor>()),
@@ -32,7 +41,16 @@ void InputCheck::Check() {
     SignalIdle(idle);
     idle_ = idle;
   }
-  timer_.start(1000);
+  // An active user cannot become idle before the idle time, growing from what was read, reaches
+  // the threshold: the next look comes then, on time, and not every second of the minutes
+  // before. Idle, or without a display, every second.
+  int next_ms = kCheckMs;
+  if (!idle && idle_ms.has_value()) {
+    next_ms = static_cast<int>(std::clamp<uint64_t>(uint64_t{threshold_ms_} - *idle_ms, kCheckMs,
+                                                    std::numeric_limits<int>::max()));
+  }
+  timer_.setTimerType(next_ms > kCheckMs ? Qt::PreciseTimer : Qt::CoarseTimer);
+  timer_.start(next_ms);
 }
 
 void InputCheck::SetIdleSourceForTesting(std::function<std::optional<uint32_t>()> source) {

@@ -15,8 +15,9 @@ class InputMonitor;
 
 namespace jwbase {
 
-// Polls, every second, how long the user has not touched keyboard or mouse, and signals when
-// the user becomes idle (after the threshold) or active again. UI thread.
+// Polls how long the user has not touched keyboard or mouse, and signals when the user becomes
+// idle (after the threshold) or active again: while idle every second, while active when the
+// threshold can first be reached. UI thread.
 class InputCheck {
  public:
   explicit InputCheck(unsigned minutes);
@@ -33,6 +34,10 @@ class InputCheck {
 
   // Test hook: where the idle time comes from (nullopt: not available, counts as active).
   void SetIdleSourceForTesting(std::function<std::optional<uint32_t>()> source);
+  // The wait before the next check; -1 when none is scheduled.
+  [[nodiscard]] int next_check_ms_for_testing() const {
+    return timer_.isActive() ? timer_.interval() : -1;
+  }
 
   sigslot::signal1<bool> SignalIdle;
 

@@ -8,7 +8,7 @@
 
 namespace jwbase {
 
-ThreadPool::ThreadPool() = default;
+ThreadPool::ThreadPool(std::chrono::milliseconds idle_end) : idle_end_(idle_end) {}
 
 ThreadPool::~ThreadPool() { Stop(); }
 
@@ -29,26 +29,42 @@ void ThreadPool::Start(int n) {
     for (int i = old_count; i < n; ++i) {
       // A slot still holding a worker that was told to end keeps it: the raised count
       // lets it go on.
-      if (workers_[i] != nullptr) {
-        continue;
+      if (workers_[i] == nullptr) {
+        workers_[i] = new TheThread(i);  // its thread comes with its first task
       }
-      // The record belongs to its thread, which frees it when it ends.
-      auto worker = std::make_unique<TheThread>(i);
-      workers_[i] = worker.get();
-      ++live_count_;
-      std::thread([this, owned = std::move(worker)] {
-        net::UseOwnSignalStack();
-        WorkerLoop(owned.get());
-      }).detach();
+      if (pending_ > 0) {
+        RunWorkerLocked(workers_[i]);  // or at once, to steal from the queues already there
+      }
     }
     return;
   }
   thread_count_ = n;
   for (int i = old_count - 1; i >= n; --i) {
-    if (workers_[i] != nullptr) {
-      workers_[i]->wake.release();
+    TheThread* worker = workers_[i];
+    if (worker == nullptr) {
+      continue;
+    }
+    if (worker->running) {
+      worker->wake.release();  // it runs what is left in its queue, then ends
+    } else {
+      workers_[i] = nullptr;
+      delete worker;  // no thread, so nothing queued either
     }
   }
+}
+
+void ThreadPool::RunWorkerLocked(TheThread* worker) {
+  if (worker->running) {
+    return;
+  }
+  worker->running = true;
+  ++live_count_;
+  std::thread([this, worker] {
+    net::UseOwnSignalStack();
+    if (WorkerLoop(worker) == LoopEnd::kRetired) {
+      delete worker;  // and with it what is left in its queue
+    }
+  }).detach();
 }
 
 bool ThreadPool::Post(Callback callback, bool front, const void* owner) {
@@ -87,6 +103,7 @@ bool ThreadPool::Post(Callback callback, bool front, const void* owner) {
     }
   }
   ++pending_;
+  RunWorkerLocked(chosen);
   return true;
 }
 
@@ -114,7 +131,9 @@ void ThreadPool::RemoveTasks(const void* owner) {
     }
     worker->queued = static_cast<int>(worker->queue.size());
     pending_ += worker->queued;
-    worker->wake.release();
+    if (worker->running) {
+      worker->wake.release();
+    }
   }
 }
 
@@ -127,6 +146,11 @@ void ThreadPool::Stop() {
     for (auto it = workers_.rbegin(); it != workers_.rend(); ++it) {
       TheThread* worker = *it;
       if (worker == nullptr) {
+        continue;
+      }
+      if (!worker->running) {
+        *it = nullptr;
+        delete worker;
         continue;
       }
       std::lock_guard guard(worker->lock);
@@ -185,15 +209,15 @@ void ThreadPool::StealLocked(TheThread* self) {
   self->queued = static_cast<int>(self->queue.size());
 }
 
-void ThreadPool::WorkerLoop(TheThread* self) {
+ThreadPool::LoopEnd ThreadPool::WorkerLoop(TheThread* self) {
   for (;;) {
     // A worker told to end takes on no more work, stolen or posted.
     if (self->queued == 0 && pending_ > 0 && self->index < thread_count_) {
       std::lock_guard pool(lock_);
       StealLocked(self);
     }
-    if (self->queued == 0) {
-      self->wake.acquire();
+    if (self->queued == 0 && !self->wake.try_acquire_for(idle_end_) && EndIdleThread(self)) {
+      return LoopEnd::kIdle;
     }
     self->busy = true;
     while (self->queued > 0) {
@@ -215,9 +239,20 @@ void ThreadPool::WorkerLoop(TheThread* self) {
       continue;
     }
     if (EndWorkerIfRetired(self)) {
-      return;
+      return LoopEnd::kRetired;
     }
   }
+}
+
+bool ThreadPool::EndIdleThread(TheThread* self) {
+  std::lock_guard pool(lock_);
+  // Post fills the queue under lock_: a task that came meanwhile is seen here.
+  if (self->queued > 0 || self->index >= thread_count_) {
+    return false;  // work came, or the worker ends for good: the loop goes on and sees to it
+  }
+  self->running = false;
+  --live_count_;
+  return true;
 }
 
 bool ThreadPool::EndWorkerIfRetired(TheThread* self) {
@@ -231,7 +266,7 @@ bool ThreadPool::EndWorkerIfRetired(TheThread* self) {
       exit_sem_.release();
     }
   }
-  return true;  // the caller's thread frees the record, and with it what is left in its queue
+  return true;
 }
 
 }  // namespace jwbase

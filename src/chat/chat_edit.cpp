@@ -66,6 +66,7 @@ void ChatEdit::MarkAllStale() {
     info.cx = -1;
   }
   total_height_ = -1;
+  last_layout_.line = -1;
 }
 
 void ChatEdit::InvalidateLine(int line) {
@@ -73,6 +74,7 @@ void ChatEdit::InvalidateLine(int line) {
     lines[line].cx = -1;
   }
   total_height_ = -1;
+  last_layout_.line = -1;
 }
 
 // --- Content ---
@@ -236,6 +238,7 @@ void ChatEdit::PreInsert(int pos, const std::u16string& text) {
   if (n > 0) {
     lines.insert(lines.begin() + line + 1, n, LineInfo());
     total_height_ = -1;
+    last_layout_.line = -1;
   }
   auto& source = lines[line].objects;
   std::vector<ObjectEntry> moved;
@@ -319,12 +322,14 @@ void ChatEdit::InsertLines(int, int count) {
   if (count == 1 && lines.empty()) {
     lines.emplace_back();
     total_height_ = -1;
+    last_layout_.line = -1;
   }
 }
 
 void ChatEdit::RemoveLines(int line, int count) {
   lines.erase(lines.begin() + line, lines.begin() + line + count);
   total_height_ = -1;
+  last_layout_.line = -1;
 }
 
 void ChatEdit::ClearLines() {
@@ -335,6 +340,7 @@ void ChatEdit::ClearLines() {
   }
   lines.clear();
   total_height_ = -1;
+  last_layout_.line = -1;
   isEmpty = true;
   if (WhenContentChange) {
     WhenContentChange(false);

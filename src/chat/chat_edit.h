@@ -131,6 +131,10 @@ class ChatEdit : public ui::TextCtrl, public EmoticonEditor {
   void PlaceCaret(int pos, bool select) override;
 
   void Format(int line, Formatted& out) const;
+  // The paragraph laid out at the wrap width, kept from the last call until a paragraph
+  // changes: an edit measures its paragraph for the height and again for the caret. The
+  // answer is good until the next call.
+  [[nodiscard]] const Formatted& Layout(int line);
   [[nodiscard]] const ObjectEntry* FindObject(int line, int column) const;
 
   void paintEvent(QPaintEvent* event) override;
@@ -185,6 +189,13 @@ class ChatEdit : public ui::TextCtrl, public EmoticonEditor {
   // The sum of the paragraph heights at the wrap width total_cx_; -1 when a height changed.
   int total_height_ = -1;
   int total_cx_ = -1;
+  // What Layout keeps; line -1 once any paragraph changed.
+  struct LastLayout {
+    int line = -1;
+    int cx = -1;
+    Formatted formatted;
+  };
+  LastLayout last_layout_;
   bool pressed_in_selection_ = false;
   bool captured_ = false;
   bool dragging_self_ = false;

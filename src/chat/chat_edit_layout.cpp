@@ -87,11 +87,19 @@ void ChatEdit::Format(int line, Formatted& out) const {
   }
 }
 
+const ChatEdit::Formatted& ChatEdit::Layout(int line) {
+  if (last_layout_.line != line || last_layout_.cx != cx) {
+    Format(line, last_layout_.formatted);
+    last_layout_.line = line;
+    last_layout_.cx = cx;
+  }
+  return last_layout_.formatted;
+}
+
 int ChatEdit::GetHeight(int line) {
   LineInfo& info = lines[line];
   if (info.cx != cx) {
-    Formatted f;
-    Format(line, f);
+    const Formatted& f = Layout(line);
     int cy = after;
     for (int h : f.row_height) {
       cy += h;
@@ -259,8 +267,7 @@ QPoint ChatEdit::GetCaretPoint(int pos) {
   for (int i = 0; i < line; ++i) {
     top += GetHeight(i);
   }
-  Formatted f;
-  Format(line, f);
+  const Formatted& f = Layout(line);
   std::size_t row = 0;
   while (row + 1 < f.row_start.size() && f.row_start[row + 1] <= column) {
     ++row;

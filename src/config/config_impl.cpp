@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -47,12 +48,15 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
-ConfigImpl::ConfigImpl() : ui_mailbox_(std::make_unique<ThreadMailbox>()) {}
+ConfigImpl::ConfigImpl()
+    : secrets_(std::make_unique<ConfigSecrets>()), ui_mailbox_(std::make_unique<ThreadMailbox>()) {}
 
 ConfigImpl::~ConfigImpl() {
   values.clear();
   changed.disconnect_all();
 }
+
+bool ConfigImpl::SecretsPending() const { return secrets_->Busy(); }
 
 bool ConfigImpl::IsRuntimeKey(const std::string& key) {
   return key.find("run.") != std::string::npos;
@@ -146,6 +150,7 @@ void ConfigImpl::ClearSettings() {
 bool ConfigImpl::Load(const std::string& path) {
   assert(OnOwnThread());
   ClearSettings();
+  ++loads_;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     return false;
@@ -171,31 +176,36 @@ bool ConfigImpl::Load(const std::string& path) {
       // A file of an earlier version held the secret in clear: the next save moves it.
       modified = true;
       ++it;
-    } else if (auto secret = LookupConfigSecret(path, it->first)) {
-      it->second = std::move(*secret);
-      ++it;
     } else {
-      net::LogLine(net::LogSeverity::kError)
-          << "Load Config error," << path << ": the keyring holds no value of " << it->first;
-      it = values.erase(it);
+      FetchSecret(path, it->first);
+      it = values.erase(it);  // until the keyring answers
     }
   }
   return paths > 0;
 }
 
+void ConfigImpl::FetchSecret(const std::string& path, const std::string& key) {
+  secrets_->Lookup(path, key, [this, path, key, load = loads_](std::optional<std::string> secret) {
+    if (load != loads_ || values.count(key) != 0) {
+      return;  // loaded again, or set by the user meanwhile: the answer is out of date
+    }
+    if (secret) {
+      values.emplace(key, std::move(*secret));
+    } else {
+      net::LogLine(net::LogSeverity::kError)
+          << "Load Config error," << path << ": the keyring holds no value of " << key;
+    }
+  });
+}
+
 bool ConfigImpl::SaveTo(const std::string& path) const {
-  // What the file holds for each secret: the keyring's reference, or nothing when no keyring
-  // took it (a secret is never written in clear).
-  std::map<std::string, std::optional<std::string>> secrets_in_file;
+  // A secret is never written in clear: the file holds the keyring's reference, and the
+  // keyring (or, failing it, its 0600 file) the secret.
+  std::set<std::string> secrets_in_file;
   for (const auto& [key, value] : values) {
     if (IsSecretKey(key) && !value.empty()) {
-      if (StoreConfigSecret(path, key, value)) {
-        secrets_in_file[key] = kKeyringReference;
-      } else {
-        secrets_in_file[key] = std::nullopt;
-        net::LogLine(net::LogSeverity::kError)
-            << "Save Config error," << path << ": no keyring took the value of " << key;
-      }
+      secrets_->Store(path, key, value);
+      secrets_in_file.insert(key);
     }
   }
   for (int attempt = 1; attempt <= kSaveAttempts; ++attempt) {
@@ -208,12 +218,8 @@ bool ConfigImpl::SaveTo(const std::string& path) const {
         if (IsRuntimeKey(key)) {
           continue;
         }
-        const auto secret = secrets_in_file.find(key);
-        if (secret == secrets_in_file.end()) {
-          tree.put(pt::ptree::path_type(key, '.'), value);
-        } else if (secret->second) {
-          tree.put(pt::ptree::path_type(key, '.'), *secret->second);
-        }
+        const bool secret = secrets_in_file.count(key) != 0;
+        tree.put(pt::ptree::path_type(key, '.'), secret ? std::string(kKeyringReference) : value);
       }
       std::ostringstream text;
       pt::write_info(text, tree);

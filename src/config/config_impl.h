@@ -11,6 +11,7 @@
 
 namespace jwbase {
 
+class ConfigSecrets;
 class ThreadMailbox;
 
 // A flat store of text values under dotted keys ("main.hot-key"), loaded from and saved to INFO
@@ -93,24 +94,33 @@ class ConfigImpl {
   void Clear() { values.clear(); }
 
   // Replaces the settings by the file's (the run-time keys in memory stay and win over the
-  // file's). False when the file cannot be opened or parsed or yields no entry.
+  // file's). False when the file cannot be opened or parsed or yields no entry. A secret the
+  // file keeps in the keyring arrives later, once the keyring answers (unless the key was set
+  // or the store loaded again meanwhile).
   [[nodiscard]] bool Load(const std::string& path);
 
   // Writes every key but the run-time keys to `path`, replacing the file only once the new one
-  // is complete; two attempts 80 ms apart. The store is left as it is.
+  // is complete; two attempts 80 ms apart. Secrets go to the keyring, which takes them after
+  // the call returns. The store is left as it is.
   bool SaveTo(const std::string& path) const;
 
   // When modified, saves to "run.config-file" of this store (only the application store has it).
   void Save() const;
 
   [[nodiscard]] bool IsModified() const { return modified; }
+  // True while the keyring has answers for this store still to come.
+  [[nodiscard]] bool SecretsPending() const;
 
  private:
   void StoreText(const std::string& key, std::string text);
   [[nodiscard]] bool OnOwnThread() const;
+  // Asks the keyring for the secret of `key` that the file at `path` keeps there.
+  void FetchSecret(const std::string& path, const std::string& key);
 
   std::map<std::string, std::string> values;  // byte-wise key order
   bool modified = false;                      // set by a signalled SetValue, cleared by Load
+  int loads_ = 0;  // Load calls so far: a secret answered for an earlier load is dropped
+  std::unique_ptr<ConfigSecrets> secrets_;  // its answers die with the store
   // Lives on the creating (UI) thread and carries PostAdd calls there; calls still queued when
   // it is destroyed are dropped with it.
   std::unique_ptr<ThreadMailbox> ui_mailbox_;

@@ -71,10 +71,9 @@ int HeadSizeOf(ContactsClient* client) {
 }
 
 QPoint CardPositionBeside(const ItemTree& tree, int row_view_y, const InfoCardPanel& card) {
-  const QSize size = card.width() > 0 && card.isVisible() ? card.size()
-                                                          : InfoCardPanel::GetDefaultSize();
-  const QRect tree_rect =
-      QRect(tree.mapToGlobal(QPoint(0, 0)), tree.size()).adjusted(-4, -4, 4, 4);
+  const QSize size =
+      card.width() > 0 && card.isVisible() ? card.size() : InfoCardPanel::GetDefaultSize();
+  const QRect tree_rect = QRect(tree.mapToGlobal(QPoint(0, 0)), tree.size()).adjusted(-4, -4, 4, 4);
   const QScreen* screen = tree.screen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
   int x = tree_rect.left() - size.width();
@@ -271,7 +270,9 @@ void BuddyItem::Layout() {
 }
 
 void BuddyItem::LayoutCtrls() {
-  if (tree() == nullptr) {
+  // A row out of view has no controls to place (SyncCtrls hid or released them); a pending
+  // refresh waits for the row to come into view.
+  if (tree() == nullptr || !visible()) {
     return;
   }
   Layout();
@@ -287,6 +288,9 @@ void BuddyItem::LayoutRichStatus(int x, int y, bool force) {
     return;
   }
   const bool created = !rich_;
+  if (created && buddy_->richstatus.empty()) {
+    return;  // nothing to show: a thousand friends without one need no thousand text views
+  }
   if (created) {
     rich_ = std::make_unique<RichStatusCtrl>();
     tree()->AdoptItemCtrl(rich_.get());
@@ -362,13 +366,17 @@ void BuddyItem::LayoutButtons(bool /*force*/) {
 }
 
 void BuddyItem::SyncCtrls() {
-  if (rich_) {
-    rich_->setVisible(visible() && rich_->width() > 0);
+  if (visible()) {
+    // Made or placed now: the row may come back at the place it left, which lays out nothing.
+    LayoutCtrls();
+    return;
   }
+  // The rich status view is the heavy one; it is made again when the row comes back.
+  DeleteLater(rich_);
   if (vip_) {
-    vip_->setVisible(visible());
+    vip_->hide();
   }
-  if (more_ && !visible()) {
+  if (more_) {
     more_->hide();
   }
 }

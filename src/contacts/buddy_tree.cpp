@@ -1,6 +1,7 @@
 #include "contacts/buddy_tree.h"
 
 #include "appdata/translation_catalogue.h"
+#include "base/event_trace.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "contacts/buddy_item.h"
@@ -433,6 +434,13 @@ void BuddyTree::GetSelectionMenu(appdata::MenuCmdList& list) {
 void BuddyTree::HoldScrollGlide(bool hold) {
   if (glide_) {
     glide_->SetHold(hold);
+  }
+}
+
+void BuddyTree::paintEvent(QPaintEvent* event) {
+  TimeAccumulateUserEvent<ItemTree>::paintEvent(event);
+  if (jwbase::EventTraceOn() && !list_mode_ && !search_mode_) {
+    jwbase::TraceEvent("friend-list-painted", static_cast<int64_t>(CountItems<BuddyKey>()));
   }
 }
 

@@ -89,6 +89,7 @@ class BuddyTree : public ctrls::TimeAccumulateUserEvent<ItemTree>, public sigslo
  protected:
   bool SwallowMouse(ItemMouse event) override;
   void HoldScrollGlide(bool hold) override;
+  void paintEvent(QPaintEvent* event) override;  // marked for the start-up benchmark
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

@@ -176,6 +176,8 @@ class ItemTree : public QAbstractScrollArea {
   void EraseKey(const K& key);
   template <class K>
   [[nodiscard]] ItemBase* FindItem(const K& key) const;
+  template <class K>
+  [[nodiscard]] size_t CountItems() const;  // the items keyed by K
   [[nodiscard]] ItemBase* GetItem(int node) const;
   // The items of the selected nodes, or of the cursor node when nothing is selected.
   [[nodiscard]] std::vector<ItemBase*> GetSelectedItems() const;
@@ -386,6 +388,12 @@ ItemBase* ItemTree::FindItem(const K& key) const {
   }
   const auto it = index->map.find(key);
   return it == index->map.end() ? nullptr : it->second.item.get();
+}
+
+template <class K>
+size_t ItemTree::CountItems() const {
+  const auto* index = keys_.FindMap<K, KeyEntry>();
+  return index == nullptr ? 0 : index->map.size();
 }
 
 template <class K>

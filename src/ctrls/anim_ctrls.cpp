@@ -96,9 +96,22 @@ void GifCtrl::Step() {
   shown_ = true;
   update();
   index_ = count_ > 0 ? (index_ + 1) % count_ : 0;
-  if (count_ > 1) {
+  if (count_ > 1 && isVisible()) {
     ui::SetTimeCallback(this, frame->delay * 10, [this] { Step(); });
   }
+}
+
+void GifCtrl::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (count_ > 1) {
+    ui::KillTimeCallback(this);
+    Step();  // goes on with the next frame
+  }
+}
+
+void GifCtrl::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  ui::KillTimeCallback(this);
 }
 
 void GifCtrl::paintEvent(QPaintEvent*) {

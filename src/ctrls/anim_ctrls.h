@@ -30,7 +30,8 @@ class GifCanvas {
   int last_disposal_ = 0;
 };
 
-// Plays an animated GIF file; transparent over its parent.
+// Plays an animated GIF file; transparent over its parent. The animation steps only while the
+// control is visible: a hidden one costs no timer.
 class GifCtrl : public QWidget {
  public:
   explicit GifCtrl(QWidget* parent = nullptr);
@@ -42,6 +43,8 @@ class GifCtrl : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void Step();

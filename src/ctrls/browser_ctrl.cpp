@@ -17,7 +17,6 @@ namespace ctrls {
 namespace {
 
 constexpr int kAlivePollMs = 1000;
-constexpr int kAlivePollId = 1;
 
 // What the host needs of the service settings, in its environment; the web engine's sandbox
 // cannot run as root, so only then is it switched off, and only for the host.
@@ -44,8 +43,6 @@ BrowserCtrl::BrowserCtrl(QWidget* parent)
     : QWidget(parent), sender_(std::make_unique<platform::ChannelSender>()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   WatchAncestors();
-  ui::SetTimeCallback(
-      this, -kAlivePollMs, [this] { CheckHostAlive(); }, kAlivePollId);
 }
 
 BrowserCtrl::~BrowserCtrl() { Close(); }
@@ -265,6 +262,10 @@ uint32_t BrowserCtrl::WindowProc(const platform::ChannelMessage& message) {
 
 void BrowserCtrl::Attach(platform::WindowHandle host) {
   host_window_ = host;
+  if (!alive_poll_ended_ && !ui::ExistsTimeCallback(this, kAlivePollId)) {
+    ui::SetTimeCallback(
+        this, -kAlivePollMs, [this] { CheckHostAlive(); }, kAlivePollId);
+  }
   host_rect_ = {};  // the popup starts as 0 x 0 at 0, 0
   SyncHostRect();
   SendCommand(cookie_text_.c_str(), platform::BROWSER_SET_COOKIE, 0);
@@ -398,6 +399,7 @@ bool BrowserCtrl::CheckHostAlive() {
   }
   ForgetHost();
   ui::KillTimeCallback(this, kAlivePollId);
+  alive_poll_ended_ = true;
   PostHostClosed();
   return false;
 }

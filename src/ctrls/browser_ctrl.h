@@ -30,6 +30,10 @@ namespace ctrls {
 class BrowserCtrl : public QWidget {
  public:
   enum CommandStateChangeType { CSC_NAVIGATEFORWARD = 1, CSC_NAVIGATEBACK = 2 };
+  // The time callback that checks every second that the attached host still lives. It runs
+  // from the first host's attach until a host was found gone: before, there is nothing to
+  // check.
+  static constexpr int kAlivePollId = 1;
 
   explicit BrowserCtrl(QWidget* parent = nullptr);
   ~BrowserCtrl() override;
@@ -127,6 +131,7 @@ class BrowserCtrl : public QWidget {
   bool flash_top_most_ = false;
   bool top_most_ = false;
   bool open_ = false;
+  bool alive_poll_ended_ = false;  // a host was found gone: the poll is not armed again
   std::filesystem::path host_program_;
   std::unique_ptr<platform::ChannelSender> sender_;
   // The control's window: lives from open to close, served on the UI thread.

@@ -7,6 +7,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -25,15 +28,15 @@ class AutoHideCtrl : public W, protected AutoHideHost {
 
   template <class... Args>
   explicit AutoHideCtrl(Args&&... args) : W(std::forward<Args>(args)...), motion_(*this) {
-    ui::SetTimeCallback(
-        this, -100,
-        [this] {
-          if (this->isVisible() && this->frameGeometry().contains(QCursor::pos())) {
-            motion_.PointerSeen();
-          }
-          motion_.Poll();
-        },
-        kPollTimer);
+    for (QScreen* screen : QGuiApplication::screens()) {
+      WatchScreen(screen);
+    }
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+      WatchScreen(screen);
+      WakePoll();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { WakePoll(); });
+    WakePoll();
   }
   ~AutoHideCtrl() override {
     ui::KillTimeCallback(this, kPollTimer);
@@ -46,8 +49,12 @@ class AutoHideCtrl : public W, protected AutoHideHost {
       return;
     }
     motion_.SetAutoHide(on);
+    WakePoll();
   }
-  void Unhide(bool force) { motion_.Unhide(force); }
+  void Unhide(bool force) {
+    motion_.Unhide(force);
+    WakePoll();
+  }
   [[nodiscard]] bool IsHiddenAtEdge() const { return motion_.hidden(); }
   [[nodiscard]] AutoHideGeometry& auto_hide() { return motion_; }
 
@@ -69,6 +76,24 @@ class AutoHideCtrl : public W, protected AutoHideHost {
       return;
     }
     W::mousePressEvent(event);
+  }
+  void moveEvent(QMoveEvent* event) override {
+    W::moveEvent(event);
+    WakePoll();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    W::resizeEvent(event);
+    WakePoll();
+  }
+  void showEvent(QShowEvent* event) override {
+    W::showEvent(event);
+    WakePoll();
+  }
+  void changeEvent(QEvent* event) override {
+    W::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+      WakePoll();
+    }
   }
 
   // AutoHideHost
@@ -92,6 +117,29 @@ class AutoHideCtrl : public W, protected AutoHideHost {
   void StopAnimationTimer() override { ui::KillTimeCallback(this, kAnimationTimer); }
 
  private:
+  // The poll runs every 100 ms while it can change anything and sleeps otherwise: a window
+  // left away from the edges costs no wake-ups until it moves.
+  void WakePoll() {
+    if (ui::ExistsTimeCallback(this, kPollTimer)) {
+      return;
+    }
+    ui::SetTimeCallback(
+        this, -100,
+        [this] {
+          if (motion_.forced_shown() && this->isVisible() &&
+              this->frameGeometry().contains(QCursor::pos())) {
+            motion_.PointerSeen();
+          }
+          motion_.Poll();
+          if (!motion_.PollNeeded()) {
+            ui::KillTimeCallback(this, kPollTimer);
+          }
+        },
+        kPollTimer);
+  }
+  void WatchScreen(QScreen* screen) {
+    QObject::connect(screen, &QScreen::virtualGeometryChanged, this, [this] { WakePoll(); });
+  }
   [[nodiscard]] bool CanPlaceWindows() const {
     return QGuiApplication::platformName() == "xcb" && pointer_buttons_.available();
   }

@@ -32,8 +32,38 @@ void AutoHideGeometry::SetAutoHide(bool on) {
   on_ = on;
 }
 
+AutoHideGeometry::Edge AutoHideGeometry::DockingEdge(const QRect& window,
+                                                     const QRect& screen) const {
+  // QRect's right() is the last pixel: the sides here are the edges after it.
+  const int right = window.left() + window.width();
+  const int screen_right = screen.left() + screen.width();
+  if (std::abs(window.top() - screen.top()) < top_threshold) return Edge::kTop;
+  if (std::abs(window.left() - screen.left()) < side_threshold) return Edge::kLeft;
+  if (std::abs(right - screen_right) < side_threshold) return Edge::kRight;
+  return Edge::kNone;
+}
+
+bool AutoHideGeometry::PollMayAct() const {
+  if (was_minimized_ || host_.IsMinimized() || hidden()) {
+    return true;
+  }
+  if (!on_) {
+    return false;  // nothing is hidden, nothing will be
+  }
+  const QRect window = host_.WindowRect();
+  const QRect screen = host_.VirtualScreen();
+  const bool outside = window.right() > screen.right() || window.left() < screen.left() ||
+                       window.top() < screen.top();
+  return outside || DockingEdge(window, screen) != Edge::kNone;
+}
+
+bool AutoHideGeometry::PollNeeded() const {
+  return host_.IsOpen() && !host_.IsMaximized() && (forced_shown_ || PollMayAct());
+}
+
 void AutoHideGeometry::Poll() {
-  if (!host_.IsOpen() || host_.LeftButtonDown() || host_.IsMaximized() || forced_shown_) {
+  if (!host_.IsOpen() || host_.IsMaximized() || forced_shown_ || !PollMayAct() ||
+      host_.LeftButtonDown()) {
     return;
   }
   if (host_.IsMinimized()) {
@@ -67,7 +97,6 @@ void AutoHideGeometry::TryHide() {
   }
   const QRect window = host_.WindowRect();
   const QRect screen = host_.VirtualScreen();
-  // QRect's right() is the last pixel: the sides here are the edges after it.
   const int right = window.left() + window.width();
   const int screen_right = screen.left() + screen.width();
   // Not above or left of the virtual screen, whose origin is negative when a monitor lies
@@ -75,20 +104,25 @@ void AutoHideGeometry::TryHide() {
   const int y = std::max(window.top(), screen.top());
   QPoint docked;
   QPoint hidden_at;
-  if (std::abs(window.top() - screen.top()) < top_threshold) {
-    int x = window.left();
-    if (right > screen_right) x -= right - screen_right;
-    x = std::max(x, screen.left());
-    docked = {x, screen.top()};
-    hidden_at = {x, screen.top() - window.height() + kStrip};
-  } else if (std::abs(window.left() - screen.left()) < side_threshold) {
-    docked = {screen.left(), y};
-    hidden_at = {screen.left() - window.width() + kStrip, y};
-  } else if (std::abs(right - screen_right) < side_threshold) {
-    docked = {screen_right - window.width(), y};
-    hidden_at = {screen_right - kStrip, y};
-  } else {
-    return;
+  switch (DockingEdge(window, screen)) {
+    case Edge::kTop: {
+      int x = window.left();
+      if (right > screen_right) x -= right - screen_right;
+      x = std::max(x, screen.left());
+      docked = {x, screen.top()};
+      hidden_at = {x, screen.top() - window.height() + kStrip};
+      break;
+    }
+    case Edge::kLeft:
+      docked = {screen.left(), y};
+      hidden_at = {screen.left() - window.width() + kStrip, y};
+      break;
+    case Edge::kRight:
+      docked = {screen_right - window.width(), y};
+      hidden_at = {screen_right - kStrip, y};
+      break;
+    case Edge::kNone:
+      return;
   }
   host_.MoveTo(docked);
   restore_ = docked;

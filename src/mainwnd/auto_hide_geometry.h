@@ -28,7 +28,9 @@ class AutoHideHost {
 // Edge docking with auto-hide: a window left near the top, left or right edge of the virtual
 // screen slides out of view, a strip of 3 pixels staying on screen, once the mouse is away;
 // the mouse on the strip slides it back. Hidden, it stays top-most. The owner calls Poll every
-// 100 ms and AnimateStep every 100 ms while the animation timer runs. UI thread.
+// 100 ms while PollNeeded, and AnimateStep every 100 ms while the animation timer runs. A poll
+// that can change nothing (auto-hide off, or a window shown away from the edges) asks nothing
+// of the pointer, which on X is a round trip to the display. UI thread.
 class AutoHideGeometry {
  public:
   static constexpr int kStrip = 3;
@@ -38,6 +40,9 @@ class AutoHideGeometry {
 
   void SetAutoHide(bool on);
   void Poll();
+  // Whether polls can change anything before the window is moved, resized, shown, changes
+  // state, is unhidden by force or auto-hide goes on, or the screens change.
+  [[nodiscard]] bool PollNeeded() const;
   void TryHide();
   void Unhide(bool force);
   void AnimateStep();
@@ -56,6 +61,12 @@ class AutoHideGeometry {
  private:
   static constexpr QPoint kNone{-1, -1};
 
+  enum class Edge { kNone, kTop, kLeft, kRight };
+
+  // The edge the window docks at, first match wins; kNone away from every edge.
+  [[nodiscard]] Edge DockingEdge(const QRect& window, const QRect& screen) const;
+  // Whether a poll may change anything, told from the window and screen alone.
+  [[nodiscard]] bool PollMayAct() const;
   void StartAnimation(QPoint target);
   void StopAnimation();
   void OnHidden();

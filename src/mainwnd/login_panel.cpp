@@ -15,6 +15,11 @@
 #include <QApplication>
 #include <QFont>
 #include <QResizeEvent>
+#include <QTimer>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace jwtalk {
 
@@ -22,6 +27,19 @@ namespace {
 
 // Between the silent retries of a failed exchange: 1 s, then 2 s.
 int RetryDelayMs(int failed) { return 1000 * failed; }
+
+// The start-up benchmark signs on without a person at the dialog: it hands over the token the
+// dialog would have given in ZARN_ACCESS_TOKEN_FOR_TESTING, which is then exchanged as the
+// dialog's is. Taken out of the environment, so that no program started later inherits it.
+std::optional<std::string> TakeTokenForTesting() {
+  const char* token = std::getenv("ZARN_ACCESS_TOKEN_FOR_TESTING");
+  if (token == nullptr || *token == '\0') {
+    return std::nullopt;
+  }
+  std::string taken(token);
+  ::unsetenv("ZARN_ACCESS_TOKEN_FOR_TESTING");
+  return taken;
+}
 
 }  // namespace
 
@@ -35,7 +53,11 @@ LoginPanel::LoginPanel(MainWndClient& client, QWidget* parent)
   browser_->WhenNavigateComplete = [this](const std::string& url) { OnLoginUrl(url); };
   browser_->WhenNavigateError = [this](const std::string& url, const std::string& frame,
                                        int status) { OnNavigateError(url, frame, status); };
-  browser_->Navigate(appdata::OAuthDialogUrl());
+  if (std::optional<std::string> token = TakeTokenForTesting()) {
+    QTimer::singleShot(0, this, [this, token = std::move(*token)] { Exchange(token); });
+  } else {
+    browser_->Navigate(appdata::OAuthDialogUrl());
+  }
   Place();
   net::LogLine(net::LogSeverity::kInfo)
       << "The StdFont is : " << QApplication::font().family().toStdString();

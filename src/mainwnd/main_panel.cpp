@@ -27,9 +27,6 @@ namespace jwtalk {
 
 namespace {
 
-constexpr int kPendingMessagesTimer = 1;
-constexpr int kPendingMessagesPollMs = 10;
-
 QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
 
 void SetSkinImage(ctrls::TabsBase::Tab& tab, const char* name) {
@@ -80,8 +77,7 @@ MainPanel::MainPanel(MainWndClient& client, QWidget* parent, int skip, int feed_
   qApp->installEventFilter(this);
   focus_watch_ =
       QObject::connect(qApp, &QApplication::focusChanged, this, [this] { UpdateClearButton(); });
-  ui::SetTimeCallback(
-      this, -kPendingMessagesPollMs, [this] { OnPendingMessagesTick(); }, kPendingMessagesTimer);
+  client_.SignalPendingMessages.connect(this, &MainPanel::OnPendingMessagesChanged);
 }
 
 MainPanel::~MainPanel() {
@@ -176,7 +172,7 @@ void MainPanel::OnMainTabChanged() {
   }
 }
 
-void MainPanel::OnPendingMessagesTick() {
+void MainPanel::OnPendingMessagesChanged() {
   const bool waiting = client_.GetPendingMessageCount() != 0;
   if (waiting == messages_shown_) {
     return;

@@ -135,7 +135,7 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   void CreateMainTabs();
   void OnMainTabChanged();
   void OnBuddyCategoryChanged();
-  void OnPendingMessagesTick();
+  void OnPendingMessagesChanged();
   void SetTabIcons(int current);
   // Makes a category's tree, attached to the contacts and filtered for the category.
   std::unique_ptr<contacts::BuddyTree> MakeCategoryTree(int category);

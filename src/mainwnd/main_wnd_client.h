@@ -37,6 +37,8 @@ class MainWndClient {
   sigslot::signal1<int> SignalStateChanged;
   // Quit has begun: the quitting flag is set.
   sigslot::signal0<> SignalQuitting;
+  // GetPendingMessageCount may have changed.
+  sigslot::signal0<> SignalPendingMessages;
 
   [[nodiscard]] virtual bool IsQuitting() const = 0;
   [[nodiscard]] virtual int GetPumpState() const = 0;

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-struct ChannelSender::State {
+struct ChannelSender::State : std::enable_shared_from_this<ChannelSender::State> {
   struct Item {
     bool copy_data = false;
     WindowHandle target = 0;
@@ -24,6 +24,7 @@ struct ChannelSender::State {
   std::condition_variable wake;
   std::deque<Item> queue;  // guarded by mutex
   bool stopping = false;   // guarded by mutex
+  bool started = false;    // guarded by mutex; the thread comes with the first message
 
   void Run() {
     for (;;) {
@@ -48,20 +49,26 @@ struct ChannelSender::State {
   }
 
   void Push(Item item) {
+    bool start = false;
     {
       std::lock_guard lock(mutex);
       queue.push_back(std::move(item));
+      start = !started;
+      started = true;
     }
-    wake.notify_one();
+    if (start) {
+      // The thread holds the state by its own reference: it may still wait on a receiver
+      // when the sender goes.
+      std::thread([state = shared_from_this()] { state->Run(); }).detach();
+    } else {
+      wake.notify_one();
+    }
   }
 };
 
 ChannelSender::ChannelSender(std::chrono::milliseconds copy_data_timeout)
     : state_(std::make_shared<State>()) {
   state_->timeout = copy_data_timeout;
-  // The thread holds the state by its own reference: it may still wait on a receiver when
-  // this object goes.
-  std::thread([state = state_] { state->Run(); }).detach();
 }
 
 ChannelSender::~ChannelSender() {

@@ -12,8 +12,9 @@
 namespace platform {
 
 // Posted and COPYDATA messages to other processes' channels, sent in order from a thread of
-// its own, so that the thread that makes them (a UI thread) never waits for a slow or silent
-// receiver. Each message is tried once; one that fails or times out is lost.
+// its own, started with the first message, so that the thread that makes them (a UI thread)
+// never waits for a slow or silent receiver. Each message is tried once; one that fails or
+// times out is lost.
 class ChannelSender {
  public:
   // `copy_data_timeout` bounds the wait for each COPYDATA answer.

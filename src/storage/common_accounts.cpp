@@ -12,8 +12,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace jwtalk {
 namespace {
@@ -23,15 +23,13 @@ std::string& RememberedCommonDbPath() {
   return path;
 }
 
-// True when the store has the account's log-in name with the account's password digest.
-bool HoldsDigest(UserAccountStore& store, const UserAccountInfo& account) {
-  std::vector<UserAccountInfo> names;
-  if (!store.Find(account.product, account.uid, names)) {
-    return false;
-  }
-  return std::any_of(names.begin(), names.end(), [&](const UserAccountInfo& held) {
-    return held.name == account.name && !held.pwdmd5.empty() &&
-           held.pwdmd5.Reveal() == account.pwdmd5.Reveal();
+// The old file keeps no password in the clear once the new store's keyring took its digest.
+void BlankOldPassword(const std::string& path, const std::string& jid) {
+  RunDbOnce("common database update error:", [&] {
+    SQLite::Database db = db::OpenDatabase(path, CommonDbKey());
+    SQLite::Statement blank(db, "UPDATE account SET passwd='' WHERE jid=?");
+    blank.bind(1, jid);
+    blank.exec();
   });
 }
 
@@ -125,25 +123,19 @@ bool MigrateCommonAccounts(UserAccountStore& store) {
   }
   std::vector<LoginInfo> accounts;
   LoadCommonAccounts(accounts);
-  std::vector<std::string> moved;  // jids whose digest the new store holds
   for (const LoginInfo& login : accounts) {
-    const UserAccountInfo account = ToUserAccountInfo(login, "jwtalk");
-    store.Add(account);
-    if (!login.password.empty() && HoldsDigest(store, account)) {
-      moved.push_back(login.jid);
+    // Only where the new store took the account and its keyring the digest: a password whose
+    // account or secret was refused stays, so that it is not lost.
+    std::function<void(bool)> blank;
+    if (!login.password.empty()) {
+      blank = [path, jid = login.jid](bool kept) {
+        if (kept) {
+          BlankOldPassword(path, jid);
+        }
+      };
     }
+    store.Add(ToUserAccountInfo(login, "jwtalk"), std::move(blank));
   }
-  // The old file keeps no password in the clear, but only where the new store took its digest:
-  // a password whose account or secret was refused stays, so that it is not lost.
-  RunDbOnce("common database update error:", [&] {
-    SQLite::Database db = db::OpenDatabase(path, CommonDbKey());
-    SQLite::Statement blank(db, "UPDATE account SET passwd='' WHERE jid=?");
-    for (const std::string& jid : moved) {
-      blank.bind(1, jid);
-      blank.exec();
-      blank.reset();
-    }
-  });
   return true;
 }
 

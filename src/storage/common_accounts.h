@@ -28,7 +28,9 @@ struct LoginInfo {
   int show = 5;  // presence after sign-on when the own record has none: online
 
   // No name, or neither a password nor its digest: nothing to log in with.
-  [[nodiscard]] bool IsEmpty() const { return name.empty() || (password.empty() && pwdmd5.empty()); }
+  [[nodiscard]] bool IsEmpty() const {
+    return name.empty() || (password.empty() && pwdmd5.empty());
+  }
 };
 
 // The saved-account record of a panel record: uid from the jid, and the digest and length of
@@ -46,8 +48,9 @@ void OpenCommonDb(const std::string& folder);
 void LoadCommonAccounts(std::vector<LoginInfo>& out);
 
 // Moves the accounts of "common.db" into the saved-account store once, while the store holds
-// no account of "jwtalk": converts a scrambled old file first, adds every account, then blanks
-// the old file's plain passwords (their digests are in the keyring now). True when it ran.
+// no account of "jwtalk": converts a scrambled old file first, adds every account, and blanks
+// each plain password of the old file once the keyring has answered that it took its digest.
+// True when it ran.
 bool MigrateCommonAccounts(UserAccountStore& store);
 
 }  // namespace jwtalk

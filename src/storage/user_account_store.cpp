@@ -1,5 +1,6 @@
 #include "storage/user_account_store.h"
 
+#include "base/application_mailbox.h"
 #include "db/database.h"
 #include "storage/database_keys.h"
 #include "storage/db_attempts.h"
@@ -93,13 +94,27 @@ bool UserAccountStore::CreateTable(const std::string& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   db_path_ = (fs::path(folder) / "commondata.db").string();
-  keyring_ = std::make_unique<platform::Keyring>(
-      "zarn", (fs::path(folder) / "commondata.secrets").string(), keyring_backend_);
+  jwbase::PrepareApplicationMailbox();  // the road back for the keyring's answers
+  keyring_ = std::make_unique<platform::Keyring>("zarn",
+                                                 (fs::path(folder) / "commondata.secrets").string(),
+                                                 keyring_backend_, jwbase::PostToApplication);
   known_secrets_.clear();
-  return RunDbOnce("commondata database create error:", [&] {
+  asked_.clear();
+  std::vector<std::string> secret_names;
+  const bool created = RunDbOnce("commondata database create error:", [&] {
     SQLite::Database db = db::OpenDatabase(db_path_, CommonDataDbKey());
     db.exec(kCreateTable);
+    SQLite::Statement names(db, "SELECT product,name FROM useraccount");
+    while (names.executeStep()) {
+      secret_names.push_back(
+          SecretName(names.getColumn(0).getString(), names.getColumn(1).getString()));
+    }
   });
+  // Asked now, so that the answers are in before the first record is read.
+  for (const std::string& secret_name : secret_names) {
+    AskKeyring(secret_name);
+  }
+  return created;
 }
 
 int UserAccountStore::Count(const std::string& product) {
@@ -114,28 +129,42 @@ int UserAccountStore::Count(const std::string& product) {
 }
 
 void UserAccountStore::StoreSecret(const std::string& product, const std::string& name,
-                                   const jwbase::SecretString& digest) {
+                                   const jwbase::SecretString& digest,
+                                   std::function<void(bool)> kept) {
   if (!keyring_) {
     return;
   }
   const std::string secret_name = SecretName(product, name);
   if (digest.empty()) {
     keyring_->Remove(secret_name);
-    known_secrets_.erase(secret_name);  // looked up again, in case the removal failed
-  } else if (StoreInKeyring(secret_name, digest.Reveal())) {
+    asked_.erase(secret_name);
+    known_secrets_.erase(secret_name);  // asked again, in case the removal failed
     return;
-  } else {
-    LogStorageError("commondata password store error: neither keyring nor file took it");
   }
+  StoreInKeyring(secret_name, digest.Reveal(), [kept = std::move(kept)](bool ok) {
+    if (!ok) {
+      LogStorageError("commondata password store error: neither keyring nor file took it");
+    }
+    if (kept) {
+      kept(ok);
+    }
+  });
 }
 
-bool UserAccountStore::StoreInKeyring(const std::string& secret_name, const std::string& secret) {
-  if (!keyring_->Store(secret_name, secret)) {
-    known_secrets_.erase(secret_name);
-    return false;
-  }
+void UserAccountStore::StoreInKeyring(const std::string& secret_name, const std::string& secret,
+                                      std::function<void(bool)> kept) {
   known_secrets_[secret_name] = secret;
-  return true;
+  asked_.erase(secret_name);
+  keyring_->Store(secret_name, secret,
+                  [this, secret_name, secret, kept = std::move(kept)](bool ok) {
+                    const auto known = known_secrets_.find(secret_name);
+                    if (!ok && known != known_secrets_.end() && known->second == secret) {
+                      known_secrets_.erase(known);  // asked again: it may hold an older one
+                    }
+                    if (kept) {
+                      kept(ok);
+                    }
+                  });
 }
 
 std::optional<std::string> UserAccountStore::LookUpSecret(const std::string& secret_name) {
@@ -143,9 +172,34 @@ std::optional<std::string> UserAccountStore::LookUpSecret(const std::string& sec
   if (known != known_secrets_.end()) {
     return known->second;
   }
-  std::optional<std::string> secret = keyring_->Lookup(secret_name);
-  known_secrets_.emplace(secret_name, secret);
-  return secret;
+  AskKeyring(secret_name);
+  return std::nullopt;
+}
+
+void UserAccountStore::AskKeyring(const std::string& secret_name) {
+  if (!keyring_ || asked_.count(secret_name) != 0) {
+    return;
+  }
+  const int ask = ++asks_;
+  asked_[secret_name] = ask;
+  keyring_->Lookup(secret_name, [this, secret_name, ask](std::optional<std::string> secret) {
+    const auto asked = asked_.find(secret_name);
+    if (asked == asked_.end() || asked->second != ask) {
+      return;  // stored or removed since: this answer is out of date
+    }
+    asked_.erase(asked);
+    known_secrets_[secret_name] = std::move(secret);
+  });
+}
+
+void UserAccountStore::BlankStoredDigest(const std::string& product, const std::string& name) {
+  RunDbOnce(kUpdateError, [&] {
+    SQLite::Database db = db::OpenDatabase(db_path_, CommonDataDbKey());
+    SQLite::Statement blank(db, "UPDATE useraccount SET pwdmd5='' WHERE product=? AND name=?");
+    blank.bind(1, product);
+    blank.bind(2, name);
+    blank.exec();
+  });
 }
 
 std::vector<std::string> UserAccountStore::NamesOfUser(const std::string& product,
@@ -170,7 +224,7 @@ void UserAccountStore::StoreSecretsOfUser(const std::string& product, const std:
   }
 }
 
-bool UserAccountStore::Add(const UserAccountInfo& record) {
+bool UserAccountStore::Add(const UserAccountInfo& record, std::function<void(bool)> digest_kept) {
   if (!record.IsValid()) {
     return false;
   }
@@ -185,7 +239,7 @@ bool UserAccountStore::Add(const UserAccountInfo& record) {
     transaction.commit();
   });
   if (inserted) {
-    StoreSecret(record.product, record.name, record.pwdmd5);
+    StoreSecret(record.product, record.name, record.pwdmd5, std::move(digest_kept));
     SaveHeadImage(record.uid, record.head_image, /*retry=*/true);
   }
   SetAutoLogin(record.product, record.uid, record.autologin);
@@ -341,11 +395,13 @@ std::vector<UserAccountStore::Row> UserAccountStore::ReadRows(const char* where,
   // column is blanked, but only once the keyring (or its file) has it.
   for (Row& row : rows) {
     const std::string secret_name = SecretName(row.info.product, row.info.name);
-    if (!row.stored_digest.empty() && keyring_ && StoreInKeyring(secret_name, row.stored_digest)) {
-      SQLite::Statement blank(db, "UPDATE useraccount SET pwdmd5='' WHERE product=? AND name=?");
-      blank.bind(1, row.info.product);
-      blank.bind(2, row.info.name);
-      blank.exec();
+    if (!row.stored_digest.empty() && keyring_) {
+      StoreInKeyring(secret_name, row.stored_digest,
+                     [this, product = row.info.product, name = row.info.name](bool kept) {
+                       if (kept) {
+                         BlankStoredDigest(product, name);
+                       }
+                     });
     }
     std::optional<std::string> digest;
     if (keyring_) {

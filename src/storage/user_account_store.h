@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QImage>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,7 +39,9 @@ struct UserAccountInfo {
 // client process using the folder shares (SQLite's locking, transactions and one retry keep
 // them apart), with head images in "pic" beside it. Password digests are kept out of the file:
 // they live in the desktop keyring, or in a file only the user may read where there is none.
-// UI thread only.
+// The keyring is never waited for: the digests of the stored accounts are asked of it when the
+// table is opened, and a record read before its answer has come carries no digest. UI thread
+// only; the keyring's answers come through the application's mailbox.
 class UserAccountStore {
  public:
   explicit UserAccountStore(platform::Keyring::Backend keyring_backend =
@@ -51,8 +54,9 @@ class UserAccountStore {
   bool CreateTable(const std::string& folder);
   [[nodiscard]] int Count(const std::string& product);
   // Inserts a new log-in name; false for an invalid record or a name the product has already.
-  // Either way the user's auto-login flag and log-in time follow the record.
-  bool Add(const UserAccountInfo& record);
+  // Either way the user's auto-login flag and log-in time follow the record. For an inserted
+  // record with a digest, `digest_kept` learns later whether the keyring (or its file) took it.
+  bool Add(const UserAccountInfo& record, std::function<void(bool)> digest_kept = {});
   // Inserts or replaces the record with the current time as its log-in time.
   void Save(const UserAccountInfo& record);
   // Removes every log-in name of the user.
@@ -73,19 +77,27 @@ class UserAccountStore {
   [[nodiscard]] QImage LoadHeadImage(const std::string& uid, bool retry);
 
   [[nodiscard]] const std::string& DatabasePath() const { return db_path_; }
+  // True while the keyring has answers for this store still to come.
+  [[nodiscard]] bool KeyringBusy() const { return keyring_ && keyring_->Busy(); }
 
  private:
   struct Row;
   [[nodiscard]] std::vector<Row> ReadRows(const char* sql, const std::string& product,
                                           const std::string* uid);
   void StoreSecret(const std::string& product, const std::string& name,
-                   const jwbase::SecretString& digest);
+                   const jwbase::SecretString& digest, std::function<void(bool)> kept = {});
   void StoreSecretsOfUser(const std::string& product, const std::string& uid,
                           const jwbase::SecretString& digest);
-  // The keyring through known_secrets_: each secret is asked of the keyring (a blocking call)
-  // at most once per store.
-  [[nodiscard]] bool StoreInKeyring(const std::string& secret_name, const std::string& secret);
+  // The keyring through known_secrets_: each secret is asked of the keyring at most once per
+  // store, and what this store gave the keyring is known at once.
+  void StoreInKeyring(const std::string& secret_name, const std::string& secret,
+                      std::function<void(bool)> kept);
+  // What is known of the secret; an unknown one is asked of the keyring, and answers nullopt
+  // until the keyring has answered.
   [[nodiscard]] std::optional<std::string> LookUpSecret(const std::string& secret_name);
+  void AskKeyring(const std::string& secret_name);
+  // Blanks the digest column of a row of an earlier version once the keyring has the digest.
+  void BlankStoredDigest(const std::string& product, const std::string& name);
   [[nodiscard]] std::vector<std::string> NamesOfUser(const std::string& product,
                                                      const std::string& uid);
   [[nodiscard]] std::string HeadImagePath(const std::string& uid) const;
@@ -96,6 +108,10 @@ class UserAccountStore {
   std::unique_ptr<platform::Keyring> keyring_;  // made by CreateTable, beside the database
   // What the keyring answered or took, by secret name (nullopt: it holds none).
   std::map<std::string, std::optional<std::string>> known_secrets_;
+  // Names asked of the keyring whose answer has not come, with the number of the ask; a store
+  // or removal of the name in the meantime takes it out, so that its answer is dropped.
+  std::map<std::string, int> asked_;
+  int asks_ = 0;
 };
 
 // The process-wide store.

@@ -18,10 +18,12 @@
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_window.h"
 #include "skin/bind/skin_items.h"
+#include "skin/data_loader.h"
 #include "social/fb_user_config_info.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
+#include "storage/message.h"
 #include "support/fixtures.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
@@ -96,6 +98,13 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     ASSERT_TRUE(clock->Has(Client::kLoginDelayTimer));
     clock->Fire(Client::kLoginDelayTimer);
     ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
+    // A message queued for a conversation that is not open marks the friends tab at once, and
+    // the mark goes with the queue.
+    const auto friends_icon = [&] { return panel->main_tabs().GetTab(kFriendsTab)->image(); };
+    client.QueuePendingMessage("100001", Message());
+    EXPECT_EQ(friends_icon(), jwbase::GetSkinImage("tabico_friends_msg1").image);
+    client.DropPendingMessages("100001");
+    EXPECT_EQ(friends_icon(), jwbase::GetSkinImage("tabico_friends1").image);
     // Once the blocked list is in, the friends' statuses of the social network arrive as
     // presences of the web client.
     EXPECT_TRUE(WaitFor([&] {

@@ -983,6 +983,17 @@ TEST_F(ClientTest, LoginMarkerFollowsTheComLoginSetting) {
   ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// The main panel reads the user's settings as it is built (the tab the user left it on): they
+// are loaded by then, at the first sign-on of the process too.
+TEST_F(ClientTest, TheMainPanelIsBuiltWithTheUsersSettingsLoaded) {
+  Client& client = MakeClient();
+  int64_t settings_of = -1;
+  window_->WhenMainPanel = [&] { settings_of = client.GetUserConfig().Uid(); };
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  EXPECT_EQ(settings_of, 4711);
+}
+
 }  // namespace
 }  // namespace jwtalk
 

@@ -51,7 +51,12 @@ class FakeMainWindow : public MainWindowPort {
   void Hide() override {}
   [[nodiscard]] bool IsShown() const override { return shown > 0; }
   void ShowLoginPanel() override { panels.push_back("login"); }
-  void ShowMainPanel(const std::string& uid) override { panels.push_back("main " + uid); }
+  void ShowMainPanel(const std::string& uid) override {
+    panels.push_back("main " + uid);
+    if (WhenMainPanel) {
+      WhenMainPanel();
+    }
+  }
   void ShowLoginMessage(const std::string& text) override { messages.push_back(text); }
   [[nodiscard]] QRect Geometry() const override { return {10, 20, 300, 600}; }
   [[nodiscard]] QWidget* Widget() override { return nullptr; }
@@ -59,6 +64,7 @@ class FakeMainWindow : public MainWindowPort {
   int shown = 0;
   std::vector<std::string> panels;
   std::vector<std::string> messages;
+  std::function<void()> WhenMainPanel;  // called as the main panel is shown
 };
 
 class FakeChatSession : public ChatSessionPort {
@@ -66,8 +72,7 @@ class FakeChatSession : public ChatSessionPort {
   void SetConnected(bool connected) override { states.push_back(connected); }
   [[nodiscard]] bool HasOpenWindows() const override { return open_windows; }
   void OpenChatWith(const net::Jid& jid) override { opened.push_back(jid.Str()); }
-  void AddRoom(const std::string& room_jid, const std::string& subject,
-               int receive_mode) override {
+  void AddRoom(const std::string& room_jid, const std::string& subject, int receive_mode) override {
     rooms.push_back(room_jid + " " + subject + " " + std::to_string(receive_mode));
   }
   void StartGroupChat(const std::string& room_jid, const std::string& topic,

@@ -233,6 +233,33 @@ TEST_F(AsyncHttpRequestTest, ReusesOneKeptAliveConnectionForManyRequests) {
   EXPECT_EQ(server_.connection_count(), 1);
 }
 
+// The transfers of one keeper run on handles kept from the ones before: nothing of a POST
+// with its cookie, body and bound may reach the plain GET after it.
+TEST_F(AsyncHttpRequestTest, ATransferCarriesNothingOfTheOneBefore) {
+  server_.Serve("/form", Text("posted"));
+  server_.Serve("/page", Text(std::string(3000, 'p')));
+  CompletionRecorder recorder;
+  auto post = NewRequest("");
+  post->SetPost(server_.Url("/form"), "application/x-www-form-urlencoded", "a=1&b=2");
+  post->set_cookie("sid=abc123");
+  post->set_max_body_bytes(100);
+  recorder.Watch(*post);
+  ASSERT_TRUE(RunToEnd(*post, recorder));
+  ASSERT_EQ(server_.LastRequest("/form")->method, "POST");
+  for (int i = 0; i < 2; ++i) {
+    auto get = NewRequest(server_.Url("/page"));
+    recorder.Watch(*get);
+    ASSERT_TRUE(RunToEnd(*get, recorder));
+    EXPECT_EQ(recorder.last_status, 200);
+    EXPECT_EQ(recorder.last_body.size(), 3000U);
+    const auto seen = server_.LastRequest("/page");
+    EXPECT_EQ(seen->method, "GET");
+    EXPECT_EQ(seen->body, "");
+    EXPECT_EQ(seen->Header("cookie"), "");
+    EXPECT_EQ(seen->Header("content-type"), "");
+  }
+}
+
 TEST_F(AsyncHttpRequestTest, ChecksTheServersCertificateOverHttps) {
   TempDir dir;
   testing_support::TestCa ca(dir.path());

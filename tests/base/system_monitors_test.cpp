@@ -56,6 +56,29 @@ TEST(InputCheck, ReportsOnlyChangesAndCountsAnUnknownIdleTimeAsActive) {
   EXPECT_EQ(recorder.values, (std::vector<bool>{true, false}));
 }
 
+TEST(InputCheck, LooksAgainWhenTheUserCanFirstBeIdleAndEverySecondOnceIdle) {
+  base_test::EnsureQtApp();
+  struct Row {
+    const char* name;
+    std::optional<uint32_t> idle_ms;
+    int next_ms;
+  };
+  const Row rows[] = {
+      {"just active", 0, 300000},
+      {"two minutes without input", 120000, 180000},
+      {"half a second short of idle", 299500, 1000},
+      {"idle", 300000, 1000},
+      {"no display", std::nullopt, 1000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    jwbase::InputCheck check(5);
+    check.SetIdleSourceForTesting([&] { return row.idle_ms; });
+    check.Check();
+    EXPECT_EQ(check.next_check_ms_for_testing(), row.next_ms);
+  }
+}
+
 TEST(InputCheck, RunsItsNextCheckFromTheTimerUntilStopped) {
   base_test::EnsureQtApp();
   jwbase::InputCheck check(0);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -76,6 +79,12 @@ class RecordingPool final : public ThreadPool {
   mutable std::mutex lock_;
   std::vector<Run> runs_;  // guarded by lock_
 };
+
+// The threads of this process, as the system counts them.
+std::ptrdiff_t ThreadsOfProcess() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                       std::filesystem::directory_iterator());
+}
 
 // Posts a task that records `label`, says it started and blocks at `gate`.
 void PostBlocker(RecordingPool& pool, const std::string& label, Gate& gate,
@@ -267,6 +276,31 @@ TEST(ThreadPool, RemoveTasksDropsOnlyThatOwnersQueuedTasks) {
   gate.Open();
   ASSERT_TRUE(WaitUntil([&] { return pool.order().size() == 3; }, 5s));
   EXPECT_EQ(pool.order(), (std::vector<std::string>{"running-done", "b", "d"}));
+}
+
+TEST(ThreadPool, AWorkerHasAThreadOnlyWhileItHasWorkAndGetsOneAgainForTheNext) {
+  // Threads of earlier tests' pools may still be on their way out.
+  const auto before = ThreadsOfProcess();
+  ASSERT_TRUE(WaitUntil([&] { return ThreadsOfProcess() <= before; }, 5s));
+  const auto base = ThreadsOfProcess();
+  ThreadPool pool(200ms);
+  pool.Start(10);
+  EXPECT_EQ(ThreadsOfProcess(), base) << "an idle pool holds threads";
+
+  for (const char* round : {"first task", "after the idle end"}) {
+    SCOPED_TRACE(round);
+    Gate gate;
+    std::atomic<bool> started{false};
+    ASSERT_TRUE(pool.Post([&] {
+      started = true;
+      gate.Wait();
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return started.load(); }, 5s));
+    EXPECT_EQ(ThreadsOfProcess(), base + 1);
+    gate.Open();
+    EXPECT_TRUE(WaitUntil([&] { return ThreadsOfProcess() == base; }, 5s))
+        << "the idle thread did not end";
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/channel_sender.h"
 #include "platform/message_channel.h"
 #include "support/wait_until.h"
+#include "ui/time_callback.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -365,14 +366,20 @@ TEST(BrowserCtrl, ReportsAKilledHostOnceWithinAboutASecond) {
   TestWindow window;
   int closed = 0;
   window.ctrl->WhenHostClosed = [&] { ++closed; };
+  const auto polls = [&] {
+    return ui::ExistsTimeCallback(window.ctrl, BrowserCtrl::kAlivePollId);
+  };
+  EXPECT_FALSE(polls()) << "no host yet: nothing to check";
   window.top.show();
   ASSERT_TRUE(rig.WaitForHost(0));
   ASSERT_TRUE(rig.WaitForMessage(0, platform::WM_BROWSER_MUTE));
+  EXPECT_TRUE(polls());
 
   ::kill(rig.pid(0), SIGKILL);
   const auto killed = std::chrono::steady_clock::now();
   ASSERT_TRUE(rig.WaitFor([&] { return closed == 1; }, 3s));
   EXPECT_LT(std::chrono::steady_clock::now() - killed, 1500ms);
+  EXPECT_FALSE(polls());
   window.ctrl->resize(310, 210);  // no host any more: nothing to sync, nothing to report
   window.ctrl->update();
   EXPECT_FALSE(rig.WaitFor([&] { return closed > 1; }, 300ms));

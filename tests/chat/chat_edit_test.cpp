@@ -63,6 +63,22 @@ class TestEdit : public ChatEdit {
     }
     return true;
   }
+  // The caret and the paragraph heights as kept equal them laid out anew.
+  [[nodiscard]] bool LayoutAsFresh() {
+    const auto measure = [this] {
+      std::vector<int> figures;
+      for (int line = 0; line < GetLineCount(); ++line) {
+        figures.push_back(GetHeight(line));
+      }
+      const QPoint caret = GetCaretPoint(GetCursor());
+      figures.push_back(caret.x());
+      figures.push_back(caret.y());
+      return figures;
+    };
+    const std::vector<int> kept = measure();
+    SetAfter(after);  // forgets every layout
+    return measure() == kept;
+  }
   [[nodiscard]] std::vector<int> Rows(int line) const {
     Formatted f;
     Format(line, f);
@@ -172,7 +188,7 @@ TEST_F(ChatEditTest, CrossLineDeleteKeepsTheObjectsBehindIt) {
   EXPECT_EQ(e.GetRange(0, e.GetLength(), objects), u"a\uFFF5bc\ndef\ngh\uFFF5i");
 }
 
-TEST_F(ChatEditTest, RandomEditsKeepObjectsInStepAndUndoToTheStart) {
+TEST_F(ChatEditTest, RandomEditsKeepObjectsAndLayoutInStepAndUndoToTheStart) {
   TestEdit e;
   std::mt19937 random(20240305);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -216,6 +232,7 @@ TEST_F(ChatEditTest, RandomEditsKeepObjectsInStepAndUndoToTheStart) {
       }
     }
     ASSERT_TRUE(e.ObjectsInStep()) << "step " << step;
+    ASSERT_TRUE(e.LayoutAsFresh()) << "step " << step;
   }
   for (int i = 0; i < 20000 && e.GetLength() > 0; ++i) {
     e.Undo();

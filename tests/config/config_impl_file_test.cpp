@@ -2,6 +2,9 @@
 #include "config/config_impl.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+#include <QCoreApplication>
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -249,17 +252,34 @@ TEST_F(ConfigImplFile, SaveWritesOnlyAModifiedStoreToItsConfigFile) {
   EXPECT_EQ(ReadFileBytes(Path("mainsys.conf")), "main\n{\n    skin blue\n}\n");
 }
 
-TEST_F(ConfigImplFile, TheProxyPasswordLivesInTheKeyringAndAPlainOneOfAnOldFileMovesThere) {
+// The keyring answers through the application's mailbox: these tests have an application.
+class ConfigImplSecrets : public ConfigImplFile {
+ protected:
+  // Runs the event loop until `store` has its answers from the keyring.
+  [[nodiscard]] static bool Settle(const ConfigImpl& store) {
+    return testing_support::WaitUntilProcessingEvents([&] { return !store.SecretsPending(); },
+                                                      std::chrono::seconds(30));
+  }
+
+  int argc_ = 1;
+  char name_[8] = "config";
+  char* argv_[2] = {name_, nullptr};
+  QCoreApplication app_{argc_, argv_};
+};
+
+TEST_F(ConfigImplSecrets, TheProxyPasswordLivesInTheKeyringAndAPlainOneOfAnOldFileMovesThere) {
   const std::string secret = "pr0xy secret";
   {
     ConfigImpl store;
     store.SetValue("proxy.username", "ann");
     store.SetValue("proxy.passwd", secret);
     ASSERT_TRUE(store.SaveTo(Path("mainsys.conf")));
+    ASSERT_TRUE(Settle(store));
   }
   EXPECT_EQ(ReadFileBytes(Path("mainsys.conf")).find(secret), std::string::npos);
   ConfigImpl reloaded;
   ASSERT_TRUE(reloaded.Load(Path("mainsys.conf")));
+  ASSERT_TRUE(Settle(reloaded));
   EXPECT_EQ(reloaded.GetString("proxy.passwd"), secret);
   EXPECT_FALSE(reloaded.IsModified());
 
@@ -272,10 +292,34 @@ TEST_F(ConfigImplFile, TheProxyPasswordLivesInTheKeyringAndAPlainOneOfAnOldFileM
   EXPECT_EQ(store.GetString("proxy.passwd"), "old secret");
   EXPECT_TRUE(store.IsModified());
   store.Save();
+  ASSERT_TRUE(Settle(store));
   EXPECT_EQ(ReadFileBytes(old).find("old secret"), std::string::npos);
   ConfigImpl again;
   ASSERT_TRUE(again.Load(old));
+  ASSERT_TRUE(Settle(again));
   EXPECT_EQ(again.GetString("proxy.passwd"), "old secret");
+}
+
+// An answer for an earlier load, or for a key the user set meanwhile, changes nothing.
+TEST_F(ConfigImplSecrets, ALateAnswerOfTheKeyringNeverOverwritesANewerValue) {
+  {
+    ConfigImpl store;
+    store.SetValue("proxy.passwd", "kept");
+    ASSERT_TRUE(store.SaveTo(Path("a.conf")));
+    ASSERT_TRUE(Settle(store));
+  }
+  ConfigImpl typed;
+  ASSERT_TRUE(typed.Load(Path("a.conf")));
+  typed.SetValue("proxy.passwd", "typed meanwhile");
+  ASSERT_TRUE(Settle(typed));
+  EXPECT_EQ(typed.GetString("proxy.passwd"), "typed meanwhile");
+
+  const std::string other = Write("b.conf", "main\n{\n    x \"1\"\n}\n");
+  ConfigImpl reloaded;
+  ASSERT_TRUE(reloaded.Load(Path("a.conf")));
+  ASSERT_TRUE(reloaded.Load(other));
+  ASSERT_TRUE(Settle(reloaded));
+  EXPECT_FALSE(reloaded.Contains("proxy.passwd"));
 }
 
 TEST_F(ConfigImplFile, SaveToAMissingFolderFails) {

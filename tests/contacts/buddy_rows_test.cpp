@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 namespace contacts {
 namespace {
 
@@ -101,6 +104,47 @@ TEST_F(BuddyRowsTest, AVipNameIs20PixelsWiderAndTheMarkCoversItsEnd) {
   client.model->UpdateBuddy(record);
   Pump(150);
   EXPECT_EQ(Row(vip, "A")->vip_mark(), nullptr);
+}
+
+TEST_F(BuddyRowsTest, OnlyRowsInViewThatHaveARichStatusOwnAViewOfIt) {
+  for (int i = 0; i < 40; ++i) {
+    jwtalk::Buddy record = *client.Add(i + 1, "friend" + std::to_string(100 + i), {"A"});
+    record.richstatus = i % 2 == 0 ? "<b>away</b>" : "";
+    client.model->UpdateBuddy(record);
+  }
+  client.config.SetUserValue("main-buddytree-opened-groups-A", true);
+  Attach();
+  tree.show();
+  Pump(50);
+  // Which rows own a view; each must be in view and have a status to show.
+  const auto owners = [&] {
+    std::set<int> nodes;
+    for (int node : tree.GetChildren(tree.GetChildren(0).front())) {
+      auto* row = dynamic_cast<BuddyItem*>(tree.GetItem(node));
+      if (row != nullptr && row->rich_status() != nullptr) {
+        EXPECT_TRUE(row->visible()) << row->GetText();
+        EXPECT_FALSE(row->GetBuddy()->richstatus.empty()) << row->GetText();
+        EXPECT_TRUE(row->rich_status()->isVisible()) << row->GetText();
+        nodes.insert(node);
+      }
+    }
+    return nodes;
+  };
+  const std::set<int> top = owners();
+  EXPECT_FALSE(top.empty());
+  EXPECT_LT(top.size(), 20u);
+
+  tree.ScrollTo(tree.GetTotalHeight());
+  Pump(50);
+  const std::set<int> bottom = owners();
+  EXPECT_FALSE(bottom.empty());
+  for (int node : bottom) {
+    EXPECT_EQ(top.count(node), 0u) << "a row at the top is still in view at the bottom";
+  }
+  // Back where they were: the rows get their views again.
+  tree.ScrollTo(0);
+  Pump(50);
+  EXPECT_EQ(owners(), top);
 }
 
 TEST_F(BuddyRowsTest, TheMoreButtonSitsTopRightAndShowsOnlyOnHover) {

@@ -43,6 +43,7 @@ TEST_F(AnimCtrls, GifFramesPaintLikeTheCoalescedFramesOfTheImageTools) {
            {"interlaced", 1}, {"local_table", 3}, {"optimised", 4}}) {
     SCOPED_TRACE(name);
     ctrls::GifCtrl gif;
+    gif.show();
     ASSERT_TRUE(gif.Load(testing_support::FixturePath("ctrls/" + name + ".gif").string()));
     for (int i = 0; i < frames; ++i) {
       const QImage expected(QString::fromStdString(
@@ -62,6 +63,22 @@ TEST_F(AnimCtrls, GifThatCannotBeOpenedLeavesTheControlIdleAndASecondLoadChanges
   ASSERT_TRUE(gif.Load(testing_support::FixturePath("ctrls/optimised.gif").string()));
   EXPECT_FALSE(gif.Load(testing_support::FixturePath("ctrls/interlaced.gif").string()));
   EXPECT_EQ(gif.picture().size(), QSize(20, 20));
+}
+
+TEST_F(AnimCtrls, AHiddenGifHoldsItsFrameAndGoesOnWhenShownAgain) {
+  ctrls::GifCtrl gif;
+  gif.show();
+  ASSERT_TRUE(gif.Load(testing_support::FixturePath("ctrls/optimised.gif").string()));
+  EXPECT_EQ(gif.frame_index(), 1);  // the next frame: the first is on show
+  clock.Advance(100);
+  EXPECT_EQ(gif.frame_index(), 2);
+  gif.hide();
+  clock.Advance(1000);
+  EXPECT_EQ(gif.frame_index(), 2) << "a hidden animation went on";
+  gif.show();
+  EXPECT_EQ(gif.frame_index(), 3);
+  clock.Advance(100);
+  EXPECT_EQ(gif.frame_index(), 0);
 }
 
 TEST_F(AnimCtrls, AnimationShowsEachFrameForItsOwnDelay) {

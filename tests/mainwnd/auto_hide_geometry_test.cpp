@@ -17,12 +17,20 @@ struct Screen final : AutoHideHost {
   bool top_most = false;
   bool timer = false;
   bool refuse_moves = false;
+  bool open = true;
+  mutable int display_asked = 0;  // reads of the pointer and its buttons
 
   QRect WindowRect() const override { return window; }
   QRect VirtualScreen() const override { return screen; }
-  QPoint Pointer() const override { return pointer; }
-  bool LeftButtonDown() const override { return left_button; }
-  bool IsOpen() const override { return true; }
+  QPoint Pointer() const override {
+    ++display_asked;
+    return pointer;
+  }
+  bool LeftButtonDown() const override {
+    ++display_asked;
+    return left_button;
+  }
+  bool IsOpen() const override { return open; }
   bool IsMinimized() const override { return minimized; }
   bool IsMaximized() const override { return maximized; }
   bool IsTopMost() const override { return top_most; }
@@ -157,6 +165,43 @@ TEST_F(AutoHide, SwitchingOffAShownWindowKeepsItsTopMost) {
   s.top_most = true;
   motion.SetAutoHide(false);
   EXPECT_TRUE(s.top_most);
+}
+
+// The owner polls only while a poll can change anything; a poll that cannot asks nothing of
+// the pointer.
+TEST_F(AutoHide, APollThatCanChangeNothingAsksNothingOfThePointerAndIsNotNeeded) {
+  struct Row {
+    const char* name;
+    bool auto_hide;
+    QRect window;
+    bool asks;
+    bool needed;
+    bool open = true;
+    bool maximized = false;
+  };
+  const Row rows[] = {
+      {"auto-hide off, at the top edge", false, {200, 0, 300, 400}, false, false},
+      {"away from every edge", true, {400, 300, 300, 400}, false, false},
+      {"at the top edge", true, {400, 5, 300, 400}, true, true},
+      {"at the right edge", true, {975, 300, 300, 400}, true, true},
+      {"partly off the screen", true, {1100, 300, 300, 400}, true, true},
+      {"closed, at the top edge", true, {400, 5, 300, 400}, false, false, false},
+      {"maximized", true, {0, 0, 1280, 1024}, false, false, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Screen screen;
+    screen.window = row.window;
+    screen.open = row.open;
+    screen.maximized = row.maximized;
+    screen.pointer = row.window.center();  // over the window: nothing hides
+    AutoHideGeometry geometry{screen};
+    geometry.SetAutoHide(row.auto_hide);
+    geometry.Poll();
+    EXPECT_EQ(screen.display_asked > 0, row.asks);
+    EXPECT_EQ(geometry.PollNeeded(), row.needed);
+    EXPECT_FALSE(geometry.hidden());
+  }
 }
 
 TEST_F(AutoHide, AWindowPulledAboveTheScreenIsPutBack) {

@@ -86,7 +86,7 @@ TEST_F(MainPanelTest, ChoosingATabStoresItAndWaitingMessagesOpenChatFriends) {
   auto panel = MakePanel();
   ASSERT_EQ(Current(panel->main_tabs()), kFeedsTab);
   client.pending.insert("-7@chat.zarn.im");
-  clock.Advance(10);
+  client.SignalPendingMessages();
   panel->main_tabs().SetActiveTab(kFriendsTab);
   int stored = -1;
   ASSERT_TRUE(client.config.GetUserValue("main-tab-index", stored));
@@ -97,7 +97,7 @@ TEST_F(MainPanelTest, ChoosingATabStoresItAndWaitingMessagesOpenChatFriends) {
   EXPECT_EQ(stored, kApplicationsTab);
 }
 
-TEST_F(MainPanelTest, TabIconsFollowTheCurrentTabAndWaitingMessagesWithinOneTick) {
+TEST_F(MainPanelTest, TabIconsFollowTheCurrentTabAndWaitingMessagesAsTheyChange) {
   auto panel = MakePanel();
   auto icons = [&] {
     std::vector<QImage> out;
@@ -111,12 +111,12 @@ TEST_F(MainPanelTest, TabIconsFollowTheCurrentTabAndWaitingMessagesWithinOneTick
   };
   EXPECT_EQ(icons(), skin({"tabico_feed2", "tabico_friends1", "tabico_app1"}));
   client.pending.insert("-7@chat.zarn.im");
-  clock.Advance(10);
+  client.SignalPendingMessages();
   EXPECT_EQ(icons(), skin({"tabico_feed2", "tabico_friends_msg1", "tabico_app1"}));
   panel->main_tabs().SetActiveTab(kFriendsTab);
   EXPECT_EQ(icons(), skin({"tabico_feed1", "tabico_friends_msg2", "tabico_app1"}));
   client.pending.clear();
-  clock.Advance(10);
+  client.SignalPendingMessages();
   EXPECT_EQ(icons(), skin({"tabico_feed1", "tabico_friends2", "tabico_app1"}));
   panel->main_tabs().SetActiveTab(kApplicationsTab);
   EXPECT_EQ(icons(), skin({"tabico_feed1", "tabico_friends1", "tabico_app2"}));

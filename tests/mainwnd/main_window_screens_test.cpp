@@ -10,6 +10,7 @@
 #include "mainwnd/main_window.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
+#include "ui/time_callback.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -69,9 +70,12 @@ TEST(MainWindowScreens, HidesAtTheTopEdgeAndComesBack) {
   ASSERT_TRUE(Wait([&] { return window.isVisible(); }));
   const QRect screen = QGuiApplication::primaryScreen()->virtualGeometry();
   ASSERT_TRUE(testing_support::FakePointerMove(screen.center().x(), screen.bottom() - 5));
-  window.move(200, 4);  // near the top
+  // Away from the edges the poll sleeps; moved near the top, the window wakes it.
+  window.move(screen.center() - QPoint(window.width() / 2, window.height() / 2));
   window.SetAutoHide(true);
   ASSERT_TRUE(window.auto_hide().auto_hide());
+  ASSERT_TRUE(Wait([&] { return !ui::ExistsTimeCallback(&window, MainWindow::kPollTimer); }));
+  window.move(200, 4);
   // Slides out; hidden it is kept on top. The window manager has the last word on where it
   // ends: one keeps a tenth of a window that a program moved on screen, so the check is that
   // it went up, not that only its strip is left.

@@ -104,11 +104,11 @@ TEST_F(MainWindowTest, LogInSetsTheUserAndRestoresThePlace) {
   EXPECT_EQ(client.hot_keys, (std::vector<std::pair<int, bool>>{{720983, true}}));
   EXPECT_EQ(client.no_input, (std::vector<std::pair<bool, int>>{{true, 5}}));
   EXPECT_TRUE(std::filesystem::exists(client.config.File()));
-  EXPECT_NE(dynamic_cast<MainPanel*>(window->content()), nullptr);
-  EXPECT_TRUE(window->loading().isHidden());
-  client.SetState(3);  // connecting: the progress control covers the panel
   auto* panel = dynamic_cast<MainPanel*>(window->content());
   ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(window->focusWidget(), &panel->self_area().head());
+  EXPECT_TRUE(window->loading().isHidden());
+  client.SetState(3);  // connecting: the progress control covers the panel
   EXPECT_FALSE(panel->progress().isHidden());
   client.SetState(1);
   EXPECT_TRUE(panel->progress().isHidden());

@@ -104,6 +104,33 @@ TEST_F(GraphOnLocalService, TheFriendsMultiqueryFillsFriendsListsAndMembership) 
   EXPECT_EQ(listed, 40U) << "one list name per membership row";
 }
 
+// The smallest data sets start too: a user without a friend, or with one, is answered the
+// friends query with what there is.
+TEST(GraphOnSmallLocalService, NoFriendAndOneFriendAreAnsweredAsTheyAre) {
+  EnsureQtApp();
+  for (const int friends : {0, 1}) {
+    SCOPED_TRACE(friends);
+    testing_support::TempDir dir;
+    LocalService service(dir.path() / "service", {.half = LocalService::Half::kWebOnly,
+                                                  .peers = false,
+                                                  .friends = friends});
+    ASSERT_TRUE(service.Start()) << service.ReadOutput();
+    const ScopedLocalServiceSettings settings(service);
+    FBUserConfigInfo::Instance().SetAccessToken(DemoAccessToken(service));
+    FBDataManager& manager = FBDataManager::Instance();
+    std::string loaded_id;
+    manager.WhenFriendsLoaded = [&](const std::string& my_id) { loaded_id = my_id; };
+    manager.LoadFriends();
+    EXPECT_TRUE(
+        testing_support::WaitUntilProcessingEvents([&] { return !loaded_id.empty(); }, 20s));
+    EXPECT_EQ(manager.data().me.name, "Demo User");
+    EXPECT_EQ(manager.data().friends.size(), static_cast<size_t>(friends));
+    manager.Reset();
+    manager.WhenFriendsLoaded = nullptr;
+    FBUserConfigInfo::Instance().ClearAccessToken();
+  }
+}
+
 TEST_F(GraphOnLocalService, ThePostsOfAPageConvertWithTheLoadedFriends) {
   FBDataManager& manager = FBDataManager::Instance();
   manager.LoadFriends();

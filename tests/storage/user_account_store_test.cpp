@@ -7,8 +7,10 @@
 #include "storage_test_env.h"
 #include "support/fixtures.h"
 #include "support/secret_service.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 
 #include <SQLiteCpp/Statement.h>
@@ -38,6 +40,12 @@ UserAccountInfo Account(const std::string& name, const std::string& uid, bool au
   return account;
 }
 
+// Runs the event loop until the keyring has given `store` every answer.
+bool Settle(const UserAccountStore& store) {
+  return testing_support::WaitUntilProcessingEvents([&] { return !store.KeyringBusy(); },
+                                                    std::chrono::seconds(30));
+}
+
 class UserAccountStoreTest : public StorageTest {
  protected:
   UserAccountStoreTest() { EXPECT_TRUE(store_.CreateTable(Path("data"))); }
@@ -57,6 +65,11 @@ class UserAccountStoreTest : public StorageTest {
     return rows;
   }
 
+  // The keyring's answers come through the application's mailbox.
+  int argc_ = 1;
+  char name_[8] = "storage";
+  char* argv_[2] = {name_, nullptr};
+  QCoreApplication app_{argc_, argv_};
   UserAccountStore store_{platform::Keyring::Backend::kFileOnly};
 };
 
@@ -167,10 +180,12 @@ TEST_F(UserAccountStoreTest, ADigestOfAnEarlierVersionMovesToTheKeyringWhenRead)
   UserAccountInfo account;
   ASSERT_TRUE(store_.LoadAutoLogin(kProduct, account));
   EXPECT_EQ(account.pwdmd5.Reveal(), "0123456789abcdef0123456789abcdef");
+  ASSERT_TRUE(Settle(store_));  // the column is blanked once the keyring holds the digest
   EXPECT_EQ(Rows("pwdmd5"), (std::vector<std::string>{""}));
 
   UserAccountStore reopened(platform::Keyring::Backend::kFileOnly);
   ASSERT_TRUE(reopened.CreateTable(Path("data")));
+  ASSERT_TRUE(Settle(reopened));
   std::vector<UserAccountInfo> found;
   ASSERT_TRUE(reopened.Find(kProduct, "1001", found));
   EXPECT_EQ(found.at(0).pwdmd5.Reveal(), "0123456789abcdef0123456789abcdef");
@@ -231,6 +246,7 @@ TEST_F(UserAccountStoreTest, AccountsOfTheOldStoreMoveOverOnceWithDigestsInstead
   }
   ASSERT_TRUE(MigrateCommonAccounts(store_));
   EXPECT_FALSE(MigrateCommonAccounts(store_));  // the store holds accounts now
+  ASSERT_TRUE(Settle(store_));
 
   std::vector<UserAccountInfo> ann;
   ASSERT_TRUE(store_.Find(kProduct, "1001", ann));
@@ -266,10 +282,12 @@ TEST_F(UserAccountStoreTest, DigestsLiveInTheSecretServiceAndAreAskedForOncePerS
   ASSERT_TRUE(writer.CreateTable(Path("desktop")));
   ASSERT_TRUE(writer.Add(Account("ann@example.org", "1001")));
   ASSERT_TRUE(writer.Add(Account("13800000000", "1001")));
+  ASSERT_TRUE(Settle(writer));
   EXPECT_FALSE(std::filesystem::exists(Path("desktop/commondata.secrets")));
 
   UserAccountStore reader;
   ASSERT_TRUE(reader.CreateTable(Path("desktop")));
+  ASSERT_TRUE(Settle(reader));  // the table's digests are asked of the keyring as it opens
   std::vector<UserAccountInfo> first;
   ASSERT_TRUE(reader.Find(kProduct, "1001", first));
   service.StopKeyring();
@@ -297,6 +315,7 @@ std::map<std::string, std::string> MigratedPasswords(UserAccountStore& store,
         "('1004@chat.zarn.im','','kept',0,5,1)");
   }
   EXPECT_TRUE(MigrateCommonAccounts(store));
+  EXPECT_TRUE(Settle(store));  // each password is blanked once the keyring answered
   std::map<std::string, std::string> passwords;
   SQLite::Database db = db::OpenDatabase(CommonDbPath(""), CommonDbKey());
   SQLite::Statement query(db, "SELECT jid, passwd FROM account");

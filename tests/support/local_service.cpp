@@ -47,6 +47,9 @@ bool LocalService::Start(std::chrono::milliseconds deadline) {
   }
   run.argv.insert(run.argv.end(), {"--notify-every", std::to_string(options_.notify_every_seconds),
                                    "--slow-fql", std::to_string(options_.slow_fql_seconds)});
+  if (options_.friends >= 0) {
+    run.argv.insert(run.argv.end(), {"--friends", std::to_string(options_.friends)});
+  }
   run.log_file = state_ / "run.out";
   process_ = std::make_unique<ChildProcess>(std::move(run));
 

@@ -25,6 +25,7 @@ class LocalService {
     int notify_every_seconds = 0;
     double slow_fql_seconds = 0;  // every FQL answer waits this long
     int stories = 0;              // of the data set; 0: the service's own number (50)
+    int friends = -1;   // the demo account's friends; -1: the service's own number (40)
   };
 
   LocalService(const std::filesystem::path& state, Options options);

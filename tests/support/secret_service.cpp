@@ -34,6 +34,17 @@ bool ServiceAnswers(const std::string& address) {
   return std::system(command.c_str()) == 0;
 }
 
+// Locks the "login" keyring (locking asks nothing); true when the service did.
+bool LockLoginKeyring(const std::string& address) {
+  const std::string command =
+      "DBUS_SESSION_BUS_ADDRESS='" + address +
+      "' dbus-send --session --print-reply --dest=org.freedesktop.secrets "
+      "/org/freedesktop/secrets org.freedesktop.Secret.Service.Lock "
+      "array:objpath:/org/freedesktop/secrets/collection/login 2>/dev/null | "
+      "grep -q collection/login";
+  return std::system(command.c_str()) == 0;
+}
+
 }  // namespace
 
 bool PrivateSecretService::Available() {
@@ -41,7 +52,7 @@ bool PrivateSecretService::Available() {
          !FindProgram("dbus-send").empty();
 }
 
-PrivateSecretService::PrivateSecretService(const std::filesystem::path& folder) {
+PrivateSecretService::PrivateSecretService(const std::filesystem::path& folder, Options options) {
   const auto socket = folder / "bus";
   const std::string address = "unix:path=" + socket.string();
   std::filesystem::create_directories(folder / "data");
@@ -70,6 +81,13 @@ PrivateSecretService::PrivateSecretService(const std::filesystem::path& folder) 
     ADD_FAILURE() << "gnome-keyring-daemon is installed but its Secret Service did not answer";
     return;
   }
+  if (options.locked_and_unanswered) {
+    prompter_ = std::make_unique<SilentPrompter>(address);
+    if (!prompter_->running() || !LockLoginKeyring(address)) {
+      ADD_FAILURE() << "the keyring's prompter or the lock of its \"login\" keyring failed";
+      return;
+    }
+  }
   if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
     saved_bus_address_ = old;
   }
@@ -79,6 +97,7 @@ PrivateSecretService::PrivateSecretService(const std::filesystem::path& folder) 
 
 PrivateSecretService::~PrivateSecretService() {
   keyring_.reset();
+  prompter_.reset();
   bus_.reset();
   if (saved_bus_address_) {
     setenv("DBUS_SESSION_BUS_ADDRESS", saved_bus_address_->c_str(), 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/child_process.h"
+#include "support/silent_prompter.h"
 
 #include <filesystem>
 #include <memory>
@@ -16,9 +17,17 @@ namespace testing_support {
 // does not come up.
 class PrivateSecretService {
  public:
+  struct Options {
+    // The "login" keyring is locked again, and the desktop's prompter is one nobody answers:
+    // every call that needs the keyring open asks for its password and waits for good.
+    bool locked_and_unanswered = false;
+  };
+
   [[nodiscard]] static bool Available();  // dbus-daemon and gnome-keyring-daemon are installed
 
-  explicit PrivateSecretService(const std::filesystem::path& folder);
+  explicit PrivateSecretService(const std::filesystem::path& folder)
+      : PrivateSecretService(folder, {}) {}
+  PrivateSecretService(const std::filesystem::path& folder, Options options);
   ~PrivateSecretService();
   PrivateSecretService(const PrivateSecretService&) = delete;
   PrivateSecretService& operator=(const PrivateSecretService&) = delete;
@@ -26,11 +35,14 @@ class PrivateSecretService {
   [[nodiscard]] bool running() const { return running_; }
   // Ends the keyring daemon (the bus stays): the service stops answering.
   void StopKeyring() { keyring_.reset(); }
+  // How many times the keyring asked the prompter for a password (locked_and_unanswered).
+  [[nodiscard]] int questions() const { return prompter_ ? prompter_->questions() : 0; }
 
  private:
   std::optional<std::string> saved_bus_address_;
   std::unique_ptr<ChildProcess> bus_;
   std::unique_ptr<ChildProcess> keyring_;
+  std::unique_ptr<SilentPrompter> prompter_;
   bool running_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,19 @@ struct Store {
 constexpr Store kHotJournal{"hot-journal.db", "hot-journal.db-journal"};
 constexpr Store kOther{"history-other.db", nullptr};
 
+// The genuine stores are among the project's shared files, beside the checkout: without them
+// there is nothing to measure, and the benchmark says so.
+bool HaveStores(benchmark::State& state) {
+  static const std::filesystem::path folder = SharedFixturePath("sqlite2");
+  static const std::string needs = "needs the genuine SQLite 2 stores in " + folder.string() +
+                                   " (the shared files beside the checkout); skipped";
+  if (std::filesystem::is_directory(folder)) {
+    return true;
+  }
+  state.SkipWithError(needs.c_str());
+  return false;
+}
+
 std::string CopyStore(const TempDir& dir, const Store& store) {
   const auto path =
       CopyFixture(SharedFixturePath(std::string("sqlite2/") + store.file), dir.path());
@@ -39,6 +53,9 @@ std::string CopyStore(const TempDir& dir, const Store& store) {
 }
 
 void BM_ConvertStore(benchmark::State& state, Store store) {
+  if (!HaveStores(state)) {
+    return;
+  }
   TempDir dir;
   const std::string old_file = CopyStore(dir, store);
   const std::string new_file = (dir / "out.db").string();
@@ -60,6 +77,9 @@ BENCHMARK_CAPTURE(BM_ConvertStore, hot_journal, kHotJournal)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_ConvertStore, history_other, kOther)->Unit(benchmark::kMillisecond);
 
 void BM_ReadMessageTable(benchmark::State& state, Store store) {
+  if (!HaveStores(state)) {
+    return;
+  }
   TempDir dir;
   const std::string path = CopyStore(dir, store);
   int64_t rows = 0;
@@ -85,6 +105,9 @@ BENCHMARK_CAPTURE(BM_ReadMessageTable, history_other, kOther)->Unit(benchmark::k
 
 // The floor: the store and its journal read front to back in 64 KiB pieces.
 void BM_ReadFileSequentially(benchmark::State& state, Store store) {
+  if (!HaveStores(state)) {
+    return;
+  }
   TempDir dir;
   std::vector<std::string> paths = {CopyStore(dir, store)};
   if (store.journal != nullptr) {

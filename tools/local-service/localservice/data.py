@@ -137,6 +137,9 @@ def create(path, friends=40, stories=50, seed=7):
             db.execute("INSERT INTO room_members VALUES(?,?)", (room, uid))
 
     people = [DEMO_UID] + friend_uids
+    # Who writes the stories and sends the notifications: the friends, or the user alone when
+    # the data set has none.
+    actors = friend_uids or [DEMO_UID]
     for owner in people[:12]:
         aid = str(owner * 1000 + 1)
         db.execute("INSERT INTO albums VALUES(?,?,?,?,?,?)",
@@ -149,7 +152,7 @@ def create(path, friends=40, stories=50, seed=7):
 
     kinds = [STATUS, STATUS, PHOTO, SHARE, BLOG, FRIEND]
     for n in range(stories):
-        actor = rng.choice(friend_uids)
+        actor = rng.choice(actors)
         kind = kinds[n % len(kinds)]
         variants = VARIANTS.get(kind, [kind[1]])
         stype = variants[(n // len(kinds)) % len(variants)]
@@ -168,14 +171,15 @@ def create(path, friends=40, stories=50, seed=7):
             name, link = rng.choice(LINKS)
             message = "Worth a read"
             if stype != 107:  # a shared album or video shows a photo of the data set
-                object_id = f"{people[n % 12] * 1000 + 1}01"
+                album_owner = people[n % min(12, len(people))]
+                object_id = f"{album_owner * 1000 + 1}01"
                 picture = f"photo/{object_id}.png"
                 name = "Holiday" if stype == 103 else "Sunset timelapse"
-                link = f"video/{object_id}" if stype == 110 else f"www/{people[n % 12]}"
+                link = f"video/{object_id}" if stype == 110 else f"www/{album_owner}"
         elif kind == BLOG:
             name, description = "我的周末", "A short note about a long walk by the river."
         else:
-            other = rng.choice(friend_uids)
+            other = rng.choice(actors)
             if stype in (205, 206):
                 name = "are now friends"
                 object_id = str(other)
@@ -195,7 +199,7 @@ def create(path, friends=40, stories=50, seed=7):
             db.execute("INSERT INTO comments VALUES(?,?,?,?,?)",
                        (f"{post_id}_{c + 1}", post_id, rng.choice(people), rng.choice(COMMENTS),
                         created + 60 * (c + 1)))
-        for uid in rng.sample(people, rng.randint(0, 5)):
+        for uid in rng.sample(people, min(len(people), rng.randint(0, 5))):
             db.execute("INSERT INTO likes VALUES(?,?,?)", (post_id, uid, created + 30))
 
     if friend_uids:
@@ -213,16 +217,15 @@ NOTIFICATION_TITLES = ["commented on {actor}'s post.", "likes {actor}'s post.",
 
 
 def add_notification(db, recipient, when, rng, unread=True, story_index=None):
-    """A notification for `recipient` about a story of the data set, from a friend: its
+    """A notification for `recipient` about a story of the data set, from a friend (or the user, who has none): its
     object is the story's post id and its link the story's page. `story_index` picks the
     story (0: the newest); none picks one at random. Answers the new row's id."""
     stories = [row[0] for row in db.execute(
         "SELECT post_id FROM stories ORDER BY created_time DESC, post_id")]
     senders = [row[0] for row in db.execute(
         "SELECT friend_uid FROM friends WHERE uid = ? ORDER BY friend_uid", (recipient,))]
-    if not senders:
-        return None
-    sender = rng.choice(senders)
+    # A user without friends is told of their own stories.
+    sender = rng.choice(senders) if senders else recipient
     if stories:
         post_id = stories[story_index % len(stories)] if story_index is not None \
             else rng.choice(stories)

@@ -103,13 +103,17 @@ def _peer_plan(db, domain, port, ca_cert, rooms_domain):
     users = {r["uid"]: dict(r) for r in db.execute("SELECT * FROM users WHERE online = 1")}
     rooms = [f"{r['room']}@{rooms_domain}" for r in db.execute("SELECT room FROM rooms")]
     peers = []
-    for index, (uid, user) in enumerate(sorted(users.items())):
+    # Two friends talk in the first room; the third keeps the second room open. The stranger
+    # only asks to be friends, however few friends are online.
+    friends = [uid for uid in sorted(users) if uid != data.STRANGER_UID]
+    for uid, user in sorted(users.items()):
+        index = friends.index(uid) if uid in friends else None
         peers.append({"jid": f"{data.chat_node(uid)}@{domain}", "password": user["password"],
                       "show": user["show"], "status": user["signature"],
-                      "nick": user["name"], "befriend": uid == data.STRANGER_UID,
-                      # Two talk in the first room; the third keeps the second room open.
-                      "rooms": rooms[:1] if index < 2 else rooms[1:2] if index == 2 else [],
-                      "chatty": index < 2})
+                      "nick": user["name"], "befriend": index is None,
+                      "rooms": [] if index is None else rooms[:1] if index < 2
+                      else rooms[1:2] if index == 2 else [],
+                      "chatty": index is not None and index < 2})
     return {"port": port, "ca": ca_cert, "demo_jid": f"{data.chat_node(data.DEMO_UID)}@{domain}",
             "peers": peers}
 
