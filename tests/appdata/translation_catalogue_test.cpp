@@ -47,7 +47,7 @@ TEST(TranslationCatalogue, HasEveryGroupWithBothChineseTextsInOrder) {
   EXPECT_EQ(twice, (std::set<std::string>{"Close", "Delete", "Loading...", "[@(128)+75 from:",
                                           "[a20+75 Music name ", "[a20+75 Theme:"}));
   EXPECT_EQ(occurrences.count(""), 1u);
-  EXPECT_EQ(Translations().KeyCount(), 441u);
+  EXPECT_EQ(Translations().KeyCount(), 443u);
 }
 
 TEST(TranslationCatalogue, LanguageCodesPackLettersAndCharacterSet) {

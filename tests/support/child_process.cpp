@@ -87,7 +87,10 @@ ChildProcess::ChildProcess(Options options) {
     }
     // Nothing else of the test goes along: a socket the child held open would outlive the
     // test's own close of it, and its peer would never see the connection end.
-    close_range(3, ~0U, 0);
+    if (inherited_fd > 3) {
+      close_range(3, static_cast<unsigned>(inherited_fd) - 1, 0);
+    }
+    close_range(inherited_fd >= 3 ? static_cast<unsigned>(inherited_fd) + 1 : 3, ~0U, 0);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
