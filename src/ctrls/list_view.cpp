@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -278,9 +279,29 @@ void ListView::PlaceItem(int i) {
                              : QRect(lefts_[k], tops_[k] - spacing_ / 2 - pos,
                                      std::max(0, view_size_.width() - margin_), StdHeight(item));
   // Frames of the list (its contents margins) keep their room; the items scroll inside it.
-  const QRect placed = r.translated(contentsRect().topLeft());
+  const QRect contents = contentsRect();
+  const QRect placed = r.translated(contents.topLeft());
   if (item->geometry() != placed) {
     item->setGeometry(placed);
+  }
+  ClipToFrames(*item, contents);
+}
+
+void ListView::ClipToFrames(QWidget& item, const QRect& contents) const {
+  const QRect placed = item.geometry();
+  if (contentsMargins().isNull() || contents.contains(placed)) {
+    if (!item.mask().isEmpty()) {
+      item.clearMask();
+    }
+    return;
+  }
+  // An item is a child of the list, not of a viewport: where it scrolls under a frame, only
+  // its part inside the frames is drawn. An empty mask would show the whole item, so an item
+  // wholly under the frames gets a mask outside itself.
+  const QRect inside = contents.intersected(placed).translated(-placed.topLeft());
+  const QRegion mask = inside.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(inside);
+  if (item.mask() != mask) {
+    item.setMask(mask);
   }
 }
 

@@ -71,6 +71,8 @@ class ListView : public QWidget, public ui::SizeChangeSource {
   [[nodiscard]] QSize ViewSize() const;
   // Places the scroll bar and lays out again for a new room.
   void FitView();
+  // Masks a placed item to the room inside the list's frames.
+  void ClipToFrames(QWidget& item, const QRect& contents) const;
   [[nodiscard]] int LowerBound(int y) const;
   [[nodiscard]] int ItemContaining(const QWidget* widget) const;
   [[nodiscard]] int LineSize() const;
