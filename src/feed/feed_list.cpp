@@ -567,31 +567,26 @@ void FeedList::OnFeedReadChanged(const std::string& biz) {
 }
 
 void FeedList::OnStarredChanged(const std::string& biz, bool starred) {
-  if (FeedCtrlBase* shown = FindItem(biz)) {
-    if (!starred && Effective(mode_) == kStarred) {
-      RemoveItemCtrl(shown);
-    } else {
-      shown->SetStarred(starred);
-    }
-    return;
-  }
-  Feed feed;
-  if (starred && Effective(mode_) == kStarred && session_ != nullptr &&
-      session_->GetFeed(biz, feed)) {
-    InsertItemCtrl(CreateItemCtrl(feed));
-  }
+  FollowMembership(biz, starred, kStarred, &FeedCtrlBase::SetStarred);
 }
 
 void FeedList::OnFocusChanged(const std::string& biz, bool focused) {
+  FollowMembership(biz, focused, kFocused, nullptr);
+}
+
+void FeedList::FollowMembership(const std::string& biz, bool member, int mode,
+                                void (FeedCtrlBase::*update)(bool)) {
+  const bool listed_mode = Effective(mode_) == mode;
   if (FeedCtrlBase* shown = FindItem(biz)) {
-    if (!focused && Effective(mode_) == kFocused) {
+    if (!member && listed_mode) {
       RemoveItemCtrl(shown);
+    } else if (update != nullptr) {
+      (shown->*update)(member);
     }
     return;
   }
   Feed feed;
-  if (focused && Effective(mode_) == kFocused && session_ != nullptr &&
-      session_->GetFeed(biz, feed)) {
+  if (member && listed_mode && session_ != nullptr && session_->GetFeed(biz, feed)) {
     InsertItemCtrl(CreateItemCtrl(feed));
   }
 }

@@ -134,6 +134,10 @@ class FeedList : public ctrls::TimeAccumulateUserEvent<ctrls::ListView>,
   void OnFeedReadChanged(const std::string& biz);
   void OnStarredChanged(const std::string& biz, bool starred);
   void OnFocusChanged(const std::string& biz, bool focused);
+  // A story joined (`member`) or left the set that `mode` lists: in that mode it comes into
+  // the list or leaves it; a shown item hears the change through `update` (when there is one).
+  void FollowMembership(const std::string& biz, bool member, int mode,
+                        void (FeedCtrlBase::*update)(bool));
   void OnLikedChanged(const std::string& biz, bool liked);
   void OnReplyCountsChanged(const BizCounts& counts);
   void OnLikesCountsChanged(const BizCounts& counts);
