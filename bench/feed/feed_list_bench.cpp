@@ -38,6 +38,7 @@
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -461,6 +462,9 @@ void BM_PageStepThroughAll(benchmark::State& state) {
   list.show();
   std::vector<jwtalk::Feed> all = account.AllStories();
   QCoreApplication::processEvents();
+  // The store's set-up freed more than the items take: without handing that back first, the
+  // items would fill it and the resident size would hardly grow.
+  malloc_trim(0);
   const long before = ResidentKb();
   list.AddFeedsd2(all, static_cast<int>(all.size()));
   (void)TurnUntil([&] { return LaidOut(list, all.size()); });
