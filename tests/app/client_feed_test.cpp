@@ -12,6 +12,7 @@
 #include "config/user_config_manager.h"
 #include "contacts/contacts_client.h"
 #include "feed/feed_list.h"
+#include "feed/feed_share_window.h"
 #include "feed/feed_views_client.h"
 #include "net/ssl_adapter.h"
 #include "storage/data_manager.h"
@@ -182,6 +183,17 @@ TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTh
   list.ShowMode(FeedList::kAllStories);
   ASSERT_TRUE(WaitFor([&] { return list.idle(); }));
   EXPECT_FALSE(list.Items().empty());
+
+  // A stored story opens in its window through the session, as the feeds tab opens it; the
+  // window's share dialogs are the views' and go with the session.
+  Feed story;
+  ASSERT_TRUE(session->GetFeed(
+      session->GetBizById(QueryInt(data, "SELECT max(id) FROM feed WHERE id > 0")), story));
+  ASSERT_TRUE(session->ShowFeed(story));
+  ASSERT_TRUE(WaitFor([&] { return session->FindFeedWindow(story.biz); }));
+  ASSERT_NE(views->ShareWindows(), nullptr);
+  views->ShareWindows()->GetShareWindow(story, session)->Present();
+  EXPECT_NE(views->ShareWindows()->Find(story.biz), nullptr);
 
   ASSERT_TRUE(client.Logout());
   ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_CLOSED; }));

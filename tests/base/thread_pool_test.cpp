@@ -279,6 +279,9 @@ TEST(ThreadPool, RemoveTasksDropsOnlyThatOwnersQueuedTasks) {
 }
 
 TEST(ThreadPool, AWorkerHasAThreadOnlyWhileItHasWorkAndGetsOneAgainForTheNext) {
+  // ThreadSanitizer starts a thread of its own with the process's first thread: let it start
+  // before counting.
+  std::thread([] {}).join();
   // Threads of earlier tests' pools may still be on their way out.
   const auto before = ThreadsOfProcess();
   ASSERT_TRUE(WaitUntil([&] { return ThreadsOfProcess() <= before; }, 5s));
@@ -291,13 +294,17 @@ TEST(ThreadPool, AWorkerHasAThreadOnlyWhileItHasWorkAndGetsOneAgainForTheNext) {
     SCOPED_TRACE(round);
     Gate gate;
     std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
     ASSERT_TRUE(pool.Post([&] {
       started = true;
       gate.Wait();
+      finished = true;
     }));
     ASSERT_TRUE(WaitUntil([&] { return started.load(); }, 5s));
     EXPECT_EQ(ThreadsOfProcess(), base + 1);
     gate.Open();
+    // The task is past the gate before the next round makes another in its place.
+    ASSERT_TRUE(WaitUntil([&] { return finished.load(); }, 5s));
     EXPECT_TRUE(WaitUntil([&] { return ThreadsOfProcess() == base; }, 5s))
         << "the idle thread did not end";
   }
