@@ -80,6 +80,7 @@ class ClientWindowClient final : public MainWndClient, public sigslot::has_slots
     FeedSessionPort* feed = client_.GetFeedSession();
     return feed != nullptr ? feed->Session() : nullptr;
   }
+  void RegisterFeedList(FeedList& list) override { client_.RegisterFeedList(list); }
   void SetOwnHeadImage(const QImage& image) override { client_.SetOwnHeadImage(image); }
   void OpenHomePage() override { client_.OpenHomePage(); }
   void OpenOwnProfilePage() override { client_.OpenOwnProfilePage(); }
