@@ -19,6 +19,7 @@
 #include "ctrls/qt_bench_app.h"
 #include "feed/feed_ctrl.h"
 #include "feed/feed_list.h"
+#include "feed/feed_share_window.h"
 #include "feed/feed_views_client.h"
 #include "net/xml_element.h"
 #include "social/feed.h"
@@ -271,6 +272,7 @@ class Account final : public jwtalk::FeedSessionHost,
   // FeedViewsClient
   contacts::ContactsClient& GetContactsClient() override { return contacts; }
   jwtalk::HeadCtrlClient& GetHeadCtrlClient() override { return *this; }
+  jwtalk::FeedShareWindows* ShareWindows() override { return &share_windows; }
   jwbase::SecretString GetAccessToken() const override { return jwbase::SecretString("token"); }
   int OpenTalkToLink(const std::vector<std::string>&) override { return 0; }
   std::string MakeRepostText(const jwtalk::Feed&) override { return {}; }
@@ -295,6 +297,7 @@ class Account final : public jwtalk::FeedSessionHost,
   std::unique_ptr<jwtalk::FeedSession> session;
   bench_support::BenchContacts contacts{0, 1, [](int) { return std::string(); }, 1};
   jwbase::ThreadPool pool;
+  jwtalk::FeedShareWindows share_windows;  // after the pool: its dialogs go first
 
  private:
   jwbase::HttpKeeper keeper_{"", 0};
