@@ -9,6 +9,7 @@
 #include "app/login_statistics.h"
 #include "app/logout_statistics.h"
 #include "app/reconnect_backoff.h"
+#include "app/version_record.h"
 #include "app/xmpp_login_settings.h"
 #include "appdata/translation_catalogue.h"
 #include "base/event_trace.h"
@@ -46,6 +47,7 @@
 #include "talk/talk_pump.h"
 #include "talk/vcard_data.h"
 #include "ui/utf16.h"
+#include "update/auto_update.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -114,6 +116,7 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
 }
 
 Client::~Client() {
+  auto_update_.reset();
   db_updater_.reset();  // a running upgrade stops after its current account
   notify_session_.reset();
   scheduler_->KillAll();
@@ -164,6 +167,9 @@ void Client::Run(bool program_updated, bool may_auto_login, bool com_start,
   if (!parts_.network_present) {
     network_ = std::make_unique<jwbase::NetworkNotify>();
   }
+  auto_update_ = std::make_unique<update::AutoUpdate>(
+      "Zarn", kProgramVersion, jwbase::AppConfig().GetString("run.config-dir"));
+  auto_update_->Start();
   auto start = [this, may_auto_login, com_start, com_argument] {
     Start(may_auto_login, com_start, com_argument);
   };
@@ -621,6 +627,7 @@ void Client::Quit() {
   if (!ConfirmCloseWindows()) {
     return;
   }
+  auto_update_.reset();
   SaveConfigs();
   FlushPendingMessages();
   ClosePhotoWindows(/*downloads=*/true);
