@@ -9,6 +9,7 @@
 #include "app/login_statistics.h"
 #include "app/logout_statistics.h"
 #include "app/reconnect_backoff.h"
+#include "app/site_operations.h"
 #include "app/version_record.h"
 #include "app/xmpp_login_settings.h"
 #include "appdata/translation_catalogue.h"
@@ -356,6 +357,7 @@ bool Client::LogIn(const LoginInfo& login) {
   jwbase::AppConfig().SetValue("run.quit-manual", false);
   companion_->SendUserInfoData(jwbase::MP_LOGGING_IN, login_.name, "");
   const net::XmppClientSettings settings = BuildXmppLoginSettings(login_, jwbase::AppConfig());
+  SetupRestClient(*rest_client_, login_.name, login_.pwdmd5, login_.password);
   scheduler_->Kill(kReloginTimer);
   scheduler_->Set(kLoginDelayTimer, 500, [this, settings] { talk_pump_->Login(settings); });
   jwbase::StatTiming().MarkSingle("stat-s.login");
@@ -393,6 +395,9 @@ void Client::GotSignon(const std::string& jid_text) {
   own_full_jid_ = jid.Str();
   if (data_manager_ && data_manager_->GetSelf() != nullptr) {
     data_manager_->GetSelf()->jid = jid.BareJid();
+  }
+  if (login_.name != node) {
+    rest_client_->EnableRelogin();  // new credentials at the next log-in discard the key
   }
   companion_->SendUserInfoData(jwbase::WM_USER_LOGINSUSS, login_.name, node);
   int64_t hot_key = 0;

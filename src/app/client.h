@@ -241,8 +241,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
     play_sound_ = std::move(play);
   }
 
-  // Web links. Pages of the service open through the session ticket while online, so that the
-  // user arrives signed in; only http and https addresses are opened.
+  // Web links. Pages of the service (its site and the gadget host) open through the session
+  // ticket while online, so that the user arrives signed in; other pages open as they are, and
+  // only http and https addresses are opened.
   [[nodiscard]] std::string MakeTicketRedirectUrl(const std::string& target) const;
   void OpenWebPage(const std::string& url);
   void OpenHomePage();

@@ -27,8 +27,9 @@ ListView::ListView(QWidget* parent) : QWidget(parent), bar_(new QScrollBar(Qt::V
   bar_->setRange(0, 0);
   bar_->hide();
   connect(bar_, &QScrollBar::valueChanged, this, [this] { OnScroll(); });
-  focus_watch_ = connect(qApp, &QApplication::focusChanged, this,
-                        [this](QWidget* old_focus, QWidget* now) { OnFocusChanged(old_focus, now); });
+  focus_watch_ =
+      connect(qApp, &QApplication::focusChanged, this,
+              [this](QWidget* old_focus, QWidget* now) { OnFocusChanged(old_focus, now); });
 }
 
 ListView::~ListView() {
@@ -233,8 +234,8 @@ void ListView::UpdateLayout(bool restore_anchor) {
       for (int i = first_dirty_; i < count; ++i) {
         const size_t k = static_cast<size_t>(i);
         const int c = i % columns_;
-        lefts_[k] = c * item_size.width() + (vw - columns_ * item_size.width()) * (c + 1) /
-                                                (columns_ + 1);
+        lefts_[k] =
+            c * item_size.width() + (vw - columns_ * item_size.width()) * (c + 1) / (columns_ + 1);
         tops_[k] = (i / columns_) * row + spacing_ / 2;
         if (tops_[k] >= limit) {
           HideItem(i);
@@ -273,10 +274,9 @@ void ListView::PlaceItem(int i) {
   const size_t k = static_cast<size_t>(i);
   QWidget* item = items_[k];
   const int pos = ScrollPos();
-  const QRect r = GridMode()
-                      ? QRect(QPoint(lefts_[k], tops_[k] - pos), item_size)
-                      : QRect(lefts_[k], tops_[k] - spacing_ / 2 - pos,
-                              std::max(0, view_size_.width() - margin_), StdHeight(item));
+  const QRect r = GridMode() ? QRect(QPoint(lefts_[k], tops_[k] - pos), item_size)
+                             : QRect(lefts_[k], tops_[k] - spacing_ / 2 - pos,
+                                     std::max(0, view_size_.width() - margin_), StdHeight(item));
   if (item->geometry() != r) {
     item->setGeometry(r);
   }
@@ -376,10 +376,12 @@ void ListView::resizeEvent(QResizeEvent* event) {
     return;
   }
   BeginUpdate();
-  if (now.height() != view_size_.height()) {
-    bar_->setPageStep(std::max(1, now.height()));
-  }
+  const bool taller_or_lower = now.height() != view_size_.height();
   view_size_ = now;
+  if (taller_or_lower) {
+    // The scrollable range follows the page even when the items keep their heights.
+    SetTotal(total_);
+  }
   first_dirty_ = 0;
   UpdateLayout(false);
   EndUpdate();
@@ -484,15 +486,33 @@ void ListView::keyPressEvent(QKeyEvent* event) {
   int step = 0;
   event->accept();
   switch (event->key()) {
-    case Qt::Key_PageUp: UserScroll(ScrollPos() - page); return;
-    case Qt::Key_PageDown: UserScroll(ScrollPos() + page); return;
-    case Qt::Key_End: FocusItem(GetCount() - 1); return;
-    case Qt::Key_Home: FocusItem(0); return;
-    case Qt::Key_Left: step = -1; break;
-    case Qt::Key_Right: step = 1; break;
-    case Qt::Key_Up: step = -columns_; break;
-    case Qt::Key_Down: step = columns_; break;
-    default: event->ignore(); return;
+    case Qt::Key_PageUp:
+      UserScroll(ScrollPos() - page);
+      return;
+    case Qt::Key_PageDown:
+      UserScroll(ScrollPos() + page);
+      return;
+    case Qt::Key_End:
+      FocusItem(GetCount() - 1);
+      return;
+    case Qt::Key_Home:
+      FocusItem(0);
+      return;
+    case Qt::Key_Left:
+      step = -1;
+      break;
+    case Qt::Key_Right:
+      step = 1;
+      break;
+    case Qt::Key_Up:
+      step = -columns_;
+      break;
+    case Qt::Key_Down:
+      step = columns_;
+      break;
+    default:
+      event->ignore();
+      return;
   }
   const int current = ItemContaining(QApplication::focusWidget());
   if (current < 0) {

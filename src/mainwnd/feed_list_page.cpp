@@ -7,6 +7,7 @@
 #include "ui/time_callback.h"
 
 #include <QDateTime>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -71,6 +72,8 @@ FeedStoryRow::FeedStoryRow(const Feed& feed, QWidget* parent)
   static const skin::TextStyle kCountsInk{QColor(128, 128, 128), QColor(128, 128, 128)};
   counts_->SetStyle(&kCountsInk);
   SetCounts(feed_.replycount, feed_.likescount, feed_.sharecount);
+  story_->viewport()->installEventFilter(this);
+  counts_->installEventFilter(this);
 }
 
 FeedStoryRow::~FeedStoryRow() = default;
@@ -96,6 +99,23 @@ int FeedStoryRow::heightForWidth(int width) const {
 }
 
 QSize FeedStoryRow::sizeHint() const { return {200, heightForWidth(200)}; }
+
+void FeedStoryRow::mouseDoubleClickEvent(QMouseEvent* event) {
+  QWidget::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton && WhenOpen) {
+    WhenOpen();
+  }
+}
+
+bool FeedStoryRow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick &&
+      (watched == story_->viewport() || watched == counts_) &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (WhenOpen) WhenOpen();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void FeedStoryRow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -271,6 +291,11 @@ void FeedListPage::AddFeed(const Feed& feed) {
     return;
   }
   auto* row = new FeedStoryRow(feed, this);
+  row->WhenOpen = [this, feed] {
+    if (FeedSession* session = session_ ? session_() : nullptr) {
+      (void)session->ShowFeed(feed);
+    }
+  };
   const int at = InsertPos(feed.time);
   InsertItem(row, at < GetCount() ? at : -1);
   rows_.emplace(feed.biz, row);

@@ -40,7 +40,13 @@ class FeedStoryRow : public QWidget {
   [[nodiscard]] int heightForWidth(int width) const override;
   [[nodiscard]] QSize sizeHint() const override;
 
+  std::function<void()> WhenOpen;  // a double click: the story opens in its window
+
  protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // A double click on the story's text or its counts opens the story too: the text would
+  // take it to select a word.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 

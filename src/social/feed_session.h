@@ -277,7 +277,15 @@ class FeedSession : public sigslot::has_slots<> {
   bool forwarding = false;  // OnForwardToBuddy is re-emitting its signal
 };
 
-// Shares the item's link on the user's wall with a comment; false when the service refused.
-bool ShareFeedLink(const Feed& feed, const std::string& comment);
+// A share of a story's link on the user's wall (the user's id without sign, and the token),
+// made on the UI thread, to be sent from any thread.
+struct LinkShareRequest {
+  std::string uid;
+  std::string token;
+  std::string link;
+  std::string comment;
+};
+// Sends the share and waits for the answer; false when the service refused it.
+bool ShareFeedLink(const LinkShareRequest& request);
 
 }  // namespace jwtalk

@@ -11,6 +11,7 @@
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "contacts/contacts_client.h"
+#include "feed/feed_share_window.h"
 #include "feed/feed_views_client.h"
 #include "net/ssl_adapter.h"
 #include "storage/data_manager.h"
@@ -174,6 +175,17 @@ TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTh
   data.OpenFeedDb()->exec("DELETE FROM feed WHERE id = " + std::to_string(newest));
   EXPECT_EQ(feed->NewestFeedId(), QueryInt(data, "SELECT max(id) FROM feed WHERE id > 0"));
   EXPECT_LT(feed->NewestFeedId(), newest);
+
+  // A stored story opens in its window through the session, as the feeds tab opens it; the
+  // window's share dialogs are the views' and go with the session.
+  Feed story;
+  ASSERT_TRUE(session->GetFeed(
+      session->GetBizById(QueryInt(data, "SELECT max(id) FROM feed WHERE id > 0")), story));
+  ASSERT_TRUE(session->ShowFeed(story));
+  ASSERT_TRUE(WaitFor([&] { return session->FindFeedWindow(story.biz); }));
+  ASSERT_NE(views->ShareWindows(), nullptr);
+  views->ShareWindows()->GetShareWindow(story, session)->Present();
+  EXPECT_NE(views->ShareWindows()->Find(story.biz), nullptr);
 
   ASSERT_TRUE(client.Logout());
   ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_CLOSED; }));

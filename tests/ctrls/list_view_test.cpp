@@ -1,6 +1,7 @@
 // The list view: lazy positions, the shown range, the anchor, keys and wheel, removal, grid
 // mode; timed layouts on the manual clock.
 #include "ctrls/list_view.h"
+
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
 #include "ui/ui_clock.h"
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +125,24 @@ TEST_F(List, ANotchScrollsByTheRowStepAndOnlyItemsInViewAreShown) {
   // An item's own wheel scrolls the list too.
   Wheel(*list.GetItem(12), 120);
   EXPECT_EQ(list.ScrollPos(), 400);
+}
+
+// A list that grows to hold its items whole scrolls no more, and shows no bar.
+TEST_F(List, GrowingToItsItemsHeightEndsTheScrolling) {
+  ctrls::ListView list;
+  list.resize(300, 10);
+  list.show();
+  list.SetSpacing(0, 0);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(list.InsertItem(new Box(50)));
+  }
+  list.UpdateLayout(false);
+  ASSERT_EQ(list.scroll_bar().maximum(), 140);
+  list.resize(300, 150);
+  EXPECT_EQ(list.scroll_bar().maximum(), 0);
+  EXPECT_FALSE(list.scroll_bar().isVisibleTo(&list));
+  list.resize(300, 100);
+  EXPECT_EQ(list.scroll_bar().maximum(), 50);
 }
 
 TEST_F(List, AnItemGrowingAboveTheAnchorLeavesTheAnchorInPlace) {
@@ -267,7 +287,8 @@ TEST(ListScreens, ListOfWrappedTextAndAGrid) {
   list->SetSpacing(12, 8);
   const QStringList texts = {
       QStringLiteral("Alice shared a photo album: Summer by the lake"),
-      QStringLiteral("李雷 更新了状态：今天天气不错，出去走走吧！这是一条比较长的状态，会换行显示。"),
+      QStringLiteral(
+          "李雷 更新了状态：今天天气不错，出去走走吧！这是一条比较长的状态，会换行显示。"),
       QStringLiteral("Bob commented on your status"),
       QStringLiteral("A longer feed entry whose text runs over several lines so that the item "
                      "is taller than its neighbours and the list shows mixed heights."),

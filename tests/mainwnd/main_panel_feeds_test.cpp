@@ -6,11 +6,13 @@
 #include "config/config_impl.h"
 #include "ctrls/button.h"
 #include "ctrls/option.h"
+#include "ctrls/static_text.h"
 #include "feed_panel_env.h"
 #include "mainwnd/feed_list_page.h"
 #include "mainwnd/main_panel_feeds.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
+#include "ui/rich_text_view.h"
 
 #include <QApplication>
 #include <QTest>
@@ -118,6 +120,31 @@ TEST_F(MainPanelFeedsTest, CategoriesListTheirStoriesNewestFirstWithTheirCounts)
   Categories().SetActiveTab(jwtalk::kPhotoFeeds);
   EXPECT_EQ(Feeds().feed_list(jwtalk::kPhotoFeeds), photos);
   EXPECT_EQ(photos->reload_count(), 1);
+}
+
+TEST_F(MainPanelFeedsTest, ADoubleClickAnywhereOnAStoryOpensIt) {
+  StoreRow(Status(1, 7, 1000, "a status to open"));
+  MakePanel();
+  FeedListPage* all = Feeds().feed_list(jwtalk::kAllFeeds);
+  ASSERT_NE(all, nullptr);
+  FeedStoryRow* row = all->FindRow("7_1_502");
+  ASSERT_NE(row, nullptr);
+  int opened = 0;
+  row->WhenOpen = [&] { ++opened; };
+  // The story's text, which would take the double click to select a word, its counts line and
+  // the row's own margin.
+  auto* text = row->findChild<ui::RichTextView*>();
+  auto* counts = row->findChild<ctrls::StaticText*>();
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(counts, nullptr);
+  for (QWidget* target :
+       {text->viewport(), static_cast<QWidget*>(counts), static_cast<QWidget*>(row)}) {
+    const int before = opened;
+    QTest::mouseDClick(target, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(opened, before + 1) << target->metaObject()->className();
+  }
+  QTest::mouseDClick(text->viewport(), Qt::RightButton, {}, QPoint(2, 2));
+  EXPECT_EQ(opened, 3) << "only the left button opens";
 }
 
 TEST_F(MainPanelFeedsTest, EmptyPicturesFollowTheLanguage) {
