@@ -169,6 +169,7 @@ bool AutoUpdate::ApplyPendingUpdate() {
     return false;
   }
   RemoveLeftoverTrees(setup_.program_folder);
+  RemoveLeftoverCopies(update_folder_);
   const char* relaunched = std::getenv(kRelaunchVariable);
   if (relaunched != nullptr && std::string_view(relaunched) == "1") {
     CleanupAfterUpdate(update_folder_);

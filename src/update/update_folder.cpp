@@ -105,6 +105,15 @@ void RemoveLeftoverTrees(const fs::path& program_folder) {
   fs::remove_all(OldTreePath(program_folder), error);
 }
 
+void RemoveLeftoverCopies(const fs::path& update_folder) {
+  std::error_code error;
+  for (const std::string& name : EntryNames(update_folder)) {
+    if (name.starts_with(kPrivateCopyPrefix) && fs::is_directory(update_folder / name, error)) {
+      fs::remove_all(update_folder / name, error);
+    }
+  }
+}
+
 bool CanUpdateItself(const fs::path& program_folder) {
   std::error_code error;
   const fs::path folder = fs::weakly_canonical(program_folder, error);

@@ -39,6 +39,11 @@ void CleanupAfterUpdate(const std::filesystem::path& folder);
 // Removes them; the program running from `program_folder` is complete, whichever it is.
 void RemoveLeftoverTrees(const std::filesystem::path& program_folder);
 
+// The private folders ("updater." + six characters) an updater run copies the package into.
+inline constexpr std::string_view kPrivateCopyPrefix = "updater.";
+// Removes those an interrupted run left in the update folder.
+void RemoveLeftoverCopies(const std::filesystem::path& update_folder);
+
 // True when the program folder can update itself: the user can write it and its parent, and it
 // is not below /usr, where a package manager owns it.
 [[nodiscard]] bool CanUpdateItself(const std::filesystem::path& program_folder);

@@ -169,15 +169,16 @@ int RunUpdater(const UpdaterArguments& arguments, const std::string& public_key_
     return 1;  // the program still runs: everything stays as it is
   }
   std::string reason;
-  std::string private_template = (arguments.update_folder / "updater.XXXXXX").string();
-  if (::mkdtemp(private_template.data()) == nullptr) {
+  // mkdtemp makes the folder 0700: the package is verified and unpacked from a copy that no
+  // other user can change in between.
+  std::string private_folder =
+      (arguments.update_folder / (std::string(kPrivateCopyPrefix) + "XXXXXX")).string();
+  std::error_code error;
+  if (::mkdtemp(private_folder.data()) == nullptr) {
     reason = "no private folder for the package";
   } else {
-    reason = Replace(arguments, public_key_base64, private_template);
-  }
-  std::error_code error;
-  if (!private_template.ends_with("XXXXXX")) {
-    fs::remove_all(private_template, error);
+    reason = Replace(arguments, public_key_base64, private_folder);
+    fs::remove_all(private_folder, error);
   }
   if (!reason.empty()) {
     fs::remove_all(NewTreePath(arguments.program_folder), error);

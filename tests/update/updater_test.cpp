@@ -108,6 +108,10 @@ TEST(Updater, AnInterruptedRunLeavesAWholeProgram) {
     EXPECT_EQ(install.InstalledVersion(), c.version_after);
     EXPECT_FALSE(fs::exists(NewTreePath(install.program_folder())));
     EXPECT_FALSE(fs::exists(OldTreePath(install.program_folder())));
+    for (const auto& entry : fs::directory_iterator(install.update_folder())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with("updater."))
+          << entry.path();  // no copy of the package is left behind
+    }
     EXPECT_EQ(update_test::RunAndWait(install.program_folder() / "zarn", {}), 0);
     EXPECT_EQ(install.RecordLines(),
               std::vector<std::string>{std::string(c.version_after) + " relaunch="});
@@ -134,16 +138,19 @@ TEST(Updater, RefusesHostilePackagesAndStartsTheOldVersion) {
       {"no program", {{"readme", "x"}}, "no program zarn"},
       {"truncated", {{"zarn", program, 0100755}, {"data.bin", std::string(4096, 'd')}}, "package"},
       {"bad signature", {{"zarn", program, 0100755}}, "signature"},
+      {"no package", {}, "the package cannot be copied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const TestInstall install;
     const fs::path handed = install.update_folder() / kHandedPackage;
-    update_test::WriteZip(handed, c.entries);
-    if (std::string(c.what) == "truncated") {
-      fs::resize_file(handed, fs::file_size(handed) / 2);
+    if (!c.entries.empty()) {
+      update_test::WriteZip(handed, c.entries);
+      if (std::string(c.what) == "truncated") {
+        fs::resize_file(handed, fs::file_size(handed) / 2);
+      }
+      update_test::SignFile(handed, install.key());
     }
-    update_test::SignFile(handed, install.key());
     if (std::string(c.what) == "bad signature") {
       std::ofstream(handed, std::ios::app) << "changed after signing";
     }
