@@ -128,7 +128,7 @@ Client::~Client() {
   uid_mutex_.reset();
   // Sessions and windows that a quit did not tear down go before the pump that feeds them.
   chat_session_.reset();
-  feed_session_.reset();
+  EndFeedSession();
   DetachContactLists();
   if (data_manager_) {
     data_manager_->FlushIfDirty();
@@ -292,7 +292,7 @@ bool Client::CheckStart(const std::string& uid) {
     if (notify_session_) {
       notify_session_->ClearAccountState();
     }
-    feed_session_.reset();
+    EndFeedSession();
     feed_stream_.reset();
     DetachContactLists();
     data_manager_->FlushIfDirty();
@@ -518,7 +518,7 @@ void Client::EndAccountSession() {
   if (notify_session_) {
     notify_session_->ClearAccountState();
   }
-  feed_session_.reset();
+  EndFeedSession();
   feed_stream_.reset();
   DetachContactLists();
   if (data_manager_) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -46,7 +47,8 @@ int ListView::ScrollPos() const { return bar_->value(); }
 
 QSize ListView::ViewSize() const {
   const int bar = bar_->isVisibleTo(this) ? bar_->sizeHint().width() : 0;
-  return {std::max(0, width() - bar), height()};
+  const QRect contents = contentsRect();
+  return {std::max(0, contents.width() - bar), std::max(0, contents.height())};
 }
 
 int ListView::StdHeight(QWidget* item) const {
@@ -277,8 +279,30 @@ void ListView::PlaceItem(int i) {
   const QRect r = GridMode() ? QRect(QPoint(lefts_[k], tops_[k] - pos), item_size)
                              : QRect(lefts_[k], tops_[k] - spacing_ / 2 - pos,
                                      std::max(0, view_size_.width() - margin_), StdHeight(item));
-  if (item->geometry() != r) {
-    item->setGeometry(r);
+  // Frames of the list (its contents margins) keep their room; the items scroll inside it.
+  const QRect contents = contentsRect();
+  const QRect placed = r.translated(contents.topLeft());
+  if (item->geometry() != placed) {
+    item->setGeometry(placed);
+  }
+  ClipToFrames(*item, contents);
+}
+
+void ListView::ClipToFrames(QWidget& item, const QRect& contents) const {
+  const QRect placed = item.geometry();
+  if (contentsMargins().isNull() || contents.contains(placed)) {
+    if (!item.mask().isEmpty()) {
+      item.clearMask();
+    }
+    return;
+  }
+  // An item is a child of the list, not of a viewport: where it scrolls under a frame, only
+  // its part inside the frames is drawn. An empty mask would show the whole item, so an item
+  // wholly under the frames gets a mask outside itself.
+  const QRect inside = contents.intersected(placed).translated(-placed.topLeft());
+  const QRegion mask = inside.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(inside);
+  if (item.mask() != mask) {
+    item.setMask(mask);
   }
 }
 
@@ -313,7 +337,7 @@ void ListView::ShowRange(int first, int end) {
   }
   if (update_count_ == 0 && anchor_ == nullptr && count > 0) {
     const int focused = Find(focused_);
-    const QRect view(QPoint(0, 0), view_size_);
+    const QRect view(contentsRect().topLeft(), view_size_);
     if (focused >= 0 && focused_->isVisible() && view.contains(focused_->geometry())) {
       SetAnchor(focused);
     } else {
@@ -369,8 +393,13 @@ void ListView::OnScroll() {
 
 void ListView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  FitView();
+}
+
+void ListView::FitView() {
   const int bw = bar_->sizeHint().width();
-  bar_->setGeometry(width() - bw, 0, bw, height());
+  const QRect contents = contentsRect();
+  bar_->setGeometry(contents.right() + 1 - bw, contents.top(), bw, std::max(0, contents.height()));
   const QSize now = ViewSize();
   if (now == view_size_) {
     return;
@@ -552,6 +581,8 @@ bool ListView::eventFilter(QObject* watched, QEvent* event) {
 bool ListView::event(QEvent* event) {
   if (event->type() == QEvent::ChildRemoved) {
     OnChildRemoved(static_cast<QChildEvent*>(event)->child());
+  } else if (event->type() == QEvent::ContentsRectChange) {
+    FitView();  // a frame came or went
   }
   return QWidget::event(event);
 }

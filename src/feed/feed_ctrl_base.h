@@ -93,6 +93,8 @@ class FeedCtrlBase : public ctrls::MouseMonitor<QWidget>,
   [[nodiscard]] AsyncHeadCtrl* head() const { return head_.get(); }
   [[nodiscard]] FeedInfoPanel* info_panel() const { return info_.get(); }
   [[nodiscard]] FeedReplyList* reply_list() const { return reply_list_.get(); }
+  // The info bar's height (0 without a bar).
+  [[nodiscard]] int info_height() const { return info_ ? info_height_ : 0; }
   [[nodiscard]] QSize GetStdSize();
   [[nodiscard]] QSize sizeHint() const override;
   // Whether a comment or a like is on its way (one of each at a time).

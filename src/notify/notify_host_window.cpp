@@ -33,6 +33,7 @@ namespace jwtalk {
 namespace {
 
 constexpr int kLayoutTimer = 1;
+constexpr int kNotifySettingsPage = 3;  // the settings window's "Notification/State" page
 constexpr int kToastWidth = 323;
 constexpr int kListMargins = 29 + 25;
 constexpr QSize kChatToastSize(324, 105);
@@ -398,7 +399,8 @@ void NotifyHostWindow::BuildMenu(QMenu& menu) {
   });
   menu.addSeparator();
   QAction* more = menu.addAction(QString::fromStdString(appdata::Translate("More Settings")));
-  connect(more, &QAction::triggered, this, [this] { session_.client()->ShowConfigWindow(2); });
+  connect(more, &QAction::triggered, this,
+          [this] { session_.client()->ShowConfigWindow(kNotifySettingsPage); });
 }
 
 }  // namespace jwtalk

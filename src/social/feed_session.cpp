@@ -315,9 +315,7 @@ bool FeedSession::OpenFocusFeed(Feed& item) {
 
 void FeedSession::OpenNotification(const std::string& object_id, const std::string& link) {
   Feed feed;
-  if (feedLookup) {
-    feedLookup(object_id, feed);
-  }
+  WhenFindShownFeed(object_id, feed);
   if (feed.actor != 0) {
     ShowFeed(feed);
   } else {
@@ -385,6 +383,26 @@ void FeedSession::OnForwardToBuddy(int64_t uid, const std::string& name) {
     forwarding = true;  // the new main panel hears it; this slot does not answer itself
     SignalForwardToBuddy(uid, name);
     forwarding = false;
+  }
+}
+
+int FindShownFeedHandlers::Add(Handler handler) {
+  const int token = next_token_++;
+  handlers_.emplace_back(token, std::move(handler));
+  return token;
+}
+
+void FindShownFeedHandlers::Remove(int token) {
+  std::erase_if(handlers_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void FindShownFeedHandlers::operator()(const std::string& key, Feed& feed) const {
+  // A copy: a handler may remove itself (its list going) while it is asked.
+  const auto handlers = handlers_;
+  for (const auto& [token, handler] : handlers) {
+    if (handler) {
+      handler(key, feed);
+    }
   }
 }
 

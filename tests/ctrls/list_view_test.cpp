@@ -172,6 +172,29 @@ TEST_F(List, AnItemGrowingAboveTheAnchorLeavesTheAnchorInPlace) {
   EXPECT_EQ(anchor->y(), y);
 }
 
+TEST_F(List, ItemsScrollInsideTheFramesAndAreNeverDrawnUnderThem) {
+  ctrls::ListView list;
+  list.setContentsMargins(0, 15, 0, 0);  // a strip across the top, as a frame takes it
+  std::vector<Box*> boxes = Fill(list, 50, 40);
+  EXPECT_EQ(boxes[0]->y(), 15);
+  EXPECT_TRUE(boxes[0]->mask().isEmpty());
+  EXPECT_EQ(list.scroll_bar().geometry().top(), 15);
+  list.scroll_bar().setValue(50);  // item 1 half under the strip, item 0 wholly
+  const QRect strip(0, 0, 300, 15);
+  for (int i : {0, 1}) {
+    Box& box = *boxes[static_cast<size_t>(i)];
+    if (!box.isVisibleTo(&list)) continue;
+    ASSERT_FALSE(box.mask().isEmpty()) << i;
+    EXPECT_FALSE(box.mask().translated(box.pos()).intersects(strip)) << i;
+  }
+  EXPECT_EQ(boxes[1]->mask().boundingRect(), QRect(0, 10, boxes[1]->width(), 30));
+  EXPECT_TRUE(boxes[3]->mask().isEmpty());  // wholly inside: drawn whole
+  // Without the frames the items are drawn whole again.
+  list.setContentsMargins(0, 0, 0, 0);
+  list.scroll_bar().setValue(40);
+  EXPECT_TRUE(boxes[1]->mask().isEmpty());
+}
+
 TEST_F(List, ANestedListReportsItsItemsGrowthUpward) {
   ctrls::ListView outer;
   outer.resize(300, 200);

@@ -524,6 +524,14 @@ def draw_skin_picture(name, w, h):
     if name in FRAME_MASKS:
         frame_mask(cv)
         return cv
+    # The looks of a story's like, comment and share buttons ("feed_star_btn"), stretched
+    # behind each button's icon and count: nothing at rest, a pale even wash under the mouse.
+    if name == "feed_starred1":
+        return cv
+    if name == "feed_starred2":
+        cv.rect(0, 0, w, h, lighter(BASE, 0.86))
+        return cv
+
     if name in WINDOW_BANDS:
         band, shadow = WINDOW_BANDS[name]
         window_background(cv, name, band, 5 if min(w, h) > 40 else 3, shadow)

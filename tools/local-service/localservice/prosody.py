@@ -109,6 +109,8 @@ def _story_fields(db, row, base):
         else:
             share.append(_field("video", _field("image", text=base + row["picture"]),
                                 _field("url", text=link(row["link"])),
+                                # the page that plays it, as the video panel opens it
+                                _field("displayurl", text=link(row["link"])),
                                 _field("title", text=row["name"]),
                                 owner(int(row["object_id"][:-5]))))
         share.append(_field("comment", text=row["message"]))
