@@ -10,6 +10,7 @@
 #include "app/logout_statistics.h"
 #include "app/reconnect_backoff.h"
 #include "app/site_operations.h"
+#include "app/version_record.h"
 #include "app/xmpp_login_settings.h"
 #include "appdata/translation_catalogue.h"
 #include "base/event_trace.h"
@@ -47,6 +48,7 @@
 #include "talk/talk_pump.h"
 #include "talk/vcard_data.h"
 #include "ui/utf16.h"
+#include "update/auto_update.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -115,6 +117,7 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
 }
 
 Client::~Client() {
+  auto_update_.reset();
   db_updater_.reset();  // a running upgrade stops after its current account
   notify_session_.reset();
   scheduler_->KillAll();
@@ -165,6 +168,9 @@ void Client::Run(bool program_updated, bool may_auto_login, bool com_start,
   if (!parts_.network_present) {
     network_ = std::make_unique<jwbase::NetworkNotify>();
   }
+  auto_update_ = std::make_unique<update::AutoUpdate>(
+      "Zarn", kProgramVersion, jwbase::AppConfig().GetString("run.config-dir"));
+  auto_update_->Start();
   auto start = [this, may_auto_login, com_start, com_argument] {
     Start(may_auto_login, com_start, com_argument);
   };
@@ -626,6 +632,7 @@ void Client::Quit() {
   if (!ConfirmCloseWindows()) {
     return;
   }
+  auto_update_.reset();
   SaveConfigs();
   FlushPendingMessages();
   ClosePhotoWindows(/*downloads=*/true);

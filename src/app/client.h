@@ -45,6 +45,10 @@ namespace platform {
 class NamedMutex;
 }
 
+namespace update {
+class AutoUpdate;
+}
+
 namespace contacts {
 class BuddyTree;
 class ContactsClient;
@@ -348,6 +352,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   // The upgrade of the accounts' databases after a program update, which starts the Client
   // when it is over; its callbacks die with it.
   std::unique_ptr<DBUpdater> db_updater_;
+  // The automatic update's check and download, once per run; it goes first at quit.
+  std::unique_ptr<update::AutoUpdate> auto_update_;
   QObject timer_owner_;  // the Client's time callbacks die with it
   std::unique_ptr<ClientScheduler> scheduler_;
   LoginInfo login_;

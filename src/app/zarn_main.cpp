@@ -5,6 +5,7 @@
 #include "app/instance_window.h"
 #include "app/main_window_link.h"
 #include "app/notify_session_adapter.h"
+#include "app/pending_update.h"
 #include "app/termination_signal.h"
 #include "chat/chat_window_views.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     client = made.get();
     return made;
   };
+  parts.make_update = jwtalk::MakePendingUpdate;
   jwtalk::AppMain(parts);
   client = nullptr;
   return 0;

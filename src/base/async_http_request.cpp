@@ -1,5 +1,6 @@
 #include "base/async_http_request.h"
 
+#include "base/http_file_sink.h"
 #include "base/service_settings.h"
 #include "base/thread_mailbox.h"
 #include "base/url_text.h"
@@ -85,6 +86,11 @@ void AsyncHttpRequest::Start() {
   request.use_cache = use_cache_;
   request.timeout_ms = timeout_ms_;
   request.max_body_bytes = max_body_bytes_;
+  if (file_sink_) {
+    request.body_sink = [sink = file_sink_](const char* data, std::size_t size) {
+      return sink->Write(data, size);
+    };
+  }
   const ServiceSettings settings = GetServiceSettings();
   if (!settings.social_web_domain.empty() && UrlHostMatches(url_, settings.social_web_domain)) {
     request.referer = settings.product_site + "/uninstall_feedback";

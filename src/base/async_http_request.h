@@ -8,6 +8,7 @@
 
 namespace jwbase {
 
+class HttpFileSink;
 class ThreadMailbox;
 
 // The error of a finished transfer (AsyncHttpRequest::error()).
@@ -57,6 +58,9 @@ class AsyncHttpRequest : public sigslot::has_slots<> {
   void set_use_cache(bool on) { use_cache_ = on; }
   void set_max_body_bytes(std::size_t bytes) { max_body_bytes_ = bytes; }
   void set_cookie(const std::string& cookie) { cookie_ = cookie; }
+  // The body goes into `sink` instead of memory (the answer's body text is then empty); the
+  // byte bound still holds. Set before Start.
+  void set_file_sink(std::shared_ptr<HttpFileSink> sink) { file_sink_ = std::move(sink); }
 
   [[nodiscard]] const std::string& url() const { return url_; }
   [[nodiscard]] const std::string& cookie() const { return cookie_; }
@@ -88,6 +92,7 @@ class AsyncHttpRequest : public sigslot::has_slots<> {
   bool use_cache_ = true;
   bool started_ = false;
   std::size_t max_body_bytes_ = kDefaultMaxBodyBytes;
+  std::shared_ptr<HttpFileSink> file_sink_;
   std::string url_;
   bool post_ = false;
   std::string content_type_;

@@ -75,14 +75,18 @@ struct Transfer {
   HttpTransferResult result;
   std::map<std::string, std::string> response_headers;  // lower-case names, final response
   bool overflow = false;
+  std::size_t received = 0;  // body bytes so far
 
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
     const std::size_t bytes = size * count;
-    if (t->request.max_body_bytes != 0 &&
-        t->result.body.size() + bytes > t->request.max_body_bytes) {
+    if (t->request.max_body_bytes != 0 && t->received + bytes > t->request.max_body_bytes) {
       t->overflow = true;
       return 0;  // curl ends the transfer with a write error
+    }
+    t->received += bytes;
+    if (t->request.body_sink) {
+      return t->request.body_sink(data, bytes) ? bytes : 0;
     }
     t->result.body.append(data, bytes);
     return bytes;
@@ -181,7 +185,8 @@ void HttpKeeper::Impl::Wait() {
 }
 
 void HttpKeeper::Impl::Begin(std::unique_ptr<Transfer> t) {
-  const bool cacheable = t->request.use_cache && !t->request.post && disk_cache;
+  const bool cacheable =
+      t->request.use_cache && !t->request.post && !t->request.body_sink && disk_cache;
   if (cacheable) {
     if (auto body = disk_cache->Lookup(t->request.url, std::time(nullptr))) {
       HttpTransferResult result;
@@ -277,7 +282,8 @@ void HttpKeeper::Impl::Finish(CURL* easy, CURLcode code) {
     result.status = 0;
     result.body.clear();
   }
-  if (result.status == 200 && t->request.use_cache && !t->request.post && disk_cache) {
+  if (result.status == 200 && t->request.use_cache && !t->request.post && !t->request.body_sink &&
+      disk_cache) {
     const std::time_t now = std::time(nullptr);
     if (auto until = HttpDiskCache::FreshUntil(t->Header("cache-control"), t->Header("expires"),
                                                t->Header("date"), now)) {

@@ -22,6 +22,9 @@ struct HttpTransferRequest {
   bool use_cache = true;     // GET answers may come from, and go to, the disk cache
   int timeout_ms = 30000;
   std::size_t max_body_bytes = 0;  // 0: no bound
+  // When set, the body goes here as it arrives (HTTP thread) instead of into the result, and
+  // the disk cache is left out; false ends the transfer with an error.
+  std::function<bool(const char* data, std::size_t size)> body_sink;
 };
 
 // What a finished transfer hands back, on the HTTP thread.

@@ -59,6 +59,7 @@ const std::vector<ServiceSettingField>& ServiceSettingFields() {
       {"stat_server", &S::stat_server},
       {"perf_report_server", &S::perf_report_endpoint},
       {"update_server", &S::update_server},
+      {"update_public_key", &S::update_public_key},
       {"skin_sync", &S::skin_sync},
       {"stat_signing_key", &S::stat_signing_key},
       {"adapter_id_salt", &S::adapter_id_salt},

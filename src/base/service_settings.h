@@ -68,7 +68,11 @@ struct ServiceSettings {
   std::string product_site = "http://www.zarn.example";  // the Referer is its feedback page
   std::string stat_server = "https://stat.zarn.example/upload";
   std::string perf_report_endpoint = "https://report.zarn.example/alert";
-  std::string update_server = "https://update.zarn.example/manifest.xml";
+  // The update server's base address, https only, ending in "/": the manifests are below it.
+  std::string update_server = "https://update.zarn.example/";
+  // The Ed25519 public key (base64 of its 32 bytes) that signs manifests and packages; empty:
+  // no update is fetched or applied.
+  std::string update_public_key;
   std::string skin_sync = "https://update.zarn.example/skins";
   // Appended to a usage-statistics report before it is signed; shared with the server.
   SecretString stat_signing_key{"zr7k"};

@@ -1,6 +1,7 @@
 #include "base/async_http_request.h"
 
 #include "base/http_disk_cache.h"
+#include "base/http_file_sink.h"
 #include "base/http_keeper.h"
 #include "base/url_text.h"
 #include "http_test_helpers.h"
@@ -15,7 +16,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace jwbase {
@@ -298,6 +301,51 @@ TEST_F(AsyncHttpRequestTest, RefusesAnAnswerLargerThanItsBound) {
   EXPECT_EQ(recorder.last_status, 0);
   EXPECT_EQ(request->error(), kHttpErrorOverflow);
   EXPECT_TRUE(recorder.last_body.empty());
+}
+
+// A body written to a file: every byte counted as it arrives, nothing kept in memory, the
+// bound ending a body that grows past it.
+TEST_F(AsyncHttpRequestTest, WritesABodyIntoAFileSinkWithinItsBound) {
+  const TempDir temp;
+  std::string body(300000, 'p');
+  body[12345] = 'q';
+  server_.Serve("/package", Text(body));
+  std::vector<std::uint64_t> counts;
+  std::mutex counts_lock;
+  for (const std::size_t bound : {body.size(), body.size() - 1}) {
+    SCOPED_TRACE(bound);
+    const std::string path = (temp / "package.part").string();
+    const auto sink = jwbase::HttpFileSink::Create(path, [&](std::uint64_t bytes) {
+      const std::lock_guard guard(counts_lock);
+      counts.push_back(bytes);
+    });
+    ASSERT_TRUE(sink);
+    auto request = NewRequest(server_.Url("/package"));
+    request->set_file_sink(sink);
+    request->set_max_body_bytes(bound);
+    CompletionRecorder recorder;
+    recorder.Watch(*request);
+    ASSERT_TRUE(RunToEnd(*request, recorder));
+    EXPECT_TRUE(recorder.last_body.empty());
+    EXPECT_TRUE(sink->Finish());
+    const std::lock_guard guard(counts_lock);
+    if (bound == body.size()) {
+      EXPECT_EQ(recorder.last_status, 200);
+      std::ifstream in(path, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), body);
+      EXPECT_EQ(sink->bytes(), body.size());
+      ASSERT_FALSE(counts.empty());
+      EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+      EXPECT_EQ(counts.back(), body.size());
+      EXPECT_EQ(std::filesystem::status(path).permissions(),
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    } else {
+      EXPECT_EQ(recorder.last_status, 0);
+      EXPECT_EQ(request->error(), kHttpErrorOverflow);
+      EXPECT_LE(sink->bytes(), bound);
+    }
+    counts.clear();
+  }
 }
 
 TEST_F(AsyncHttpRequestTest, ServesARepeatedCacheableGetFromTheDiskCache) {

@@ -50,6 +50,12 @@ bool LocalService::Start(std::chrono::milliseconds deadline) {
   if (options_.friends >= 0) {
     run.argv.insert(run.argv.end(), {"--friends", std::to_string(options_.friends)});
   }
+  if (!options_.offer_update.empty()) {
+    run.argv.insert(run.argv.end(), {"--offer-update", options_.offer_update.string()});
+  }
+  if (!options_.update_status.empty()) {
+    run.argv.insert(run.argv.end(), {"--update-status", options_.update_status});
+  }
   run.log_file = state_ / "run.out";
   process_ = std::make_unique<ChildProcess>(std::move(run));
 

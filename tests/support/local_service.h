@@ -26,6 +26,10 @@ class LocalService {
     double slow_fql_seconds = 0;  // every FQL answer waits this long
     int stories = 0;              // of the data set; 0: the service's own number (50)
     int friends = -1;   // the demo account's friends; -1: the service's own number (40)
+    // The update server offers this folder as the signed package of a newer version; empty:
+    // it offers the running version.
+    std::filesystem::path offer_update;
+    std::string update_status;  // "404": no version manifest; "500": the package fails
   };
 
   LocalService(const std::filesystem::path& state, Options options);

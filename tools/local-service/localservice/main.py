@@ -20,6 +20,7 @@ from .web.context import Context
 from .web.directory import directory_key
 from .web.notifier import Notifier
 from .web.server import WebServer
+from .web.update import Offer
 
 CHAT_DOMAIN = "chat.localhost"
 NAMESPACE_PREFIX = "http://zarn.localhost/chat"
@@ -65,7 +66,8 @@ def _identity(state):
     return identity
 
 
-def settings_fragment(identity, web_port, xmpp_port, ca_cert, directory_key_hex=None):
+def settings_fragment(identity, web_port, xmpp_port, ca_cert, directory_key_hex=None,
+                      update_public_key=""):
     """The zarn configuration (INFO format) that points every service address here, and, when
     the web half runs, the organization directory it serves (its address, key and provider)."""
     base = f"https://127.0.0.1:{web_port}"
@@ -87,7 +89,8 @@ def settings_fragment(identity, web_port, xmpp_port, ca_cert, directory_key_hex=
         ("people_browse_page", f"{base}/os.do"), ("gift_page", f"{base}/send.do"),
         ("picture_host", base),
         ("stat_server", f"{base}/stat/upload"), ("perf_report_server", f"{base}/alert"),
-        ("update_server", f"{base}/update/manifest.xml"), ("skin_sync", f"{base}/skins/sync"),
+        ("update_server", f"{base}/update/"), ("update_public_key", update_public_key),
+        ("skin_sync", f"{base}/skins/sync"),
         ("ca_file", ca_cert),
     ]
     lines = ["service", "{"] + [f'    {key} "{value}"' for key, value in values] + ["}"]
@@ -131,6 +134,10 @@ def main(argv):
                         help="a new notification this often for each signed-in user (0: none)")
     parser.add_argument("--no-greeting", action="store_true",
                         help="no greeting reminder after sign-on")
+    parser.add_argument("--offer-update", metavar="DIR",
+                        help="offer DIR as the signed package of a newer version")
+    parser.add_argument("--update-status", choices=("404", "500"),
+                        help="404: the version's manifest is missing; 500: the package fails")
     args = parser.parse_args(argv)
     _die_with_parent()
 
@@ -155,6 +162,7 @@ def main(argv):
     ctx = Context(db_path, identity, os.path.join(state, "xmpp-auth.txt"),
                   os.path.join(state, "reports.jsonl"), os.path.join(state, "web-requests.jsonl"))
     ctx.slow_fql = args.slow_fql
+    ctx.update_offer = Offer(state, args.offer_update, args.update_status)
 
     deadline = time.monotonic() + 60
     web = prosody = peers = notifier = None
@@ -191,7 +199,8 @@ def main(argv):
         with open(settings, "w", encoding="utf-8") as out:
             os.chmod(settings, 0o600)
             key = directory_key(state).hex() if web else None
-            out.write(settings_fragment(identity, web_port, xmpp_port, ca_cert, key))
+            out.write(settings_fragment(identity, web_port, xmpp_port, ca_cert, key,
+                                        ctx.update_offer.public_key))
         print(f"settings {settings}", flush=True)
 
         if prosody and not args.no_peers:

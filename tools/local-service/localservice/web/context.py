@@ -26,6 +26,7 @@ class Context:
         self.base_url = ""  # "https://127.0.0.1:PORT/", set once the server knows its port
         self.state_folder = os.path.dirname(os.path.abspath(db_path))
         self.slow_fql = 0.0  # seconds every FQL answer waits (--slow-fql)
+        self.update_offer = None  # what the update server answers (web.update.Offer)
         self.last_seen = {}  # uid -> monotonic time of the last request with the user's token
         # The photos' pictures, each drawn on its first request (images.photo_file).
         self.picture_folder = os.path.join(self.state_folder, "pictures")

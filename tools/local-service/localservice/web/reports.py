@@ -1,5 +1,5 @@
 """The sink for usage statistics and performance reports, kept one JSON line per report in
-the state folder's "reports.jsonl", and the update manifest, which offers nothing."""
+the state folder's "reports.jsonl"."""
 import json
 import time
 
@@ -17,11 +17,7 @@ def add_routes(router, ctx):
             return Response(200, b"ok\n")
         return keep
 
-    def manifest(request, _):
-        return xml_response("<update><version>0</version><packages/></update>")
-
     router.add("GET POST", r"/stat/upload", sink("statistics"))
     router.add("GET POST", r"/alert", sink("performance"))
     router.add("GET POST", r"/crash/upload", sink("crash"))
-    router.add("GET", r"/update/manifest\.xml", manifest)
     router.add("GET", r"/skins/sync", lambda request, _: xml_response("<skins/>"))
