@@ -1,10 +1,12 @@
 #pragma once
 
 #include "base/http_keeper.h"
+#include "base/secret_string.h"
 #include "net/sigslot.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace jwbase {
 
@@ -57,6 +59,8 @@ class AsyncHttpRequest : public sigslot::has_slots<> {
   void set_use_cache(bool on) { use_cache_ = on; }
   void set_max_body_bytes(std::size_t bytes) { max_body_bytes_ = bytes; }
   void set_cookie(const std::string& cookie) { cookie_ = cookie; }
+  // The Authorization header's value, such as "Bearer " and a token.
+  void set_authorization(SecretString value) { authorization_ = std::move(value); }
 
   [[nodiscard]] const std::string& url() const { return url_; }
   [[nodiscard]] const std::string& cookie() const { return cookie_; }
@@ -81,6 +85,7 @@ class AsyncHttpRequest : public sigslot::has_slots<> {
   HttpKeeper* keeper_ = nullptr;             // null: the process-wide keeper
   int timeout_ms_ = kDefaultTimeoutMs;
   std::string cookie_;
+  SecretString authorization_;
   int error_ = kHttpErrorNone;
   bool done_ = false;
   bool no_redirect_ = false;
