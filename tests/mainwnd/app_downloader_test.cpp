@@ -4,12 +4,8 @@
 
 #include "mainwnd/app_downloader.h"
 
+#include "app_list_service_test.h"
 #include "base/service_settings.h"
-#include "local_service_web.h"
-#include "social/fb_user_config_info.h"
-#include "support/local_service.h"
-#include "support/qt_widget_app.h"
-#include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "ui/ui_clock.h"
 
@@ -23,32 +19,16 @@ namespace jwtalk {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::LocalService;
 
 constexpr std::uint32_t kHourMs = 3600000;
 
-class AppDownloaderTest : public ::testing::Test {
+class AppDownloaderTest : public AppListServiceTest {
  protected:
-  static void SetUpTestSuite() {
-    testing_support::EnsureWidgetApp();  // the downloads complete through its event loop
-    service_.Start();
-  }
-  static void TearDownTestSuite() { service_.Stop(); }
-
   void SetUp() override {
-    ASSERT_TRUE(service_.Started());
-    settings_ = std::make_unique<kerv::ScopedLocalServiceSettings>(*service_);
-    const std::string token = kerv::DemoAccessToken(*service_);
-    ASSERT_FALSE(token.empty());
-    kerv::FBUserConfigInfo::Instance().SetAccessToken(token);
+    AppListServiceTest::SetUp();
     log_ = std::make_unique<kerv::WebRequestLog>(*service_);
     log_->Clear();
     downloader_.SigListReady.connect(&ready_, &Counter::Count);
-    downloader_.SetUser("-" + std::to_string(LocalService::kDemoUid), "ticket");
-  }
-  void TearDown() override {
-    kerv::FBUserConfigInfo::Instance().ClearAccessToken();
-    settings_.reset();
   }
 
   [[nodiscard]] std::size_t Downloads() const {
@@ -64,13 +44,9 @@ class AppDownloaderTest : public ::testing::Test {
     int count = 0;
   };
 
-  static inline kerv::SuiteWebService service_;
   ui::ManualClock clock_{0xFFFFF000};  // the tick wraps early in each test
-  std::unique_ptr<kerv::ScopedLocalServiceSettings> settings_;
   std::unique_ptr<kerv::WebRequestLog> log_;
-  std::vector<std::string> opened_;
   Counter ready_;
-  AppDownloader downloader_{[this](const std::string& link) { opened_.push_back(link); }};
 };
 
 TEST_F(AppDownloaderTest, DownloadsOnceAsTheSignedInUserAndKeepsTheListFor100Hours) {

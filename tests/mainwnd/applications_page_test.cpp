@@ -18,7 +18,7 @@ namespace {
 
 using mainwnd_test::FakeMainWndClient;
 
-TEST(ApplicationsPage, FillsItsTabOnePixelInFromTheSides) {
+TEST(ApplicationsPage, HoldsTheUsersApplicationsAboveThePageOnePixelInFromTheSides) {
   ui::ManualClock clock{0};
   FakeMainWndClient client;
   contacts::TestClient contacts;
@@ -46,20 +46,12 @@ TEST(ApplicationsPage, FillsItsTabOnePixelInFromTheSides) {
   EXPECT_EQ(page.browser().geometry(),
             QRect(1, list.bottom() + 2, page.width() - 2, page.height() - list.bottom() - 2));
   EXPECT_GT(page.height(), 500);
-}
 
-TEST(ApplicationsPage, TheMoreButtonOpensTheApplicationCentre) {
-  FakeMainWndClient client;
-  contacts::TestClient contacts;
-  client.contacts = &contacts;
-  (void)client.config.SetUser("1000");
-  MainPanel panel(client);
-  ApplicationsPage& page = panel.applications_page();
-  page.browser().SetHostProgramForTesting("/nonexistent/qxbrowser");
+  // The more button opens the application centre; refresh without a list does nothing.
   page.more_apps_button()->WhenAction();
   EXPECT_EQ(client.web_pages,
             std::vector<std::string>{jwbase::GetServiceSettings().web_root + "appcenter/"});
-  page.refresh_button()->WhenAction();  // without a list nothing to refresh, and no crash
+  page.refresh_button()->WhenAction();
 }
 
 TEST(ApplicationsPage, OnlyWebAddressesOpenInTheUsersBrowser) {

@@ -4,13 +4,11 @@
 
 #include "mainwnd/my_app_tree.h"
 
+#include "app_list_service_test.h"
 #include "base/service_settings.h"
 #include "fake_main_wnd_client.h"
-#include "local_service_web.h"
 #include "mainwnd/app_downloader.h"
 #include "mainwnd/set_time_window.h"
-#include "social/fb_user_config_info.h"
-#include "support/qt_widget_app.h"
 #include "support/wait_until.h"
 #include "ui/ui_clock.h"
 
@@ -29,26 +27,11 @@ namespace {
 using namespace std::chrono_literals;
 using mainwnd_test::FakeMainWndClient;
 
-class MyAppTreeTest : public ::testing::Test {
+class MyAppTreeTest : public AppListServiceTest {
  protected:
-  static void SetUpTestSuite() {
-    testing_support::EnsureWidgetApp();
-    service_.Start();
-  }
-  static void TearDownTestSuite() { service_.Stop(); }
-
   void SetUp() override {
-    ASSERT_TRUE(service_.Started());
-    settings_ = std::make_unique<kerv::ScopedLocalServiceSettings>(*service_);
-    const std::string token = kerv::DemoAccessToken(*service_);
-    ASSERT_FALSE(token.empty());
-    kerv::FBUserConfigInfo::Instance().SetAccessToken(token);
-    downloader_.SetUser("-100000", "ticket");
+    AppListServiceTest::SetUp();
     client_.app_downloader = &downloader_;
-  }
-  void TearDown() override {
-    kerv::FBUserConfigInfo::Instance().ClearAccessToken();
-    settings_.reset();
   }
 
   // A shown list, its first download done.
@@ -61,11 +44,7 @@ class MyAppTreeTest : public ::testing::Test {
     return tree;
   }
 
-  static inline kerv::SuiteWebService service_;
-  std::unique_ptr<kerv::ScopedLocalServiceSettings> settings_;
   FakeMainWndClient client_;
-  std::vector<std::string> opened_;
-  AppDownloader downloader_{[this](const std::string& link) { opened_.push_back(link); }};
 };
 
 TEST_F(MyAppTreeTest, WaitsForTheListThenShowsOneRowPerApplication) {

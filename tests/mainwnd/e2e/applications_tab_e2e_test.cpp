@@ -38,26 +38,35 @@ bool Wait(const std::function<bool()>& done, std::chrono::milliseconds deadline)
   return testing_support::WaitUntilProcessingEvents(done, deadline);
 }
 
+// The service's recommendations as the tab's page, and a signed-in user whose main window
+// opens on the applications tab; the settings that were in force before.
+jwbase::ServiceSettings ShowTheServicesApplications(mainwnd_test::FakeMainWndClient& client,
+                                                    const testing_support::LocalService& service) {
+  const jwbase::ServiceSettings saved = jwbase::GetServiceSettings();
+  jwbase::ServiceSettings settings = saved;
+  settings.app_recommend_page = service.Setting("app_recommend_page");
+  settings.ca_bundle = service.ca_cert().string();
+  jwbase::SetServiceSettings(settings);
+  appdata::RegisterDefaultSkinImages();
+  (void)client.config.SetUser("1000");
+  client.config.SetUserValue("main-tab-index", kApplicationsTab);
+  client.state = 1;
+  return saved;
+}
+
 TEST(ApplicationsTabEndToEnd, ShowsTheRecommendationsAndOpensAnApplicationInTheBrowser) {
   ASSERT_NE(browser_test::e2e_xvfb, nullptr);
   mainwnd_test::FakeMainWndClient client;
   testing_support::LocalService service(client.home.path() / "service",
                                         {.half = testing_support::LocalService::Half::kWebOnly});
   ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
-  const jwbase::ServiceSettings saved = jwbase::GetServiceSettings();
-  jwbase::ServiceSettings settings = saved;
-  settings.app_recommend_page = service.Setting("app_recommend_page");
-  settings.ca_bundle = service.ca_cert().string();
-  jwbase::SetServiceSettings(settings);
   const char* asan = std::getenv("ASAN_OPTIONS");
   ::setenv("ASAN_OPTIONS",
            (std::string(asan != nullptr ? asan : "") + ":new_delete_type_mismatch=0:detect_leaks=0")
                .c_str(),
            1);
-  appdata::RegisterDefaultSkinImages();
-  (void)client.config.SetUser("1000");
-  client.config.SetUserValue("main-tab-index", kApplicationsTab);
-  client.state = 1;
+  const jwbase::ServiceSettings saved = ShowTheServicesApplications(client, service);
+  const std::string recommend_page = jwbase::GetServiceSettings().app_recommend_page;
 
   {
     MainWindow window(client, 0, 0);
@@ -74,7 +83,7 @@ TEST(ApplicationsTabEndToEnd, ShowsTheRecommendationsAndOpensAnApplicationInTheB
     window.move(40, 20);
     window.show();
     ASSERT_TRUE(Wait([&] { return !loaded.empty(); }, 60s));
-    EXPECT_EQ(loaded.front(), settings.app_recommend_page);
+    EXPECT_EQ(loaded.front(), recommend_page);
 
     auto x = browser_test::X11Probe::Open(browser_test::e2e_xvfb->display());
     ASSERT_NE(x, nullptr);
@@ -116,15 +125,7 @@ TEST(ApplicationsTabEndToEnd, ThePageShowsOverATopMostMainWindow) {
   testing_support::ChildProcess openbox(
       {.argv = {"openbox"}, .extra_env = browser_test::e2e_xvfb->Environment()});
   ASSERT_TRUE(Wait([&] { return x->WindowManagerRunning(); }, 20s)) << "openbox did not start";
-  const jwbase::ServiceSettings saved = jwbase::GetServiceSettings();
-  jwbase::ServiceSettings settings = saved;
-  settings.app_recommend_page = service.Setting("app_recommend_page");
-  settings.ca_bundle = service.ca_cert().string();
-  jwbase::SetServiceSettings(settings);
-  appdata::RegisterDefaultSkinImages();
-  (void)client.config.SetUser("1000");
-  client.config.SetUserValue("main-tab-index", kApplicationsTab);
-  client.state = 1;
+  const jwbase::ServiceSettings saved = ShowTheServicesApplications(client, service);
   {
     MainWindow window(client, 0, 0);
     window.OnLogin("1000@chat.zarn.im");
