@@ -65,6 +65,7 @@ class PanelClient : public jwtalk::MainWndClient {
   void SetMainHotKey(int, bool) override {}
   void SetPromptOpen(bool) override {}
   jwtalk::FeedSession* GetFeedSession() const override { return nullptr; }
+  void RegisterFeedList(jwtalk::FeedList& /*list*/) override {}
   void SetOwnHeadImage(const QImage&) override {}
   void OpenHomePage() override {}
   void OpenOwnProfilePage() override {}

@@ -9,6 +9,7 @@
 #include "app/login_statistics.h"
 #include "app/logout_statistics.h"
 #include "app/reconnect_backoff.h"
+#include "app/site_operations.h"
 #include "app/xmpp_login_settings.h"
 #include "appdata/translation_catalogue.h"
 #include "base/event_trace.h"
@@ -130,7 +131,7 @@ Client::~Client() {
   uid_mutex_.reset();
   // Sessions and windows that a quit did not tear down go before the pump that feeds them.
   chat_session_.reset();
-  feed_session_.reset();
+  EndFeedSession();
   DetachContactLists();
   if (data_manager_) {
     data_manager_->FlushIfDirty();
@@ -291,7 +292,7 @@ bool Client::CheckStart(const std::string& uid) {
     if (notify_session_) {
       notify_session_->ClearAccountState();
     }
-    feed_session_.reset();
+    EndFeedSession();
     feed_stream_.reset();
     DetachContactLists();
     data_manager_->FlushIfDirty();
@@ -356,6 +357,7 @@ bool Client::LogIn(const LoginInfo& login) {
   jwbase::AppConfig().SetValue("run.quit-manual", false);
   companion_->SendUserInfoData(jwbase::MP_LOGGING_IN, login_.name, "");
   const net::XmppClientSettings settings = BuildXmppLoginSettings(login_, jwbase::AppConfig());
+  SetupRestClient(*rest_client_, login_.name, login_.pwdmd5, login_.password);
   scheduler_->Kill(kReloginTimer);
   scheduler_->Set(kLoginDelayTimer, 500, [this, settings] { talk_pump_->Login(settings); });
   jwbase::StatTiming().MarkSingle("stat-s.login");
@@ -393,6 +395,9 @@ void Client::GotSignon(const std::string& jid_text) {
   own_full_jid_ = jid.Str();
   if (data_manager_ && data_manager_->GetSelf() != nullptr) {
     data_manager_->GetSelf()->jid = jid.BareJid();
+  }
+  if (login_.name != node) {
+    rest_client_->EnableRelogin();  // new credentials at the next log-in discard the key
   }
   companion_->SendUserInfoData(jwbase::WM_USER_LOGINSUSS, login_.name, node);
   int64_t hot_key = 0;
@@ -518,7 +523,7 @@ void Client::EndAccountSession() {
   if (notify_session_) {
     notify_session_->ClearAccountState();
   }
-  feed_session_.reset();
+  EndFeedSession();
   feed_stream_.reset();
   DetachContactLists();
   if (data_manager_) {

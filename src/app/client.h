@@ -63,6 +63,7 @@ class ImageViewManager;
 class PhotoManager;
 class DataManager;
 class DBUpdater;
+class FeedList;
 class NotifyData;
 struct Roster;
 class TalkPump;
@@ -241,8 +242,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
     play_sound_ = std::move(play);
   }
 
-  // Web links. Pages of the service open through the session ticket while online, so that the
-  // user arrives signed in; only http and https addresses are opened.
+  // Web links. Pages of the service (its site and the gadget host) open through the session
+  // ticket while online, so that the user arrives signed in; other pages open as they are, and
+  // only http and https addresses are opened.
   [[nodiscard]] std::string MakeTicketRedirectUrl(const std::string& target) const;
   void OpenWebPage(const std::string& url);
   void OpenHomePage();
@@ -298,6 +300,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void RegisterBuddyTree(contacts::BuddyTree& tree);
   // The same for the organization page's tree.
   void RegisterOrganTree(contacts::OrganTree& tree);
+  // A list of the feeds tab on the feed session: the session's end detaches it first.
+  // Registering again is harmless; a deleted list drops out by itself.
+  void RegisterFeedList(FeedList& list);
   // The organization's directory: made at the first sign-on while "main.organization" names
   // one, then kept (and never replaced) until the Client ends; null before.
   [[nodiscard]] contacts::Organization* GetOrganization() const { return organization_.get(); }
@@ -330,6 +335,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void CloseDialogs();
   // Before the contact model goes: no contact list may point into it.
   void DetachContactLists();
+  // The feed session goes, after the feeds tab's lists have let go of it.
+  void EndFeedSession();
   // At sign-on: the directory is asked for (unless loaded) and its room is due again.
   void LoadOrganization();
   // The roster is in: the organization's room is entered, once per sign-on.
@@ -388,6 +395,7 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::unique_ptr<ClientPhotoClient> photo_client_;
   std::vector<QPointer<contacts::BuddyTree>> buddy_trees_;
   std::vector<QPointer<contacts::OrganTree>> organ_trees_;
+  std::vector<QPointer<FeedList>> feed_lists_;
   // Declared after the contacts client it asks; its download is cancelled with it.
   std::unique_ptr<contacts::Organization> organization_;
   bool away_by_idle_ = false;

@@ -1,11 +1,12 @@
-// The contact lists' side of the Client: their interface, the trees that log-out detaches and
-// the organization's directory.
+// The contact lists' side of the Client: their interface, the trees and feed lists that
+// log-out detaches and the organization's directory.
 #include "app/client.h"
 #include "app/client_contacts_client.h"
 #include "config/config_impl.h"
 #include "contacts/buddy_tree.h"
 #include "contacts/organ_tree.h"
 #include "contacts/organization.h"
+#include "feed/feed_list.h"
 
 #include <algorithm>
 
@@ -34,6 +35,17 @@ contacts::ContactsClient& Client::GetContactsClient() { return *contacts_client_
 void Client::RegisterBuddyTree(contacts::BuddyTree& tree) { Remember(buddy_trees_, tree); }
 
 void Client::RegisterOrganTree(contacts::OrganTree& tree) { Remember(organ_trees_, tree); }
+
+void Client::RegisterFeedList(FeedList& list) { Remember(feed_lists_, list); }
+
+void Client::EndFeedSession() {
+  for (const QPointer<FeedList>& list : feed_lists_) {
+    if (list) {
+      list->Detach();
+    }
+  }
+  feed_session_.reset();
+}
 
 void Client::DetachContactLists() {
   for (const QPointer<contacts::BuddyTree>& tree : buddy_trees_) {

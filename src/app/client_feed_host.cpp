@@ -1,6 +1,7 @@
 #include "app/client_feed_host.h"
 
 #include "app/client.h"
+#include "feed/feed_story_window_manager.h"
 #include "notify/notification_pop_wnd.h"
 #include "notify/notification_wnd.h"
 #include "social/feed_realtime_update.h"
@@ -32,6 +33,12 @@ void ClientFeedHost::ShowMainWindow(int page) { client_.ShowMainWindow(page); }
 
 void ClientFeedHost::OpenWebPage(const std::string& url) { client_.OpenWebPage(url); }
 
+std::unique_ptr<FeedWndManager> ClientFeedHost::CreateFeedWndManager(FeedSession& session) {
+  auto manager = std::make_unique<FeedStoryWindowManager>(&session);
+  feed_windows_ = manager.get();
+  return manager;
+}
+
 std::unique_ptr<NotificationWindow> ClientFeedHost::CreateNotificationWnd(
     FeedSession& /*session*/) {
   return std::make_unique<NotificationWnd>();
@@ -58,8 +65,8 @@ std::string ClientFeedHost::MakeTicketRedirectUrl(const std::string& url) {
 }
 
 std::string ClientFeedHost::GetSelfDisplayName() {
-  const Buddy* self = client_.GetDataManager() != nullptr ? client_.GetDataManager()->GetSelf()
-                                                          : nullptr;
+  const Buddy* self =
+      client_.GetDataManager() != nullptr ? client_.GetDataManager()->GetSelf() : nullptr;
   return self != nullptr ? self->GetDisplayName() : std::string();
 }
 

@@ -8,6 +8,7 @@
 namespace jwtalk {
 
 class Client;
+class FeedStoryWindowManager;
 
 // The Client as the feed session and its greeting window see it, and the maker of the session's
 // windows: the notification centre, its pop-ups, the greeting, and the realtime poll. The
@@ -25,6 +26,7 @@ class ClientFeedHost final : public FeedSessionHost, public ReminderClient {
   [[nodiscard]] bool HasMainWindow() const override;
   void ShowMainWindow(int page) override;
   void OpenWebPage(const std::string& url) override;
+  std::unique_ptr<FeedWndManager> CreateFeedWndManager(FeedSession& session) override;
   std::unique_ptr<ReminderWindow> CreateReminderWnd(FeedSession& session,
                                                     std::unique_ptr<Reminder> reminder) override;
   std::unique_ptr<NotificationWindow> CreateNotificationWnd(FeedSession& session) override;
@@ -35,8 +37,12 @@ class ClientFeedHost final : public FeedSessionHost, public ReminderClient {
   [[nodiscard]] std::string MakeTicketRedirectUrl(const std::string& url) override;
   [[nodiscard]] std::string GetSelfDisplayName() override;
 
+  // The story windows of the session it made; null before, or once the session is gone.
+  [[nodiscard]] FeedStoryWindowManager* feed_windows() const { return feed_windows_; }
+
  private:
   Client& client_;
+  FeedStoryWindowManager* feed_windows_ = nullptr;  // owned by the feed session
 };
 
 }  // namespace jwtalk

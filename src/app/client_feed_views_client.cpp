@@ -1,7 +1,9 @@
 #include "app/client_feed_views_client.h"
 
 #include "app/client.h"
+#include "app/client_feed_host.h"
 #include "appdata/translation_catalogue.h"
+#include "feed/feed_story_window_manager.h"
 #include "social/fb_user_config_info.h"
 #include "social/feed.h"
 
@@ -38,6 +40,11 @@ std::shared_ptr<jwapi::RestClient> ClientFeedViewsClient::GetRestClient() {
 }
 
 jwbase::ThreadPool& ClientFeedViewsClient::GetThreadPool() { return client_.small_pool(); }
+
+FeedShareWindows* ClientFeedViewsClient::ShareWindows() {
+  FeedStoryWindowManager* windows = host_.feed_windows();
+  return windows != nullptr ? &windows->share_windows() : nullptr;
+}
 
 jwbase::CachedHeadDownloader& ClientFeedViewsClient::GetHeadDownloader(int size) {
   return client_.GetHeadDownloader(size);

@@ -6,12 +6,14 @@
 namespace jwtalk {
 
 class Client;
+class ClientFeedHost;
 
 // The Client as the story views see it, registered with the feed session for as long as the
 // session lives. UI thread.
 class ClientFeedViewsClient final : public FeedViewsClient, public HeadCtrlClient {
  public:
-  explicit ClientFeedViewsClient(Client& client) : client_(client) {}
+  ClientFeedViewsClient(Client& client, const ClientFeedHost& host)
+      : client_(client), host_(host) {}
 
   // FeedViewsClient
   [[nodiscard]] contacts::ContactsClient& GetContactsClient() override;
@@ -21,6 +23,7 @@ class ClientFeedViewsClient final : public FeedViewsClient, public HeadCtrlClien
   [[nodiscard]] std::string MakeRepostText(const Feed& feed) override;
   [[nodiscard]] std::shared_ptr<jwapi::RestClient> GetRestClient() override;
   [[nodiscard]] jwbase::ThreadPool& GetThreadPool() override;
+  [[nodiscard]] FeedShareWindows* ShareWindows() override;
 
   // HeadCtrlClient
   [[nodiscard]] jwbase::CachedHeadDownloader& GetHeadDownloader(int size) override;
@@ -28,6 +31,7 @@ class ClientFeedViewsClient final : public FeedViewsClient, public HeadCtrlClien
 
  private:
   Client& client_;
+  const ClientFeedHost& host_;  // its manager keeps the share dialogs
 };
 
 }  // namespace jwtalk

@@ -10,10 +10,30 @@
 #include "storage/jid_convert.h"
 #include "talk/talk_pump.h"
 
+#include <QUrl>
+
 namespace jwtalk {
+namespace {
+
+// The social site's own pages (its cookie domain and the sub-domains) and the gadget host: the
+// only addresses the session ticket signs in to. Any other page opens without it.
+bool IsServiceWebAddress(const std::string& address) {
+  const jwbase::ServiceSettings settings = jwbase::GetServiceSettings();
+  const QString host = QUrl(QString::fromStdString(address)).host().toLower();
+  if (host.isEmpty()) {
+    return false;
+  }
+  const QString domain = QString::fromStdString(settings.cookie_domain).toLower();
+  if (!domain.isEmpty() && (host == domain || host.endsWith(QLatin1Char('.') + domain))) {
+    return true;
+  }
+  return host == QUrl(QString::fromStdString(settings.gadget_host)).host().toLower();
+}
+
+}  // namespace
 
 std::string Client::MakeTicketRedirectUrl(const std::string& target) const {
-  if (talk_pump_ == nullptr || GetPumpState() != PUMP_ONLINE) {
+  if (talk_pump_ == nullptr || GetPumpState() != PUMP_ONLINE || !IsServiceWebAddress(target)) {
     return target;
   }
   const std::string& ticket = talk_pump_->GetSessionTicket();

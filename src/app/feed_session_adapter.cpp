@@ -9,7 +9,7 @@ namespace jwtalk {
 FeedSessionAdapter::FeedSessionAdapter(Client& client)
     : client_(client),
       host_(client),
-      views_client_(client),
+      views_client_(client, host_),
       session_(std::make_unique<FeedSession>(&host_)) {
   RegisterFeedViewsClient(*session_, &views_client_);
   session_->SignalNotificationSuppressed.connect(this,

@@ -2,11 +2,14 @@
 
 #include "app/client.h"
 #include "base/secret_string.h"
+#include "config/config_impl.h"
 #include "config/user_config_manager.h"
+#include "mainwnd/config_window.h"
 #include "mainwnd/init_panel.h"
 #include "mainwnd/main_window.h"
 #include "mainwnd/main_wnd_client.h"
 #include "net/jid.h"
+#include "platform/task_bar_entry.h"
 #include "social/fb_user_config_info.h"
 #include "storage/jid_convert.h"
 #include "talk/talk_pump.h"
@@ -17,33 +20,17 @@ namespace jwtalk {
 
 namespace {
 
-// The Client as the main window sees it, and the window as the Client drives it.
-class ClientMainWindow final : public MainWndClient,
-                               public MainWindowPort,
-                               public sigslot::has_slots<> {
+// The Client as its windows see it.
+class ClientWindowClient final : public MainWndClient, public sigslot::has_slots<> {
  public:
-  ClientMainWindow(Client& client, int page) : client_(client) {
-    client_.SignalStateChanging.connect(this, &ClientMainWindow::OnStateChanging);
-    client_.SignalStateChanged.connect(this, &ClientMainWindow::OnStateChanged);
-    client_.SignalQuitting.connect(this, &ClientMainWindow::OnQuitting);
-    client_.SignalPendingMessages.connect(this, &ClientMainWindow::OnPendingMessages);
-    client_.GetTalkPump()->SignalApplyCount.connect(this, &ClientMainWindow::OnBuddyApplyCount);
-    window_ = std::make_unique<MainWindow>(*this, page, 0);
-    // The close box hides the window to the tray icon, which brings it back. Without a tray a
-    // hidden window could not come back: there the close box quits.
-    window_->WhenClose = [this] { window_->Close(); };
-    window_->WhenCloseNotify = [this] {
-      if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        client_.HideMainWindow();
-        client_.ArmQuietSummary();  // in the tray, quiet mode sums up what arrives
-      } else {
-        client_.Quit();
-      }
-    };
+  explicit ClientWindowClient(Client& client) : client_(client) {
+    client_.SignalStateChanging.connect(this, &ClientWindowClient::OnStateChanging);
+    client_.SignalStateChanged.connect(this, &ClientWindowClient::OnStateChanged);
+    client_.SignalQuitting.connect(this, &ClientWindowClient::OnQuitting);
+    client_.SignalPendingMessages.connect(this, &ClientWindowClient::OnPendingMessages);
+    client_.GetTalkPump()->SignalApplyCount.connect(this, &ClientWindowClient::OnBuddyApplyCount);
   }
-  ~ClientMainWindow() override { window_.reset(); }
 
-  // MainWndClient
   [[nodiscard]] bool IsQuitting() const override { return quitting_; }
   [[nodiscard]] int GetPumpState() const override { return client_.GetPumpState(); }
   [[nodiscard]] std::string GetSelfUid() const override { return client_.GetSelfUid(); }
@@ -65,9 +52,7 @@ class ClientMainWindow final : public MainWndClient,
   [[nodiscard]] int GetLastLoginError() const override {
     return client_.GetTalkPump()->GetLastError().first;
   }
-  [[nodiscard]] const LoginInfo& GetLastLoginInfo() const override {
-    return client_.login_info();
-  }
+  [[nodiscard]] const LoginInfo& GetLastLoginInfo() const override { return client_.login_info(); }
   bool CheckStart(const std::string& jid) override {
     // The chat log-in signs on with the long-lived token of the dialog's account.
     client_.SetAccessToken(
@@ -95,6 +80,7 @@ class ClientMainWindow final : public MainWndClient,
     FeedSessionPort* feed = client_.GetFeedSession();
     return feed != nullptr ? feed->Session() : nullptr;
   }
+  void RegisterFeedList(FeedList& list) override { client_.RegisterFeedList(list); }
   void SetOwnHeadImage(const QImage& image) override { client_.SetOwnHeadImage(image); }
   void OpenHomePage() override { client_.OpenHomePage(); }
   void OpenOwnProfilePage() override { client_.OpenOwnProfilePage(); }
@@ -107,8 +93,49 @@ class ClientMainWindow final : public MainWndClient,
     return std::make_unique<InitPanel>([this] { client_.ShowConfigWindow(0); }, login_panel);
   }
 
-  // MainWindowPort
+ private:
+  void OnStateChanging(PumpState state) { SignalStateChanging(state); }
+  void OnStateChanged(PumpState state) { SignalStateChanged(state); }
+  // The Client has stored the count by now: its slot was connected first.
+  void OnBuddyApplyCount(int32_t count) { SignalBuddyApplyCount(count); }
+  void OnPendingMessages() { SignalPendingMessages(); }
+  void OnQuitting() {
+    quitting_ = true;
+    SignalQuitting();
+  }
+
+  Client& client_;
+  bool quitting_ = false;
+};
+
+// The main window as the Client drives it.
+class ClientMainWindow final : public MainWindowPort {
+ public:
+  ClientMainWindow(Client& client, int page)
+      : client_(client),
+        link_(client),
+        // Read only here: a change takes effect with the next main window, at the next start.
+        no_task_bar_(jwbase::AppConfig().GetBool("main.no-sys-taskbar")) {
+    window_ = std::make_unique<MainWindow>(link_, page, 0);
+    // The close box hides the window to the tray icon, which brings it back. Without a tray a
+    // hidden window could not come back: there the close box quits.
+    window_->WhenClose = [this] { window_->Close(); };
+    window_->WhenCloseNotify = [this] {
+      if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        client_.HideMainWindow();
+        client_.ArmQuietSummary();  // in the tray, quiet mode sums up what arrives
+      } else {
+        client_.Quit();
+      }
+    };
+  }
+  ~ClientMainWindow() override { window_.reset(); }
+
   void Show() override {
+    if (no_task_bar_ && !window_->isVisible()) {
+      // The window manager forgets the request whenever the window is hidden.
+      (void)platform::SkipTaskBar(window_->winId());
+    }
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -126,19 +153,24 @@ class ClientMainWindow final : public MainWndClient,
   [[nodiscard]] QWidget* Widget() override { return window_.get(); }
 
  private:
-  void OnStateChanging(PumpState state) { SignalStateChanging(state); }
-  void OnStateChanged(PumpState state) { SignalStateChanged(state); }
-  // The Client has stored the count by now: its slot was connected first.
-  void OnBuddyApplyCount(int32_t count) { SignalBuddyApplyCount(count); }
-  void OnPendingMessages() { SignalPendingMessages(); }
-  void OnQuitting() {
-    quitting_ = true;
-    SignalQuitting();
-  }
-
   Client& client_;
+  ClientWindowClient link_;  // declared before the window, which uses it until it goes
+  const bool no_task_bar_;
   std::unique_ptr<MainWindow> window_;
-  bool quitting_ = false;
+};
+
+// The settings window as the Client opens it; `closed` runs at each of its closes.
+class ClientConfigWindow final : public ConfigWindowPort {
+ public:
+  ClientConfigWindow(Client& client, int page, std::function<void()> closed)
+      : link_(client), window_(link_, page) {
+    window_.WhenClose = std::move(closed);
+  }
+  void Open() override { window_.Open(); }
+
+ private:
+  ClientWindowClient link_;
+  ConfigWindow window_;
 };
 
 }  // namespace
@@ -147,6 +179,13 @@ void AddMainWindow(ClientParts& parts) {
   parts.main_window = [](Client& client, int page) -> std::unique_ptr<MainWindowPort> {
     return std::make_unique<ClientMainWindow>(client, page);
   };
+  parts.config_pages = {" General", " Sound/Hotkey", " Network Connection", " Notification/State"};
+  parts.config_window = MakeConfigWindow;
+}
+
+std::unique_ptr<ConfigWindowPort> MakeConfigWindow(Client& client, int page,
+                                                   std::function<void()> closed) {
+  return std::make_unique<ClientConfigWindow>(client, page, std::move(closed));
 }
 
 }  // namespace jwtalk

@@ -2,10 +2,18 @@
 
 #include "app/client_seams.h"
 
+#include <functional>
+#include <memory>
+
 namespace jwtalk {
 
-// Gives the Client its main window: the window of src/mainwnd, driven through the Client's
-// main-window port, and the Client seen by the window through MainWndClient.
+// Gives the Client its main window and its settings window: the windows of src/mainwnd,
+// driven through the Client's ports, and the Client seen by them through MainWndClient.
 void AddMainWindow(ClientParts& parts);
+
+// The settings window of src/mainwnd over `client`, on `page`; `closed` runs at each of its
+// closes (ClientParts::config_window).
+[[nodiscard]] std::unique_ptr<ConfigWindowPort> MakeConfigWindow(Client& client, int page,
+                                                                 std::function<void()> closed);
 
 }  // namespace jwtalk

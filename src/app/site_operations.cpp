@@ -1,6 +1,8 @@
 #include "app/site_operations.h"
 
 #include "base/conversions.h"
+#include "base/http_req.h"
+#include "base/jwapi/rest_client.h"
 #include "base/service_settings.h"
 #include "config/config_impl.h"
 #include "storage/jid_convert.h"
@@ -27,7 +29,8 @@ std::string UrlEncodeForm(std::string_view text) {
     if (byte == ' ') {
       out += '+';
     } else if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-               (byte >= 'a' && byte <= 'z') || std::string_view("!()*,-./_~").find(c) != std::string_view::npos) {
+               (byte >= 'a' && byte <= 'z') ||
+               std::string_view("!()*,-./_~").find(c) != std::string_view::npos) {
       out += c;
     } else {
       out += '%';
@@ -55,22 +58,16 @@ bool OpenOwnProfile(const net::Jid& own_jid) {
   return OpenWebPage(jwbase::ProfileUrl(JidToUid(own_jid)));
 }
 
-RestClientSetup SetupRestClient(const std::string& user, const std::string& password_digest,
-                                const jwbase::SecretString& password) {
-  const jwbase::ServiceSettings settings = jwbase::GetServiceSettings();
-  RestClientSetup setup;
-  setup.user = user;
+void SetupRestClient(jwapi::RestClient& rest, const std::string& user,
+                     const jwbase::SecretString& password_digest,
+                     const jwbase::SecretString& password) {
   if (!password_digest.empty()) {
-    setup.password_digest = password_digest;
+    rest.SetUserPassword(user, password_digest);
   } else {
-    setup.password = password;
+    rest.SetUserToken(user, password);
   }
-  setup.login_endpoint = settings.rest_login;
-  setup.api_endpoint = settings.rest_api;
-  setup.api_version = settings.rest_version;
-  setup.api_key = settings.rest_api_key;
-  setup.secret = settings.rest_secret;
-  return setup;
+  rest.ApplyServiceSettings(jwbase::GetServiceSettings());
+  rest.SetPostFunction(&jwbase::PostForm);
 }
 
 }  // namespace jwtalk

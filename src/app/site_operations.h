@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace jwapi {
+class RestClient;
+}  // namespace jwapi
+
 namespace jwtalk {
 
 // "@" + chat domain + "/": what a full JID puts around the chat domain.
@@ -31,22 +35,12 @@ bool OpenWebPage(const std::string& address);
 // browser; false when the page has no web address or no browser takes it.
 bool OpenOwnProfile(const net::Jid& own_jid);
 
-// What the REST client is given before every log-in, in this order: the account name with
-// either the password digest or the password (from which the client computes the digest),
-// then the log-in endpoint, the API endpoint, the version, the API key and the secret; its
-// form posts go through the program's HTTP form POST. The REST client applies it.
-struct RestClientSetup {
-  std::string user;
-  std::string password_digest;  // when the saved account keeps only the digest
-  jwbase::SecretString password;
-  std::string login_endpoint;
-  std::string api_endpoint;
-  std::string api_version;
-  std::string api_key;
-  jwbase::SecretString secret;
-};
-[[nodiscard]] RestClientSetup SetupRestClient(const std::string& user,
-                                              const std::string& password_digest,
-                                              const jwbase::SecretString& password);
+// Gives the REST client what a log-in needs, in this order: the account name with the password
+// digest when the account keeps only that, else with the password (from which the client
+// computes the digest); then the endpoints, the version, the API key and the secret of the
+// service settings. Its form posts go through the program's HTTP form POST.
+void SetupRestClient(jwapi::RestClient& rest, const std::string& user,
+                     const jwbase::SecretString& password_digest,
+                     const jwbase::SecretString& password);
 
 }  // namespace jwtalk

@@ -11,8 +11,11 @@ namespace appdata {
 
 void ApplyTextColorsAndMenuStyle() {
   QPalette palette = QApplication::palette();
+  // Disabled texts keep their own, paler colour: a control that does not react looks so.
   for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
-    palette.setColor(QPalette::All, role, QColor(51, 51, 51));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, role, QColor(51, 51, 51));
+    }
   }
   palette.setColor(QPalette::All, QPalette::Highlight, QColor(60, 89, 152));
   QApplication::setPalette(palette);

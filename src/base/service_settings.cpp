@@ -54,6 +54,7 @@ const std::vector<ServiceSettingField>& ServiceSettingFields() {
       {"friend_suggestion_page", &S::friend_suggestion_page},
       {"people_browse_page", &S::people_browse_page},
       {"gift_page", &S::gift_page},
+      {"picture_host", &S::picture_host},
       {"product_site", &S::product_site},
       {"stat_server", &S::stat_server},
       {"perf_report_server", &S::perf_report_endpoint},

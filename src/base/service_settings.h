@@ -62,6 +62,9 @@ struct ServiceSettings {
   std::string people_browse_page = "http://browse.social.example/os.do";
   // The page that sends a gift to a user: "?fid=" and the decimal user id follow.
   std::string gift_page = "http://www.social.example/send.do";
+  // The product family's picture host, with its scheme: fixed pictures such as the video
+  // panel's play button ("/imgpro/media/p_btn.gif").
+  std::string picture_host = "http://img.social.example";
   // The product's own servers.
   std::string product_site = "http://www.zarn.example";  // the Referer is its feedback page
   std::string stat_server = "https://stat.zarn.example/upload";

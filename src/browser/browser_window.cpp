@@ -151,10 +151,23 @@ uint32_t BrowserWindow::WindowProc(const platform::ChannelMessage& message) {
       break;
     case platform::WM_BROWSER_FLASHTOPMOST:
       break;  // no plug-in windows here to keep on top
+    case platform::WM_BROWSER_TOPMOST:
+      SetTopMost(message.wparam != 0);
+      break;
     default:
       break;
   }
   return 0;
+}
+
+void BrowserWindow::SetTopMost(bool on) {
+  // On the platform window: changing the widget's flags would hide the popup and make its
+  // window anew, under the page.
+  if (QWindow* window = windowHandle()) {
+    window->setFlag(Qt::WindowStaysOnTopHint, on);
+  } else {
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  }
 }
 
 void BrowserWindow::OnCommand(uint32_t code, const std::string& text) {

@@ -43,6 +43,7 @@ class BrowserWindow : public QWidget {
   uint32_t WindowProc(const platform::ChannelMessage& message);
   void OnCommand(uint32_t code, const std::string& text);
   void OnMove(uint32_t wparam, uint32_t lparam);
+  void SetTopMost(bool on);
   void PostToOwner(uint32_t message, uint32_t wparam, uint32_t lparam);
   bool OwnerAlive();
   void Close();

@@ -1,8 +1,8 @@
 // The input editor's input: keys, the input method, the context menu, the mouse and drag and
 // drop.
-#include "chat/chat_edit.h"
-
 #include "appdata/translation_catalogue.h"
+#include "chat/chat_edit.h"
+#include "ctrls/popup_menu.h"
 #include "ui/key_codes.h"
 #include "ui/rich_object_clip.h"
 
@@ -155,8 +155,8 @@ bool ChatEdit::Key(int key_code, int count) {
   bool done = true;
   if (IsEnterKey(key)) {
     const uint32_t mods = key & K_MODIFIERS;
-    const bool breaks = mods == K_SHIFT || (mods == 0 && enterBreaksLine) ||
-                        (mods == K_CTRL && !enterBreaksLine);
+    const bool breaks =
+        mods == K_SHIFT || (mods == 0 && enterBreaksLine) || (mods == K_CTRL && !enterBreaksLine);
     if (!breaks) {
       return false;
     }
@@ -202,8 +202,8 @@ bool ChatEdit::Key(int key_code, int count) {
     if (c == kPlaceholder) {
       c = U' ';
     }
-    TypeText(std::u16string(static_cast<std::size_t>(std::max(count, 1)),
-                            static_cast<char16_t>(c)));
+    TypeText(
+        std::u16string(static_cast<std::size_t>(std::max(count, 1)), static_cast<char16_t>(c)));
   }
   if (!done) {
     return true;
@@ -336,9 +336,7 @@ void ChatEdit::contextMenuEvent(QContextMenuEvent* event) {
   if (!GetSelection(l, h) || pos < l || pos > h) {
     PlaceCaret(pos, false);
   }
-  QMenu menu(this);
-  ContextMenu(menu);
-  menu.exec(event->globalPos());
+  ctrls::ExecPopupMenu(*this, event->globalPos(), [this](QMenu& menu) { ContextMenu(menu); });
 }
 
 // --- Mouse ---

@@ -11,6 +11,7 @@
 #include "chat/face_handle.h"
 #include "config/stat_config.h"
 #include "config/user_config_manager.h"
+#include "ctrls/popup_menu.h"
 #include "ctrls/prompt.h"
 #include "ctrls/skin_binder.h"
 #include "skin/bind/skin_items.h"
@@ -69,10 +70,8 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
       disable_panel_(&input_container_) {
   header_.setObjectName("chat_header");
   for (QWidget* w : std::initializer_list<QWidget*>{&portrait_, &presence_, &name_, &topic_,
-                                                    &status_line_,
-                                                    &side_splitter_, &status_bar_,
-                                                    &send_, &send_key_,
-                                                    &member_toggle_}) {
+                                                    &status_line_, &side_splitter_, &status_bar_,
+                                                    &send_, &send_key_, &member_toggle_}) {
     w->setParent(&header_);
   }
   portrait_.setAlignment(Qt::AlignCenter);
@@ -166,8 +165,7 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   face_.show();
   format_bar_.installEventFilter(this);
   face_.WhenAction = [this] { OpenEmoticonWindow(); };
-  session_.client().GetDataManager().SignalBuddyChanged.connect(this,
-                                                                &ChatWindow::OnBuddyUpdated);
+  session_.client().GetDataManager().SignalBuddyChanged.connect(this, &ChatWindow::OnBuddyUpdated);
   setAcceptDrops(true);
   config_watch_ = std::make_unique<ConfigWatch>(
       [this](const std::string& key, const std::string& value) { OnConfigChanged(key, value); });
@@ -235,14 +233,16 @@ void ChatWindow::OnConfigChanged(const std::string& key, const std::string& /*va
 void ChatWindow::ShowSendKeyMenu() {
   UserConfigManager& config = session_.client().GetUserConfig();
   const bool simple = config.GetBool("chat.simple-send");
-  QMenu menu(this);
-  QAction* ctrl_enter = menu.addAction(Tr("Press Ctrl + Enter to send message(&C)"));
-  ctrl_enter->setCheckable(true);
-  ctrl_enter->setChecked(!simple);
-  QAction* enter = menu.addAction(Tr("Press Enter to send the message(&E)"));
-  enter->setCheckable(true);
-  enter->setChecked(simple);
-  QAction* chosen = menu.exec(QCursor::pos());
+  QAction* ctrl_enter = nullptr;
+  QAction* enter = nullptr;
+  QAction* chosen = ctrls::ExecPopupMenu(*this, QCursor::pos(), [&](QMenu& menu) {
+    ctrl_enter = menu.addAction(Tr("Press Ctrl + Enter to send message(&C)"));
+    ctrl_enter->setCheckable(true);
+    ctrl_enter->setChecked(!simple);
+    enter = menu.addAction(Tr("Press Enter to send the message(&E)"));
+    enter->setCheckable(true);
+    enter->setChecked(simple);
+  });
   if (chosen == ctrl_enter) {
     config.SetUserString("chat.simple-send", "0");
   } else if (chosen == enter) {
@@ -305,8 +305,8 @@ void ChatWindow::UpdatePeerHeader() {
   presence_.setPixmap(
       QPixmap::fromImage(appdata::GetPresenceIconName(buddy->GetShow(), buddy->GetClientKind())));
   const QString status = QString::fromStdString(buddy->status).replace('\n', ' ');
-  status_line_.setText(status_line_.fontMetrics().elidedText(
-      status, Qt::ElideRight, std::max(0, width() - 94)));
+  status_line_.setText(
+      status_line_.fontMetrics().elidedText(status, Qt::ElideRight, std::max(0, width() - 94)));
   status_line_.setToolTip(status);
   if (dock_ != nullptr) {
     dock_->OnCaptionChanged(this);
@@ -390,9 +390,8 @@ void ChatWindow::EndTopicEditFor(QWidget* pressed) {
   }
   // A press elsewhere ends the topic edit: a control that takes the focus on a click takes it
   // now (so that the edit ends before the control acts), any other gives it to the input.
-  QWidget* target = pressed != nullptr && pressed->focusProxy() != nullptr
-                        ? pressed->focusProxy()
-                        : pressed;
+  QWidget* target =
+      pressed != nullptr && pressed->focusProxy() != nullptr ? pressed->focusProxy() : pressed;
   if (target != nullptr && (target->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
     target->setFocus(Qt::MouseFocusReason);
   } else {
@@ -470,7 +469,8 @@ void ChatWindow::Activate(bool front) { ShowWindow(front); }
 void ChatWindow::StartFlash() {
   flash_count_ = 0;
   flashing_ = true;
-  ui::SetTimeCallback(this, 1, [this] { FlashTick(); }, kFlashTimer);
+  ui::SetTimeCallback(
+      this, 1, [this] { FlashTick(); }, kFlashTimer);
 }
 
 void ChatWindow::FlashTick() {
@@ -482,7 +482,8 @@ void ChatWindow::FlashTick() {
     dock_->InvertCaption(flash_count_ == 0);
   }
   ++flash_count_;
-  ui::SetTimeCallback(this, 1500, [this] { FlashTick(); }, kFlashTimer);
+  ui::SetTimeCallback(
+      this, 1500, [this] { FlashTick(); }, kFlashTimer);
 }
 
 void ChatWindow::StopFlash() {

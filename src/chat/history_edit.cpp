@@ -2,6 +2,7 @@
 
 #include "appdata/translation_catalogue.h"
 #include "chat/history_layout.h"
+#include "ctrls/popup_menu.h"
 #include "skin/font_faces.h"
 #include "ui/key_codes.h"
 #include "ui/rich_object_clip.h"
@@ -486,9 +487,8 @@ void HistoryEdit::BuildMenu(QMenu& menu, QPoint p) {
 }
 
 void HistoryEdit::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  BuildMenu(menu, event->pos());
-  menu.exec(event->globalPos());
+  const QPoint at = event->pos();
+  ctrls::ExecPopupMenu(*this, event->globalPos(), [&](QMenu& menu) { BuildMenu(menu, at); });
 }
 
 void HistoryEdit::keyPressEvent(QKeyEvent* event) {

@@ -122,6 +122,7 @@ void UserConfigManager::Reset(bool save) {
     Save();
   }
   uid = -1;
+  prefix.clear();
   file.clear();
   jwbase::UserConfig().Clear();
 }

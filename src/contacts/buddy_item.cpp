@@ -12,6 +12,7 @@
 #include "contacts/info_card_panel.h"
 #include "contacts/row_images.h"
 #include "ctrls/button.h"
+#include "ctrls/popup_menu.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
 #include "skin/framework_styles.h"
@@ -357,9 +358,7 @@ void BuddyItem::LayoutButtons(bool /*force*/) {
       if (list.commands().empty() || !owner) {
         return;
       }
-      QMenu menu(owner);
-      list.ShowMenu(menu);
-      menu.exec(QCursor::pos());
+      ctrls::ExecPopupMenu(*owner, QCursor::pos(), [&](QMenu& menu) { list.ShowMenu(menu); });
     };
   }
   more_->setGeometry(rect().right() + 1 - 22, rect().top() - 2, 16, 16);

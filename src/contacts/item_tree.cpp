@@ -1,6 +1,7 @@
 #include "contacts/item_tree.h"
 
 #include "base/conversions.h"
+#include "ctrls/popup_menu.h"
 #include "skin/data_loader.h"
 #include "skin/framework_styles.h"
 #include "ui/time_callback.h"
@@ -929,12 +930,10 @@ void ItemTree::ShowContextMenu(QPoint global_pos) {
   if (list.commands().empty()) {
     return;
   }
-  QMenu menu(this);
-  list.ShowMenu(menu);
   open_menu_nodes_ = &nodes;
   open_menu_ = &list;
   QPointer<ItemTree> alive(this);
-  menu.exec(global_pos);
+  ctrls::ExecPopupMenu(*this, global_pos, [&](QMenu& menu) { list.ShowMenu(menu); });
   if (alive) {
     open_menu_nodes_ = nullptr;
     open_menu_ = nullptr;

@@ -275,8 +275,18 @@ void BrowserCtrl::Attach(platform::WindowHandle host) {
   if (flash_top_most_) {
     PostToHost(platform::WM_BROWSER_FLASHTOPMOST, 0, 0);
   }
+  if (top_most_) {
+    PostToHost(platform::WM_BROWSER_TOPMOST, 1, 0);
+  }
   // A tick later, so that the cookie is set before the first page is asked for.
   QTimer::singleShot(0, this, [this] { OnHostReady(); });
+}
+
+void BrowserCtrl::SetTopMost(bool on) {
+  top_most_ = on;
+  if (host_window_ != 0) {
+    PostToHost(platform::WM_BROWSER_TOPMOST, on ? 1 : 0, 0);
+  }
 }
 
 void BrowserCtrl::OnHostReady() {

@@ -70,6 +70,9 @@ class BrowserCtrl : public QWidget {
   void SetModeWord(int mode) { mode_word_ = mode; }
   void SetMute(bool mute) { sound_on_ = !mute; }
   void EnableDelayedTimer() { flash_top_most_ = true; }
+  // Keeps the host's popup above other windows (or not); sent now and to a host that attaches.
+  void SetTopMost(bool on);
+  [[nodiscard]] bool top_most() const { return top_most_; }
   void SetBackground(QColor color);
 
   // A COPYDATA command to the attached host, from the sending thread; false for a null text
@@ -126,6 +129,7 @@ class BrowserCtrl : public QWidget {
   QColor background_{255, 255, 255};
   bool sound_on_ = true;  // sent as WM_BROWSER_MUTE's wParam: 1 lets the page's sound play
   bool flash_top_most_ = false;
+  bool top_most_ = false;
   bool open_ = false;
   bool alive_poll_ended_ = false;  // a host was found gone: the poll is not armed again
   std::filesystem::path host_program_;

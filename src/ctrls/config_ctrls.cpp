@@ -25,7 +25,7 @@ void ConfigOption::Store() {
   Store_().SetValue(key, now != inverted_);
 }
 
-ConfigEditString::ConfigEditString(QWidget* parent) : QLineEdit(parent) {
+ConfigEditString::ConfigEditString(QWidget* parent) : EditField(parent) {
   connect(this, &QLineEdit::textEdited, this, [this] { Changed(); });
 }
 
@@ -35,7 +35,7 @@ void ConfigEditString::Load() {
 }
 
 void ConfigEditString::Store() {
-  if (text() != loaded_) Store_().SetValue(key, text().toStdString());
+  if (store_always || text() != loaded_) Store_().SetValue(key, text().toStdString());
 }
 
 KeyConfigCtrl::KeyConfigCtrl(QWidget* parent) : KeyCtrl(parent) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ctrls/edit_field.h"
 #include "ctrls/key_ctrl.h"
 #include "ctrls/option.h"
 
 #include <QChildEvent>
-#include <QLineEdit>
 #include <QWidget>
 
 #include <functional>
@@ -53,12 +53,14 @@ class ConfigOptionN : public ConfigOption {
   explicit ConfigOptionN(QWidget* parent = nullptr) : ConfigOption(parent, true) {}
 };
 
-// A text field bound to a text key.
-class ConfigEditString : public QLineEdit, public ConfigCtrl {
+// A skinned text field bound to a text key. With `store_always` it writes its text at every
+// store, changed or not (a secret, whose stored form the store renews each time).
+class ConfigEditString : public EditField, public ConfigCtrl {
  public:
   explicit ConfigEditString(QWidget* parent = nullptr);
   void Load() override;
   void Store() override;
+  bool store_always = false;
 
  private:
   QString loaded_;

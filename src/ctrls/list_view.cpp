@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -27,8 +28,9 @@ ListView::ListView(QWidget* parent) : QWidget(parent), bar_(new QScrollBar(Qt::V
   bar_->setRange(0, 0);
   bar_->hide();
   connect(bar_, &QScrollBar::valueChanged, this, [this] { OnScroll(); });
-  focus_watch_ = connect(qApp, &QApplication::focusChanged, this,
-                        [this](QWidget* old_focus, QWidget* now) { OnFocusChanged(old_focus, now); });
+  focus_watch_ =
+      connect(qApp, &QApplication::focusChanged, this,
+              [this](QWidget* old_focus, QWidget* now) { OnFocusChanged(old_focus, now); });
 }
 
 ListView::~ListView() {
@@ -45,7 +47,8 @@ int ListView::ScrollPos() const { return bar_->value(); }
 
 QSize ListView::ViewSize() const {
   const int bar = bar_->isVisibleTo(this) ? bar_->sizeHint().width() : 0;
-  return {std::max(0, width() - bar), height()};
+  const QRect contents = contentsRect();
+  return {std::max(0, contents.width() - bar), std::max(0, contents.height())};
 }
 
 int ListView::StdHeight(QWidget* item) const {
@@ -233,8 +236,8 @@ void ListView::UpdateLayout(bool restore_anchor) {
       for (int i = first_dirty_; i < count; ++i) {
         const size_t k = static_cast<size_t>(i);
         const int c = i % columns_;
-        lefts_[k] = c * item_size.width() + (vw - columns_ * item_size.width()) * (c + 1) /
-                                                (columns_ + 1);
+        lefts_[k] =
+            c * item_size.width() + (vw - columns_ * item_size.width()) * (c + 1) / (columns_ + 1);
         tops_[k] = (i / columns_) * row + spacing_ / 2;
         if (tops_[k] >= limit) {
           HideItem(i);
@@ -273,12 +276,33 @@ void ListView::PlaceItem(int i) {
   const size_t k = static_cast<size_t>(i);
   QWidget* item = items_[k];
   const int pos = ScrollPos();
-  const QRect r = GridMode()
-                      ? QRect(QPoint(lefts_[k], tops_[k] - pos), item_size)
-                      : QRect(lefts_[k], tops_[k] - spacing_ / 2 - pos,
-                              std::max(0, view_size_.width() - margin_), StdHeight(item));
-  if (item->geometry() != r) {
-    item->setGeometry(r);
+  const QRect r = GridMode() ? QRect(QPoint(lefts_[k], tops_[k] - pos), item_size)
+                             : QRect(lefts_[k], tops_[k] - spacing_ / 2 - pos,
+                                     std::max(0, view_size_.width() - margin_), StdHeight(item));
+  // Frames of the list (its contents margins) keep their room; the items scroll inside it.
+  const QRect contents = contentsRect();
+  const QRect placed = r.translated(contents.topLeft());
+  if (item->geometry() != placed) {
+    item->setGeometry(placed);
+  }
+  ClipToFrames(*item, contents);
+}
+
+void ListView::ClipToFrames(QWidget& item, const QRect& contents) const {
+  const QRect placed = item.geometry();
+  if (contentsMargins().isNull() || contents.contains(placed)) {
+    if (!item.mask().isEmpty()) {
+      item.clearMask();
+    }
+    return;
+  }
+  // An item is a child of the list, not of a viewport: where it scrolls under a frame, only
+  // its part inside the frames is drawn. An empty mask would show the whole item, so an item
+  // wholly under the frames gets a mask outside itself.
+  const QRect inside = contents.intersected(placed).translated(-placed.topLeft());
+  const QRegion mask = inside.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(inside);
+  if (item.mask() != mask) {
+    item.setMask(mask);
   }
 }
 
@@ -313,7 +337,7 @@ void ListView::ShowRange(int first, int end) {
   }
   if (update_count_ == 0 && anchor_ == nullptr && count > 0) {
     const int focused = Find(focused_);
-    const QRect view(QPoint(0, 0), view_size_);
+    const QRect view(contentsRect().topLeft(), view_size_);
     if (focused >= 0 && focused_->isVisible() && view.contains(focused_->geometry())) {
       SetAnchor(focused);
     } else {
@@ -369,17 +393,24 @@ void ListView::OnScroll() {
 
 void ListView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  FitView();
+}
+
+void ListView::FitView() {
   const int bw = bar_->sizeHint().width();
-  bar_->setGeometry(width() - bw, 0, bw, height());
+  const QRect contents = contentsRect();
+  bar_->setGeometry(contents.right() + 1 - bw, contents.top(), bw, std::max(0, contents.height()));
   const QSize now = ViewSize();
   if (now == view_size_) {
     return;
   }
   BeginUpdate();
-  if (now.height() != view_size_.height()) {
-    bar_->setPageStep(std::max(1, now.height()));
-  }
+  const bool taller_or_lower = now.height() != view_size_.height();
   view_size_ = now;
+  if (taller_or_lower) {
+    // The scrollable range follows the page even when the items keep their heights.
+    SetTotal(total_);
+  }
   first_dirty_ = 0;
   UpdateLayout(false);
   EndUpdate();
@@ -484,15 +515,33 @@ void ListView::keyPressEvent(QKeyEvent* event) {
   int step = 0;
   event->accept();
   switch (event->key()) {
-    case Qt::Key_PageUp: UserScroll(ScrollPos() - page); return;
-    case Qt::Key_PageDown: UserScroll(ScrollPos() + page); return;
-    case Qt::Key_End: FocusItem(GetCount() - 1); return;
-    case Qt::Key_Home: FocusItem(0); return;
-    case Qt::Key_Left: step = -1; break;
-    case Qt::Key_Right: step = 1; break;
-    case Qt::Key_Up: step = -columns_; break;
-    case Qt::Key_Down: step = columns_; break;
-    default: event->ignore(); return;
+    case Qt::Key_PageUp:
+      UserScroll(ScrollPos() - page);
+      return;
+    case Qt::Key_PageDown:
+      UserScroll(ScrollPos() + page);
+      return;
+    case Qt::Key_End:
+      FocusItem(GetCount() - 1);
+      return;
+    case Qt::Key_Home:
+      FocusItem(0);
+      return;
+    case Qt::Key_Left:
+      step = -1;
+      break;
+    case Qt::Key_Right:
+      step = 1;
+      break;
+    case Qt::Key_Up:
+      step = -columns_;
+      break;
+    case Qt::Key_Down:
+      step = columns_;
+      break;
+    default:
+      event->ignore();
+      return;
   }
   const int current = ItemContaining(QApplication::focusWidget());
   if (current < 0) {
@@ -532,6 +581,8 @@ bool ListView::eventFilter(QObject* watched, QEvent* event) {
 bool ListView::event(QEvent* event) {
   if (event->type() == QEvent::ChildRemoved) {
     OnChildRemoved(static_cast<QChildEvent*>(event)->child());
+  } else if (event->type() == QEvent::ContentsRectChange) {
+    FitView();  // a frame came or went
   }
   return QWidget::event(event);
 }

@@ -67,7 +67,12 @@ class ListView : public QWidget, public ui::SizeChangeSource {
 
  private:
   [[nodiscard]] bool GridMode() const { return item_size.width() > 0 || item_size.height() > 0; }
+  // The room inside the contents margins (the list's frames), less the scroll bar.
   [[nodiscard]] QSize ViewSize() const;
+  // Places the scroll bar and lays out again for a new room.
+  void FitView();
+  // Masks a placed item to the room inside the list's frames.
+  void ClipToFrames(QWidget& item, const QRect& contents) const;
   [[nodiscard]] int LowerBound(int y) const;
   [[nodiscard]] int ItemContaining(const QWidget* widget) const;
   [[nodiscard]] int LineSize() const;

@@ -39,8 +39,14 @@ void Switch::Add(const QString& text) {
   update();
 }
 
+void Switch::SetLabel(const QString& lines) {
+  cases_.clear();
+  index_ = -1;
+  for (const QString& line : lines.split(QLatin1Char('\n'))) Add(line);
+}
+
 void Switch::SetIndex(int index) {
-  if (index < 0 || index >= count() || index == index_) return;
+  if (index < -1 || index >= count() || index == index_) return;
   index_ = index;
   update();
 }
@@ -90,7 +96,8 @@ void Switch::paintEvent(QPaintEvent* /*event*/) {
     }
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                    QPalette::WindowText));
-    painter.drawText(line.adjusted(text_left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(line.adjusted(text_left, 0, 0, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
                      cases_[static_cast<size_t>(i)]);
   }
 }

@@ -24,9 +24,15 @@ class Switch : public QWidget {
   void SetFont(const QFont& font);
 
   void Add(const QString& text);
+  // The cases of a label of lines, one case per line ("Quiet mode\nCustomize notifications").
+  void SetLabel(const QString& lines);
+  // -1 chooses no case.
   void SetIndex(int index);
   [[nodiscard]] int index() const { return index_; }
   [[nodiscard]] int count() const { return static_cast<int>(cases_.size()); }
+  [[nodiscard]] const QString& CaseText(int index) const {
+    return cases_.at(static_cast<size_t>(index));
+  }
   // The rectangle of one case's line.
   [[nodiscard]] QRect CaseRect(int index) const;
 

@@ -5,6 +5,7 @@
 #include "base/service_settings.h"
 #include "contacts/buddy_operations.h"
 #include "contacts/contacts_client.h"
+#include "ctrls/popup_menu.h"
 #include "ctrls/prompt.h"
 #include "feed/feed_ctrl_base.h"
 #include "feed/feed_views_client.h"
@@ -97,9 +98,7 @@ void FeedCtrlBase::ShowActorMenu() {
   if (list.commands().empty()) {
     return;
   }
-  QMenu menu(this);
-  list.ShowMenu(menu);
-  menu.exec(QCursor::pos());
+  ctrls::ExecPopupMenu(*this, QCursor::pos(), [&](QMenu& menu) { list.ShowMenu(menu); });
 }
 
 void FeedCtrlBase::OnActorMenu(int command) {

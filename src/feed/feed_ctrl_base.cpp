@@ -11,6 +11,7 @@
 #include "feed/feed_info_panel.h"
 #include "feed/feed_links.h"
 #include "feed/feed_reply_list.h"
+#include "feed/feed_share_window.h"
 #include "feed/feed_views_client.h"
 #include "net/logging.h"
 #include "skin/data_loader.h"
@@ -230,7 +231,12 @@ void FeedCtrlBase::SetLiked(bool liked) {
 }
 
 void FeedCtrlBase::OpenShareWindow() {
-  net::LogLine(net::LogSeverity::kInfo) << "share window of " << feed_.biz << " not available";
+  FeedViewsClient* views = client();
+  FeedShareWindows* windows = views != nullptr ? views->ShareWindows() : nullptr;
+  if (windows == nullptr) {
+    return;
+  }
+  windows->GetShareWindow(feed_, session_)->ShowAt(QRect(QPoint(-1, -1), QPoint(-1, -1)));
 }
 
 void FeedCtrlBase::PostOpenShareWindow() {
@@ -251,7 +257,7 @@ void FeedCtrlBase::ShowReplyList(bool show) {
       SendReply(reply_to_uid, QString::fromStdString(prefix), QString::fromStdString(text));
     };
     reply_list_->WhenSizeChange = [this] { OnPartSizeChanged(); };
-    reply_list_->ShowReplyPanel(true);
+    reply_list_->ShowReplyPanel(reply_panel_ == nullptr);
     reply_list_->show();
     ui::SetTimeCallback(
         this, kScrollDelayMs,
@@ -269,9 +275,23 @@ void FeedCtrlBase::ShowReplyList(bool show) {
   }
 }
 
-void FeedCtrlBase::FocusReplyEdit() {
+void FeedCtrlBase::SetReplyPanel(FeedReplyEditPanel* panel) {
+  reply_panel_ = panel;
   if (reply_list_) {
-    reply_list_->reply_edit().setFocus();
+    reply_list_->ShowReplyPanel(panel == nullptr);
+  }
+}
+
+FeedReplyEditPanel* FeedCtrlBase::reply_panel() const {
+  if (reply_panel_ != nullptr) {
+    return reply_panel_;
+  }
+  return reply_list_ ? &reply_list_->reply_panel() : nullptr;
+}
+
+void FeedCtrlBase::FocusReplyEdit() {
+  if (FeedReplyEditPanel* panel = reply_panel()) {
+    panel->edit().setFocus(Qt::OtherFocusReason);
   }
 }
 
@@ -386,7 +406,14 @@ void FeedCtrlBase::OnReplyLink(const std::string& clicked) {
     return;
   }
   if (app->command == "replytofeed") {
-    // The comment list that is addressed comes with the story window.
+    FeedReplyEditPanel* panel = reply_list_ ? reply_panel() : nullptr;
+    if (panel == nullptr) {
+      return;
+    }
+    if (const std::optional<ReplyTarget> target = ParseReplyToFeed(app->argument)) {
+      panel->edit().SetReplyTo(target->uid, target->name);
+    }
+    panel->edit().setFocus(Qt::OtherFocusReason);
     return;
   }
   if (views != nullptr) {
@@ -435,7 +462,7 @@ bool FeedCtrlBase::OnActorLink(const std::string& link) {
   if (!uid || model == nullptr || session_ == nullptr) {
     return false;
   }
-  const int64_t actor = -std::abs(*uid);
+  const int64_t actor = *uid < 0 ? *uid : -*uid;
   Buddy* buddy = model->GetBuddy(UidToJidText(std::to_string(actor)));
   if (buddy == nullptr || !model->IsFriend(buddy)) {
     return false;

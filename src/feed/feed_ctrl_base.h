@@ -25,6 +25,7 @@ namespace jwtalk {
 
 class AsyncHeadCtrl;
 class FeedInfoPanel;
+class FeedReplyEditPanel;
 class FeedReplyList;
 class FeedSession;
 class FeedViewsClient;
@@ -46,8 +47,13 @@ class FeedCtrlBase : public ctrls::MouseMonitor<QWidget>,
   void RefreshContent(int mode);
   // Creates (true) or deletes (false) the comment list under the bar, as the story window asks.
   void ShowReplyList(bool show);
-  // Puts the keyboard focus into the comment list's editor; nothing without a comment list.
+  // Puts the keyboard focus into the comment box's editor; nothing without a comment box.
   void FocusReplyEdit();
+  // The comment box that answers for the item instead of its comment list's own (the story
+  // window's, below the list); the list's own box is then hidden. Not owned; null undoes it.
+  void SetReplyPanel(FeedReplyEditPanel* panel);
+  // The story window's box when one is set, else the comment list's; null without either.
+  [[nodiscard]] FeedReplyEditPanel* reply_panel() const;
   // The comment list's send: the id and name replied to (0 and empty for none), the text.
   void SendReply(int64_t reply_to_uid, const QString& reply_to_name, const QString& text);
   [[nodiscard]] QString GetTitleText() const;
@@ -60,7 +66,7 @@ class FeedCtrlBase : public ctrls::MouseMonitor<QWidget>,
   virtual void SetReplyCount(int count);
   virtual void SetLikeCount(int count);
   virtual void SetShareCount(int count);
-  // The story's share window comes with the story windows; until then the request is logged.
+  // Opens the story's share dialog (cascaded when it was closed).
   virtual void OpenShareWindow();
   [[nodiscard]] virtual int GetMaxContentWidth() const { return -1; }
   virtual int LayoutParts();
@@ -87,6 +93,8 @@ class FeedCtrlBase : public ctrls::MouseMonitor<QWidget>,
   [[nodiscard]] AsyncHeadCtrl* head() const { return head_.get(); }
   [[nodiscard]] FeedInfoPanel* info_panel() const { return info_.get(); }
   [[nodiscard]] FeedReplyList* reply_list() const { return reply_list_.get(); }
+  // The info bar's height (0 without a bar).
+  [[nodiscard]] int info_height() const { return info_ ? info_height_ : 0; }
   [[nodiscard]] QSize GetStdSize();
   [[nodiscard]] QSize sizeHint() const override;
   // Whether a comment or a like is on its way (one of each at a time).
@@ -121,6 +129,7 @@ class FeedCtrlBase : public ctrls::MouseMonitor<QWidget>,
   std::unique_ptr<AsyncHeadCtrl> head_;
   std::unique_ptr<FeedInfoPanel> info_;
   std::unique_ptr<FeedReplyList> reply_list_;
+  FeedReplyEditPanel* reply_panel_ = nullptr;  // the story window's box; not owned
   int info_height_ = 0;  // the bar's height: a logical position leaves it 0 until laid out
   std::unique_ptr<jwbase::AsyncHttpRequest> like_request_;
   bool laying_out_ = false;

@@ -1,6 +1,7 @@
 #include "feed/feed_links.h"
 
 #include "base/service_settings.h"
+#include "base/url_text.h"
 #include "contacts/contacts_client.h"
 #include "ctrls/web_browser.h"
 #include "net/logging.h"
@@ -8,6 +9,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <charconv>
 #include <initializer_list>
@@ -81,16 +83,18 @@ std::optional<int64_t> ProfileDoId(const std::string& link) {
 }
 
 std::optional<int64_t> ProfilePhpId(const std::string& link) {
-  const std::string page = jwbase::GetServiceSettings().web_host + "/profile.php";
-  const size_t at = link.find(page);
-  if (at == std::string::npos) {
+  const QUrl url(QString::fromStdString(link), QUrl::StrictMode);
+  if (!url.isValid() || !jwbase::UrlHostMatches(link, jwbase::GetServiceSettings().web_host) ||
+      url.path() != QLatin1String("/profile.php")) {
     return std::nullopt;
   }
-  const size_t id = link.find("id=", at + page.size());
-  if (id == std::string::npos) {
+  const std::string id = QUrlQuery(url).queryItemValue(QStringLiteral("id")).toStdString();
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
+  if (id.empty() || error != std::errc() || end != id.data() + id.size()) {
     return std::nullopt;
   }
-  return NumberAt(link, id + 3);
+  return value;
 }
 
 bool MatchesStoryLink(const Feed& feed, const std::string& link) {

@@ -36,7 +36,8 @@ struct ReplyTarget {
 // The user id after "profile.do?id=" (else after "getuser.do?id="). Web pages name users by
 // the positive id; the chat and the stories by the negated one.
 [[nodiscard]] std::optional<int64_t> ProfileDoId(const std::string& link);
-// The number after "id=" of the web site's "/profile.php" page.
+// The user of a profile page on the service's web host ("/profile.php?id=" and a whole
+// decimal number); nothing for any other address.
 [[nodiscard]] std::optional<int64_t> ProfilePhpId(const std::string& link);
 
 // Whether a clicked content link is one of the story's own pages (its link, share link, media,

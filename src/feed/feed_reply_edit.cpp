@@ -8,6 +8,7 @@
 #include "feed/feed_views_client.h"
 #include "notify/face_select_with_reply_sig.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QString>
 
@@ -37,7 +38,11 @@ FeedReplyEdit::FeedReplyEdit(QWidget* parent) : ChatEdit(parent) {
   enterBreaksLine = false;
 }
 
-FeedReplyEdit::~FeedReplyEdit() = default;
+FeedReplyEdit::~FeedReplyEdit() {
+  if (faceSelect != nullptr) {
+    faceSelect->removeEventFilter(this);
+  }
+}
 
 void FeedReplyEdit::SetClient(FeedViewsClient* c) {
   client = c;
@@ -112,7 +117,9 @@ FaceSelectWithReplySig* FeedReplyEdit::GetFaceSelect() {
     faceSelect->WhenEditSignature = [this] {
       if (WhenEditSignature) WhenEditSignature();
     };
-    faceSelect->SetAnchor(this, /*align_left=*/true);
+    // Under the whole comment box, so that it leaves the box's lower edge and button free.
+    faceSelect->SetAnchor(parentWidget() != nullptr ? parentWidget() : this, /*align_left=*/true);
+    faceSelect->installEventFilter(this);
     ReloadSignature();
   }
   return faceSelect.get();
@@ -124,10 +131,23 @@ void FeedReplyEdit::CloseFaceSelect() {
   }
   // Closed from a focus change, which the window system may be making in favour of the picker
   // itself: it is hidden at once and deleted once that change has finished.
-  faceSelect->WhenSelect = nullptr;
-  faceSelect->WhenEditSignature = nullptr;
-  faceSelect->hide();
-  faceSelect.release()->deleteLater();
+  FaceSelectWithReplySig* closing = faceSelect.release();
+  closing->WhenSelect = nullptr;
+  closing->WhenEditSignature = nullptr;
+  closing->removeEventFilter(this);
+  closing->hide();
+  closing->deleteLater();
+}
+
+bool FeedReplyEdit::IsFaceSelectActive() const {
+  return faceSelect != nullptr && QApplication::activeWindow() == faceSelect.get();
+}
+
+bool FeedReplyEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == faceSelect.get() && event->type() == QEvent::WindowDeactivate && !hasFocus()) {
+    CloseFaceSelect();
+  }
+  return ChatEdit::eventFilter(watched, event);
 }
 
 void FeedReplyEdit::ReloadSignature() {

@@ -49,7 +49,11 @@ class FeedReplyEdit : public ChatEdit, public sigslot::has_slots<> {
   // The open picker, opened (not yet shown) when there is none. Needs the client.
   FaceSelectWithReplySig* GetFaceSelect();
   [[nodiscard]] FaceSelectWithReplySig* face_select() const { return faceSelect.get(); }
+  // Hides the picker now and deletes it once the event loop is back: a focus or activation
+  // change that closes it may still be working on it.
   void CloseFaceSelect();
+  // Whether the picker is the active window (a window system may activate it when it shows).
+  [[nodiscard]] bool IsFaceSelectActive() const;
   // Refreshes the open picker's option and signature text.
   void ReloadSignature();
   void OnUserConfigChanged(const std::string& key, const std::string& value);
@@ -61,6 +65,8 @@ class FeedReplyEdit : public ChatEdit, public sigslot::has_slots<> {
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // The picker's deactivation: it closes unless the focus came back here.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::unique_ptr<FaceSelectWithReplySig> faceSelect;

@@ -114,6 +114,10 @@ void FeedReplyEditPanel::Submit() {
   edit_.update();
 }
 
+void FeedShareReplyPanel::Submit() {
+  if (WhenText) WhenText(edit().GetCommentText());
+}
+
 void FeedReplyEditPanel::ToggleFaceSelect(bool manual) {
   if (edit_.face_select() != nullptr) {
     if (manual) jwbase::AppConfig().SetValue(kFaceSelectManualKey, 1);
@@ -123,13 +127,17 @@ void FeedReplyEditPanel::ToggleFaceSelect(bool manual) {
   if (manual) jwbase::AppConfig().SetValue(kFaceSelectManualKey, 0);
   if (FaceSelectWithReplySig* faces = edit_.GetFaceSelect()) {
     faces->Follow(/*repeating=*/false);
-    faces->show();
+    faces->show();  // may move the focus, and with it close the picker (later)
   }
 }
 
 void FeedReplyEditPanel::OnEditFocus(bool gained) {
   if (!gained) {
-    edit_.CloseFaceSelect();
+    // The picker is the input's own pop-up: a window system that activates it as it shows
+    // takes the focus from here, and the picker stays.
+    if (!edit_.IsFaceSelectActive()) {
+      edit_.CloseFaceSelect();
+    }
     return;
   }
   if (!autoOpenFaceSelect_) {

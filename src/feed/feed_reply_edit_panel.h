@@ -33,7 +33,7 @@ class FeedReplyEditPanel : public QWidget {
   // Removes and deletes the head picture (a box without one starts its input further left).
   void DeleteHead();
 
-  void Submit();
+  virtual void Submit();
   void LayoutStandard();
   void LayoutCompact();
   // Closes an open picker, else opens and shows it; `manual` records the user's choice.
@@ -71,10 +71,13 @@ class FeedReplyEditPanel : public QWidget {
   bool autoOpenFaceSelect_ = true;
 };
 
-// The comment box of the share dialog, which relabels its button and takes the text itself.
+// The comment box of the share dialog, which relabels its button and takes the text itself: a
+// submit only hands the comment (empty or not) to WhenText, and the text stays until the
+// dialog closes.
 class FeedShareReplyPanel final : public FeedReplyEditPanel {
  public:
   using FeedReplyEditPanel::FeedReplyEditPanel;
+  void Submit() override;
 };
 
 }  // namespace jwtalk

@@ -30,6 +30,7 @@ constexpr int kDrainMs = 10;
 constexpr int kDrainBatch = 3;
 constexpr int kScrollDelayMs = 100;
 constexpr int kMinRowsHeight = 10;
+constexpr int kRowSpacing = 1;
 constexpr char kAllComments[] = "10000";
 
 QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
@@ -39,7 +40,7 @@ QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(k
 FeedReplyList::FeedReplyList(Feed* story, FeedSession* session, FeedViewsClient* client,
                              QWidget* parent)
     : QWidget(parent), story_(story), session_(session), client_(client) {
-  rows_.SetSpacing(0, 1);
+  rows_.SetSpacing(0, kRowSpacing);
   rows_.WhenSizeChange = [this] { Relayout(); };
   skin::ApplySkin<QWidget>(&rows_.scroll_bar(), "ScrollBar");
   if (client_ != nullptr) {
@@ -246,7 +247,7 @@ void FeedReplyList::ShowReplyPanel(bool show) {
 int FeedReplyList::RowsHeight() const {
   int total = 0;
   for (int i = 0; i < row_count(); ++i) {
-    total += rows_.StdHeight(rows_.GetItem(i)) + (i > 0 ? 1 : 0);
+    total += rows_.StdHeight(rows_.GetItem(i)) + kRowSpacing;  // the list counts each gap
   }
   return std::max(kMinRowsHeight, total);
 }

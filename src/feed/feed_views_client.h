@@ -22,6 +22,7 @@ namespace jwtalk {
 
 class Feed;
 class FeedSession;
+class FeedShareWindows;
 class HeadCtrlClient;
 
 // What the story views (items, comment lists and editors, share and story windows) need of the
@@ -45,6 +46,8 @@ class FeedViewsClient {
   [[nodiscard]] virtual std::shared_ptr<jwapi::RestClient> GetRestClient() = 0;
   // The ten-thread pool that the views' REST calls run on.
   [[nodiscard]] virtual jwbase::ThreadPool& GetThreadPool() = 0;
+  // The session's share dialogs, one per story; null where the views make none.
+  [[nodiscard]] virtual FeedShareWindows* ShareWindows() = 0;
 
  protected:
   ~FeedViewsClient() = default;

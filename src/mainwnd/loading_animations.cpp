@@ -19,7 +19,7 @@ bool InstallLoadingAnimations(const std::string& folder) {
     return false;
   }
   bool all = true;
-  for (const char* name : {"loging_loading.gif", "chat_loading.gif"}) {
+  for (const char* name : {"loging_loading.gif", "chat_loading.gif", "loading.gif"}) {
     QFile shipped(QStringLiteral(":/loading/") + name);
     const QString path = target.filePath(name);
     QFile copy(path + ".new");

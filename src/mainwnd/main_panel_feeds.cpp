@@ -4,7 +4,7 @@
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "ctrls/prompt.h"
-#include "mainwnd/feed_list_page.h"
+#include "feed/feed_list.h"
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_wnd_client.h"
 #include "mainwnd/scoped_timer.h"
@@ -131,19 +131,21 @@ int MainPanelFeeds::CurrentCategory() const {
   return tabs_.current() != nullptr ? tabs_.current()->index : -1;
 }
 
-FeedListPage* MainPanelFeeds::feed_list(int category) const {
+FeedList* MainPanelFeeds::feed_list(int category) const {
   return category >= 0 && category < 4 ? lists_[static_cast<size_t>(category)].get() : nullptr;
 }
 
-FeedListPage& MainPanelFeeds::CreateFeedList(ctrls::TabsBase::Tab& tab, int category) {
+FeedList& MainPanelFeeds::CreateFeedList(ctrls::TabsBase::Tab& tab, int category) {
   auto& slot = lists_[static_cast<size_t>(category)];
-  slot = std::make_unique<FeedListPage>([this] { return client_.GetFeedSession(); });
+  slot = std::make_unique<FeedList>(client_.GetFeedSession());
+  // The Client lets the list go of the session before the session goes.
+  client_.RegisterFeedList(*slot);
   AddTabPage(tabs_, tab, *slot);
   slot->installEventFilter(this);
   return *slot;
 }
 
-void MainPanelFeeds::SetEmptyImage(FeedListPage& list, int category) const {
+void MainPanelFeeds::SetEmptyImage(FeedList& list, int category) const {
   const std::string language = jwbase::AppConfig().GetString("main.Language");
   int column = -1;
   if (language == "EN-US") {
@@ -154,7 +156,8 @@ void MainPanelFeeds::SetEmptyImage(FeedListPage& list, int category) const {
     column = 2;
   }
   if (column >= 0) {
-    list.SetEmptyImage(jwbase::GetSkinImage(kEmptyImages[category][column]).image);
+    list.empty_image = jwbase::GetSkinImage(kEmptyImages[category][column]).image;
+    list.update();
   }
 }
 
@@ -172,11 +175,11 @@ void MainPanelFeeds::OnFeedCategoryChanged() {
   if (jwbase::AppConfig().GetString("main.Language").empty()) {
     return;
   }
-  FeedListPage& list = *lists_[static_cast<size_t>(category)];
+  FeedList& list = *lists_[static_cast<size_t>(category)];
   switch (category) {
     case kAllFeeds:
       if (created) {
-        list.ShowMode(FeedListPage::kAllStories);
+        list.ShowMode(FeedList::kAllStories);
         SetEmptyImage(list, category);
       }
       clear_.WhenAction = [this] { OnClearFeeds(0); };

@@ -14,7 +14,7 @@
 
 namespace jwtalk {
 
-class FeedListPage;
+class FeedList;
 class MainWndClient;
 
 // The feed categories, in tab order; the forward tab is there while the user follows the
@@ -46,7 +46,7 @@ class MainPanelFeeds : public QObject, public sigslot::has_slots<> {
 
   [[nodiscard]] ctrls::TabsCtrl& category_tabs() { return tabs_; }
   // The list of a category; null until the category was first opened.
-  [[nodiscard]] FeedListPage* feed_list(int category) const;
+  [[nodiscard]] FeedList* feed_list(int category) const;
   [[nodiscard]] SlipButton& close_button() { return close_; }
   [[nodiscard]] ctrls::Button& clear_button() { return clear_; }
   [[nodiscard]] ctrls::Button& extend_button() { return extend_; }
@@ -59,8 +59,8 @@ class MainPanelFeeds : public QObject, public sigslot::has_slots<> {
 
  private:
   void ConnectSession();
-  FeedListPage& CreateFeedList(ctrls::TabsBase::Tab& tab, int category);
-  void SetEmptyImage(FeedListPage& list, int category) const;
+  FeedList& CreateFeedList(ctrls::TabsBase::Tab& tab, int category);
+  void SetEmptyImage(FeedList& list, int category) const;
   [[nodiscard]] int CurrentCategory() const;
   void ClearAfterPrompt(int kind);
   void PlaceStrip(int top);
@@ -72,7 +72,7 @@ class MainPanelFeeds : public QObject, public sigslot::has_slots<> {
   SlipButton close_;
   ctrls::Button clear_;
   ctrls::Button extend_;
-  std::array<std::unique_ptr<FeedListPage>, 4> lists_;  // declared after the strip they sit in
+  std::array<std::unique_ptr<FeedList>, 4> lists_;  // declared after the strip they sit in
   int64_t forward_buddy_ = 0;
   bool expanded_ = false;
 };

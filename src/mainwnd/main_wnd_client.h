@@ -19,6 +19,7 @@ namespace jwtalk {
 
 class AppDownloader;
 class DataManager;
+class FeedList;
 class FeedSession;
 class UserConfigManager;
 struct LoginInfo;
@@ -81,6 +82,8 @@ class MainWndClient {
 
   // The account's feed session, which the feeds tab lists; null while there is none.
   [[nodiscard]] virtual FeedSession* GetFeedSession() const = 0;
+  // A list of the feeds tab on GetFeedSession: the Client detaches it before the session goes.
+  virtual void RegisterFeedList(FeedList& list) = 0;
   // The own head picture as last downloaded: the main panel stores it here.
   virtual void SetOwnHeadImage(const QImage& image) = 0;
   // The service's home page, the user's own profile page and the notification centre.

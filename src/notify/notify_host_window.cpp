@@ -2,6 +2,7 @@
 
 #include "appdata/translation_catalogue.h"
 #include "config/user_config_manager.h"
+#include "ctrls/popup_menu.h"
 #include "ctrls/skin_binder.h"
 #include "notify/buddy_show_online_ctrl.h"
 #include "notify/notify_category.h"
@@ -32,6 +33,7 @@ namespace jwtalk {
 namespace {
 
 constexpr int kLayoutTimer = 1;
+constexpr int kNotifySettingsPage = 3;  // the settings window's "Notification/State" page
 constexpr int kToastWidth = 323;
 constexpr int kListMargins = 29 + 25;
 constexpr QSize kChatToastSize(324, 105);
@@ -122,9 +124,7 @@ NotifyHostWindow::NotifyHostWindow(NotifySession& session, std::function<void()>
   previous_.WhenClick = [this] { ShowPrevious(); };
   next_.WhenClick = [this] { ShowNext(); };
   menu_button_.WhenAction = [this] {
-    QMenu menu(this);
-    BuildMenu(menu);
-    menu.exec(QCursor::pos());
+    ctrls::ExecPopupMenu(*this, QCursor::pos(), [this](QMenu& menu) { BuildMenu(menu); });
   };
   WhenClose = [this] { Close(); };
   if (kind_.background.isValid()) {
@@ -161,7 +161,7 @@ int NotifyHostWindow::PageCount() const { return static_cast<int>(records().size
 
 NotifyData* NotifyHostWindow::RecordOnView() const {
   return current_ >= 0 && current_ < PageCount() ? records()[static_cast<size_t>(current_)]
-                                                  : nullptr;
+                                                 : nullptr;
 }
 
 bool NotifyHostWindow::Open() {
@@ -300,7 +300,8 @@ void NotifyHostWindow::RequestLayout() {
   }
   ++requests.counter;
   requests.last_tick = now;
-  ui::SetTimeCallback(this, 1, [this] { Layout(); }, kLayoutTimer);
+  ui::SetTimeCallback(
+      this, 1, [this] { Layout(); }, kLayoutTimer);
 }
 
 void NotifyHostWindow::AddData(NotifyData* record) {
@@ -398,7 +399,8 @@ void NotifyHostWindow::BuildMenu(QMenu& menu) {
   });
   menu.addSeparator();
   QAction* more = menu.addAction(QString::fromStdString(appdata::Translate("More Settings")));
-  connect(more, &QAction::triggered, this, [this] { session_.client()->ShowConfigWindow(2); });
+  connect(more, &QAction::triggered, this,
+          [this] { session_.client()->ShowConfigWindow(kNotifySettingsPage); });
 }
 
 }  // namespace jwtalk

@@ -121,15 +121,13 @@ bool IsAutostartSet(const std::string& name) {
   return false;
 }
 
-bool SetAutostart(const std::string& name, const std::vector<std::string>& argv) {
-  if (!IsPlainName(name) || argv.empty()) {
-    return false;
-  }
+namespace {
+
+// Replaces the user's entry by `text`, whole or not at all.
+bool WriteUserEntry(const std::string& name, const std::string& text) {
   const std::filesystem::path file = UserAutostartFile(name);
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
-  const std::string text = "[Desktop Entry]\nType=Application\nName=" + name +
-                           "\nExec=" + DesktopExecLine(argv) + "\nX-GNOME-Autostart-enabled=true\n";
   const std::string temporary = file.string() + ".new";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -144,16 +142,29 @@ bool SetAutostart(const std::string& name, const std::vector<std::string>& argv)
   return true;
 }
 
+}  // namespace
+
+bool SetAutostart(const std::string& name, const std::vector<std::string>& argv) {
+  if (!IsPlainName(name) || argv.empty()) {
+    return false;
+  }
+  return WriteUserEntry(name, "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" +
+                                  DesktopExecLine(argv) + "\nX-GNOME-Autostart-enabled=true\n");
+}
+
 bool RemoveAutostart(const std::string& name) {
   if (!IsPlainName(name)) {
     return true;
   }
   std::error_code error;
   std::filesystem::remove(UserAutostartFile(name), error);
-  for (const auto& folder : SystemAutostartFolders()) {
-    std::filesystem::remove(folder / (name + ".desktop"), error);  // fails without the right
+  // A system entry serves every user of the machine: it stays, and the user's own hidden
+  // entry of the same name switches it off for this user alone.
+  if (IsAutostartSet(name)) {
+    (void)WriteUserEntry(name,
+                         "[Desktop Entry]\nType=Application\nName=" + name + "\nHidden=true\n");
   }
-  return true;
+  return !IsAutostartSet(name);
 }
 
 }  // namespace platform

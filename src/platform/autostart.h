@@ -17,7 +17,8 @@ namespace platform {
 // Writes the user's entry that runs `argv` (each argument quoted as the Desktop Entry rules ask).
 [[nodiscard]] bool SetAutostart(const std::string& name, const std::vector<std::string>& argv);
 
-// Removes the user's entry and, where this user may, the system's; true afterwards.
+// Removes the user's entry; a system entry of the name stays, hidden for this user by an entry
+// of the user's own ("Hidden=true"). True when no entry of the name runs afterwards.
 bool RemoveAutostart(const std::string& name);
 
 // The Exec value of a Desktop Entry for `argv`, escaped for the file.

@@ -31,6 +31,8 @@ inline constexpr uint32_t WM_BROWSER_SETSCROLL = 0x50F;
 inline constexpr uint32_t WM_BROWSER_GETCOOKIE = 0x510;
 inline constexpr uint32_t WM_BROWSER_GETGAMEURL = 0x511;
 inline constexpr uint32_t WM_BROWSER_MUTE = 0x512;
+// wParam 1 keeps the popup above other windows, 0 lets it go (the video story's "Top").
+inline constexpr uint32_t WM_BROWSER_TOPMOST = 0x513;
 inline constexpr uint32_t WM_BROWSER_FLASHTOPMOST = 0x600;
 
 // The system command the popup relays to its owner instead of closing itself.

@@ -184,7 +184,9 @@ void GlobalHotKeys::Ungrab(const Grab& grab) {
     XUngrabKey(display_, static_cast<int>(grab.keycode), grab.x_modifiers | lock,
                DefaultRootWindow(display_));
   }
-  XFlush(display_);
+  // A round trip, not a flush: once this returns the server has let the key go, so another
+  // program (or connection) that asks for it next gets it.
+  XSync(display_, False);
 }
 
 void GlobalHotKeys::OnReadable() {

@@ -89,7 +89,8 @@ bool FeedSession::Start() {
   ConnectOnce(pump.SignalReminder, &FeedSession::ShowReminder);
   (void)LoadBlockedBuddies();
   LoadFocusList();
-  SetTimer(-kRefreshPeriodMs, [this] { OnRefreshTimer(); }, kRefreshTimer);
+  SetTimer(
+      -kRefreshPeriodMs, [this] { OnRefreshTimer(); }, kRefreshTimer);
   ResetLastNotificationTime();
   CreateNotificationWnd();
   return true;
@@ -211,8 +212,8 @@ void FeedSession::MarkActorFeedsRead(const std::string& jid) {
 
 // --- Lists ---
 
-std::optional<std::vector<Feed>> FeedSession::RunListQuery(
-    const std::string& sql, const std::vector<std::string>& binds) {
+std::optional<std::vector<Feed>> FeedSession::RunListQuery(const std::string& sql,
+                                                           const std::vector<std::string>& binds) {
   const auto db = OpenDb();
   if (!db) {
     return std::nullopt;
@@ -262,8 +263,7 @@ std::vector<Feed> FeedSession::QueryFeedsOfActor(int64_t actor, int64_t before, 
   return QueryFeeds(FeedsOfActorCondition(actor, before, limit));
 }
 
-std::vector<Feed> FeedSession::QueryFeedsOfActorById(int64_t actor, int64_t before_id,
-                                                     int limit) {
+std::vector<Feed> FeedSession::QueryFeedsOfActorById(int64_t actor, int64_t before_id, int limit) {
   return QueryFeeds(FeedsOfActorByIdCondition(actor, before_id, limit));
 }
 
@@ -315,9 +315,7 @@ bool FeedSession::OpenFocusFeed(Feed& item) {
 
 void FeedSession::OpenNotification(const std::string& object_id, const std::string& link) {
   Feed feed;
-  if (feedLookup) {
-    feedLookup(object_id, feed);
-  }
+  WhenFindShownFeed(object_id, feed);
   if (feed.actor != 0) {
     ShowFeed(feed);
   } else {
@@ -371,7 +369,8 @@ void FeedSession::ReleaseLater(std::shared_ptr<void> window) {
     return;
   }
   // The window is inside its own close callback: it goes once that has returned.
-  SetTimer(0, [closing = std::move(window)]() mutable { closing.reset(); }, NewTimerId());
+  SetTimer(
+      0, [closing = std::move(window)]() mutable { closing.reset(); }, NewTimerId());
 }
 
 void FeedSession::OnForwardToBuddy(int64_t uid, const std::string& name) {
@@ -387,16 +386,33 @@ void FeedSession::OnForwardToBuddy(int64_t uid, const std::string& name) {
   }
 }
 
+int FindShownFeedHandlers::Add(Handler handler) {
+  const int token = next_token_++;
+  handlers_.emplace_back(token, std::move(handler));
+  return token;
+}
+
+void FindShownFeedHandlers::Remove(int token) {
+  std::erase_if(handlers_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void FindShownFeedHandlers::operator()(const std::string& key, Feed& feed) const {
+  // A copy: a handler may remove itself (its list going) while it is asked.
+  const auto handlers = handlers_;
+  for (const auto& [token, handler] : handlers) {
+    if (handler) {
+      handler(key, feed);
+    }
+  }
+}
+
 std::unique_ptr<FeedRealtimeUpdate> FeedSessionHost::CreateRealtimeUpdate(
     FeedSession& /*session*/) {
   return nullptr;
 }
 
-bool ShareFeedLink(const Feed& feed, const std::string& comment) {
-  const int64_t me = kerv::FBDataManager::Instance().data().me.id;
-  return kerv::PostLinkShare(std::to_string(me < 0 ? -me : me),
-                             kerv::FBUserConfigInfo::Instance().GetAccessToken(), feed.link,
-                             comment);
+bool ShareFeedLink(const LinkShareRequest& request) {
+  return kerv::PostLinkShare(request.uid, request.token, request.link, request.comment);
 }
 
 }  // namespace jwtalk

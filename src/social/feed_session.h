@@ -44,6 +44,24 @@ struct FocusItem {
 
 using BizCounts = std::vector<std::pair<std::string, int>>;
 
+// The lookups of a shown story that the views answer: each list that shows stories adds a
+// handler, which fills the given story when it shows one under the key (a Graph object id, or
+// "<actor>_<id>"), and removes it by its token before it goes. UI thread.
+class FindShownFeedHandlers {
+ public:
+  using Handler = std::function<void(const std::string& key, Feed& feed)>;
+
+  [[nodiscard]] int Add(Handler handler);
+  void Remove(int token);
+  // Asks every handler in the order they were added; a later match overwrites an earlier one.
+  void operator()(const std::string& key, Feed& feed) const;
+  [[nodiscard]] size_t size() const { return handlers_.size(); }
+
+ private:
+  std::vector<std::pair<int, Handler>> handlers_;
+  int next_token_ = 1;
+};
+
 class FeedSession : public sigslot::has_slots<> {
  public:
   static constexpr size_t kMaxFocus = 50;
@@ -178,6 +196,8 @@ class FeedSession : public sigslot::has_slots<> {
   void EmitFeedCounts(std::vector<Feed>& feeds);
 
   [[nodiscard]] int GetNewNoticeCount() const { return newNoticeCount; }
+  // Whether the first batch of news has been stored (SignalNewsFeedLoaded has been raised).
+  [[nodiscard]] bool FirstNewsStored() const { return firstNewsStored; }
   [[nodiscard]] int GetArrivedFeedCount() const { return arrivedFeedCount; }
 
   sigslot::signal1<const Feed&> SignalFeedAdded;
@@ -208,6 +228,8 @@ class FeedSession : public sigslot::has_slots<> {
   sigslot::signal2<const std::string&, bool> SignalLikedChanged;
   sigslot::signal0<> SignalNewsFeedLoaded;
   sigslot::signal0<> SignalNotificationSuppressed;
+
+  FindShownFeedHandlers WhenFindShownFeed;
 
  private:
   // The template file of the language in "main.Language".
@@ -251,7 +273,6 @@ class FeedSession : public sigslot::has_slots<> {
   FeedSessionHost* client;
   std::unique_ptr<FeedScheduler> scheduler;
   std::unique_ptr<FeedRealtimeUpdate> realtimeUpdate;
-  std::function<void(const std::string& key, Feed& feed)> feedLookup;
   int unreadFeedCount = -1;
   int unreadNoticeCount = -1;
   int newNoticeCount = 0;
@@ -277,7 +298,15 @@ class FeedSession : public sigslot::has_slots<> {
   bool forwarding = false;  // OnForwardToBuddy is re-emitting its signal
 };
 
-// Shares the item's link on the user's wall with a comment; false when the service refused.
-bool ShareFeedLink(const Feed& feed, const std::string& comment);
+// A share of a story's link on the user's wall (the user's id without sign, and the token),
+// made on the UI thread, to be sent from any thread.
+struct LinkShareRequest {
+  std::string uid;
+  std::string token;
+  std::string link;
+  std::string comment;
+};
+// Sends the share and waits for the answer; false when the service refused it.
+bool ShareFeedLink(const LinkShareRequest& request);
 
 }  // namespace jwtalk

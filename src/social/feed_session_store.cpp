@@ -498,11 +498,8 @@ int FeedSession::GetReplyCount(const std::string& biz) {
 }
 
 std::string FeedSession::LookupBiz(const std::string& key) {
-  if (!feedLookup) {
-    return {};
-  }
   Feed feed;
-  feedLookup(key, feed);
+  WhenFindShownFeed(key, feed);
   return feed.biz;
 }
 

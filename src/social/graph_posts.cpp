@@ -24,21 +24,26 @@ bool HasNewId(const std::string& reply) {
   return (id.isString() && !id.asString().empty()) || id.isIntegral();
 }
 
+// The token and the text of a post, as a form body.
+std::string PostForm(const std::string& access_token, const std::string& message) {
+  return "access_token=" + jwapi::UrlEncodeString(access_token) +
+         "&message=" + jwapi::UrlEncodeString(message);
+}
+
 }  // namespace
 
 bool PostToFeed(const std::string& profile_id, const std::string& access_token,
                 const std::string& message) {
-  return HasNewId(HttpGetBody(GetGraphSettings().graph_api + "/" +
-                              jwapi::UrlEncodeString(profile_id) +
-                              "/feed?method=POST&access_token=" + access_token +
-                              "&message=" + jwapi::UrlEncodeString(message)));
+  return HasNewId(HttpPostFormBody(
+      GetGraphSettings().graph_api + "/" + jwapi::UrlEncodeString(profile_id) + "/feed",
+      PostForm(access_token, message)));
 }
 
 bool PostComment(const jwtalk::Feed& feed, const std::string& access_token,
                  const std::string& comment) {
-  return HasNewId(HttpGetBody(GetGraphSettings().graph_api + "/" + GraphPostId(feed) +
-                              "/comments?method=POST&access_token=" + access_token +
-                              "&message=" + jwapi::UrlEncodeString(comment)));
+  return HasNewId(
+      HttpPostFormBody(GetGraphSettings().graph_api + "/" + GraphPostId(feed) + "/comments",
+                       PostForm(access_token, comment)));
 }
 
 bool PostLinkShare(const std::string& user_id, const std::string& access_token,

@@ -62,18 +62,36 @@ bool CheckGraphError(const std::string& reply) {
   return true;
 }
 
-std::string HttpGetBody(const std::string& url, std::size_t max_bytes) {
+namespace {
+
+// Runs the prepared `request` on the calling thread: the body for status 200, else "".
+std::string BodyOfOk(jwbase::HttpReq& request) {
   assert(!OnUiThread() && "a blocking request on the UI thread");
-  jwbase::HttpReq request;
-  request.max_response_bytes = max_bytes;
-  request.SetUrl(url.c_str());
-  request.SetVerb("GET");
   request.Perform();
   if (request.GetStatus() != 200) {
     return {};
   }
   (void)request.ReadResponse();
   return request.GetError() == 0 ? request.GetBody() : std::string();
+}
+
+}  // namespace
+
+std::string HttpGetBody(const std::string& url, std::size_t max_bytes) {
+  jwbase::HttpReq request;
+  request.max_response_bytes = max_bytes;
+  request.SetUrl(url.c_str());
+  request.SetVerb("GET");
+  return BodyOfOk(request);
+}
+
+std::string HttpPostFormBody(const std::string& url, const std::string& form) {
+  jwbase::HttpReq request;
+  request.SetUrl(url.c_str());
+  request.SetVerb("POST");
+  request.SetHeader("Content-Type", "application/x-www-form-urlencoded");
+  request.SetPostData(form);
+  return BodyOfOk(request);
 }
 
 Json::Value FqlQueryBlocking(const std::string& fql_url) {

@@ -23,6 +23,11 @@ bool CheckGraphError(const std::string& reply);
 [[nodiscard]] std::string HttpGetBody(
     const std::string& url, std::size_t max_bytes = jwbase::HttpReq::kDefaultMaxResponseBytes);
 
+// A POST of the form-encoded `form` to `url`, on the calling thread (never the UI thread): the
+// body for status 200, else "". Tokens and texts go in the body, where no log of addresses
+// keeps them.
+[[nodiscard]] std::string HttpPostFormBody(const std::string& url, const std::string& form);
+
 // The "data" member of a Graph reply; null after a service error, for a reply that does not
 // parse, or when there is none.
 [[nodiscard]] Json::Value GraphReplyData(const std::string& reply);

@@ -11,6 +11,8 @@
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "contacts/contacts_client.h"
+#include "feed/feed_list.h"
+#include "feed/feed_share_window.h"
 #include "feed/feed_views_client.h"
 #include "net/ssl_adapter.h"
 #include "storage/data_manager.h"
@@ -175,10 +177,36 @@ TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTh
   EXPECT_EQ(feed->NewestFeedId(), QueryInt(data, "SELECT max(id) FROM feed WHERE id > 0"));
   EXPECT_LT(feed->NewestFeedId(), newest);
 
+  // A list of the feeds tab on the session, as the main panel registers it.
+  FeedList list(session);
+  client.RegisterFeedList(list);
+  list.ShowMode(FeedList::kAllStories);
+  ASSERT_TRUE(WaitFor([&] { return list.idle(); }));
+  EXPECT_FALSE(list.Items().empty());
+
+  // A stored story opens in its window through the session, as the feeds tab opens it; the
+  // window's share dialogs are the views' and go with the session.
+  Feed story;
+  ASSERT_TRUE(session->GetFeed(
+      session->GetBizById(QueryInt(data, "SELECT max(id) FROM feed WHERE id > 0")), story));
+  ASSERT_TRUE(session->ShowFeed(story));
+  ASSERT_TRUE(WaitFor([&] { return session->FindFeedWindow(story.biz); }));
+  ASSERT_NE(views->ShareWindows(), nullptr);
+  views->ShareWindows()->GetShareWindow(story, session)->Present();
+  EXPECT_NE(views->ShareWindows()->Find(story.biz), nullptr);
+
   ASSERT_TRUE(client.Logout());
   ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_CLOSED; }));
   ASSERT_TRUE(WaitFor([&] { return client.GetDataManager() == nullptr; }));
   EXPECT_EQ(client.GetFeedSession(), nullptr);
+  // The list let go of the session before it went: no items (they pointed at it too), no
+  // timers, and its ticks ask nothing.
+  EXPECT_EQ(list.session(), nullptr);
+  EXPECT_TRUE(list.Items().empty());
+  EXPECT_TRUE(list.idle());
+  list.RunRefreshForTesting();
+  list.RunFillTickForTesting();
+  EXPECT_TRUE(list.Items().empty());
   ASSERT_FALSE(notify_->attached.empty());
   EXPECT_EQ(notify_->attached.back(), nullptr) << "the toasts let go of the session before it goes";
   EXPECT_EQ(GetFeedViewsClient(session), nullptr) << "and so does the views' client";

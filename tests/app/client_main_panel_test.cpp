@@ -10,31 +10,33 @@
 #include "appdata/translation_catalogue.h"
 #include "base/secret_string.h"
 #include "client_test_support.h"
+#include "ctrls/ctrl_frame.h"
+#include "feed/feed_ctrl_base.h"
+#include "feed/feed_info_panel.h"
+#include "feed/feed_list.h"
 #include "local_service_client.h"
-#include "mainwnd/feed_list_page.h"
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_window.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
 #include "social/fb_user_config_info.h"
+#include "storage/buddy.h"
+#include "storage/data_manager.h"
 #include "storage/jid_convert.h"
 #include "storage/message.h"
 #include "support/fixtures.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
-#include "storage/buddy.h"
-#include "storage/data_manager.h"
 #include "support/wait_until.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <SQLiteCpp/SQLiteCpp.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <memory>
 #include <string>
 
@@ -48,7 +50,9 @@ bool WaitFor(const std::function<bool()>& done) {
   return testing_support::WaitUntilProcessingEvents(done, 30s);
 }
 
-void Settle() { testing_support::WaitUntilProcessingEvents([] { return false; }, 700ms); }
+void Settle() {
+  testing_support::WaitUntilProcessingEvents([] { return false; }, 700ms);
+}
 
 // One sign-on of the demo account with the real main window; `language` as "main.Language".
 void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
@@ -58,9 +62,9 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
   const LocalServiceClientSetup setup(service, dir.path() / "home", language, code);
   const auto templates = std::filesystem::path(FeedSession::GetTemplateFilePath("x")).parent_path();
   std::filesystem::create_directories(templates);
-  ASSERT_EQ(InstallFeedTemplates(testing_support::FixturePath("../../data").string(),
-                                 templates.string()),
-            3);
+  ASSERT_EQ(
+      InstallFeedTemplates(testing_support::FixturePath("../../data").string(), templates.string()),
+      3);
 
   // The story files that the web side's posts are written with, as start-up points to them.
   const std::string saved_story_folder = kerv::FBUserConfigInfo::Instance().GetDataPath();
@@ -120,7 +124,7 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
 
     // The stories reach the feed database; the "All" list shows what the session's page of
     // unread stories holds (checked again after its ten-second refresh).
-    FeedListPage* all = panel->feeds().feed_list(kAllFeeds);
+    FeedList* all = panel->feeds().feed_list(kAllFeeds);
     ASSERT_NE(all, nullptr);
     const auto stored_stories = [&] {
       const auto db = client.GetDataManager()->OpenFeedDb();
@@ -131,19 +135,20 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     testing_support::WaitUntilProcessingEvents([] { return false; }, 11s);
     const std::string unread = "unread = 1";
     const std::vector<Feed> page = client.GetFeedSession()->Session()->QueryFeedsByType(
-        {}, static_cast<int64_t>(QDateTime::currentSecsSinceEpoch()), FeedListPage::kPageSize,
-        &unread);
-    EXPECT_EQ(page.size(), static_cast<size_t>(FeedListPage::kPageSize)) << "the demo stories";
+        {}, static_cast<int64_t>(QDateTime::currentSecsSinceEpoch()), FeedList::kPageSize, &unread);
+    EXPECT_EQ(page.size(), static_cast<size_t>(FeedList::kPageSize)) << "the demo stories";
     // The list holds the session's first page (and may have taken stories that arrived while
-    // it was open), each row with its counts.
-    const auto rows = all->Rows();
-    ASSERT_GE(rows.size(), page.size());
+    // it was open), each a story item with its bar; the loading row went with the first batch.
+    ASSERT_TRUE(WaitFor([&] { return all->idle(); }));
+    EXPECT_EQ(ctrls::FrameCount(*all), 1) << "only the scroll-to-top strip is left";
+    const auto items = all->Items();
+    ASSERT_GE(items.size(), page.size());
     for (const Feed& story : page) {
-      const auto row = std::find_if(rows.begin(), rows.end(),
-                                    [&](const auto* r) { return r->feed().biz == story.biz; });
-      ASSERT_NE(row, rows.end()) << story.biz;
-      EXPECT_TRUE((*row)->CountsText().contains(
-          QString::fromStdString(appdata::Translate("Comment"))));
+      const auto item = std::find_if(items.begin(), items.end(),
+                                     [&](const auto* i) { return i->feed().biz == story.biz; });
+      ASSERT_NE(item, items.end()) << story.biz;
+      ASSERT_NE((*item)->info_panel(), nullptr) << story.biz;
+      EXPECT_NE((*item)->info_panel()->share_button(), nullptr) << story.biz;
     }
     MainPanelSelf& self = panel->self_area();
     ASSERT_TRUE(WaitFor([&] { return !self.head_pending(); }));

@@ -1,6 +1,10 @@
 #include "app/site_operations.h"
+
+#include "base/jwapi/rest_client.h"
 #include "base/service_settings.h"
 #include "config/config_impl.h"
+#include "support/form_text.h"
+#include "support/http_test_server.h"
 
 #include <gtest/gtest.h>
 
@@ -55,16 +59,35 @@ TEST_F(SiteOperations, ARoomNeverConfiguredIsNotCountOnly) {
   jwbase::AppConfig().ClearSettings();
 }
 
-TEST_F(SiteOperations, TheRestClientGetsTheDigestWhenTheAccountKeepsOnlyThat) {
-  const RestClientSetup with_digest =
-      SetupRestClient("ann", "0cc175b9c0f1b6a831c399e269772661", jwbase::SecretString("a"));
-  EXPECT_EQ(with_digest.password_digest, "0cc175b9c0f1b6a831c399e269772661");
-  EXPECT_TRUE(with_digest.password.empty());
-  EXPECT_EQ(with_digest.api_endpoint, "http://api.example.org/restserver.do");
-  EXPECT_EQ(with_digest.api_version, "1.0");
-  const RestClientSetup with_password = SetupRestClient("ann", "", jwbase::SecretString("a"));
-  EXPECT_TRUE(with_password.password_digest.empty());
-  EXPECT_EQ(with_password.password.Reveal(), "a");
+TEST_F(SiteOperations, TheRestClientLogsInWithTheServiceSettingsAndTheDigestWhenTheAccountKeepsIt) {
+  testing_support::HttpTestServer server;
+  jwbase::ServiceSettings settings = jwbase::GetServiceSettings();
+  settings.rest_login = server.Url("/CL.do");
+  settings.rest_api = server.Url("/restserver.do");
+  settings.rest_version = "1.0";
+  settings.rest_api_key = "configured-key";
+  jwbase::SetServiceSettings(settings);
+  server.Serve("/CL.do", {.body = "<r><session_key>S</session_key><uid>5</uid></r>"});
+  const struct {
+    const char* digest;
+    const char* sent;  // the password field of the log-in
+  } cases[] = {
+      {"ffffffffffffffffffffffffffffffff", "ffffffffffffffffffffffffffffffff"},
+      {"", "0cc175b9c0f1b6a831c399e269772661"},  // the MD5 of the password "a"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.digest);
+    jwapi::RestClient rest;
+    SetupRestClient(rest, "ann", jwbase::SecretString(c.digest), jwbase::SecretString("a"));
+    ASSERT_EQ(rest.Login().code, 0);
+    const auto login = server.LastRequest("/CL.do");
+    ASSERT_TRUE(login.has_value());
+    const std::string body = testing_support::FormDecode(login->body);
+    EXPECT_NE(body.find("user=ann"), std::string::npos) << body;
+    EXPECT_NE(body.find(std::string("password=") + c.sent), std::string::npos) << body;
+    EXPECT_NE(body.find("api_key=configured-key"), std::string::npos) << body;
+    EXPECT_NE(body.find("v=1.0"), std::string::npos) << body;
+  }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(DefaultSkinDescription, HoldsTheTopLevelItemsInOrderEachOnce) {
   for (std::string name; std::getline(list, name);) {
     expected.push_back(name);
   }
-  ASSERT_EQ(expected.size(), 482u);
+  ASSERT_EQ(expected.size(), 483u);
   std::vector<std::string> found;
   for (const auto& [name, node] : DescriptionTree()) {
     found.push_back(name);

@@ -5,6 +5,7 @@
 #include "ui/ui_clock.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -173,8 +174,13 @@ TEST_F(ItemTreeTest, TheSortTextIsTheNameInLowerCaseAndGbk) {
       {"Bob", "bob"},
       {"MiXeD 12_Z@[`{", "mixed 12_z@[`{"},
       {"", ""},
-      {"张A", "\xD5\xC5" "a"},
-      {"\xC3\x80" "B", "\xA8\xA4" "b"},  // À lowers to à, which GBK has
+      {"张A",
+       "\xD5\xC5"
+       "a"},
+      {"\xC3\x80"
+       "B",
+       "\xA8\xA4"
+       "b"},  // À lowers to à, which GBK has
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NameItem(c.name).GetSortText(), c.sort_text) << c.name;
@@ -335,6 +341,27 @@ TEST_F(ItemTreeTest, SeveralSelectedRowsOfferOnlyTheirSharedCommands) {
   appdata::MenuCmdList one;
   tree.GetSelectionMenu(one);
   EXPECT_EQ(Entries(one), (std::vector<std::string>{"Open", "Copy", "Rename"}));
+}
+
+// A log-out or a closed window can delete the tree under its open menu: the menu goes with it,
+// freed once, and the tree's frame is left alone.
+TEST(ItemTreeGone, ATreeDeletedWhileItsMenuIsOpenTakesTheMenuWithIt) {
+  const WidgetApp app;
+  auto* tree = new ItemTree;
+  tree->resize(200, 200);
+  tree->SetUpdateMode(0);
+  NameItem* a = tree->AddItem(0, NameItem("a", 0, 0, {"Open"}));
+  tree->show();
+  Pump(20);
+  const QPoint at = tree->GetLineRect(tree->GetNodeLine(a->node())).center();
+  QPointer<QMenu> menu;
+  QTimer::singleShot(50, [&] {
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    delete tree;
+  });
+  QTest::mousePress(tree->viewport(), Qt::RightButton, {}, at);
+  EXPECT_TRUE(menu.isNull());
 }
 
 TEST_F(ItemTreeTest, RemovingTheClickedRowMakesItsOpenMenuRunNothing) {

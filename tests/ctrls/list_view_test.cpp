@@ -1,6 +1,7 @@
 // The list view: lazy positions, the shown range, the anchor, keys and wheel, removal, grid
 // mode; timed layouts on the manual clock.
 #include "ctrls/list_view.h"
+
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
 #include "ui/ui_clock.h"
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,6 +127,24 @@ TEST_F(List, ANotchScrollsByTheRowStepAndOnlyItemsInViewAreShown) {
   EXPECT_EQ(list.ScrollPos(), 400);
 }
 
+// A list that grows to hold its items whole scrolls no more, and shows no bar.
+TEST_F(List, GrowingToItsItemsHeightEndsTheScrolling) {
+  ctrls::ListView list;
+  list.resize(300, 10);
+  list.show();
+  list.SetSpacing(0, 0);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(list.InsertItem(new Box(50)));
+  }
+  list.UpdateLayout(false);
+  ASSERT_EQ(list.scroll_bar().maximum(), 140);
+  list.resize(300, 150);
+  EXPECT_EQ(list.scroll_bar().maximum(), 0);
+  EXPECT_FALSE(list.scroll_bar().isVisibleTo(&list));
+  list.resize(300, 100);
+  EXPECT_EQ(list.scroll_bar().maximum(), 50);
+}
+
 TEST_F(List, AnItemGrowingAboveTheAnchorLeavesTheAnchorInPlace) {
   ctrls::ListView list;
   std::vector<Box*> boxes = Fill(list, 50, 40);
@@ -150,6 +170,29 @@ TEST_F(List, AnItemGrowingAboveTheAnchorLeavesTheAnchorInPlace) {
   clock.Advance(20);
   EXPECT_EQ(list.GetTop(2), 40 + 41 + 11);
   EXPECT_EQ(anchor->y(), y);
+}
+
+TEST_F(List, ItemsScrollInsideTheFramesAndAreNeverDrawnUnderThem) {
+  ctrls::ListView list;
+  list.setContentsMargins(0, 15, 0, 0);  // a strip across the top, as a frame takes it
+  std::vector<Box*> boxes = Fill(list, 50, 40);
+  EXPECT_EQ(boxes[0]->y(), 15);
+  EXPECT_TRUE(boxes[0]->mask().isEmpty());
+  EXPECT_EQ(list.scroll_bar().geometry().top(), 15);
+  list.scroll_bar().setValue(50);  // item 1 half under the strip, item 0 wholly
+  const QRect strip(0, 0, 300, 15);
+  for (int i : {0, 1}) {
+    Box& box = *boxes[static_cast<size_t>(i)];
+    if (!box.isVisibleTo(&list)) continue;
+    ASSERT_FALSE(box.mask().isEmpty()) << i;
+    EXPECT_FALSE(box.mask().translated(box.pos()).intersects(strip)) << i;
+  }
+  EXPECT_EQ(boxes[1]->mask().boundingRect(), QRect(0, 10, boxes[1]->width(), 30));
+  EXPECT_TRUE(boxes[3]->mask().isEmpty());  // wholly inside: drawn whole
+  // Without the frames the items are drawn whole again.
+  list.setContentsMargins(0, 0, 0, 0);
+  list.scroll_bar().setValue(40);
+  EXPECT_TRUE(boxes[1]->mask().isEmpty());
 }
 
 TEST_F(List, ANestedListReportsItsItemsGrowthUpward) {
@@ -267,7 +310,8 @@ TEST(ListScreens, ListOfWrappedTextAndAGrid) {
   list->SetSpacing(12, 8);
   const QStringList texts = {
       QStringLiteral("Alice shared a photo album: Summer by the lake"),
-      QStringLiteral("李雷 更新了状态：今天天气不错，出去走走吧！这是一条比较长的状态，会换行显示。"),
+      QStringLiteral(
+          "李雷 更新了状态：今天天气不错，出去走走吧！这是一条比较长的状态，会换行显示。"),
       QStringLiteral("Bob commented on your status"),
       QStringLiteral("A longer feed entry whose text runs over several lines so that the item "
                      "is taller than its neighbours and the list shows mixed heights."),

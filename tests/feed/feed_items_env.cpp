@@ -1,10 +1,12 @@
 #include "feed_items_env.h"
 
+#include "local_service_web.h"
 #include "net/ssl_adapter.h"
 #include "net/thread.h"
 #include "net/xmpp_client.h"
 #include "social/feed_data.h"
 #include "social/feed_talk_extension.h"
+#include "social/graph_settings.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
 #include "support/wait_until.h"
@@ -119,6 +121,59 @@ jwtalk::Buddy* FeedItemsTest::AddBuddy(int64_t actor, const std::string& name, b
     data->MoveToStrangers(buddy);
   }
   return buddy;
+}
+
+testing_support::TempDir* WebHalfTest::web_dir_ = nullptr;
+testing_support::LocalService* WebHalfTest::web_ = nullptr;
+bool WebHalfTest::web_started_ = false;
+
+void WebHalfTest::SetUpTestSuite() {
+  FeedItemsTest::SetUpTestSuite();
+  web_dir_ = new testing_support::TempDir();
+  web_ = new testing_support::LocalService(
+      web_dir_->path() / "web",
+      {.half = testing_support::LocalService::Half::kWebOnly, .peers = false});
+  web_started_ = web_->Start();
+}
+
+void WebHalfTest::TearDownTestSuite() {
+  delete web_;
+  delete web_dir_;
+  FeedItemsTest::TearDownTestSuite();
+}
+
+void WebHalfTest::SetUp() {
+  ASSERT_TRUE(web_started_) << "the local service did not start:\n" << web_->ReadOutput();
+  saved_ = jwbase::GetServiceSettings();
+  jwbase::ServiceSettings settings = kerv::SettingsOf(*web_);
+  settings.ca_bundle = web_->ca_cert().string();
+  jwbase::SetServiceSettings(settings);
+  kerv::ResetGraphSettings();
+  views->token = kerv::DemoAccessToken(*web_);
+  ASSERT_FALSE(views->token.empty());
+}
+
+void WebHalfTest::TearDown() {
+  jwbase::SetServiceSettings(saved_);
+  kerv::ResetGraphSettings();
+}
+
+void ServeNoRows(testing_support::HttpTestServer& graph) {
+  testing_support::HttpTestResponse none;
+  none.body = "[]";
+  graph.Serve("/fql", none);
+  kerv::GraphSettings settings = kerv::GetGraphSettings();
+  settings.graph_api = graph.Url("");
+  kerv::SetGraphSettings(settings);
+}
+
+jwtalk::Feed Status(int64_t id, const std::string& biz, const std::string& message) {
+  jwtalk::Feed feed = feed_test::Story(id, biz, -100007);
+  feed.actorname = "Ann Lee";
+  feed.statusraw = message;
+  feed.canlike = true;
+  feed.SetHtmlTemplate("<table><tr><td><font>{{title}}</font></td></tr></table>");
+  return feed;
 }
 
 }  // namespace feed_items_test

@@ -7,15 +7,19 @@
 #include "base/head_image_directory.h"
 #include "base/head_image_downloader.h"
 #include "base/http_keeper.h"
+#include "base/service_settings.h"
 #include "base/thread_pool.h"
 #include "contacts/contacts_client.h"
 #include "ctrls/async_head.h"
+#include "feed/feed_share_window.h"
 #include "feed/feed_views_client.h"
 #include "feed_session_env.h"
 #include "feed_test_env.h"
 #include "social/feed.h"
 #include "storage/buddy.h"
+#include "support/http_test_server.h"
 #include "support/local_service.h"
+#include "support/temp_dir.h"
 #include "talk/talk_pump.h"
 
 #include <cstddef>
@@ -75,8 +79,9 @@ class TestViews final : public jwtalk::FeedViewsClient, public jwtalk::HeadCtrlC
     return 1;
   }
   std::string MakeRepostText(const jwtalk::Feed&) override { return " (repost)"; }
-  std::shared_ptr<jwapi::RestClient> GetRestClient() override { return nullptr; }
+  std::shared_ptr<jwapi::RestClient> GetRestClient() override { return rest; }
   jwbase::ThreadPool& GetThreadPool() override { return pool; }
+  jwtalk::FeedShareWindows* ShareWindows() override { return &share_windows; }
 
   // HeadCtrlClient
   jwbase::CachedHeadDownloader& GetHeadDownloader(int size) override;
@@ -84,7 +89,9 @@ class TestViews final : public jwtalk::FeedViewsClient, public jwtalk::HeadCtrlC
 
   TestContacts contacts;
   std::string token = "tok&en";
+  std::shared_ptr<jwapi::RestClient> rest;  // none unless a test sets one
   jwbase::ThreadPool pool;
+  jwtalk::FeedShareWindows share_windows;  // after the pool: its dialogs go first
   std::vector<std::vector<std::string>> talk_links;
   // Shortcuts into the contacts' records.
   std::vector<std::string>& pages = contacts.pages;
@@ -115,6 +122,30 @@ class FeedItemsTest : public feed_test::FeedSessionTest {
  private:
   std::unique_ptr<BrowserRecorder> browser_;
 };
+
+// Story views whose Graph and REST calls go to the local service's web half, started once per
+// suite, with its settings as the process's and a token of the demo account as the views'.
+class WebHalfTest : public FeedItemsTest {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  static testing_support::TempDir* web_dir_;
+  static testing_support::LocalService* web_;
+  static bool web_started_;
+
+ private:
+  jwbase::ServiceSettings saved_;
+};
+
+// Points the Graph settings at `graph`, which answers every FQL query with no rows.
+void ServeNoRows(testing_support::HttpTestServer& graph);
+
+// A status of the actor -100007 ("Ann Lee") with a one-cell template and `message`.
+[[nodiscard]] jwtalk::Feed Status(int64_t id, const std::string& biz,
+                                  const std::string& message = "");
 
 // Signs the demo account in to `service`'s chat half with a pump of its own (kept in `pump`)
 // and asks for the feed from its start: the first `count` items the service pushes, by id

@@ -39,16 +39,7 @@ namespace {
 using namespace std::chrono_literals;
 using jwtalk::Feed;
 
-constexpr char kTemplate[] = "<table><tr><td><font>{{title}}</font></td></tr></table>";
 constexpr int64_t kActor = -100007;
-
-Feed Status(int64_t id, const std::string& biz) {
-  Feed feed = feed_test::Story(id, biz, kActor);
-  feed.actorname = "Ann Lee";
-  feed.canlike = true;
-  feed.SetHtmlTemplate(kTemplate);
-  return feed;
-}
 
 // The forward-to-buddy signal of a session, recorded.
 class ForwardLog : public sigslot::has_slots<> {
@@ -251,36 +242,8 @@ TEST_F(FeedItemsTest, ALikeGoesToTheGraphOnceAndOnlyAnAcceptedOneChangesTheStory
 
 // Likes against the service's web half: the story's post gains and loses the account's like,
 // and the service's log shows the requests with the token masked.
-class FeedItemsOnTheWeb : public FeedItemsTest {
+class FeedItemsOnTheWeb : public WebHalfTest {
  protected:
-  static void SetUpTestSuite() {
-    FeedItemsTest::SetUpTestSuite();
-    web_dir_ = new testing_support::TempDir();
-    web_ = new testing_support::LocalService(
-        web_dir_->path() / "web",
-        {.half = testing_support::LocalService::Half::kWebOnly, .peers = false});
-    web_started_ = web_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete web_;
-    delete web_dir_;
-    FeedItemsTest::TearDownTestSuite();
-  }
-  void SetUp() override {
-    ASSERT_TRUE(web_started_) << "the local service did not start:\n" << web_->ReadOutput();
-    saved_ = jwbase::GetServiceSettings();
-    jwbase::ServiceSettings settings = saved_;
-    settings.graph_api = web_->Setting("graph_api");
-    settings.ca_bundle = web_->ca_cert().string();
-    jwbase::SetServiceSettings(settings);
-    kerv::ResetGraphSettings();
-    views->token = kerv::DemoAccessToken(*web_);
-    ASSERT_FALSE(views->token.empty());
-  }
-  void TearDown() override {
-    jwbase::SetServiceSettings(saved_);
-    kerv::ResetGraphSettings();
-  }
   // The Graph's view of a post's likes: whether the demo account likes it, and the count.
   std::pair<bool, int> LikesOf(const std::string& post) const {
     const std::string body = kerv::OffUiThread([&] {
@@ -291,16 +254,7 @@ class FeedItemsOnTheWeb : public FeedItemsTest {
     EXPECT_TRUE(jwapi::ParseJsonText(body, value)) << body;
     return {value["user_likes"].asBool(), value["likes"]["count"].asInt()};
   }
-
-  static testing_support::TempDir* web_dir_;
-  static testing_support::LocalService* web_;
-  static bool web_started_;
-  jwbase::ServiceSettings saved_;
 };
-
-testing_support::TempDir* FeedItemsOnTheWeb::web_dir_ = nullptr;
-testing_support::LocalService* FeedItemsOnTheWeb::web_ = nullptr;
-bool FeedItemsOnTheWeb::web_started_ = false;
 
 TEST_F(FeedItemsOnTheWeb, ALikeAndAnUnlikeChangeThePostOnTheServiceWithTheTokenMasked) {
   const std::string home = kerv::OffUiThread([&] {
@@ -359,8 +313,10 @@ TEST_F(FeedItemsTest, ACommentGoesOutAsItsFirst140UnitsAndTheStoryIsFollowedAfte
   ASSERT_TRUE(
       testing_support::WaitUntilProcessingEvents([&] { return !item.sending_reply(); }, 5s));
   EXPECT_EQ(graph.request_count(path), 1);
-  const QUrlQuery query(QUrl(QString::fromStdString(graph.LastRequest(path)->target)));
-  EXPECT_EQ(query.queryItemValue("message", QUrl::FullyDecoded), QString(139, QLatin1Char('a')));
+  const auto request = graph.LastRequest(path);
+  EXPECT_EQ(request->method, "POST");  // the text and the token travel in the body
+  const QUrlQuery form(QString::fromStdString(request->body));
+  EXPECT_EQ(form.queryItemValue("message", QUrl::FullyDecoded), QString(139, QLatin1Char('a')));
   EXPECT_TRUE(session->IsFocused(story.biz));
   kerv::ResetGraphSettings();
 }

@@ -181,8 +181,8 @@ TEST_F(FeedReplyEditPanelTest, ThePickerOpensByItselfOnlyOnTheFirstFocus) {
 
 TEST_F(FeedReplyEditPanelTest, APickerThatTakesTheFocusAsItOpensClosesWithoutHarm) {
   // The window system activates the picker as it opens (the test platform activates every
-  // window it shows): the editor's focus-out closes the picker while the activation is under
-  // way, and the picker goes once the activation has finished.
+  // window it shows): the editor loses the focus to its own pop-up, which stays for the user to
+  // pick from, and goes once another window takes the activation from it, after that change.
   panel.show();
   panel.activateWindow();
   panel.edit().setFocus();
@@ -192,8 +192,13 @@ TEST_F(FeedReplyEditPanelTest, APickerThatTakesTheFocusAsItOpensClosesWithoutHar
   ASSERT_FALSE(faces.isNull());
   ASSERT_TRUE(QTest::qWaitFor([&] { return faces.isNull() || !panel.edit().hasFocus(); }));
   if (!panel.edit().hasFocus()) {
-    EXPECT_EQ(panel.edit().face_select(), nullptr);
+    ASSERT_FALSE(faces.isNull()) << "the picker that took the focus stays";
+    EXPECT_EQ(panel.edit().face_select(), faces.data());
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return faces.isNull(); })) << "deleted once idle";
+    EXPECT_EQ(panel.edit().face_select(), nullptr);
   }
 }
 

@@ -1,16 +1,13 @@
 // Pictures of the story views for a person to look at, with the built-in skin, in English and
 // Chinese, on an X server of their own.
 
-#include "appdata/default_skin.h"
-#include "appdata/text_colors_and_menu.h"
 #include "appdata/translation_catalogue.h"
 #include "feed/feed_reply_edit_panel.h"
 #include "feed/feed_reply_list.h"
+#include "feed_escapers.h"
 #include "feed_test_env.h"
-#include "skin/bind/menu_style.h"
 #include "skin/bind/skin_items.h"
-#include "skin/framework_colors.h"
-#include "social/feed_comments.h"
+#include "support/builtin_skin.h"
 #include "support/screenshot.h"
 
 #include <QTest>
@@ -20,11 +17,8 @@
 namespace {
 
 void LoadBuiltInSkin() {
-  skin::InstallSkinBindings();
-  skin::InstallMenuStyle();
-  appdata::InstallTextColorsAndMenuStyle();
-  appdata::RegisterDefaultSkinImages();
-  skin::ApplyFrameworkColors();
+  (void)jwtalk::TestEscapers();  // the comments' times go through "x-time", as at start-up
+  testing_support::UseBuiltInSkin();
 }
 
 class FeedScreens : public testing::TestWithParam<int> {};
@@ -63,22 +57,11 @@ TEST_P(FeedScreens, AStatusWithThreeCommentsAndTheCommentBox) {
   story.biz = "1_9_502_5";
   story.replycount = 3;
   jwtalk::FeedReplyList list(&story, nullptr, &client);
-  const char* texts[] = {"Looks great!",
-                         "\xE4\xB8\x8B\xE6\xAC\xA1\xE4\xB8\x80\xE8\xB5\xB7\xE5\x8E\xBB",
-                         "See you on Sunday (\xE5\xBE\xAE\xE7\xAC\x91)"};
-  std::vector<jwtalk::FeedReply> replies;
-  for (int i = 0; i < 3; ++i) {
-    jwtalk::FeedReply reply;
-    reply.fid = story.id;
-    reply.rid = i + 1;
-    reply.ruid = 1000 + i;
-    reply.biz = story.biz;
-    reply.content =
-        kerv::ReplyMarkup(std::to_string(1000 + i), texts[i], "",
-                          int64_t{1700000000000} + i * 60000, "Friend " + std::to_string(i + 1));
-    reply.SetHtmlTemplate(kerv::CommentRowTemplate(true));
-    replies.push_back(reply);
-  }
+  const std::vector<jwtalk::FeedReply> replies = {
+      feed_test::StoredComment(story, 1, "Looks great!"),
+      feed_test::StoredComment(story, 2,
+                               "\xE4\xB8\x8B\xE6\xAC\xA1\xE4\xB8\x80\xE8\xB5\xB7\xE5\x8E\xBB"),
+      feed_test::StoredComment(story, 3, "See you on Sunday (\xE5\xBE\xAE\xE7\xAC\x91)")};
   list.AddReplies(replies);
   list.ShowReplyPanel(true);
   list.resize(430, list.sizeHint().height());

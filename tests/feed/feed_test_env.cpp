@@ -1,6 +1,7 @@
 #include "feed_test_env.h"
 
 #include "appdata/translation_catalogue.h"
+#include "social/feed_comments.h"
 #include "ui/rich_text_view.h"
 
 #include <QApplication>
@@ -35,6 +36,19 @@ void WhenPromptOpen(std::function<void(const QString& text)> act) {
     act(text);
     prompt->close();
   });
+}
+
+jwtalk::FeedReply StoredComment(const jwtalk::Feed& story, int64_t rid, const std::string& text) {
+  jwtalk::FeedReply reply;
+  reply.fid = story.id;
+  reply.rid = rid;
+  reply.ruid = 1000 + static_cast<int>(rid % 7);
+  reply.biz = story.biz;
+  reply.content =
+      kerv::ReplyMarkup(std::to_string(reply.ruid), text, "", int64_t{1700000000000} + rid * 60000,
+                        "Friend " + std::to_string(rid % 7));
+  reply.SetHtmlTemplate(kerv::CommentRowTemplate(true));
+  return reply;
 }
 
 LanguageScope::LanguageScope(int language) : saved_(appdata::GetCurrentLanguage()) {

@@ -11,8 +11,10 @@
 #include "base/thread_pool.h"
 #include "contacts/contacts_client.h"
 #include "ctrls/async_head.h"
+#include "feed/feed_share_window.h"
 #include "feed/feed_views_client.h"
 #include "notify_test_env.h"
+#include "social/feed.h"
 
 #include <QString>
 
@@ -81,6 +83,7 @@ class FakeFeedClient final : public jwtalk::FeedViewsClient {
   std::string MakeRepostText(const jwtalk::Feed&) override { return {}; }
   std::shared_ptr<jwapi::RestClient> GetRestClient() override { return rest; }
   jwbase::ThreadPool& GetThreadPool() override { return pool; }
+  jwtalk::FeedShareWindows* ShareWindows() override { return &share_windows; }
 
   jwtalk::UserConfigManager& config() { return notify.config; }
 
@@ -91,7 +94,13 @@ class FakeFeedClient final : public jwtalk::FeedViewsClient {
   FakeHeads heads;
   std::shared_ptr<jwapi::RestClient> rest = std::make_shared<jwapi::RestClient>();
   jwbase::ThreadPool pool;
+  jwtalk::FeedShareWindows share_windows;  // after the pool: its dialogs go first
 };
+
+// A comment of user 1000 + (rid mod 7) on `story` as the feed session stores it, rendered by the
+// comment row template.
+[[nodiscard]] jwtalk::FeedReply StoredComment(const jwtalk::Feed& story, int64_t rid,
+                                              const std::string& text);
 
 // Runs `act` on the next modal prompt once it is open, with its text, then closes it.
 void WhenPromptOpen(std::function<void(const QString& text)> act);

@@ -178,5 +178,15 @@ TEST_F(StoryKinds, EveryShippedKindShowsTheActorsLinkItsTextAndItsPicturesInEver
   }
 }
 
+// A story from the chat side has the number of its post on the web side, so that its comment
+// list asks for the comments of its own post ("<actor without sign>_<id>").
+TEST_F(StoryKinds, AChatStoryHasTheNumberOfItsPost) {
+  for (const auto& [id, story] : AllStories()) {
+    // The key is the post id, the sub-kind and the actor.
+    const std::string post = story.biz.substr(0, story.biz.rfind('_', story.biz.rfind('_') - 1));
+    EXPECT_EQ(post, std::to_string(-story.actor) + "_" + std::to_string(id)) << story.biz;
+  }
+}
+
 }  // namespace
 }  // namespace jwtalk

@@ -64,6 +64,7 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   }
   void SetPromptOpen(bool open) override { prompt_flags.push_back(open); }
   jwtalk::FeedSession* GetFeedSession() const override { return feed_session; }
+  void RegisterFeedList(jwtalk::FeedList& list) override { feed_lists.push_back(&list); }
   void SetOwnHeadImage(const QImage& image) override { head_images.push_back(image); }
   void OpenHomePage() override { ++home_pages; }
   void OpenOwnProfilePage() override { ++profile_pages; }
@@ -111,6 +112,7 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   std::vector<std::string> commands_run;
   jwtalk::FeedSession* feed_session = nullptr;  // none by default
   std::vector<QImage> head_images;
+  std::vector<jwtalk::FeedList*> feed_lists;  // registered, in order
   int home_pages = 0;
   int profile_pages = 0;
   int notification_centres = 0;

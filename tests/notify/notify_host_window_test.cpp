@@ -186,7 +186,7 @@ TEST_F(HostWindow, TheMenu) {
     if (c.closes) {
       EXPECT_EQ(deleted - before, 2) << "the queue goes with the toast";
     } else {
-      EXPECT_EQ(client.config_pages, std::vector<int>{2});
+      EXPECT_EQ(client.config_pages, std::vector<int>{3}) << "the notification settings page";
       session.CloseHosts();
     }
   }

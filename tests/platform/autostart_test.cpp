@@ -50,8 +50,36 @@ TEST_F(AutostartTest, CountsOnlyEntriesThatRunSomethingAndLetTheUsersOverride) {
   testing_support::WriteFileBytes(dir_ / "user" / "autostart" / "zarn.desktop",
                                   "[Desktop Entry]\nExec=/usr/bin/zarn\nHidden=true\n");
   EXPECT_FALSE(platform::IsAutostartSet("zarn"));
+}
+
+// The system's entry serves every user: removing the autostart of one user leaves it as it
+// was and hides it for that user with an entry of the user's own.
+TEST_F(AutostartTest, RemovingMasksASystemEntryWithoutTouchingIt) {
+  const std::string system_text = "[Desktop Entry]\nExec=/usr/bin/zarn /background\n";
+  WriteSystemEntry(system_text);
+  ASSERT_TRUE(platform::SetAutostart("zarn", {"/opt/zarn", "/background"}));
   EXPECT_TRUE(platform::RemoveAutostart("zarn"));
-  EXPECT_FALSE(platform::IsAutostartSet("zarn")) << "the system's entry went too";
+  EXPECT_FALSE(platform::IsAutostartSet("zarn"));
+  const std::string user_text =
+      testing_support::ReadFileBytes(dir_ / "user" / "autostart" / "zarn.desktop");
+  EXPECT_NE(user_text.find("\nHidden=true\n"), std::string::npos) << user_text;
+  EXPECT_EQ(user_text.find("Exec="), std::string::npos) << user_text;
+  EXPECT_EQ(testing_support::ReadFileBytes(dir_ / "system" / "autostart" / "zarn.desktop"),
+            system_text);
+
+  // Switched on again, the user's entry runs the program once more.
+  ASSERT_TRUE(platform::SetAutostart("zarn", {"/opt/zarn", "/background"}));
+  EXPECT_TRUE(platform::IsAutostartSet("zarn"));
+}
+
+// Where the user's hidden entry cannot be written, removing answers that the system's entry
+// still runs.
+TEST_F(AutostartTest, RemovingAnswersFalseWhileAnEntryStillRuns) {
+  WriteSystemEntry("[Desktop Entry]\nExec=/usr/bin/zarn /background\n");
+  std::filesystem::create_directories(dir_ / "user");
+  testing_support::WriteFileBytes(dir_ / "user" / "autostart", "a file, not a folder");
+  EXPECT_FALSE(platform::RemoveAutostart("zarn"));
+  EXPECT_TRUE(platform::IsAutostartSet("zarn"));
 }
 
 TEST_F(AutostartTest, RefusesNamesThatAreNoPlainFileName) {

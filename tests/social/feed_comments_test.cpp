@@ -172,10 +172,16 @@ TEST_F(GraphQueryTest, PostsAnswerTrueOnlyForARealNewId) {
     EXPECT_EQ(OffUiThread([] { return PostComment(Story(), "TOKEN1", "a b&uid=1"); }), c.ok);
     EXPECT_EQ(OffUiThread([] { return PostToFeed("me", "TOKEN1", "hello"); }), c.ok);
   }
-  EXPECT_EQ(server_.LastRequest("/7_5/comments")->target,
-            "/7_5/comments?method=POST&access_token=TOKEN1&message=a+b%26uid%3D1");
-  EXPECT_EQ(server_.LastRequest("/me/feed")->target,
-            "/me/feed?method=POST&access_token=TOKEN1&message=hello");
+  // The token and the text travel in the body, never in the address.
+  const auto comment = server_.LastRequest("/7_5/comments");
+  EXPECT_EQ(comment->method, "POST");
+  EXPECT_EQ(comment->target, "/7_5/comments");
+  EXPECT_EQ(comment->Header("content-type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(comment->body, "access_token=TOKEN1&message=a+b%26uid%3D1");
+  const auto post = server_.LastRequest("/me/feed");
+  EXPECT_EQ(post->method, "POST");
+  EXPECT_EQ(post->target, "/me/feed");
+  EXPECT_EQ(post->body, "access_token=TOKEN1&message=hello");
 }
 
 TEST_F(GraphQueryTest, ALinkShareCommentCannotOverrideTheOtherParameters) {

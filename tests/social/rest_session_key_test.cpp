@@ -4,6 +4,7 @@
 // key nor the token nor the secret reaches the service's request log.
 
 #include "base/jwapi/rest_client.h"
+#include "base/jwapi/status_set.h"
 #include "graph_test_support.h"
 #include "local_service_web.h"
 #include "net/ssl_adapter.h"
@@ -54,13 +55,7 @@ class RestOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
     net::SSLAdapter::SetExtraCaFile(service_->ca_cert().string());
 
     rest_ = std::make_unique<jwapi::RestClient>();
-    const jwbase::ServiceSettings service = jwbase::GetServiceSettings();
-    rest_->SetEndpoints({.login_url = service.rest_login,
-                         .rest_url = service.rest_api,
-                         .graph_url = service.graph_api.substr(0, service.graph_api.size() - 1)});
-    rest_->SetVersion(service.rest_version);
-    rest_->SetApiKey(jwbase::SecretString(service.rest_api_key));
-    rest_->SetRestSecret(service.rest_secret);
+    rest_->ApplyServiceSettings(jwbase::GetServiceSettings());
     // The service serves the whole suite; each test counts only its own requests.
     WebRequestLog(*service_).Clear();
   }
@@ -72,11 +67,14 @@ class RestOnLocalService : public ::testing::Test, public sigslot::has_slots<> {
     settings_.reset();
   }
 
-  // A signed "status.set" with `text`, off the UI thread; the reply's root name, or "" for none.
-  std::string SetStatus(const std::string& text) {
-    const std::unique_ptr<net::XmlElement> reply =
-        OffUiThread([&] { return rest_->Call({{"method", "status.set"}, {"status", text}}); });
-    return reply == nullptr ? std::string() : reply->Name().LocalPart();
+  // A signed "status.set" of `text`, a forward when the ids are not 0, off the UI thread: the
+  // status value the service answered, or -1 without a reply or for a REST error.
+  int32_t SetStatus(const std::string& text, int64_t forward_id = 0, int64_t forward_owner = 0) {
+    return OffUiThread([&] {
+      jwapi::StatusResponse out;
+      const int result = rest_->SetStatus(out, text, forward_id, forward_owner);
+      return result == 0 && out.code == 0 ? out.value : -1;
+    });
   }
   // The service stored the status for the demo account (its Graph view of the statuses).
   bool StatusStored(const std::string& text) const {
@@ -111,7 +109,7 @@ bool RestOnLocalService::started_ = false;
 
 TEST_F(RestOnLocalService, TheChatConnectionsSessionKeySignsAStatusTheServiceAccepts) {
   // Without a key the (ticket) log-in is refused, and the call is not sent.
-  EXPECT_EQ(SetStatus("before any key"), "");
+  EXPECT_EQ(SetStatus("before any key"), -1);
   const std::vector<Json::Value> before = WebRequestLog(*service_).Requests("/restserver.do");
   ASSERT_EQ(before.size(), 1U);
   EXPECT_EQ(before[0]["form"]["method"].asString(), "auth.validateTicket");
@@ -131,7 +129,7 @@ TEST_F(RestOnLocalService, TheChatConnectionsSessionKeySignsAStatusTheServiceAcc
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !keys_.empty(); }, 20s));
 
   rest_->SetSessionKey(jwbase::SecretString(keys_[0]));
-  EXPECT_EQ(SetStatus("Signed with the chat key"), "status_set_response");
+  EXPECT_EQ(SetStatus("Signed with the chat key"), 1);
   EXPECT_TRUE(StatusStored("Signed with the chat key"));
 
   const std::vector<Json::Value> calls = WebRequestLog(*service_).Requests("/restserver.do");
@@ -139,6 +137,15 @@ TEST_F(RestOnLocalService, TheChatConnectionsSessionKeySignsAStatusTheServiceAcc
   EXPECT_EQ(calls[1]["form"]["method"].asString(), "status.set");
   EXPECT_EQ(calls[1]["form"]["session_key"].asString(), "***") << "the key went with the call";
   ExpectNoSecretInTheLog({keys_[0], service_->Setting("rest_secret")});
+
+  // A forward: the service keeps the forwarded status and its author as the story's object.
+  EXPECT_EQ(SetStatus("Forwarded with a word", 9000000001LL, 77), 1);
+  const std::string token = DemoAccessToken(*service_);
+  const std::string wall = OffUiThread([&] {
+    return jwbase::GetUrlText(service_->web_url() + std::to_string(LocalService::kDemoUid) +
+                              "/feed?access_token=" + token);
+  });
+  EXPECT_NE(wall.find(R"("object_id": "77_9000000001")"), std::string::npos) << wall;
 }
 
 TEST_F(RestOnLocalService, OAuthExchangesThePasswordForAKeyTheServiceAccepts) {
@@ -150,7 +157,7 @@ TEST_F(RestOnLocalService, OAuthExchangesThePasswordForAKeyTheServiceAccepts) {
   EXPECT_EQ(rest_->uid(), LocalService::kDemoUid);
   EXPECT_EQ(WebRequestLog(*service_).Requests("/oauth/token").size(), 1U);
   EXPECT_EQ(WebRequestLog(*service_).Requests("/molvat_api/session_key").size(), 1U);
-  EXPECT_EQ(SetStatus("Signed with the exchanged key"), "status_set_response");
+  EXPECT_EQ(SetStatus("Signed with the exchanged key"), 1);
   EXPECT_TRUE(StatusStored("Signed with the exchanged key"));
   ExpectNoSecretInTheLog({LocalService::kDemoPassword, service_->Setting("rest_secret")});
 
@@ -159,7 +166,7 @@ TEST_F(RestOnLocalService, OAuthExchangesThePasswordForAKeyTheServiceAccepts) {
   rest_->SetUseOAuth(true);
   rest_->SetUserToken(std::to_string(LocalService::kDemoUid), jwbase::SecretString("wrong"));
   const size_t calls = WebRequestLog(*service_).Requests("/restserver.do").size();
-  EXPECT_EQ(SetStatus("never sent"), "");
+  EXPECT_EQ(SetStatus("never sent"), -1);
   EXPECT_EQ(WebRequestLog(*service_).Requests("/restserver.do").size(), calls);
 }
 

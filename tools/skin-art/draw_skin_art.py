@@ -524,6 +524,14 @@ def draw_skin_picture(name, w, h):
     if name in FRAME_MASKS:
         frame_mask(cv)
         return cv
+    # The looks of a story's like, comment and share buttons ("feed_star_btn"), stretched
+    # behind each button's icon and count: nothing at rest, a pale even wash under the mouse.
+    if name == "feed_starred1":
+        return cv
+    if name == "feed_starred2":
+        cv.rect(0, 0, w, h, lighter(BASE, 0.86))
+        return cv
+
     if name in WINDOW_BANDS:
         band, shadow = WINDOW_BANDS[name]
         window_background(cv, name, band, 5 if min(w, h) > 40 else 3, shadow)
@@ -750,7 +758,13 @@ def draw_skin_picture(name, w, h):
                 cv.rect(1 if left else w - 2.5, 2, 2.5 if left else w - 1, h - 2, color)
             mark_triangle(cv, w / 2, h / 2, min(w, h) * 0.28, "left" if left else "right", color)
         return cv
-    if name.startswith(("rotate_left", "rotate_right", "image_add", "image_sub", "save_album",
+    if name.startswith("save_album"):
+        # The viewer's "Download album" button writes its label over this plate: no mark on
+        # it, a faint light plate on the dark bar, lighter under the pointer, dark when pressed.
+        plate = [(WHITE, 0.08), (WHITE, 0.18), ((0, 0, 0), 0.55), (WHITE, 0.04)][st]
+        cv.round_rect(0, 0, w, h, 3, plate[0], plate[1])
+        return cv
+    if name.startswith(("rotate_left", "rotate_right", "image_add", "image_sub",
                         "save_image", "factsize")) and not name.startswith("save_image_btn"):
         cv.round_rect(0, 0, w, h, 3, (0, 0, 0), [0.0, 0.35, 0.55, 0.0][st])
         color = WHITE if st != 3 else (0x88, 0x88, 0x88)

@@ -6,8 +6,10 @@
 #include "base/jwapi/rest_xml.h"
 #include "base/jwapi/secret_redaction.h"
 #include "base/jwapi/share_publish.h"
+#include "base/jwapi/status_set.h"
 #include "base/jwapi/url_codec.h"
 #include "base/perf_monitor.h"
+#include "base/service_settings.h"
 #include "base/thread_mailbox.h"  // after sigslot users: Qt's keywords
 #include "base/tick_clock.h"
 #include "config/config_impl.h"
@@ -43,6 +45,16 @@ void DeleteOnOwnThread(jwbase::ThreadMailbox* mailbox) {
 bool FindRestErrorCode(const net::XmlElement& reply, int32_t& code) {
   const net::XmlElement* element = FindXmlElementDeep(reply, "error_code");
   return element != nullptr && ParseXmlBodyInt32(*element, code);
+}
+
+// True when `url` is set; otherwise says in the log that the call goes nowhere.
+bool HasAddress(const std::string& url, const char* what) {
+  if (url.empty()) {
+    net::LogLine(net::LogSeverity::kWarning)
+        << "restclient: no " << what << " address configured, nothing sent";
+    return false;
+  }
+  return true;
 }
 
 void LogRequestError(const std::string& reply) {
@@ -142,6 +154,9 @@ void RestClient::PostToUi(std::function<void()> call) const { ui_->Post(std::mov
 
 std::unique_ptr<net::XmlElement> RestClient::Call(const RestParams& params) {
   Snapshot state = Take();
+  if (!HasAddress(state.endpoints.rest_url, "REST")) {
+    return nullptr;
+  }
   if (state.session_key.empty()) {
     net::LogLine(net::LogSeverity::kInfo) << "restclient: no sessionkey!";
     const RestResult login = state.oauth ? LoginOAuth() : Login();
@@ -219,6 +234,9 @@ std::unique_ptr<net::XmlElement> RestClient::Call(const RestParams& params) {
 
 std::unique_ptr<net::XmlElement> RestClient::Request(const RestParams& params) {
   const Snapshot state = Take();
+  if (!HasAddress(state.endpoints.rest_url, "REST")) {
+    return nullptr;
+  }
   const std::string body = SignedBody(params, state, std::to_string(ticks_()), /*with_key=*/false);
   CountRest("stat.rest-req");
   const uint32_t start = ticks_();
@@ -253,8 +271,7 @@ int RestClient::CallMethod(TicketReply& reply, const std::string& uid, const std
 }
 
 int RestClient::SharePublish(SharePublishResponse& out, int32_t type, int64_t object_id,
-                             int64_t owner_id, const std::string& url,
-                             const std::string& comment) {
+                             int64_t owner_id, const std::string& url, const std::string& comment) {
   // The owner id goes out in 64 bits: user ids of the service pass 2^31 - 1.
   const std::unique_ptr<net::XmlElement> tree = Call({{"method", "share.publish"},
                                                       {"type", std::to_string(type)},
@@ -266,6 +283,27 @@ int RestClient::SharePublish(SharePublishResponse& out, int32_t type, int64_t ob
     return -1;
   }
   return ReadSharePublishReply(*tree, out) ? 0 : -2;
+}
+
+int RestClient::SetStatus(StatusResponse& out, const std::string& text, int64_t forward_id,
+                          int64_t forward_owner) {
+  RestParams params = {{"method", "status.set"}, {"status", text}};
+  if (forward_id != 0) {
+    params["forward_id"] = std::to_string(forward_id);
+  }
+  if (forward_owner != 0) {
+    params["forward_owner"] = std::to_string(forward_owner);
+  }
+  const std::unique_ptr<net::XmlElement> tree = Call(params);
+  if (tree == nullptr) {
+    return -1;
+  }
+  bool read = tree->Name().LocalPart() == "error_response" && ParseStatusSetReply(*tree, out);
+  if (!read) {
+    const net::XmlElement* response = FindXmlElementDeep(*tree, "response");
+    read = response != nullptr && ParseStatusSetReply(*response, out);
+  }
+  return read ? 0 : -2;
 }
 
 RestClient::RestResult RestClient::LoginByTicket() {
@@ -289,6 +327,9 @@ RestClient::RestResult RestClient::Login() {
   const Snapshot state = Take();
   if (state.user.empty()) {
     return LoginByTicket();
+  }
+  if (!HasAddress(state.endpoints.login_url, "log-in")) {
+    return RestResult{1, 0, "no log-in address"};
   }
   const RestParams params = {{"api_key", state.api_key},
                              {"v", state.version},
@@ -322,6 +363,9 @@ RestClient::RestResult RestClient::Login() {
 
 RestClient::RestResult RestClient::LoginOAuth() {
   const Snapshot state = Take();
+  if (!HasAddress(state.endpoints.graph_url, "OAuth")) {
+    return RestResult{1, 0, "no OAuth address"};
+  }
   RestParams params = {{"grant_type", "password"},
                        {"username", state.user},
                        {"password", state.password},
@@ -439,6 +483,18 @@ void RestClient::Reset() {
 void RestClient::SetEndpoints(Endpoints endpoints) {
   const std::lock_guard guard(lock_);
   endpoints_ = std::move(endpoints);
+}
+
+void RestClient::ApplyServiceSettings(const jwbase::ServiceSettings& settings) {
+  std::string graph = settings.graph_api;
+  while (!graph.empty() && graph.back() == '/') {
+    graph.pop_back();
+  }
+  const std::lock_guard guard(lock_);
+  endpoints_ = Endpoints{settings.rest_login, settings.rest_api, std::move(graph)};
+  version_ = settings.rest_version;
+  api_key_ = jwbase::SecretString(settings.rest_api_key);
+  secret_ = settings.rest_secret;
 }
 
 void RestClient::SetVersion(const std::string& version) {

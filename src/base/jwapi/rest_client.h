@@ -14,11 +14,13 @@ class XmlElement;
 }
 namespace jwbase {
 class ThreadMailbox;
-}
+struct ServiceSettings;
+}  // namespace jwbase
 
 namespace jwapi {
 
 struct SharePublishResponse;
+struct StatusResponse;
 
 // What a log-in reply holds; absent numbers are 0.
 struct LoginReply {
@@ -63,11 +65,12 @@ class RestClient {
   using PostFunction = std::function<std::string(const std::string& url, const std::string& body)>;
   using TickSource = std::function<uint32_t()>;
 
-  // The endpoints; https by default, set from the service settings at every log-in.
+  // The endpoints, from the service settings at every log-in (ApplyServiceSettings). The client
+  // holds no address of its own: while one is empty, nothing is sent to it.
   struct Endpoints {
-    std::string login_url = "https://api.social.example/CL.do";
-    std::string rest_url = "https://api.social.example/restserver.do";
-    std::string graph_url = "https://graph.social.example";  // OAuth token and key exchange
+    std::string login_url;
+    std::string rest_url;
+    std::string graph_url;  // OAuth token and key exchange; no "/" at the end
   };
 
   // UI thread. `ticks` gives the millisecond tick (the steady clock when empty).
@@ -87,6 +90,12 @@ class RestClient {
   // reply (`out` untouched), 0 when the reply was read into `out`, -2 when it held nothing.
   int SharePublish(SharePublishResponse& out, int32_t type, int64_t object_id, int64_t owner_id,
                    const std::string& url, const std::string& comment);
+  // Publishes `text` as the user's status, as a forward of another user's status when the id
+  // or the owner is not 0 (each goes out only when it is not 0): -1 without a reply (`out`
+  // untouched), 0 when an error or the status value was read into `out`, -2 when nothing was.
+  // Blocks for the whole exchange: never on the UI thread.
+  int SetStatus(StatusResponse& out, const std::string& text, int64_t forward_id,
+                int64_t forward_owner);
   RestResult Login();
   RestResult LoginByTicket();
   RestResult LoginOAuth();
@@ -101,6 +110,8 @@ class RestClient {
   void Reset();
 
   void SetEndpoints(Endpoints endpoints);
+  // The endpoints, the version, the API key and the secret of the one settings record.
+  void ApplyServiceSettings(const jwbase::ServiceSettings& settings);
   void SetVersion(const std::string& version);
   void SetApiKey(const jwbase::SecretString& api_key);
   void SetRestSecret(const jwbase::SecretString& secret);

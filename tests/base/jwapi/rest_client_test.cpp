@@ -1,9 +1,10 @@
 #include "base/jwapi/rest_client.h"
 
-#include "base/jwapi/share_publish.h"
-
 #include "base/hex_digest.h"
 #include "base/http_req.h"
+#include "base/jwapi/share_publish.h"
+#include "base/jwapi/status_set.h"
+#include "base/service_settings.h"
 #include "config/config_impl.h"
 #include "config/stat_config.h"
 #include "net/logging.h"
@@ -547,6 +548,114 @@ TEST_F(RestClientTest, SharePublishWithoutAReplyLeavesTheRecordAsItWas) {
   EXPECT_EQ(out.error_code, 5);
   EXPECT_EQ(out.error_msg, "before");
   EXPECT_EQ(out.share, 7);
+}
+
+TEST_F(RestClientTest, SetStatusSendsTheForwardFieldsOnlyWhenTheyAreNotZero) {
+  struct Case {
+    int64_t forward_id;
+    int64_t forward_owner;
+    const char* id_text;  // kNotSent: not sent
+    const char* owner_text;
+  };
+  constexpr const char* kNotSent = "(not sent)";
+  const Case cases[] = {
+      {0, 0, kNotSent, kNotSent},
+      {42, 0, "42", kNotSent},
+      {0, 7, kNotSent, "7"},
+      {-9000000000LL, 3000000000LL, "-9000000000", "3000000000"},
+  };
+  client_.SetSessionKey(SecretString("SK"));
+  server_.Serve("/restserver.do", {.body = "<r><response><status_set_response>1"
+                                           "</status_set_response></response></r>"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.forward_id);
+    StatusResponse out;
+    ASSERT_EQ(client_.SetStatus(out, "héllo & more +50%", c.forward_id, c.forward_owner), 0);
+    const RestParams form = Form(server_.LastRequest("/restserver.do")->body);
+    EXPECT_EQ(form.at("method"), "status.set");
+    EXPECT_EQ(form.at("status"), "héllo & more +50%");  // exactly as given
+    const auto sent = [&form, kNotSent](const char* name) {
+      const auto found = form.find(name);
+      return found == form.end() ? std::string(kNotSent) : found->second;
+    };
+    EXPECT_EQ(sent("forward_id"), c.id_text);
+    EXPECT_EQ(sent("forward_owner"), c.owner_text);
+    EXPECT_TRUE(SignedCorrectly(form));
+  }
+}
+
+TEST_F(RestClientTest, SetStatusReadsTheErrorAtTheRootAndTheValueUnderAResponse) {
+  struct Case {
+    std::string reply;
+    int result;
+    int32_t code;
+    std::string message;
+    int32_t value;  // 9: left as it was
+  };
+  const Case cases[] = {
+      {"<error_response><error_code>190</error_code><error_msg>Invalid token</error_msg>"
+       "</error_response>",
+       0, 190, "Invalid token", 9},
+      // A code that is no number is not read, and no "response" follows.
+      {"<error_response><error_code>x1</error_code></error_response>", -2, 0, "", 9},
+      // Only descendants are searched: the root's own name does not count.
+      {"<status_set_response>1</status_set_response>", -2, 0, "", 9},
+      {"<status_set_response_root><response><status_set_response>1</status_set_response>"
+       "</response></status_set_response_root>",
+       0, 0, "", 1},
+      // "error_response" is no "response"; its value is never looked for there.
+      {"<r><error_response><status_set_response>1</status_set_response></error_response></r>", -2,
+       0, "", 9},
+      {"<r><response><status_set_response>1x</status_set_response></response></r>", -2, 0, "", 9},
+  };
+  client_.SetSessionKey(SecretString("SK"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    server_.Serve("/restserver.do", {.body = c.reply});
+    StatusResponse out;
+    out.value = 9;
+    EXPECT_EQ(client_.SetStatus(out, "s", 0, 0), c.result);
+    EXPECT_EQ(out.code, c.code);
+    EXPECT_EQ(out.message, c.message);
+    EXPECT_EQ(out.value, c.value);
+  }
+  // No reply at all: -1, the record untouched.
+  client_.SetPostFunction([](const std::string&, const std::string&) { return std::string(); });
+  StatusResponse untouched;
+  untouched.value = 9;
+  EXPECT_EQ(client_.SetStatus(untouched, "s", 1, 2), -1);
+  EXPECT_EQ(untouched.value, 9);
+}
+
+TEST_F(RestClientTest, WithoutConfiguredAddressesNothingIsSent) {
+  client_.SetEndpoints({});
+  client_.SetSessionKey(SecretString("SK"));
+  client_.SetUserToken("alice", SecretString("pw"));
+  StatusResponse out;
+  EXPECT_EQ(client_.SetStatus(out, "s", 0, 0), -1);
+  EXPECT_EQ(client_.Call({{"method", "m"}}), nullptr);
+  EXPECT_EQ(client_.Login().code, 1);
+  client_.SetUseOAuth(true);
+  EXPECT_EQ(client_.LoginOAuth().code, 1);
+  EXPECT_TRUE(server_.requests().empty());
+
+  // The settings record gives them, the graph address without its last "/".
+  jwbase::ServiceSettings settings;
+  settings.rest_login = server_.Url("/CL.do");
+  settings.rest_api = server_.Url("/restserver.do");
+  settings.graph_api = server_.Url("/g/");
+  settings.rest_api_key = kApiKey;
+  settings.rest_secret = SecretString(kSecret);
+  client_.ApplyServiceSettings(settings);
+  server_.Serve("/restserver.do", {.body = kOk});
+  EXPECT_NE(client_.Call({{"method", "m"}}), nullptr);
+  const RestParams form = Form(server_.LastRequest("/restserver.do")->body);
+  EXPECT_EQ(form.at("api_key"), kApiKey);
+  EXPECT_EQ(form.at("v"), "1.0");
+  EXPECT_TRUE(SignedCorrectly(form));
+  server_.Serve("/g/oauth/token", {.body = R"({"error":"refused"})"});
+  EXPECT_EQ(client_.LoginOAuth().code, 4);
+  EXPECT_TRUE(server_.LastRequest("/g/oauth/token").has_value());
 }
 
 }  // namespace

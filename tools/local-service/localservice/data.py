@@ -157,7 +157,9 @@ def create(path, friends=40, stories=50, seed=7):
         variants = VARIANTS.get(kind, [kind[1]])
         stype = variants[(n // len(kinds)) % len(variants)]
         created = now - n * 1800 - rng.randint(0, 900)
-        post_id = f"{actor}_{n + 1}"
+        # Numbered oldest first, as the chat side's feed numbers its stories: a story has one
+        # number on both sides, and its comments are those of its own post.
+        post_id = f"{actor}_{stories - n}"
         message, name, description, link, picture, object_id = "", "", "", "", "", ""
         if kind == STATUS:
             message = rng.choice(STATUS_TEXTS)
@@ -192,6 +194,7 @@ def create(path, friends=40, stories=50, seed=7):
                 name, link = "profile", f"www/{actor}"
             else:
                 name, link, picture = "profile picture", f"www/{actor}", f"picture/{actor}.png"
+        post_id = f"{actor}_{stories - n}"  # a photo story is its owner's post
         db.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
                    (post_id, actor, actor, kind[0], stype, message, name, description, link,
                     picture, object_id, created, created))

@@ -180,3 +180,54 @@ def photo_file(folder, pid, size, shape="landscape", number=None):
         write_png(path, width, height,
                   photo_rows(pid, width, height, shape == "framed", number))
     return path
+
+
+def gif(width, height, palette, pixel):
+    """A GIF of `pixel(x, y) -> index` into `palette` (four (r, g, b) entries; index 0 is
+    transparent). The codes stay three bits wide: a clear code goes before every two pixels."""
+    codes = []
+    indexes = [pixel(x, y) for y in range(height) for x in range(width)]
+    for i in range(0, len(indexes), 2):
+        codes.append(4)  # clear
+        codes.extend(indexes[i:i + 2])
+    codes.append(5)  # end
+    bits, count, data = 0, 0, bytearray()
+    for code in codes:
+        bits |= code << count
+        count += 3
+        while count >= 8:
+            data.append(bits & 0xFF)
+            bits >>= 8
+            count -= 8
+    if count:
+        data.append(bits & 0xFF)
+    blocks = bytearray()
+    for i in range(0, len(data), 255):
+        part = data[i:i + 255]
+        blocks += bytes([len(part)]) + part
+    colours = b"".join(bytes(c) for c in palette)
+    return (b"GIF89a" + struct.pack("<HHBBB", width, height, 0x81, 0, 0) + colours +
+            b"\x21\xF9\x04\x01\x00\x00\x00\x00" +  # index 0 is transparent
+            b"\x2C" + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x02" + blocks +
+            b"\x00\x3B")
+
+
+def play_button(size=38):
+    """The video panel's play picture: the normal look above the hover look, each a round
+    button with a white triangle."""
+    palette = [(0, 0, 0), (255, 255, 255), (60, 60, 60), (9, 104, 205)]
+    r = size / 2 - 1
+
+    def pixel(x, y):
+        half, y = divmod(y, size)
+        cx = cy = size / 2
+        dx, dy = x + 0.5 - cx, y + 0.5 - cy
+        if dx * dx + dy * dy > r * r:
+            return 0
+        # the triangle pointing right, its left edge at a third of the size
+        tx, ty = x + 0.5 - size * 0.36, abs(y + 0.5 - cy)
+        if 0 <= tx <= size * 0.36 and ty <= (size * 0.36 - tx) * 0.6:
+            return 1
+        return 3 if half else 2
+
+    return gif(size, 2 * size, palette, pixel)

@@ -109,6 +109,8 @@ def _story_fields(db, row, base):
         else:
             share.append(_field("video", _field("image", text=base + row["picture"]),
                                 _field("url", text=link(row["link"])),
+                                # the page that plays it, as the video panel opens it
+                                _field("displayurl", text=link(row["link"])),
                                 _field("title", text=row["name"]),
                                 owner(int(row["object_id"][:-5]))))
         share.append(_field("comment", text=row["message"]))
@@ -176,7 +178,8 @@ class Prosody:
 
     def write_feed(self, db, base_url=""):
         """The stories and their comments as the feed module reads them: numbered from 1 in
-        the order they were posted, each with its comments in theirs; then the notices. The feed
+        the order they were posted (the number of each story's post), each with its comments
+        in theirs; then the notices. The feed
         names people as the chat does: an actor is the negated user id, a recipient the chat
         node; a commenter is the plain user id, as the client writes its own comments.
 

@@ -24,10 +24,11 @@ class Context:
         self.request_log = request_log
         self.lock = threading.RLock()  # one writer at a time; sqlite3 shared across threads
         self.base_url = ""  # "https://127.0.0.1:PORT/", set once the server knows its port
+        self.state_folder = os.path.dirname(os.path.abspath(db_path))
         self.slow_fql = 0.0  # seconds every FQL answer waits (--slow-fql)
         self.last_seen = {}  # uid -> monotonic time of the last request with the user's token
         # The photos' pictures, each drawn on its first request (images.photo_file).
-        self.picture_folder = os.path.join(os.path.dirname(os.path.abspath(db_path)), "pictures")
+        self.picture_folder = os.path.join(self.state_folder, "pictures")
         with self.lock:
             for row in self.db.execute("SELECT uid FROM users"):
                 if not self.db.execute("SELECT 1 FROM sessions WHERE uid = ?",
@@ -35,6 +36,10 @@ class Context:
                     self.db.execute("INSERT INTO sessions VALUES(?,?,?)",
                                     (secrets.token_hex(16), row["uid"], int(time.time())))
         self.write_auth_file()
+
+    def switched_on(self, name):
+        """A switch a test turns on by making the file `name` in the state folder."""
+        return os.path.exists(os.path.join(self.state_folder, name))
 
     def link(self, value):
         """A stored link as an address: the data set keeps its own pages relative."""

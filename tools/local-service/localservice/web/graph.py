@@ -292,6 +292,9 @@ def add_routes(router, ctx):
     router.add("GET", r"/picture/([0-9]+)\.png", picture)
     router.add("GET", r"/(me|[0-9]+)/picture", user_picture)
     router.add("GET", r"/photo/([0-9]+)(_small|_big)?\.png", photo_image)
+    # The video panel's play picture on the picture host (the service's own base here).
+    router.add("GET", r"/imgpro/media/p_btn\.gif",
+               lambda request, match: Response(200, images.play_button(), "image/gif"))
     router.add("GET POST DELETE", ident, authed(node))
     router.add("GET", ident + "/friends", authed(friends))
     router.add("POST", ident + r"/friends/([0-9]+)", authed(friend_request))

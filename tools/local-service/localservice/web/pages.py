@@ -170,7 +170,20 @@ a {{ color: #0968cd }}
         return html_response("<h1>Page not found</h1>", 404)
 
     def video(request, match):
-        return simple_page("Video", f'<img src="/photo/{match.group(1)}.png" alt="">')
+        """The page a video story plays in the video panel: a dark stage with the video's
+        picture, a progress bar that runs and the time."""
+        pid = match.group(1)
+        return html_response(f"""<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>Video</title></head><body style="margin:0;background:#111;color:#eee;font-family:sans-serif">
+<div style="text-align:center;padding-top:40px"><img src="/photo/{pid}.png" alt=""
+ style="width:640px;height:480px;object-fit:cover"></div>
+<div style="margin:16px 45px;height:6px;background:#444"><div id="bar"
+ style="height:6px;width:0;background:#0968cd"></div></div>
+<div id="time" style="margin:0 45px">0:00</div>
+<script>let s = 0; setInterval(() => {{ s = (s + 1) % 120;
+document.getElementById("bar").style.width = (s / 1.2) + "%";
+document.getElementById("time").textContent = Math.floor(s / 60) + ":" +
+String(s % 60).padStart(2, "0"); }}, 1000);</script></body></html>""")
 
     router.add("GET", r"/ajax/hovercard/user\.php", hovercard)
     router.add("GET", r"/send\.do", send_gift)

@@ -1,5 +1,6 @@
 """The older REST API: the password log-in ("/CL.do"), signed calls ("/restserver.do") and the
-token-authorised link share ("/method/links.post", answered in JSON).
+token-authorised link share ("/method/links.post", answered in JSON), which a file
+"refuse-links-post" in the state folder turns into a refusal.
 
 A call is signed with the MD5 of every "name=value" pair but "sig", in ascending name order,
 followed by the REST secret; a call whose signature does not match is refused."""
@@ -51,16 +52,24 @@ class Methods:
         self.ctx = ctx
 
     def status_set(self, uid, params):
+        """The caller's status; with "forward_id" and "forward_owner", a forward of that user's
+        status, kept as the story's object. The value sits in a "response" below the root."""
         text = params.get("status", "")
         if not text:
             return error(MISSING_PARAMETER, "status is required")
+        forward_id, forward_owner = params.get("forward_id", ""), params.get("forward_owner", "")
+        if any(v and not _is_decimal(v) for v in (forward_id, forward_owner)):
+            return error(MISSING_PARAMETER, "forward_id and forward_owner must be decimal numbers")
+        forwarded = f"{forward_owner or 0}_{forward_id or 0}" if forward_id or forward_owner else ""
         now = int(time.time())
         status_id = f"{uid}_{now}{secrets.randbelow(1000)}"
         self.ctx.execute("INSERT INTO statuses VALUES(?,?,?,?)", (status_id, uid, text, now))
         self.ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                         (status_id, uid, uid, 5, 502, text, "", "", "", "", "", now, now))
+                         (status_id, uid, uid, 5, 502, text, "", "", "", "", forwarded, now,
+                          now))
         self.ctx.execute("UPDATE users SET signature = ? WHERE uid = ?", (text, uid))
-        return response("status.set", {"result": 1, "status_id": status_id})
+        return response("status.set", {"response": {"status_set_response": 1,
+                                                    "status_id": status_id}})
 
     def share_publish(self, uid, params):
         """A link ("url") or an object of the network ("type", "id" and its owner "uid")."""
@@ -205,6 +214,8 @@ def add_routes(router, ctx):
                                   "error_msg": "Invalid OAuth access token."})
         if request.param("uid") != str(viewer):
             return json_response({"error_code": 200, "error_msg": "Permissions error"})
+        if ctx.switched_on("refuse-links-post"):
+            return json_response({"error_code": 2, "error_msg": "Service temporarily unavailable"})
         link = request.param("url")
         if not link:
             return json_response({"error_code": MISSING_PARAMETER, "error_msg": "url is required"})
