@@ -199,8 +199,8 @@ TEST(DefaultSkinDescription, NamesOnlyBuiltInPictures) {
 TEST(DefaultSkinImages, EachPictureHasItsListedSizeAndIsDrawn) {
   // Pictures that are empty by design: faces of buttons and tabs at rest on their own ground.
   const std::set<std::string> clear = {
-      "feed_tab1",          "t", "tab", "tabs1", "tb_btn1", "thirdtab1", "transparent_button0",
-      "transparent_button5"};
+      "feed_starred1",       "feed_tab1",          "t", "tab", "tabs1", "tb_btn1", "thirdtab1",
+      "transparent_button0", "transparent_button5"};
   const ImageList& list = SkinDefault();
   ASSERT_EQ(DefaultSkinImages().size(), 661u);
   for (int i = 0; i < list.GetCount(); ++i) {
