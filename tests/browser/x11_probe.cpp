@@ -185,6 +185,24 @@ std::vector<X11Probe::Client> X11Probe::ClientStacking() {
   return clients;
 }
 
+std::string X11Probe::PopupAboveOwner(uint64_t owner, const std::string& popup) {
+  const std::vector<Client> stacking = ClientStacking();
+  const auto owner_at = std::find_if(stacking.begin(), stacking.end(),
+                                     [&](const Client& c) { return c.window == owner; });
+  const auto popup_at = std::find_if(stacking.begin(), stacking.end(),
+                                     [&](const Client& c) { return c.name == popup; });
+  if (owner_at == stacking.end() || popup_at == stacking.end()) {
+    return "the window manager does not manage both windows";
+  }
+  if (popup_at < owner_at) {
+    return "the popup lies below its owner";
+  }
+  if (State(popup_at->window).transient_for != owner) {
+    return "the popup is not transient for its owner";
+  }
+  return {};
+}
+
 bool X11Probe::WindowManagerRunning() {
   Display* d = impl_->display;
   return LongProperty(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).size() == 1;

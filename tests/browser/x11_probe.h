@@ -51,6 +51,9 @@ class X11Probe {
     std::string name;
   };
   [[nodiscard]] std::vector<Client> ClientStacking();
+  // Empty when the managed window named `popup` is stacked above `owner` and transient for it;
+  // else what is wrong.
+  [[nodiscard]] std::string PopupAboveOwner(uint64_t owner, const std::string& popup);
   // A window manager runs on the server (_NET_SUPPORTING_WM_CHECK is set).
   [[nodiscard]] bool WindowManagerRunning();
   void SavePng(const std::string& path);

@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace browser_test {
@@ -146,16 +145,7 @@ TEST(ApplicationsTabEndToEnd, ThePageShowsOverATopMostMainWindow) {
     // The page's ground reaches every edge of the control: nothing lies over it.
     ASSERT_TRUE(Wait([&] { return x->FindColour(control, kPageGround) == control; }, 30s))
         << "the page is hidden";
-    const std::vector<browser_test::X11Probe::Client> stacking = x->ClientStacking();
-    const auto position = [&](auto match) {
-      return std::find_if(stacking.begin(), stacking.end(), match) - stacking.begin();
-    };
-    const auto main = position([&](const auto& c) { return c.window == window.winId(); });
-    const auto popup = position([](const auto& c) { return c.name == "qxbrowser"; });
-    ASSERT_LT(main, static_cast<std::ptrdiff_t>(stacking.size()));
-    ASSERT_LT(popup, static_cast<std::ptrdiff_t>(stacking.size()));
-    EXPECT_GT(popup, main) << "the popup lies below the main window";
-    EXPECT_EQ(x->State(stacking[popup].window).transient_for, window.winId());
+    EXPECT_EQ(x->PopupAboveOwner(window.winId(), "qxbrowser"), "");
     x->SavePng(
         (testing_support::ScreenshotFolder() / "mainpanel_applications_topmost.png").string());
     window.hide();
