@@ -56,6 +56,7 @@ MyAppItemCtrl::MyAppItemCtrl(AppDownloader& downloader, MyAppTree& tree, AppEntr
   countdown_.setPalette(grey);
   countdown_.hide();
 
+  icon_.SetMode(0);  // the picture alone: a frame would leave no room in 16 pixels
   icon_.SetImageSize(16, 16);
   icon_.SetSource(entrance.icon);
   icon_.WhenClick = [this] { OpenApp(); };
