@@ -101,6 +101,12 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
   // Application notices and the greeting reminder.
   talk_pump_->AddExtension(std::make_unique<NotifyTalkExtension>());
   contacts_client_ = std::make_unique<ClientContactsClient>(*this);
+  if (parts_.app_list) {
+    app_list_ = parts_.app_list(*this);
+  }
+  if (app_list_) {
+    app_list_->SetFinishedCallback([this] { RefreshAppMenu(); });
+  }
   photo_client_ = std::make_unique<ClientPhotoClient>(*this);
   rest_client_ = std::make_shared<jwapi::RestClient>();
   small_pool_ = std::make_shared<jwbase::ThreadPool>();
@@ -474,6 +480,11 @@ void Client::OnPumpStateChange(PumpState state) {
 
 void Client::OnPumpStateChanged(PumpState state) {
   Info() << "pumpstate changed " << state << ",logout " << logging_out_;
+  if (app_list_ && state == PUMP_ONLINE) {
+    app_list_->SetUser(GetSelfUid(), talk_pump_->GetSessionTicket());
+  } else if (app_list_ && state == PUMP_CLOSED) {
+    app_list_->SetUser("", "");
+  }
   SignalStateChanged(state);
   if (state != PUMP_CLOSED) {
     return;

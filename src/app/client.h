@@ -175,6 +175,10 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] int GetBuddyApplyCount() const { return buddy_apply_count_; }
   [[nodiscard]] bool HasMainWindow() const { return main_window_ != nullptr; }
   [[nodiscard]] QWidget* GetTopWindow() const;
+  // The user's own applications (the one list of the process); null without one.
+  [[nodiscard]] AppDownloader* GetAppDownloader() const {
+    return app_list_ ? app_list_->Downloader() : nullptr;
+  }
   [[nodiscard]] std::string GetSelfUid() const;
   [[nodiscard]] const LoginInfo& login_info() const { return login_; }
   // The jid with its resource as the account last signed on.

@@ -200,13 +200,10 @@ void Client::LoginFromTray() {
 }
 
 void Client::BuildAppMenu(QMenu& menu) {
-  if (!app_list_ && parts_.app_list) {
-    app_list_ = parts_.app_list(*this);
-    if (app_list_) {
-      app_list_->SetFinishedCallback([this] { RefreshAppMenu(); });
-    }
-  }
   app_menu_ = &menu;
+  if (app_list_) {
+    app_list_->Request(false);
+  }
   RefreshAppMenu();
 }
 
@@ -217,7 +214,7 @@ void Client::RefreshAppMenu() {
   }
   menu->clear();
   const std::vector<AppListEntry> apps =
-      app_list_ ? app_list_->Apps() : std::vector<AppListEntry>{};
+      app_list_ ? app_list_->GetApps() : std::vector<AppListEntry>{};
   if (apps.empty()) {
     const bool finished = app_list_ && app_list_->GetState() == AppListPort::kFinished;
     // The first text is not in the catalogue.

@@ -21,6 +21,7 @@ struct Status;
 
 namespace jwtalk {
 
+class AppDownloader;
 class Buddy;
 class Client;
 class FeedSession;
@@ -165,7 +166,8 @@ class ScreenClipPort {
   [[nodiscard]] virtual QImage Image() const = 0;
 };
 
-// The service's list of applications for the user, downloaded in the background.
+// The user's own applications, downloaded in the background: the Client's one list, which
+// the applications menu and the main window's applications panel read.
 struct AppListEntry {
   std::string name;
   std::string url;
@@ -174,10 +176,16 @@ class AppListPort {
  public:
   enum State { kIdle = 0, kLoading = 1, kFinished = 2 };
   virtual ~AppListPort() = default;
-  [[nodiscard]] virtual std::vector<AppListEntry> Apps() const = 0;
+  // A download unless one runs or a recent list is there; `force` refreshes.
+  virtual void Request(bool force) = 0;
+  // The signed-on user (its id and the chat service's ticket); two empty texts sign off.
+  virtual void SetUser(const std::string& uid, const std::string& ticket) = 0;
+  [[nodiscard]] virtual std::vector<AppListEntry> GetApps() const = 0;
   [[nodiscard]] virtual State GetState() const = 0;
-  // Runs each time a download has finished.
+  // Runs each time a new list is ready.
   virtual void SetFinishedCallback(std::function<void()> finished) = 0;
+  // The downloader behind the list, for the applications panel; null when there is none.
+  [[nodiscard]] virtual AppDownloader* Downloader() = 0;
 };
 
 // What the Client is built from. Every member may stay empty: the defaults are the real

@@ -85,6 +85,7 @@ class ClientWindowClient final : public MainWndClient, public sigslot::has_slots
   void OpenHomePage() override { client_.OpenHomePage(); }
   void OpenOwnProfilePage() override { client_.OpenOwnProfilePage(); }
   void ShowNotificationCenter() override { client_.ShowNotificationCenter(); }
+  [[nodiscard]] AppDownloader* GetAppDownloader() override { return client_.GetAppDownloader(); }
   void OpenWebPage(const std::string& url) override { client_.OpenWebPage(url); }
   void ShowNotePad() override { client_.ShowNotePad(); }
   void RunShareTest() override { client_.RunShareTest(); }

@@ -1,3 +1,4 @@
+#include "app/app_list_link.h"
 #include "app/app_startup.h"
 #include "app/chat_session_adapter.h"
 #include "app/client.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     client_parts.notify_session = jwtalk::MakeNotifySession;
     client_parts.feed_session = jwtalk::MakeFeedSession;
     client_parts.instance_window = jwtalk::MakeInstanceWindow;
+    client_parts.app_list = jwtalk::MakeAppList;
     jwtalk::AddMainWindow(client_parts);
     auto made = std::make_unique<jwtalk::Client>(std::move(client_parts));
     client = made.get();

@@ -82,6 +82,7 @@ void AsyncHttpRequest::Start() {
   request.content_type = content_type_;
   request.body = post_body_;
   request.cookie = cookie_;
+  request.authorization = authorization_;
   request.no_redirect = no_redirect_;
   request.use_cache = use_cache_;
   request.timeout_ms = timeout_ms_;

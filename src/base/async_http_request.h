@@ -1,10 +1,12 @@
 #pragma once
 
 #include "base/http_keeper.h"
+#include "base/secret_string.h"
 #include "net/sigslot.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace jwbase {
 
@@ -61,6 +63,8 @@ class AsyncHttpRequest : public sigslot::has_slots<> {
   // The body goes into `sink` instead of memory (the answer's body text is then empty); the
   // byte bound still holds. Set before Start.
   void set_file_sink(std::shared_ptr<HttpFileSink> sink) { file_sink_ = std::move(sink); }
+  // The Authorization header's value, such as "Bearer " and a token.
+  void set_authorization(SecretString value) { authorization_ = std::move(value); }
 
   [[nodiscard]] const std::string& url() const { return url_; }
   [[nodiscard]] const std::string& cookie() const { return cookie_; }
@@ -85,6 +89,7 @@ class AsyncHttpRequest : public sigslot::has_slots<> {
   HttpKeeper* keeper_ = nullptr;             // null: the process-wide keeper
   int timeout_ms_ = kDefaultTimeoutMs;
   std::string cookie_;
+  SecretString authorization_;
   int error_ = kHttpErrorNone;
   bool done_ = false;
   bool no_redirect_ = false;

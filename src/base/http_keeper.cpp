@@ -247,6 +247,9 @@ void HttpKeeper::Impl::Begin(std::unique_ptr<Transfer> t) {
   if (!t->request.referer.empty()) {
     curl_easy_setopt(h, CURLOPT_REFERER, t->request.referer.c_str());
   }
+  if (!t->request.authorization.empty()) {
+    AppendHeader(t->headers, "Authorization: " + t->request.authorization.Reveal());
+  }
   if (t->headers) {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, t->headers.get());
   }

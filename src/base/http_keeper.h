@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/secret_string.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -14,12 +16,13 @@ namespace jwbase {
 struct HttpTransferRequest {
   std::string url;
   bool post = false;
-  std::string content_type;  // POST only
-  std::string body;          // POST only
-  std::string cookie;        // sent as the Cookie header when not empty
-  std::string referer;       // sent as the Referer header when not empty
-  bool no_redirect = false;  // a 3xx answer is final
-  bool use_cache = true;     // GET answers may come from, and go to, the disk cache
+  std::string content_type;    // POST only
+  std::string body;            // POST only
+  std::string cookie;          // sent as the Cookie header when not empty
+  std::string referer;         // sent as the Referer header when not empty
+  SecretString authorization;  // sent as the Authorization header when not empty; never logged
+  bool no_redirect = false;    // a 3xx answer is final
+  bool use_cache = true;       // GET answers may come from, and go to, the disk cache
   int timeout_ms = 30000;
   std::size_t max_body_bytes = 0;  // 0: no bound
   // When set, the body goes here as it arrives (HTTP thread) instead of into the result, and

@@ -52,7 +52,8 @@ struct ServiceSettings {
   std::string share_host = "http://share.social.example";
   // Pages the client reads.
   std::string hovercard_page = "http://www.social.example/ajax/hovercard/user.php";
-  std::string app_list_page = "http://www.social.example/apps/list";
+  // The user's own applications, as the application centre lists them for its page.
+  std::string app_list_page = "https://www.social.example/ajax/appcenter/my";
   std::string directory_page = "http://www.social.example/directory";
   // The applications tab's page of recommended applications, on the product's own site.
   std::string app_recommend_page = "http://www.zarn.example/apps/recommend";

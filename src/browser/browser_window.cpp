@@ -192,10 +192,25 @@ void BrowserWindow::OnMove(uint32_t wparam, uint32_t lparam) {
   }
   setGeometry(rect.left, rect.top, width, height);
   if (!isVisible()) {
-    if (owner_window_) {
-      windowHandle()->setTransientParent(owner_window_.get());  // stays above the control
-    }
+    KeepOwner();
     show();
+  }
+}
+
+bool BrowserWindow::event(QEvent* event) {
+  // The web engine's surface replaces the popup's native window, and with it the QWindow that
+  // held the owner: the new one must name it again, or the window manager stacks the popup
+  // below a main window kept on top.
+  if (event->type() == QEvent::WinIdChange) {
+    KeepOwner();
+  }
+  return QWidget::event(event);
+}
+
+void BrowserWindow::KeepOwner() {
+  QWindow* window = windowHandle();
+  if (owner_window_ && window != nullptr && window->transientParent() != owner_window_.get()) {
+    window->setTransientParent(owner_window_.get());  // stays above the control
   }
 }
 

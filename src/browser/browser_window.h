@@ -37,6 +37,7 @@ class BrowserWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   uint32_t WindowProc(const platform::ChannelMessage& message);
@@ -46,6 +47,8 @@ class BrowserWindow : public QWidget {
   void PostToOwner(uint32_t message, uint32_t wparam, uint32_t lparam);
   bool OwnerAlive();
   void Close();
+  // Makes the popup's current native window transient for the owner's top-level window.
+  void KeepOwner();
 
   platform::WindowHandle owner_;
   const pid_t owner_pid_;  // taken at start: only this process is obeyed and reported to

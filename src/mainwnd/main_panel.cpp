@@ -111,6 +111,7 @@ void MainPanel::CreateMainTabs() {
     organization_page_ = std::make_unique<OrganizationPage>(client_);
     organization_page_->WhenSearchEdited = [this] { ScheduleOrganizationSearch(); };
   }
+  applications_page_.ShowApplications(client_);
   QWidget* pages[] = {&feeds_page_, &friends_page_, &applications_page_, organization_page_.get()};
   const int count = organization_page_ ? 4 : 3;
   for (int i = 0; i < count; ++i) {

@@ -17,6 +17,7 @@ class OrganTree;
 
 namespace jwtalk {
 
+class AppDownloader;
 class DataManager;
 class FeedList;
 class FeedSession;
@@ -89,6 +90,8 @@ class MainWndClient {
   virtual void OpenHomePage() = 0;
   virtual void OpenOwnProfilePage() = 0;
   virtual void ShowNotificationCenter() = 0;
+  // The user's own applications, which the applications tab lists; null when there is none.
+  [[nodiscard]] virtual AppDownloader* GetAppDownloader() = 0;
   // A page of the service in the user's browser, signed in while online; http and https only.
   virtual void OpenWebPage(const std::string& url) = 0;
   virtual void ShowNotePad() = 0;

@@ -40,9 +40,7 @@ ManualClock::ManualClock(uint32_t start_ms) : now_(start_ms), queue_(std::make_u
   installed_clock = this;
 }
 
-ManualClock::~ManualClock() {
-  installed_clock = nullptr;
-}
+ManualClock::~ManualClock() { installed_clock = nullptr; }
 
 ManualClock* ManualClock::Installed() { return installed_clock; }
 
@@ -51,12 +49,12 @@ void ManualClock::Schedule(QObject* timer, uint32_t delay_ms, bool repeat,
   // A repeating callback of period 0 would never let the time move; the system's timers also
   // give such a callback at most one run per pass.
   const uint32_t period = repeat ? std::max<uint32_t>(delay_ms, 1) : delay_ms;
-  queue_->entries.emplace(std::make_pair(uint64_t{now_} + period, queue_->sequence++),
+  queue_->entries.emplace(std::make_pair(now_ + period, queue_->sequence++),
                           Queue::Entry{timer, period, repeat, std::move(live), std::move(fire)});
 }
 
 void ManualClock::Advance(uint32_t ms) {
-  const uint64_t target = uint64_t{now_} + ms;
+  const uint64_t target = now_ + ms;
   auto& entries = queue_->entries;
   while (!entries.empty() && entries.begin()->first.first <= target) {
     auto node = entries.extract(entries.begin());
@@ -65,14 +63,14 @@ void ManualClock::Advance(uint32_t ms) {
     if (entry.timer.isNull() || !entry.live()) {
       continue;
     }
-    now_ = static_cast<uint32_t>(std::max<uint64_t>(node.key().first, now_));
+    now_ = std::max<uint64_t>(node.key().first, now_);
     if (entry.repeat) {
       Schedule(entry.timer, entry.period, true, entry.live, entry.fire);
     }
     const std::function<void()> fire = entry.fire;
     fire();
   }
-  now_ = static_cast<uint32_t>(target);
+  now_ = target;
 }
 
 }  // namespace ui

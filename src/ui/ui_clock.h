@@ -25,7 +25,7 @@ class ManualClock {
 
   [[nodiscard]] static ManualClock* Installed();
 
-  [[nodiscard]] uint32_t now() const { return now_; }
+  [[nodiscard]] uint32_t now() const { return static_cast<uint32_t>(now_); }
 
   // Moves the time forward by `ms`, running every callback that falls due on the way at its due
   // time. A repeating callback that fell behind runs once and is then due a period later, as a
@@ -43,7 +43,8 @@ class ManualClock {
 
  private:
   struct Queue;
-  uint32_t now_;
+  // Never wraps, so that callbacks due after the 32-bit tick wraps still come in order.
+  uint64_t now_;
   std::unique_ptr<Queue> queue_;
 };
 

@@ -158,9 +158,13 @@ TEST_F(ClientMenusTest, TheStatusMenuAndTheTranslatedTexts) {
 
 TEST_F(ClientMenusTest, TheApplicationMenuFollowsTheDownloadAndDoublesAmpersands) {
   struct FakeAppList : AppListPort {
-    std::vector<AppListEntry> Apps() const override { return apps; }
+    void Request(bool force) override { requests.push_back(force); }
+    void SetUser(const std::string&, const std::string&) override {}
+    std::vector<AppListEntry> GetApps() const override { return apps; }
     State GetState() const override { return state; }
     void SetFinishedCallback(std::function<void()> f) override { *finished = std::move(f); }
+    AppDownloader* Downloader() override { return nullptr; }
+    std::vector<bool> requests;
     std::vector<AppListEntry> apps;
     State state = kLoading;
     std::function<void()>* finished = nullptr;
@@ -181,6 +185,7 @@ TEST_F(ClientMenusTest, TheApplicationMenuFollowsTheDownloadAndDoublesAmpersands
   QMenu menu;
   client.BuildAppMenu(menu);
   EXPECT_EQ(Entries(menu), (std::vector<std::string>{"Loading..."}));
+  EXPECT_EQ(list->requests, std::vector<bool>{false});  // the menu asks for the list
   list->state = AppListPort::kFinished;
   finished();
   EXPECT_EQ(Entries(menu), (std::vector<std::string>{"U have no any app."}));

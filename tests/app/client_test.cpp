@@ -60,6 +60,19 @@ constexpr char kPassword[] = "pw-Secret-4711";
 
 using LogLines = talk_test::LogCapture;
 
+// The Client's list of the user's applications, as far as the Client tells it who signed on.
+struct RecordingAppList final : AppListPort {
+  void Request(bool) override {}
+  void SetUser(const std::string& uid, const std::string& ticket) override {
+    users->push_back(uid + "|" + ticket);
+  }
+  std::vector<AppListEntry> GetApps() const override { return {}; }
+  State GetState() const override { return kIdle; }
+  void SetFinishedCallback(std::function<void()>) override {}
+  AppDownloader* Downloader() override { return nullptr; }
+  std::vector<std::string>* users = nullptr;
+};
+
 // A Client in a fresh configuration and runtime folder, with the fake clock and fake windows,
 // against a Prosody of the test's own.
 class ClientTest : public ::testing::Test {
@@ -114,6 +127,11 @@ class ClientTest : public ::testing::Test {
     parts.prompt_yes_no = [this](QWidget*, const std::string& text) {
       prompts_.push_back(text);
       return answer_;
+    };
+    parts.app_list = [this](Client&) {
+      auto list = std::make_unique<RecordingAppList>();
+      list->users = &app_users_;
+      return list;
     };
     client_ = std::make_unique<Client>(std::move(parts));
     if (run) {
@@ -197,6 +215,7 @@ class ClientTest : public ::testing::Test {
   bool open_windows_ = false;
   bool answer_ = true;
   std::vector<std::string> prompts_;
+  std::vector<std::string> app_users_;  // the application list's SetUser calls
 };
 
 TEST_F(ClientTest, OAuthLogInSignsOnAndLogsOutWithoutLeakingTheToken) {
@@ -222,9 +241,14 @@ TEST_F(ClientTest, OAuthLogInSignsOnAndLogsOutWithoutLeakingTheToken) {
   EXPECT_EQ(clock_->Delay(Client::kFeedQueryTimer), 60000) << "the roster is asked for first";
   ASSERT_NE(chat_, nullptr);
   EXPECT_EQ(chat_->states, (std::vector<bool>{true}));
+  // The application list learns who signed on, and that nobody is any more.
+  ASSERT_FALSE(client.GetSelfUid().empty());
+  EXPECT_EQ(app_users_, std::vector<std::string>{client.GetSelfUid() + "|" +
+                                                 client.GetTalkPump()->GetSessionTicket()});
 
   ASSERT_TRUE(client.Logout());
   ASSERT_TRUE(WaitForState(PUMP_CLOSED));
+  EXPECT_EQ(app_users_.back(), "|");
   EXPECT_EQ(client.GetDataManager(), nullptr);
   EXPECT_EQ(client.GetChatSession(), nullptr);
   EXPECT_EQ(jwbase::AppConfig().GetString("stat.logout-num"), "1");

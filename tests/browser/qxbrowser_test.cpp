@@ -283,6 +283,37 @@ TEST(QxBrowser, FollowsItsOwnerAndEndsWithIt) {
   EXPECT_EQ(rig.process().exitCode(), 0);
 }
 
+// The web engine's surface replaces the popup's X window once a page shows: the new window
+// must still be transient for the control's top-level window, or a window manager stacks the
+// popup under a main window that is kept on top. And the page fills the control's rectangle.
+TEST(QxBrowser, StaysTransientForItsOwnerWhenThePageReplacesItsWindow) {
+  HttpTestServer server;
+  server.Serve("/green", Html("<!DOCTYPE html><html><head><title>g</title></head>"
+                              "<body style=\"margin:0;background:#20c040\"></body></html>"));
+  QxBrowserRig rig;
+  ASSERT_TRUE(rig.ready());
+  ASSERT_TRUE(rig.Start());
+  const pid_t pid = static_cast<pid_t>(rig.process().processId());
+  const platform::MoveWords words = platform::PackMove({60, 70, 460, 370});
+  rig.Post(platform::WM_BROWSER_MOVE, words.wparam, words.lparam);
+  ASSERT_TRUE(rig.Load(server.Url("/green")));
+  const browser_test::X11Probe::Area control{60, 70, 400, 300};
+  ASSERT_TRUE(rig.WaitFor([&] { return rig.x().FindColour(control, 0x20c040) == control; }));
+  const std::optional<uint64_t> popup = rig.x().FindWindow(pid, "qxbrowser");
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(rig.x().State(*popup).transient_for, rig.owner_x11_window());
+
+  // Hidden and shown again, it keeps its owner too.
+  const platform::MoveWords empty = platform::PackMove({60, 70, 60, 70});
+  rig.Post(platform::WM_BROWSER_MOVE, empty.wparam, empty.lparam);
+  ASSERT_TRUE(rig.WaitFor([&] { return !rig.x().FindWindow(pid, "qxbrowser"); }));
+  rig.Post(platform::WM_BROWSER_MOVE, words.wparam, words.lparam);
+  std::optional<uint64_t> shown;
+  ASSERT_TRUE(
+      rig.WaitFor([&] { return (shown = rig.x().FindWindow(pid, "qxbrowser")).has_value(); }));
+  EXPECT_EQ(rig.x().State(*shown).transient_for, rig.owner_x11_window());
+}
+
 TEST(QxBrowser, AcceptsOnlyCertificatesOfTheConfiguredAuthority) {
   testing_support::TempDir ours_dir;
   testing_support::TempDir theirs_dir;  // apart: each names its server files after the host

@@ -143,6 +143,71 @@ void X11Probe::AskToClose(uint64_t window) {
   XSync(d, False);
 }
 
+namespace {
+
+// The 32-bit values of a property of `window` (windows, cardinals), or none.
+std::vector<unsigned long> LongProperty(Display* d, Window window, const char* name, Atom kind) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, 4096, False, kind, &type,
+                         &format, &count, &after, &data) == Success &&
+      data != nullptr && format == 32) {
+    const auto* longs = reinterpret_cast<unsigned long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return values;
+}
+
+}  // namespace
+
+std::vector<X11Probe::Client> X11Probe::ClientStacking() {
+  Display* d = impl_->display;
+  std::vector<Client> clients;
+  for (unsigned long window :
+       LongProperty(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING", XA_WINDOW)) {
+    Client client;
+    client.window = window;
+    const std::vector<unsigned long> pid = LongProperty(d, window, "_NET_WM_PID", XA_CARDINAL);
+    client.pid = pid.empty() ? 0 : static_cast<pid_t>(pid.front());
+    char* name = nullptr;
+    if (XFetchName(d, window, &name) != 0 && name != nullptr) {
+      client.name = name;
+      XFree(name);
+    }
+    clients.push_back(std::move(client));
+  }
+  return clients;
+}
+
+std::string X11Probe::PopupAboveOwner(uint64_t owner, const std::string& popup) {
+  const std::vector<Client> stacking = ClientStacking();
+  const auto owner_at = std::find_if(stacking.begin(), stacking.end(),
+                                     [&](const Client& c) { return c.window == owner; });
+  const auto popup_at = std::find_if(stacking.begin(), stacking.end(),
+                                     [&](const Client& c) { return c.name == popup; });
+  if (owner_at == stacking.end() || popup_at == stacking.end()) {
+    return "the window manager does not manage both windows";
+  }
+  if (popup_at < owner_at) {
+    return "the popup lies below its owner";
+  }
+  if (State(popup_at->window).transient_for != owner) {
+    return "the popup is not transient for its owner";
+  }
+  return {};
+}
+
+bool X11Probe::WindowManagerRunning() {
+  Display* d = impl_->display;
+  return LongProperty(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).size() == 1;
+}
+
 uint32_t X11Probe::PixelAt(int x, int y) {
   Display* d = impl_->display;
   XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);

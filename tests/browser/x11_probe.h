@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace browser_test {
 
@@ -42,6 +43,19 @@ class X11Probe {
     bool operator==(const Area&) const = default;
   };
   [[nodiscard]] Area FindColour(const Area& within, uint32_t colour);
+  // The windows a window manager manages, bottom to top (_NET_CLIENT_LIST_STACKING), with the
+  // process and name of each; empty without a window manager.
+  struct Client {
+    uint64_t window = 0;
+    pid_t pid = 0;
+    std::string name;
+  };
+  [[nodiscard]] std::vector<Client> ClientStacking();
+  // Empty when the managed window named `popup` is stacked above `owner` and transient for it;
+  // else what is wrong.
+  [[nodiscard]] std::string PopupAboveOwner(uint64_t owner, const std::string& popup);
+  // A window manager runs on the server (_NET_SUPPORTING_WM_CHECK is set).
+  [[nodiscard]] bool WindowManagerRunning();
   void SavePng(const std::string& path);
 
  private:

@@ -1,9 +1,11 @@
-// The applications tab's page: where its browser lies and which of the page's new windows go
-// to the user's web browser.
+// The applications tab's page: where the user's own applications and the browser lie, what
+// its two buttons do, and which of the page's new windows go to the user's web browser.
 
+#include "base/service_settings.h"
 #include "contacts_test_env.h"
 #include "fake_main_wnd_client.h"
 #include "mainwnd/main_panel.h"
+#include "mainwnd/my_app_tree.h"
 #include "ui/ui_clock.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@ namespace {
 
 using mainwnd_test::FakeMainWndClient;
 
-TEST(ApplicationsPage, FillsItsTabOnePixelInFromTheSides) {
+TEST(ApplicationsPage, HoldsTheUsersApplicationsAboveThePageOnePixelInFromTheSides) {
   ui::ManualClock clock{0};
   FakeMainWndClient client;
   contacts::TestClient contacts;
@@ -31,8 +33,25 @@ TEST(ApplicationsPage, FillsItsTabOnePixelInFromTheSides) {
   panel.show();
   EXPECT_EQ(panel.main_tabs().GetTab(kApplicationsTab)->page, &page);
   EXPECT_EQ(page.size(), panel.main_tabs().page_area().size());
-  EXPECT_EQ(page.browser().geometry(), QRect(1, 0, page.width() - 2, page.height()));
+  // The user's own applications on top (here still the waiting line), the page below them.
+  ASSERT_NE(page.app_tree(), nullptr);
+  const QRect list = page.app_tree()->geometry();
+  EXPECT_EQ(list.left(), 1);
+  EXPECT_EQ(list.width(), page.width() - 2);
+  EXPECT_EQ(list.height(), page.app_tree()->ContentHeight());  // one line and the frame
+  EXPECT_GE(list.height(), MyAppItemCtrl::kHeight);
+  EXPECT_LT(page.refresh_button()->geometry().bottom(), list.top());
+  EXPECT_LT(page.more_apps_button()->geometry().bottom(), list.top());
+  EXPECT_GT(page.more_apps_button()->x(), page.refresh_button()->x());
+  EXPECT_EQ(page.browser().geometry(),
+            QRect(1, list.bottom() + 2, page.width() - 2, page.height() - list.bottom() - 2));
   EXPECT_GT(page.height(), 500);
+
+  // The more button opens the application centre; refresh without a list does nothing.
+  page.more_apps_button()->WhenAction();
+  EXPECT_EQ(client.web_pages,
+            std::vector<std::string>{jwbase::GetServiceSettings().web_root + "appcenter/"});
+  page.refresh_button()->WhenAction();
 }
 
 TEST(ApplicationsPage, OnlyWebAddressesOpenInTheUsersBrowser) {

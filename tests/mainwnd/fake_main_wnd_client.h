@@ -69,6 +69,7 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   void OpenHomePage() override { ++home_pages; }
   void OpenOwnProfilePage() override { ++profile_pages; }
   void ShowNotificationCenter() override { ++notification_centres; }
+  [[nodiscard]] jwtalk::AppDownloader* GetAppDownloader() override { return app_downloader; }
   void OpenWebPage(const std::string& url) override { web_pages.push_back(url); }
   void ShowNotePad() override { commands_run.push_back("note pad"); }
   void RunShareTest() override { commands_run.push_back("share test"); }
@@ -117,6 +118,7 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   int notification_centres = 0;
   int buddy_apply_count = 0;
   std::vector<std::string> web_pages;
+  jwtalk::AppDownloader* app_downloader = nullptr;  // what GetAppDownloader answers
 };
 
 }  // namespace mainwnd_test

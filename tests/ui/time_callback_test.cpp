@@ -93,6 +93,17 @@ TEST(TimeCallback, KillAllEndsEveryCallbackOfTheOwnerOnly) {
 
 // One (owner, id) set again and again, from outside and from inside its own run: only the
 // latest setting runs, at its own due time, on the manual clock as on the system's.
+TEST(TimeCallback, TheManualClockKeepsItsOrderWhenTheTickWraps) {
+  ui::ManualClock clock{0xFFFFFF00};
+  QObject owner;
+  std::vector<uint32_t> runs;
+  ui::SetTimeCallback(&owner, -200, [&] { runs.push_back(clock.now()); });
+  clock.Advance(100);
+  EXPECT_TRUE(runs.empty());
+  clock.Advance(500);  // once before the wrap, twice after it, and no more
+  EXPECT_EQ(runs, (std::vector<uint32_t>{0xFFFFFFC8u, 0x90u, 0x158u}));
+}
+
 TEST(TimeCallback, ReSettingAnIdKeepsOnlyTheLatestArming) {
   ui_test::EnsureApp();
   ui::ManualClock clock;

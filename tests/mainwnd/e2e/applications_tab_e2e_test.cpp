@@ -8,6 +8,7 @@
 #include "fake_main_wnd_client.h"
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_window.h"
+#include "support/child_process.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
@@ -36,26 +37,35 @@ bool Wait(const std::function<bool()>& done, std::chrono::milliseconds deadline)
   return testing_support::WaitUntilProcessingEvents(done, deadline);
 }
 
+// The service's recommendations as the tab's page, and a signed-in user whose main window
+// opens on the applications tab; the settings that were in force before.
+jwbase::ServiceSettings ShowTheServicesApplications(mainwnd_test::FakeMainWndClient& client,
+                                                    const testing_support::LocalService& service) {
+  const jwbase::ServiceSettings saved = jwbase::GetServiceSettings();
+  jwbase::ServiceSettings settings = saved;
+  settings.app_recommend_page = service.Setting("app_recommend_page");
+  settings.ca_bundle = service.ca_cert().string();
+  jwbase::SetServiceSettings(settings);
+  appdata::RegisterDefaultSkinImages();
+  (void)client.config.SetUser("1000");
+  client.config.SetUserValue("main-tab-index", kApplicationsTab);
+  client.state = 1;
+  return saved;
+}
+
 TEST(ApplicationsTabEndToEnd, ShowsTheRecommendationsAndOpensAnApplicationInTheBrowser) {
   ASSERT_NE(browser_test::e2e_xvfb, nullptr);
   mainwnd_test::FakeMainWndClient client;
   testing_support::LocalService service(client.home.path() / "service",
                                         {.half = testing_support::LocalService::Half::kWebOnly});
   ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
-  const jwbase::ServiceSettings saved = jwbase::GetServiceSettings();
-  jwbase::ServiceSettings settings = saved;
-  settings.app_recommend_page = service.Setting("app_recommend_page");
-  settings.ca_bundle = service.ca_cert().string();
-  jwbase::SetServiceSettings(settings);
   const char* asan = std::getenv("ASAN_OPTIONS");
   ::setenv("ASAN_OPTIONS",
            (std::string(asan != nullptr ? asan : "") + ":new_delete_type_mismatch=0:detect_leaks=0")
                .c_str(),
            1);
-  appdata::RegisterDefaultSkinImages();
-  (void)client.config.SetUser("1000");
-  client.config.SetUserValue("main-tab-index", kApplicationsTab);
-  client.state = 1;
+  const jwbase::ServiceSettings saved = ShowTheServicesApplications(client, service);
+  const std::string recommend_page = jwbase::GetServiceSettings().app_recommend_page;
 
   {
     MainWindow window(client, 0, 0);
@@ -72,7 +82,7 @@ TEST(ApplicationsTabEndToEnd, ShowsTheRecommendationsAndOpensAnApplicationInTheB
     window.move(40, 20);
     window.show();
     ASSERT_TRUE(Wait([&] { return !loaded.empty(); }, 60s));
-    EXPECT_EQ(loaded.front(), settings.app_recommend_page);
+    EXPECT_EQ(loaded.front(), recommend_page);
 
     auto x = browser_test::X11Probe::Open(browser_test::e2e_xvfb->display());
     ASSERT_NE(x, nullptr);
@@ -95,6 +105,49 @@ TEST(ApplicationsTabEndToEnd, ShowsTheRecommendationsAndOpensAnApplicationInTheB
                        "click", "1"});
     ASSERT_TRUE(Wait([&] { return !opened.empty(); }, 30s));
     EXPECT_EQ(opened, std::vector<std::string>{service.web_url() + "apps/photos"});
+    window.hide();
+  }
+  jwbase::SetServiceSettings(saved);
+}
+
+// A main window kept on top, as it is by default once a user has signed in: the window manager
+// must still stack the page's popup above it, since the popup is transient for it, also after
+// the web engine has replaced the popup's X window with its own surface.
+TEST(ApplicationsTabEndToEnd, ThePageShowsOverATopMostMainWindow) {
+  ASSERT_NE(browser_test::e2e_xvfb, nullptr);
+  mainwnd_test::FakeMainWndClient client;
+  testing_support::LocalService service(client.home.path() / "service",
+                                        {.half = testing_support::LocalService::Half::kWebOnly});
+  ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
+  auto x = browser_test::X11Probe::Open(browser_test::e2e_xvfb->display());
+  ASSERT_NE(x, nullptr);
+  testing_support::ChildProcess openbox(
+      {.argv = {"openbox"}, .extra_env = browser_test::e2e_xvfb->Environment()});
+  ASSERT_TRUE(Wait([&] { return x->WindowManagerRunning(); }, 20s)) << "openbox did not start";
+  const jwbase::ServiceSettings saved = ShowTheServicesApplications(client, service);
+  {
+    MainWindow window(client, 0, 0);
+    window.OnLogin("1000@chat.zarn.im");
+    auto* panel = dynamic_cast<MainPanel*>(window.content());
+    ASSERT_NE(panel, nullptr);
+    ctrls::BrowserCtrl& browser = panel->applications_page().browser();
+    browser.SetHostProgramForTesting(ZARN_BUILD_BIN_DIR "/qxbrowser");
+    bool loaded = false;
+    browser.WhenDocumentComplete = [&](const std::string&) { loaded = true; };
+    window.move(40, 20);
+    window.show();
+    window.SetTopMost(true);
+    ASSERT_TRUE(Wait([&] { return loaded; }, 60s));
+
+    const QPoint corner = browser.mapToGlobal(QPoint(0, 0));
+    const browser_test::X11Probe::Area control{corner.x(), corner.y(), browser.width(),
+                                               browser.height()};
+    // The page's ground reaches every edge of the control: nothing lies over it.
+    ASSERT_TRUE(Wait([&] { return x->FindColour(control, kPageGround) == control; }, 30s))
+        << "the page is hidden";
+    EXPECT_EQ(x->PopupAboveOwner(window.winId(), "qxbrowser"), "");
+    x->SavePng(
+        (testing_support::ScreenshotFolder() / "mainpanel_applications_topmost.png").string());
     window.hide();
   }
   jwbase::SetServiceSettings(saved);

@@ -53,6 +53,23 @@ def avatar(seed, size=96):
     return png(size, size, pixel)
 
 
+def app_icon(index, size=16):
+    """An application's icon: a tile of the application's colour with its corners rounded off
+    and a white dot in its middle."""
+    fore = _hsv((index * 0.27 + 0.55) % 1.0, 0.70, 0.80)
+    ground = (255, 255, 255)
+    middle = (size - 1) / 2
+
+    def pixel(x, y):
+        if min(x, size - 1 - x) + min(y, size - 1 - y) == 0:
+            return ground
+        if (x - middle) ** 2 + (y - middle) ** 2 <= (size / 5) ** 2:
+            return ground
+        return fore
+
+    return png(size, size, pixel)
+
+
 # The sizes a photo of the data set comes in: its thumbnail, its picture and its big picture,
 # landscape (portraits turn them round).
 PHOTO_SIZES = {"small": (130, 98), "normal": (720, 540), "big": (2048, 1536)}

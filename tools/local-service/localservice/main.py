@@ -83,7 +83,7 @@ def settings_fragment(identity, web_port, xmpp_port, ca_cert, directory_key_hex=
         ("rest_version", "1.0"), ("rest_api_key", identity["api_key"]),
         ("rest_secret", identity["rest_secret"]),
         ("hovercard_page", f"{base}/ajax/hovercard/user.php"),
-        ("app_list_page", f"{base}/apps/list"), ("directory_page", f"{base}/directory"),
+        ("app_list_page", f"{base}/ajax/appcenter/my"), ("directory_page", f"{base}/directory"),
         ("app_recommend_page", f"{base}/apps/recommend"),
         ("friend_suggestion_page", f"{base}/myrelationperson.do"),
         ("people_browse_page", f"{base}/os.do"), ("gift_page", f"{base}/send.do"),

@@ -123,15 +123,19 @@ class Context:
     # -- request log --------------------------------------------------------------------------
 
     def log_request(self, request):
-        """One JSON line per request (method, path, query, form), secrets masked, for the tests
-        to read what the client asked."""
+        """One JSON line per request (method, path, query, form, the names of its cookies and
+        the kind of its Authorization header), secrets masked, for the tests to read what the
+        client asked."""
         if not self.request_log:
             return
 
         def masked(values):
             return {k: ("***" if k in SECRET_PARAMS and v else v) for k, v in values.items()}
         line = json.dumps({"method": request.method, "path": request.path,
-                           "query": masked(request.query), "form": masked(request.form)},
+                           "query": masked(request.query), "form": masked(request.form),
+                           "cookies": sorted(request.cookies),
+                           "authorization": request.headers.get("authorization", "")
+                           .split(" ")[0]},
                           ensure_ascii=False, sort_keys=True)
         with self.lock, open(self.request_log, "a", encoding="utf-8") as out:
             out.write(line + "\n")

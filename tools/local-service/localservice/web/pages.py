@@ -1,5 +1,5 @@
-"""The web pages that the client reads: a person's hover card, the application list, the
-applications tab's recommendations, the main panel's friend suggestions and people browsing,
+"""The web pages that the client reads: a person's hover card, the user's own applications
+and the application centre's pages and icons, the applications tab's recommendations, the main panel's friend suggestions and people browsing,
 the web site under "/www/" (profile pages "/www/UID" and story pages "/www/UID/posts/N"), the
 greeting reminder's page and the notification icons. The chat sidebar's hover card and the
 organization directory have modules of their own."""
@@ -12,6 +12,8 @@ APPS = [("photos", "Photos", "Share and browse albums"),
         ("events", "Events", "Plan get-togethers with friends"),
         ("notes", "Notes", "Write longer posts"),
         ("games", "游戏", "Play with your friends")]
+# The application centre's numbers of APPS, in the same order.
+APP_NUMBERS = [110001, 110002, 110003, 110004]
 
 
 def add_routes(router, ctx):
@@ -31,12 +33,39 @@ def add_routes(router, ctx):
 <div class="hometown">{e(row['hometown'])}</div>
 <div class="friends">{friends} friends</div></div>""")
 
-    def applications(request, _):
+    def my_applications(request, _):
+        """The application centre's list of the user's own applications, the HTML fragment its
+        page's scripts fetch: one "appsListItem" per application. Only for the signed-in user's
+        token, sent as a bearer header."""
+        uid = ctx.token_owner(request.access_token())
+        if uid is None:
+            return html_response("<h1>Sign in first</h1>", 401)
+        e = html.escape
         items = "".join(
-            f"""<li class="app" data-id="{key}"><a href="{ctx.base_url}apps/{key}">"""
-            f"""{html.escape(name)}</a><span>{html.escape(text)}</span></li>"""
-            for key, name, text in APPS)
-        return html_response(f"<ul class=\"applications\">{items}</ul>")
+            f"""<li class="appsListItem"><a class="icon" href="{ctx.base_url}appcenter/{number}" """
+            f"""id="app{number}"><img class="img" src="{ctx.base_url}appicon/{number}.png" """
+            f"""alt=""></a><a class="name" href="{ctx.base_url}appcenter/{number}">{e(name)}</a>"""
+            f""" 。 <span class="about">{e(text)}</span></li>"""
+            for number, (_, name, text) in zip(APP_NUMBERS, APPS))
+        return html_response(f"""<ul class="uiList">{items}</ul>""")
+
+    def application_centre(request, match):
+        """An application's page in the application centre, or the centre's own front page."""
+        if not match.group(1):
+            e = html.escape
+            cards = "".join(f"""<li><a href="{ctx.base_url}appcenter/{number}">{e(name)}</a></li>"""
+                            for number, (_, name, _text) in zip(APP_NUMBERS, APPS))
+            return simple_page("Application centre", f"<ul class=\"apps\">{cards}</ul>")
+        for number, (_, name, text) in zip(APP_NUMBERS, APPS):
+            if str(number) == match.group(1):
+                return simple_page(name, f"<p>{html.escape(text)}</p>")
+        return html_response("<h1>Page not found</h1>", 404)
+
+    def app_icon(request, match):
+        number = int(match.group(1))
+        if number not in APP_NUMBERS:
+            return html_response("<h1>Page not found</h1>", 404)
+        return Response(200, images.app_icon(APP_NUMBERS.index(number)), "image/png")
 
     def recommended_applications(request, _):
         """The applications tab's page: every application as a card with its link."""
@@ -160,7 +189,9 @@ String(s % 60).padStart(2, "0"); }}, 1000);</script></body></html>""")
     router.add("GET", r"/send\.do", send_gift)
     router.add("GET", r"/apps/(photos|events|notes|games)", application)
     router.add("GET", r"/video/([0-9]+)", video)
-    router.add("GET", r"/apps/list", applications)
+    router.add("GET", r"/ajax/appcenter/my", my_applications)
+    router.add("GET", r"/appcenter/([0-9]*)/?", application_centre)
+    router.add("GET", r"/appicon/([0-9]+)\.png", app_icon)
     router.add("GET", r"/apps/recommend", recommended_applications)
     router.add("GET", r"/myrelationperson\.do", friend_suggestions)
     router.add("GET", r"/os\.do", browse_people)
