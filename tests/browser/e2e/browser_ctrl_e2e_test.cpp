@@ -154,35 +154,36 @@ TEST(BrowserCtrlEndToEnd, LogsInOnTheServicesDialogAndFollowsItsWindow) {
     return [&completed, url] { return !completed.empty() && completed.back() == url; };
   };
   // The web engine is installed: a host that does not come up fails here. A new visitor is
-  // sent on from the dialog to the log-in page.
-  ASSERT_TRUE(wait(completed_at(web + "login.php?ret=login"), 30s));
+  // sent on from the dialog to the log-in page. The ceilings are for a busy machine, where a
+  // sanitized web engine can take a minute to start; the events come in seconds.
+  ASSERT_TRUE(wait(completed_at(web + "login.php?ret=login"), 120s));
   const auto bar_at = [&] { return OnScreen(*ctrl, 300, 20); };
-  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kServiceBar; }, 10s));
+  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kServiceBar; }, 30s));
   std::filesystem::create_directories(ZARN_TEST_OUTPUT_DIR);
 
   // The page follows its window and is gone while the control is hidden.
   const QPoint before = bar_at();
   window.move(200, 140);
-  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kServiceBar; }, 5s));
+  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kServiceBar; }, 60s));
   // Where the bar was is now the window's caption.
-  EXPECT_TRUE(wait([&] { return x->PixelAt(before.x(), before.y()) == kWindowBackground; }, 5s));
+  EXPECT_TRUE(wait([&] { return x->PixelAt(before.x(), before.y()) == kWindowBackground; }, 60s));
   ctrl->hide();
   ASSERT_TRUE(
-      wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kWindowBackground; }, 5s));
+      wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kWindowBackground; }, 60s));
   ctrl->show();
-  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kServiceBar; }, 5s));
+  ASSERT_TRUE(wait([&] { return x->PixelAt(bar_at().x(), bar_at().y()) == kServiceBar; }, 60s));
 
   // A new user logs in as one would: on each page, once it is all there (the person's
   // picture too), the blue button; the next page's button stands elsewhere.
   using Area = browser_test::X11Probe::Area;
   Area pressed;
   const auto press_the_button = [&](const std::string& page, const char* png) -> std::string {
-    if (!wait(completed_at(page), 20s)) {
+    if (!wait(completed_at(page), 60s)) {
       return "the page did not come";
     }
     const QPoint corner = OnScreen(*ctrl, 0, 0);
     const Area control{corner.x(), corner.y(), ctrl->width(), ctrl->height()};
-    if (!wait([&] { return x->FindColour(control, kPictureGround).width > 20; }, 10s)) {
+    if (!wait([&] { return x->FindColour(control, kPictureGround).width > 20; }, 30s)) {
       return "no picture of the person";
     }
     Area button;
@@ -190,7 +191,7 @@ TEST(BrowserCtrlEndToEnd, LogsInOnTheServicesDialogAndFollowsItsWindow) {
       button = x->FindColour(control, kPrimaryButton);
       return button.width > 20 && button.height > 10 && button != pressed;
     };
-    if (!wait(new_button, 10s)) {
+    if (!wait(new_button, 30s)) {
       return "no button";
     }
     x->SavePng(std::string(ZARN_TEST_OUTPUT_DIR "/") + png);
@@ -205,7 +206,7 @@ TEST(BrowserCtrlEndToEnd, LogsInOnTheServicesDialogAndFollowsItsWindow) {
   // The service's answer: its success page with the access token in the fragment.
   const std::string landing = success + "#access_token=";
   ASSERT_TRUE(
-      wait([&] { return !navigated.empty() && navigated.back().starts_with(landing); }, 20s));
+      wait([&] { return !navigated.empty() && navigated.back().starts_with(landing); }, 60s));
   const std::string token =
       navigated.back().substr(landing.size(), navigated.back().find('&') - landing.size());
   EXPECT_GE(token.size(), 20u);
@@ -213,7 +214,7 @@ TEST(BrowserCtrlEndToEnd, LogsInOnTheServicesDialogAndFollowsItsWindow) {
 
   // An impostor's certificate: an error, and its page is never asked for.
   ctrl->Navigate(impostor.Url("/dialog/oauth"));
-  ASSERT_TRUE(wait([&] { return !errors.empty(); }, 20s));
+  ASSERT_TRUE(wait([&] { return !errors.empty(); }, 60s));
   EXPECT_LT(errors.back(), 0);
   EXPECT_EQ(impostor.request_count("/dialog/oauth"), 0);
 
