@@ -176,7 +176,12 @@ void BrowserCtrl::Close() {
   if (host_window_ != 0) {
     PostToHost(platform::WM_BROWSER_CLOSE, 0, 0);
     ForgetHost();
+  } else {
+    // A host still starting (or stuck starting) has no window to be told to close on: it would
+    // outlive the control, holding its web engine and whatever it inherited.
+    (void)host_process_.Terminate();
   }
+  host_process_ = {};
   notifier_.reset();
   channel_.reset();
   open_ = false;
@@ -199,6 +204,7 @@ void BrowserCtrl::StartHost() {
   qint64 pid = 0;
   // A host that cannot start leaves the control as it is: background only, URLs kept.
   host_pid_ = process.startDetached(&pid) ? static_cast<pid_t>(pid) : 0;
+  host_process_ = platform::ProcessHandle(host_pid_);
 }
 
 // --- messages from the host -----------------------------------------------------------------

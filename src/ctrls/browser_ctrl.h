@@ -2,6 +2,7 @@
 
 #include "platform/browser_protocol.h"
 #include "platform/message_channel.h"
+#include "platform/process_handle.h"
 
 #include <QColor>
 #include <QWidget>
@@ -120,7 +121,8 @@ class BrowserCtrl : public QWidget {
   std::string cookie_text_;
   platform::WindowHandle host_window_ = 0;
   pid_t host_pid_ = 0;  // the process started at the last open: the only one listened to
-  platform::ScreenRect host_rect_;  // what the popup was last told; it starts empty at 0, 0
+  platform::ProcessHandle host_process_;  // the same process, to end it if it never attaches
+  platform::ScreenRect host_rect_;        // what the popup was last told; it starts empty at 0, 0
   bool can_go_back_ = false;
   bool can_go_forward_ = false;
   int mode_word_ = 0;

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -366,9 +368,7 @@ TEST(BrowserCtrl, ReportsAKilledHostOnceWithinAboutASecond) {
   TestWindow window;
   int closed = 0;
   window.ctrl->WhenHostClosed = [&] { ++closed; };
-  const auto polls = [&] {
-    return ui::ExistsTimeCallback(window.ctrl, BrowserCtrl::kAlivePollId);
-  };
+  const auto polls = [&] { return ui::ExistsTimeCallback(window.ctrl, BrowserCtrl::kAlivePollId); };
   EXPECT_FALSE(polls()) << "no host yet: nothing to check";
   window.top.show();
   ASSERT_TRUE(rig.WaitForHost(0));
@@ -399,6 +399,33 @@ TEST(BrowserCtrl, RunsNoPostedCallbackAfterItIsDestroyed) {
     window.ctrl->resize(320, 220);  // finds the host gone and posts its closed callback
   }
   EXPECT_FALSE(rig.WaitFor([&] { return ran; }, 200ms));
+}
+
+// Whether `pid` has ended: gone, or a zombie that nobody has reaped yet.
+bool ProcessEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) {
+    return true;
+  }
+  const size_t name_end = line.rfind(')');
+  return name_end == std::string::npos || line.substr(name_end + 2, 1) == "Z";
+}
+
+TEST(BrowserCtrl, EndsAHostThatNeverAttachedWhenItCloses) {
+  HostRig rig;
+  qputenv(testing_support::kScriptedHostSilentVariable, "1");
+  pid_t pid = 0;
+  {
+    TestWindow window;
+    window.top.show();
+    ASSERT_TRUE(rig.WaitForHost(0));
+    pid = rig.pid(0);
+    EXPECT_FALSE(ProcessEnded(pid));
+  }
+  qunsetenv(testing_support::kScriptedHostSilentVariable);
+  EXPECT_TRUE(rig.WaitFor([&] { return ProcessEnded(pid); }, 10s))
+      << "a host that never said hello outlived its control";
 }
 
 TEST(BrowserCtrl, NeverBlocksTheUiThreadOnASilentHost) {

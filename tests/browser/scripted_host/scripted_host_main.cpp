@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
     (void)platform::SendCopyData(relay, 0, text.data(), text.size(), 5s);
   };
   relay_message("started " + std::to_string(channel->handle()) + " " + std::to_string(getpid()));
-  (void)platform::PostChannelMessage(owner, platform::WM_BROWSER_HELLO, channel->handle(), 0);
+  if (std::getenv(testing_support::kScriptedHostSilentVariable) == nullptr) {
+    (void)platform::PostChannelMessage(owner, platform::WM_BROWSER_HELLO, channel->handle(), 0);
+  }
 
   bool running = true;
   while (running) {
