@@ -52,6 +52,8 @@ class PanelClient : public jwtalk::MainWndClient {
   contacts::ContactsClient* GetContactsClient() override { return &contacts_; }
   void RegisterBuddyTree(contacts::BuddyTree&) override {}
   void RegisterOrganTree(contacts::OrganTree&) override {}
+  // The search measured here opens no applications tab.
+  jwtalk::AppDownloader* GetAppDownloader() override { return nullptr; }
   int GetPendingMessageCount() const override { return 0; }
   bool HasPendingMessages(const std::string&) const override { return false; }
   int GetLastLoginError() const override { return 0; }
