@@ -174,14 +174,14 @@ std::wstring TableCtrl::GetFirstCellText() const {
 }
 
 QSize TableCtrl::GetCellSize(int column) const {
-  const ColumnSpec& spec = columns[static_cast<size_t>(column)];
+  const ColumnSizing& sizing = columns[static_cast<size_t>(column)];
   int height = contentHeight;
-  if (spec.height > 0) {
-    height = spec.height;
-  } else if (spec.height == 0 && spec.heightPct > 0) {
-    height = static_cast<int>(static_cast<float>(contentHeight) * spec.heightPct);
+  if (sizing.height > 0) {
+    height = sizing.height;
+  } else if (sizing.height == 0 && sizing.heightPct > 0) {
+    height = static_cast<int>(static_cast<float>(contentHeight) * sizing.heightPct);
   }
-  return {std::abs(spec.width), height};
+  return {std::abs(sizing.width), height};
 }
 
 void TableCtrl::SetHtmlElement(const net::XmlElement& root, int depth) {
@@ -201,28 +201,28 @@ void TableCtrl::SetHtmlElement(const net::XmlElement& root, int depth) {
       tds.push_back(td);
     }
     for (const net::XmlElement* td : tds) {
-      ColumnSpec spec;
+      ColumnSizing sizing;
       jwtalk::LengthUnit unit = jwtalk::LengthUnit::kNone;
       double value = jwtalk::ParseCellLength(FindAttr(*td, "width"), unit);
       if (unit == jwtalk::LengthUnit::kPixels) {
-        spec.width = static_cast<int>(value);
+        sizing.width = static_cast<int>(value);
       } else if (unit == jwtalk::LengthUnit::kPercent) {
-        spec.widthPct =
+        sizing.widthPct =
             value > 100 || value < 0 ? kWidthPctFallback : static_cast<float>(value / 100);
       }
       if (const std::string* height = FindAttr(*td, "height")) {
         unit = jwtalk::LengthUnit::kNone;
         value = jwtalk::ParseCellLength(height, unit);
         if (unit == jwtalk::LengthUnit::kPixels) {
-          spec.height = static_cast<int>(value);
+          sizing.height = static_cast<int>(value);
         } else if (unit == jwtalk::LengthUnit::kPercent) {
-          spec.heightPct =
+          sizing.heightPct =
               value > 100 || value < 0 ? kHeightPctFallback : static_cast<float>(value / 100);
         }
       } else {
-        spec.height = contentHeight;
+        sizing.height = contentHeight;
       }
-      columns.push_back(spec);
+      columns.push_back(sizing);
     }
     NormalizeColumns();
     for (size_t i = 0; i < tds.size(); ++i) {
@@ -285,7 +285,7 @@ void TableCtrl::SetQtf(const char* qtf) {
   topLevel = true;
   ClearCells();
   fillerAdded = false;
-  columns.push_back(ColumnSpec{});
+  columns.push_back(ColumnSizing{});
   NormalizeColumns();
   auto* cell = new TdCtrl();
   cell->WhenAction = [this] { OnCellHeightChanged(); };
@@ -307,15 +307,15 @@ void TableCtrl::NormalizeColumns() {
   int sum = 0;
   int flexible = 0;
   bool has_fixed = false;
-  for (ColumnSpec& spec : columns) {
-    if (spec.width <= 0 && spec.widthPct > 0) {
-      spec.width = std::max(1, static_cast<int>(static_cast<float>(total) * spec.widthPct));
-      sum += spec.width;
-    } else if (spec.width <= 0) {
-      spec.width = -1;
+  for (ColumnSizing& sizing : columns) {
+    if (sizing.width <= 0 && sizing.widthPct > 0) {
+      sizing.width = std::max(1, static_cast<int>(static_cast<float>(total) * sizing.widthPct));
+      sum += sizing.width;
+    } else if (sizing.width <= 0) {
+      sizing.width = -1;
       ++flexible;
     } else {
-      sum += spec.width;
+      sum += sizing.width;
       has_fixed = true;
     }
   }
@@ -324,35 +324,35 @@ void TableCtrl::NormalizeColumns() {
   }
   if (flexible > 0) {
     float used = static_cast<float>(sum) / static_cast<float>(total);
-    for (ColumnSpec& spec : columns) {
-      if (spec.width != -1 || spec.widthPct != 0 || flexible == 0) {
+    for (ColumnSizing& sizing : columns) {
+      if (sizing.width != -1 || sizing.widthPct != 0 || flexible == 0) {
         continue;
       }
       const float rest = 1 - used;
       if (flexible > 1) {
         const int share = (total - sum) / flexible;
-        spec.width = -share;
+        sizing.width = -share;
         sum += share;
         if (has_fixed) {
-          spec.widthPct = 0;
+          sizing.widthPct = 0;
         } else {
-          spec.width = share != 0 ? share : 1;
-          spec.widthPct = rest / static_cast<float>(flexible);
-          used += spec.widthPct;
+          sizing.width = share != 0 ? share : 1;
+          sizing.widthPct = rest / static_cast<float>(flexible);
+          used += sizing.widthPct;
         }
       } else {
-        spec.width = sum - total;
+        sizing.width = sum - total;
         if (has_fixed) {
-          spec.widthPct = 0;
+          sizing.widthPct = 0;
         } else {
-          spec.width = total - sum;
-          spec.widthPct = rest;
+          sizing.width = total - sum;
+          sizing.widthPct = rest;
         }
       }
       --flexible;
     }
   } else {
-    columns.push_back(ColumnSpec{sum - total, 0, 0, 0});
+    columns.push_back(ColumnSizing{sum - total, 0, 0, 0});
     fillerAdded = true;
   }
 }
@@ -362,13 +362,13 @@ void TableCtrl::CreateFillerCells() {
     return;
   }
   for (size_t i = cells.size(); i < columns.size(); ++i) {
-    ColumnSpec& spec = columns[i];
-    if (spec.widthPct == 0 && spec.width < 0) {
+    ColumnSizing& sizing = columns[i];
+    if (sizing.widthPct == 0 && sizing.width < 0) {
       auto* cell = new TdCtrl();
       cell->WhenAction = [this] { OnCellHeightChanged(); };
       cells.push_back(cell);
-      spec.height = maxHeight;
-      cell->SetCellSize(spec.width, spec.height);
+      sizing.height = maxHeight;
+      cell->SetCellSize(sizing.width, sizing.height);
     }
   }
 }
@@ -376,21 +376,21 @@ void TableCtrl::CreateFillerCells() {
 void TableCtrl::PositionCells() {
   int x = 0;
   for (size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
-    const ColumnSpec& spec = columns[i];
+    const ColumnSizing& sizing = columns[i];
     TdCtrl* cell = cells[i];
     if (cell->parentWidget() != this) {
       cell->setParent(this);
     }
-    cell->setGeometry(x, 0, std::abs(spec.width), std::abs(spec.height));
+    cell->setGeometry(x, 0, std::abs(sizing.width), std::abs(sizing.height));
     cell->show();
-    x += std::abs(spec.width);
+    x += std::abs(sizing.width);
   }
 }
 
-void TableCtrl::MeasureCell(TdCtrl& cell, ColumnSpec& spec) {
-  spec.height = cell.GetHeight(std::max(1, std::abs(spec.width)));
-  cell.SetCellSize(spec.width, spec.height);
-  maxHeight = std::max(maxHeight, spec.height);
+void TableCtrl::MeasureCell(TdCtrl& cell, ColumnSizing& sizing) {
+  sizing.height = cell.GetHeight(std::max(1, std::abs(sizing.width)));
+  cell.SetCellSize(sizing.width, sizing.height);
+  maxHeight = std::max(maxHeight, sizing.height);
 }
 
 void TableCtrl::FitHeight() {
@@ -403,45 +403,45 @@ void TableCtrl::LayoutColumns(int total) {
   maxHeight = 0;
   int rest = total;
   int flexible = 0;
-  for (ColumnSpec& spec : columns) {
-    if (spec.width > 0) {
-      if (spec.widthPct > 0) {
-        spec.width = std::max(1, static_cast<int>(spec.widthPct * static_cast<float>(total)));
+  for (ColumnSizing& sizing : columns) {
+    if (sizing.width > 0) {
+      if (sizing.widthPct > 0) {
+        sizing.width = std::max(1, static_cast<int>(sizing.widthPct * static_cast<float>(total)));
       }
-      rest -= spec.width;
+      rest -= sizing.width;
     } else {
       ++flexible;
     }
   }
-  for (ColumnSpec& spec : columns) {
-    if (spec.width >= 1 || flexible == 0) {
+  for (ColumnSizing& sizing : columns) {
+    if (sizing.width >= 1 || flexible == 0) {
       continue;
     }
     if (flexible >= 2) {
       const int share = rest / flexible;
-      spec.width = -share;
+      sizing.width = -share;
       if (share <= 0) {
-        spec.width = -1;
+        sizing.width = -1;
         rest += 1;
       }
       rest -= share;
       --flexible;
     } else {
       if (rest > 0) {
-        spec.width = -rest;
+        sizing.width = -rest;
       } else if (rest < 0) {
-        spec.width = -1;
+        sizing.width = -1;
       }
       flexible = 0;
     }
   }
   for (size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
     TdCtrl* cell = cells[i];
-    ColumnSpec& spec = columns[i];
+    ColumnSizing& sizing = columns[i];
     if ((cell->flags & jwtalk::kHtmlTable) != 0 && cell->nested != nullptr) {
-      cell->nested->LayoutColumns(std::max(1, std::abs(spec.width)));
+      cell->nested->LayoutColumns(std::max(1, std::abs(sizing.width)));
     }
-    MeasureCell(*cell, spec);
+    MeasureCell(*cell, sizing);
   }
   contentHeight = maxHeight;
 }
@@ -455,9 +455,9 @@ void TableCtrl::OnCellHeightChanged() {
       maxHeight = std::max(maxHeight, columns[i].height);
     }
   }
-  for (ColumnSpec& spec : columns) {
-    if (spec.width < 0 && spec.widthPct == 0) {
-      spec.height = maxHeight;
+  for (ColumnSizing& sizing : columns) {
+    if (sizing.width < 0 && sizing.widthPct == 0) {
+      sizing.height = maxHeight;
     }
   }
   contentHeight = maxHeight;

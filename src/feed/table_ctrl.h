@@ -18,7 +18,7 @@ class XmlElement;
 class TableCtrl;
 
 // One column of a TableCtrl.
-struct ColumnSpec {
+struct ColumnSizing {
   // > 0: pixels (recomputed from widthPct at each layout when that is > 0); < 0: a flexible
   // column whose width is the magnitude; 0: not yet computed.
   int width = 0;
@@ -84,7 +84,7 @@ class TableCtrl : public QWidget {
 
   [[nodiscard]] TdCtrl* GetCell(int index) const;
   [[nodiscard]] int GetCellCount() const { return static_cast<int>(cells.size()); }
-  [[nodiscard]] const std::vector<ColumnSpec>& columns_for_testing() const { return columns; }
+  [[nodiscard]] const std::vector<ColumnSizing>& columns_for_testing() const { return columns; }
   [[nodiscard]] std::wstring GetFirstCellText() const;
   [[nodiscard]] QSize GetStdSize() const { return {layoutWidth, contentHeight}; }
   [[nodiscard]] QSize sizeHint() const override { return GetStdSize(); }
@@ -114,12 +114,12 @@ class TableCtrl : public QWidget {
   void PositionCells();
   void FitHeight();
   // The cell's height at its column's width, into the column and the row's height.
-  void MeasureCell(TdCtrl& cell, ColumnSpec& spec);
+  void MeasureCell(TdCtrl& cell, ColumnSizing& sizing);
   // Hands every cell of the nested tables to WhenCell.
   void AnnounceNestedCells(const std::vector<TableCtrl*>& tables);
   [[nodiscard]] QSize GetCellSize(int column) const;
 
-  std::vector<ColumnSpec> columns;
+  std::vector<ColumnSizing> columns;
   int layoutWidth = 1;
   int contentHeight = 1;
   QColor bgColor;  // invalid: nothing is filled

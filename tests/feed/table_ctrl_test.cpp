@@ -90,7 +90,7 @@ TEST_F(TableCtrlTest, ColumnsTakeTheirWidthsAndALeftOverGoesToAFiller) {
     TableCtrl table;
     table.SetLayoutSize(435, 20);
     table.SetHtml((std::string("<table><tr>") + c.row + "</tr></table>").c_str());
-    const std::vector<ColumnSpec>& columns = table.columns_for_testing();
+    const std::vector<ColumnSizing>& columns = table.columns_for_testing();
     ASSERT_EQ(columns.size(), c.widths.size());
     EXPECT_EQ(table.GetCellCount(), static_cast<int>(c.widths.size()));
     for (size_t i = 0; i < columns.size(); ++i) {

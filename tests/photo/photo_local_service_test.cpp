@@ -30,7 +30,6 @@ namespace photo_test {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::LocalService;
 using testing_support::WaitUntilProcessingEvents;
 
 constexpr char kAlbum[] = "100001002";         // the first friend's forty
@@ -43,19 +42,11 @@ std::string Photo(const std::string& album, int number) {
 
 class PhotosOnLocalService : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new testing_support::TempDir();
-    service_ = new LocalService(dir_->path() / "service",
-                                {.half = LocalService::Half::kWebOnly, .peers = false});
-    started_ = service_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete service_;
-    delete dir_;
-  }
+  static void SetUpTestSuite() { service_.Start(); }
+  static void TearDownTestSuite() { service_.Stop(); }
 
   void SetUp() override {
-    ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
+    ASSERT_TRUE(service_.Started());
     env_ = std::make_unique<ViewerEnv>(0);
     settings_ = std::make_unique<kerv::ScopedLocalServiceSettings>(*service_);
     const std::string token = kerv::DemoAccessToken(*service_);
@@ -85,16 +76,10 @@ class PhotosOnLocalService : public ::testing::Test {
     return shown ? viewer : nullptr;
   }
 
-  static testing_support::TempDir* dir_;
-  static LocalService* service_;
-  static bool started_;
+  static inline kerv::SuiteWebService service_;
   std::unique_ptr<ViewerEnv> env_;
   std::unique_ptr<kerv::ScopedLocalServiceSettings> settings_;
 };
-
-testing_support::TempDir* PhotosOnLocalService::dir_ = nullptr;
-LocalService* PhotosOnLocalService::service_ = nullptr;
-bool PhotosOnLocalService::started_ = false;
 
 TEST_F(PhotosOnLocalService, TheAlbumOfFortyOpensWithItsBigPicturesAndEveryThumbnail) {
   jwtalk::ImageViewCtrl* viewer = Open(kAlbum, Photo(kAlbum, 11));
