@@ -51,9 +51,7 @@ void MainPanel::PostStatus() {
 }
 
 void MainPanel::ReportPostFailure() {
-  client_.ShowBalloon(appdata::Translate("Publish status"),
-                      appdata::Translate("The status could not be published; its text is kept "
-                                         "for another try."),
+  client_.ShowBalloon(appdata::Translate("Publish status"), appdata::Translate("Fail"),
                       kPostFailureBalloonSeconds);
 }
 

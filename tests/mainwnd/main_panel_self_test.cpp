@@ -283,6 +283,7 @@ TEST_F(MainPanelSelfTest, APostThatCannotGoOutIsReportedAndItsTextKept) {
   ASSERT_TRUE(
       testing_support::WaitUntilProcessingEvents([&] { return !client.balloons.empty(); }, 30s));
   EXPECT_EQ(client.balloons[0].title, "Publish status");
+  EXPECT_EQ(client.balloons[0].text, "Fail");
   EXPECT_EQ(panel->pub_status_panel().edit().toPlainText(), "not sent");
 }
 
