@@ -1,6 +1,7 @@
 #include "mainwnd/signature_display.h"
 
 #include "base/image_routines.h"
+#include "contacts/status_display.h"
 #include "ctrls/async_image.h"
 #include "social/qtf_escape.h"
 
@@ -15,14 +16,7 @@ namespace jwtalk {
 
 SignatureDisplay::SignatureDisplay(QWidget* parent)
     : ctrls::FocusCallbacksCtrl<ui::RichTextView>(parent) {
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setAttribute(Qt::WA_TranslucentBackground);
-  viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("background: transparent"));
-  setFocusPolicy(Qt::NoFocus);  // focus only when given
-  document()->setDocumentMargin(0);
+  contacts::MakeStatusView(*this);  // focus only when given
   WhenLayout = [this] {
     glow_ = QImage();
     FitHeight();
