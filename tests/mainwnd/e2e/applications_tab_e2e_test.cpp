@@ -8,7 +8,7 @@
 #include "fake_main_wnd_client.h"
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_window.h"
-#include "support/child_process.h"
+#include "managed_desktop.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
@@ -117,11 +117,9 @@ TEST(ApplicationsTabEndToEnd, ThePageShowsOverATopMostMainWindow) {
   testing_support::LocalService service(client.home.path() / "service",
                                         {.half = testing_support::LocalService::Half::kWebOnly});
   ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
-  auto x = browser_test::X11Probe::Open(browser_test::e2e_xvfb->display());
-  ASSERT_NE(x, nullptr);
-  testing_support::ChildProcess openbox(
-      {.argv = {"openbox"}, .extra_env = browser_test::e2e_xvfb->Environment()});
-  ASSERT_TRUE(Wait([&] { return x->WindowManagerRunning(); }, 20s)) << "openbox did not start";
+  mainwnd_test::ManagedDesktop desktop(*browser_test::e2e_xvfb);
+  ASSERT_TRUE(desktop.Ready()) << "openbox did not start";
+  browser_test::X11Probe* x = &desktop.x();
   const jwbase::ServiceSettings saved = ShowTheServicesApplications(client, service);
   {
     MainWindow window(client, 0, 0);

@@ -7,8 +7,8 @@
 #include "fake_main_wnd_client.h"
 #include "mainwnd/login_panel.h"
 #include "mainwnd/main_window.h"
+#include "managed_desktop.h"
 #include "storage/jid_convert.h"
-#include "support/child_process.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
@@ -43,6 +43,15 @@ void Click(const QPoint& at) {
 
 bool Wait(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
   return testing_support::WaitUntilProcessingEvents(done, deadline);
+}
+
+// Each page the control completes goes into `pages`, before the panel reads it.
+void RecordPages(ctrls::BrowserCtrl& browser, std::vector<std::string>& pages) {
+  browser.WhenNavigateComplete =
+      [&pages, read_page = browser.WhenNavigateComplete](const std::string& url) {
+        pages.push_back(url);
+        read_page(url);
+      };
 }
 
 // The service's log-in dialog as the panel's page; the settings that were in force before.
@@ -81,11 +90,7 @@ TEST(LoginEndToEnd, GrantingTheDialogStartsTheDemoUsersLogIn) {
   ASSERT_NE(panel, nullptr);
   ctrls::BrowserCtrl& browser = *panel->browser();
   std::vector<std::string> pages;
-  const auto read_page = browser.WhenNavigateComplete;
-  browser.WhenNavigateComplete = [&](const std::string& url) {
-    pages.push_back(url);
-    read_page(url);
-  };
+  RecordPages(browser, pages);
   window.show();
   ASSERT_TRUE(Wait([&] { return window.content() == panel; }, 5s));
 
@@ -139,11 +144,9 @@ TEST(LoginEndToEnd, AfterSwitchingAccountTheDialogShowsOverTheTopMostMainWindow)
   testing_support::LocalService service(client.home.path() / "service",
                                         {.half = testing_support::LocalService::Half::kWebOnly});
   ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
-  auto x = browser_test::X11Probe::Open(browser_test::e2e_xvfb->display());
-  ASSERT_NE(x, nullptr);
-  testing_support::ChildProcess openbox(
-      {.argv = {"openbox"}, .extra_env = browser_test::e2e_xvfb->Environment()});
-  ASSERT_TRUE(Wait([&] { return x->WindowManagerRunning(); }, 20s)) << "openbox did not start";
+  mainwnd_test::ManagedDesktop desktop(*browser_test::e2e_xvfb);
+  ASSERT_TRUE(desktop.Ready()) << "openbox did not start";
+  browser_test::X11Probe* x = &desktop.x();
   const jwbase::ServiceSettings saved = UseTheServicesDialog(service);
   {
     MainWindow window(client, 0, 0);
@@ -162,11 +165,7 @@ TEST(LoginEndToEnd, AfterSwitchingAccountTheDialogShowsOverTheTopMostMainWindow)
     ASSERT_NE(panel, nullptr);
     ctrls::BrowserCtrl& browser = *panel->browser();
     std::vector<std::string> pages;
-    const auto read_page = browser.WhenNavigateComplete;
-    browser.WhenNavigateComplete = [&](const std::string& url) {
-      pages.push_back(url);
-      read_page(url);
-    };
+    RecordPages(browser, pages);
     const std::string dialog = service.web_url() + "login.php?ret=login";
     ASSERT_TRUE(Wait([&] { return !pages.empty() && pages.back() == dialog; }, 60s))
         << "the dialog did not come";
