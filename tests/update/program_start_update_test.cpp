@@ -50,6 +50,17 @@ class ProgramInstall {
         << "\"\n    update_server \"https://127.0.0.1:9/update/\"\n}\n";
   }
 
+  // A test that stopped half-way leaves no program of this install running: the updater starts
+  // it detached, so it would outlive the test.
+  ~ProgramInstall() {
+    if (const std::optional<pid_t> left = RunningProgram()) {
+      ::kill(*left, SIGKILL);
+      (void)testing_support::WaitUntil([&] { return !RunningProgram(); }, 10s);
+    }
+  }
+  ProgramInstall(const ProgramInstall&) = delete;
+  ProgramInstall& operator=(const ProgramInstall&) = delete;
+
   [[nodiscard]] fs::path program_folder() const { return temp_ / "app"; }
   [[nodiscard]] fs::path program() const { return program_folder() / "zarn"; }
   [[nodiscard]] fs::path update_folder() const { return temp_ / "data/Zarn/Zarn"; }
@@ -104,6 +115,12 @@ class ProgramInstall {
   update_test::SigningKey key_;
 };
 
+// Whether the process was started by the updater (with the relaunch variable set).
+bool Relaunched(pid_t pid) {
+  const std::string environment = ReadText("/proc/" + std::to_string(pid) + "/environ");
+  return environment.find(std::string("MOZ_LAUNCHED_CHILD=1") + '\0') != std::string::npos;
+}
+
 // Ends the old version the test left running, and waits until it has gone.
 void EndProgram(const ProgramInstall& install, pid_t pid, pid_t own_child) {
   ::kill(pid, SIGTERM);
@@ -126,7 +143,13 @@ TEST(ProgramStartUpdate, ASignedPackageIsSwappedInAndTheNewVersionStarts) {
   // It handed the package over and ended, before any window and before saving anything.
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return fs::exists(install.record()); }, 120s));
+  // The new version has written its whole line.
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        const std::string text = ReadText(install.record());
+        return !text.empty() && text.back() == '\n';
+      },
+      120s));
   EXPECT_EQ(ReadText(install.record()), "1.128 relaunch=1\n");
   EXPECT_EQ(ReadText(install.program_folder() / "data/version.txt"), "1.128");
   EXPECT_EQ(ReadText(install.update_folder() / "update.status"), "succeeded\n");
@@ -140,14 +163,14 @@ TEST(ProgramStartUpdate, ABadPackageLeavesTheInstalledVersionRunning) {
     const char* what;
     bool signed_by_the_key;
     std::vector<update_test::ZipEntry> entries;
-    const char* status;  // how the updater's status begins; empty when the program refuses first
+    bool handed_over;  // the program hands it to the updater, which refuses it
   };
   const std::vector<Case> cases = {
-      {"signed by another key", false, {{"zarn", "#!/bin/sh\n", 0100755}}, ""},
+      {"signed by another key", false, {{"zarn", "#!/bin/sh\n", 0100755}}, false},
       {"an entry outside the folder",
        true,
        {{"zarn", "#!/bin/sh\n", 0100755}, {"../escaped", "x"}},
-       "failed"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,14 +182,10 @@ TEST(ProgramStartUpdate, ABadPackageLeavesTheInstalledVersionRunning) {
 
     const pid_t started = install.Start();
     ASSERT_GT(started, 0);
-    if (*c.status != '\0') {
-      // The updater takes over from the ended program and starts it again.
+    if (c.handed_over) {
       int status = 0;
       ASSERT_EQ(::waitpid(started, &status, 0), started);
-      ASSERT_TRUE(testing_support::WaitUntil(
-          [&] { return fs::exists(install.update_folder() / "update.status"); }, 120s));
-      EXPECT_EQ(ReadText(install.update_folder() / "update.status").rfind(c.status, 0), 0u)
-          << ReadText(install.update_folder() / "update.status");
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     std::optional<pid_t> running;
     ASSERT_TRUE(testing_support::WaitUntil(
@@ -175,6 +194,9 @@ TEST(ProgramStartUpdate, ABadPackageLeavesTheInstalledVersionRunning) {
           return running && !fs::exists(package);
         },
         120s));
+    // The same program goes on, or the updater started it again after refusing the package.
+    EXPECT_EQ(*running == started, !c.handed_over);
+    EXPECT_EQ(Relaunched(*running), c.handed_over);
     // It has come past the update and shows its window, and it still runs.
     EXPECT_TRUE(testing_support::WaitUntil(
         [&] { return install.LogOf(*running).find("ShowMainWindow") != std::string::npos; }, 120s))
@@ -183,6 +205,9 @@ TEST(ProgramStartUpdate, ABadPackageLeavesTheInstalledVersionRunning) {
     EXPECT_TRUE(install.ProgramIsTheBuiltOne());
     EXPECT_FALSE(fs::exists(install.program_folder() / "escaped"));
     EXPECT_FALSE(fs::exists(install.program_folder().parent_path() / "escaped"));
+    // What a failed run left (the handed package, the updater's status) went at that start.
+    EXPECT_FALSE(fs::exists(install.update_folder() / "update.mar"));
+    EXPECT_FALSE(fs::exists(install.update_folder() / "update.status"));
     EndProgram(install, *running, started);
   }
 }
