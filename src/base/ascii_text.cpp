@@ -11,21 +11,13 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-namespace {
-
-std::string TrimOf(const std::string& text, const char* blanks) {
-  const auto first = text.find_first_not_of(blanks);
+std::string TrimBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) {
     return {};
   }
-  const auto last = text.find_last_not_of(blanks);
+  const auto last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
 }
-
-}  // namespace
-
-std::string TrimBlanks(const std::string& text) { return TrimOf(text, " \t\r\n"); }
-
-std::string TrimWhiteSpace(const std::string& text) { return TrimOf(text, " \t\n\v\f\r"); }
 
 }  // namespace jwbase

@@ -9,8 +9,5 @@ namespace jwbase {
 
 // Without leading and trailing blanks, tabs and line ends.
 [[nodiscard]] std::string TrimBlanks(const std::string& text);
-// Without leading and trailing white space: blanks, tabs, line feeds, vertical tabs, form feeds
-// and carriage returns.
-[[nodiscard]] std::string TrimWhiteSpace(const std::string& text);
 
 }  // namespace jwbase

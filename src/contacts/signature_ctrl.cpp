@@ -1,7 +1,6 @@
 #include "contacts/signature_ctrl.h"
 
 #include "appdata/image_lists.h"
-#include "base/ascii_text.h"
 #include "ctrls/length_limit.h"
 #include "ctrls/look_painter.h"
 
@@ -138,7 +137,7 @@ class SignatureCtrl::EditPart : public QPlainTextEdit {
   }
 
   void Finish(bool cancel) {
-    const std::string text = jwbase::TrimWhiteSpace(toPlainText().toStdString());
+    const std::string text = ctrls::TrimWhiteSpace(toPlainText().toStdString());
     setPlainText(saved_text_);
     saved_text_.clear();
     open_ = false;

@@ -41,4 +41,11 @@ QString CutToUnits(const QString& text, int units) {
   return text.left(end);
 }
 
+std::string TrimWhiteSpace(const std::string& text) {
+  constexpr const char* kWhiteSpace = " \t\n\v\f\r";
+  const size_t first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
 }  // namespace ctrls

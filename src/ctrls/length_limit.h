@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 class QKeyEvent;
 
@@ -17,5 +18,9 @@ namespace ctrls {
 // The first `units` UTF-16 units of `text`; a surrogate pair that the cut would split goes
 // whole, so no half of a character is ever left.
 [[nodiscard]] QString CutToUnits(const QString& text, int units);
+
+// The status text as accepted: without blanks, tabs, line feeds, vertical tabs, form feeds and
+// carriage returns at either end.
+[[nodiscard]] std::string TrimWhiteSpace(const std::string& text);
 
 }  // namespace ctrls

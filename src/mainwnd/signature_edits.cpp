@@ -1,6 +1,5 @@
 #include "mainwnd/signature_edits.h"
 
-#include "base/ascii_text.h"
 #include "ctrls/length_limit.h"
 
 #include <QKeyEvent>
@@ -30,7 +29,7 @@ void SignatureEdits::SetUtf8(const std::string& text) {
 }
 
 std::string SignatureEdits::GetTrimmedText() {
-  trimmed_ = jwbase::TrimWhiteSpace(GetUtf8());
+  trimmed_ = ctrls::TrimWhiteSpace(GetUtf8());
   return trimmed_;
 }
 
