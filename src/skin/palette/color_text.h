@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+
+#include <string>
+
+namespace skin {
+
+// Colours in the skin databases: "#" and six lower-case hexadecimal digits; no colour (an
+// invalid QColor) is written as black, "#000000".
+[[nodiscard]] std::string FormatColorText(const QColor& color);
+
+// Reads a colour text: "#" alone is no colour (true, `color` invalid); "#" and six hexadecimal
+// digits in either case is the colour. Anything else is false and leaves `color` as it was.
+bool ParseColorText(const std::string& text, QColor& color);
+
+}  // namespace skin
