@@ -1,6 +1,7 @@
 #include "skin/palette/skin_manager.h"
 
 #include "ctrls/animator.h"
+#include "skin/palette/async_skin_loader.h"
 #include "skin/palette/skin_database.h"
 #include "skin/palette/skin_transition.h"
 #include "ui/time_callback.h"
@@ -40,9 +41,10 @@ SkinManager::SkinManager(std::string app_data, std::string key)
   animator->WhenStep = [this](QWidget*, int step, int) { OnTransitionStep(step); };
   animator->WhenFinish = [this] { OnTransitionEnd(); };
   animator_ = animator;
+  loader_ = std::make_unique<AsyncSkinLoader>(veins_);
 }
 
-// The host's destruction takes the animator and the retry with it.
+// The loader waits for its worker; the host's destruction takes the animator and the retry.
 SkinManager::~SkinManager() = default;
 
 void SkinManager::SetCurrentSkin(const SkinEntry& entry) {
@@ -233,9 +235,9 @@ void SkinManager::SetColor(const QColor& color) {
   SetCurrentSkin(entry);
 }
 
-bool SkinManager::TakeSkinsUpdated(bool clear) {
-  return clear ? skins_updated_.exchange(false) : skins_updated_.load();
-}
+bool SkinManager::TakeSkinsUpdated(bool clear) { return loader_->TakeUpdated(clear); }
+
+void SkinManager::StartSkinSync(const std::string& base_url) { loader_->Start(base_url); }
 
 int SkinManager::IdentityOf(const SkinEntry& entry) const { return entry.record.stock_id; }
 

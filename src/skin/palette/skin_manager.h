@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,6 +24,8 @@ class Animator;
 }
 
 namespace skin {
+
+class AsyncSkinLoader;
 
 // The list model behind the skin picker: pages of fourteen skins of the stock-skin database, the
 // current skin and a hover preview, and an animated change from one skin to the next (four
@@ -78,7 +79,9 @@ class SkinManager {
   // Whether the stock skins changed since last taken; cleared when `clear`. Starts set, so the
   // first Reload reads everything. Any thread.
   bool TakeSkinsUpdated(bool clear);
-  void MarkSkinsUpdated() { skins_updated_ = true; }
+  // Brings the stock skins up to the set at `base_url` (https), once per process.
+  void StartSkinSync(const std::string& base_url);
+  [[nodiscard]] AsyncSkinLoader& loader() { return *loader_; }
 
   [[nodiscard]] VeinDatabase& veins() { return veins_; }
   // Refills the stock map from the database (raw pictures when `raw`); answers its size.
@@ -112,7 +115,7 @@ class SkinManager {
   std::vector<QColor> default_colors_;
   std::unique_ptr<QWidget> timer_host_;  // never shown: owns the animator and the retry
   QPointer<ctrls::Animator> animator_;
-  std::atomic<bool> skins_updated_{true};
+  std::unique_ptr<AsyncSkinLoader> loader_;  // made last: it reads the database at once
 };
 
 }  // namespace skin

@@ -11,16 +11,22 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 namespace palette_test {
 namespace {
 
+// Workers log too.
+std::mutex captured_mutex;
 std::vector<std::string>* captured = nullptr;
 QtMessageHandler previous_handler = nullptr;
 
 void Capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (captured != nullptr) {
-    captured->push_back(message.toStdString());
+  {
+    const std::lock_guard lock(captured_mutex);
+    if (captured != nullptr) {
+      captured->push_back(message.toStdString());
+    }
   }
   if (previous_handler != nullptr && type >= QtWarningMsg) {
     previous_handler(type, context, message);
@@ -46,20 +52,26 @@ SkinHome::~SkinHome() {
 }
 
 LogCapture::LogCapture() {
+  EXPECT_EQ(captured, nullptr) << "one LogCapture at a time";
+  const std::lock_guard lock(captured_mutex);
   captured = new std::vector<std::string>;
   previous_handler = qInstallMessageHandler(&Capture);
 }
 
 LogCapture::~LogCapture() {
   qInstallMessageHandler(previous_handler);
+  const std::lock_guard lock(captured_mutex);
   delete captured;
   captured = nullptr;
 }
 
-const std::vector<std::string>& LogCapture::lines() const { return *captured; }
+std::vector<std::string> LogCapture::lines() const {
+  const std::lock_guard lock(captured_mutex);
+  return *captured;
+}
 
 bool LogCapture::Contains(const std::string& line) const {
-  for (const std::string& logged : *captured) {
+  for (const std::string& logged : lines()) {
     if (logged == line) {
       return true;
     }

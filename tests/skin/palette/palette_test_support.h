@@ -31,12 +31,12 @@ class SkinHome {
   std::optional<std::string> old_runtime_;
 };
 
-// Collects every line logged through Qt while it lives.
+// Collects every line logged through Qt, by any thread, while it lives; one at a time.
 class LogCapture {
  public:
   LogCapture();
   ~LogCapture();
-  [[nodiscard]] const std::vector<std::string>& lines() const;
+  [[nodiscard]] std::vector<std::string> lines() const;
   [[nodiscard]] bool Contains(const std::string& line) const;
 };
 
