@@ -1,9 +1,11 @@
 #include "skin/palette/user_skin_manager.h"
 
 #include "platform/named_mutex.h"
+#include "skin/palette/picture_import.h"
 #include "skin/palette/skin_database.h"
 
 #include <QDebug>
+#include <QTimer>
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -139,6 +141,45 @@ bool UserSkinManager::DeleteSkin(int id) {
     user_map_.erase(found);
   }
   return done;
+}
+
+void UserSkinManager::ImportPicture(const std::string& path) {
+  QTimer::singleShot(1, &import_context_, [this, path] { ProcessPicture(path); });
+  reload_pending_ = true;
+}
+
+void UserSkinManager::ProcessPicture(const std::string& path) {
+  auto result = ReadPictureFile(path);
+  if (auto* message = std::get_if<std::string>(&result)) {
+    ImportFailed.emit(*message);
+    return;
+  }
+  const ImportedPicture& imported = std::get<ImportedPicture>(result);
+  PictureImported.emit(imported.picture, imported.color, imported.title);
+  StorePicture(imported.picture, imported.color, imported.title);
+}
+
+void UserSkinManager::StorePicture(const QImage& picture, const QColor& color,
+                                   const std::string& title) {
+  SkinEntry entry;
+  entry.type = SkinEntry::kUserMade;
+  entry.record.name = title;
+  entry.record.base_color = color;
+  entry.record.picture_bytes = EncodeStoredPicture(picture);
+  entry.record.thumbnail_bytes = EncodeThumbnail(picture);
+  const bool stored = skins_.RunLocked([&](SQLite::Database& connection) {
+    entry.id = UserSkinDatabase::InsertSkin(connection, entry);
+  });
+  if (!stored) {
+    qWarning() << "user skins: an imported picture could not be stored";
+    return;
+  }
+  reload_pending_ = true;
+  Reload();
+  const SkinEntry shown = FindSkin(entry.id);
+  if (shown.id == entry.id) {
+    ChangeSkin(shown);
+  }
 }
 
 }  // namespace skin

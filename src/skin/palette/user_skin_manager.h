@@ -33,6 +33,12 @@ class UserSkinManager : public SkinManager {
   [[nodiscard]] int SkinCount() const override { return static_cast<int>(user_map_.size()); }
   [[nodiscard]] int SkinIdAt(int k) const override;
 
+  // Takes the user's own picture as a skin: posted to the event loop, so that the file dialog
+  // has closed before the picture is decoded. PictureImported or ImportFailed follows; an
+  // imported picture is stored as the account's newest skin and becomes the current one.
+  void ImportPicture(const std::string& path);
+  void ProcessPicture(const std::string& path);
+
   [[nodiscard]] UserSkinDatabase& database() { return skins_; }
   void SetReloadPending() { reload_pending_ = true; }
 
@@ -45,9 +51,13 @@ class UserSkinManager : public SkinManager {
   // Inserts the copies in one transaction, holding the database's mutex only meanwhile.
   bool CopyStockSkins(std::vector<SkinRecord> ordered);
 
+  // Stores the picture as a type-1 row, shows page 1 again and changes to it.
+  void StorePicture(const QImage& picture, const QColor& color, const std::string& title);
+
   UserSkinDatabase skins_;
   std::map<int32_t, SkinEntry> user_map_;
   bool reload_pending_ = false;
+  QObject import_context_;  // posted imports die with the manager
 };
 
 }  // namespace skin
