@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace skin {
 namespace {
 
@@ -80,7 +82,8 @@ void PaletteCtrl::DressPrompt(ctrls::PromptCtrl& prompt, const QString& text) {
 void PaletteCtrl::Open() {
   manager_.Reload();
   const QWidget& owner = *parentWidget();
-  setGeometry(owner.width() - kRightOffset, kTop, kWidth, kHeight);
+  // Its right edge stays inside the owner, whose border would cut it otherwise.
+  setGeometry(owner.width() - std::max(kRightOffset, kWidth), kTop, kWidth, kHeight);
   show();
   raise();
   tabs_.SetActiveTab(0);

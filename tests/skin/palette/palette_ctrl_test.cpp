@@ -69,7 +69,7 @@ TEST_F(Picker, PagesThroughFifteenSkinsAndIgnoresAPressOnTheSelectedOne) {
   Make(15);
   owner_.show();
   palette_->Open();
-  EXPECT_EQ(palette_->geometry(), QRect(320 - 268, 41, 273, 166));
+  EXPECT_EQ(palette_->geometry(), QRect(320 - 273, 41, 273, 166));
   skin::ImageSkinPanel& page = palette_->skins_page();
   EXPECT_EQ(VisibleThumbnails(), 14);
   EXPECT_TRUE(page.next_button().isEnabled());
