@@ -1,6 +1,6 @@
 #include "skin/palette/server_skin_reader.h"
 
-#include "skin/palette/color_text.h"
+#include "skin/color_text.h"
 
 #include <QBuffer>
 #include <QByteArray>

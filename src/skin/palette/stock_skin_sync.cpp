@@ -1,6 +1,6 @@
 #include "skin/palette/stock_skin_sync.h"
 
-#include "skin/palette/color_text.h"
+#include "skin/color_text.h"
 #include "skin/palette/vein_database.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "skin/palette/vein_database.h"
 
-#include "skin/palette/color_text.h"
+#include "skin/color_text.h"
 #include "skin/palette/skin_database.h"
 
 #include <QDebug>

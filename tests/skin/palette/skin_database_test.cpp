@@ -2,7 +2,7 @@
 
 #include "db/database.h"
 #include "palette_test_support.h"
-#include "skin/palette/color_text.h"
+#include "skin/color_text.h"
 #include "skin/palette/user_skin_database.h"
 #include "skin/palette/vein_database.h"
 

@@ -1,4 +1,4 @@
-#include "skin/palette/color_text.h"
+#include "skin/color_text.h"
 
 #include <cstdio>
 
@@ -29,7 +29,7 @@ std::string FormatColorText(const QColor& color) {
   return text;
 }
 
-bool ParseColorText(const std::string& text, QColor& color) {
+bool ParseColorText(std::string_view text, QColor& color) {
   if (text.empty() || text[0] != '#') {
     return false;
   }
