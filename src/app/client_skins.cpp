@@ -9,6 +9,12 @@
 #include "storage/database_keys.h"
 
 namespace jwtalk {
+namespace {
+
+// The stock skins wait until the sign-on's own requests (roster, feed, pictures) are done.
+constexpr int kSkinSyncDelayMs = 30000;
+
+}  // namespace
 
 skin::UserSkinManager& Client::GetUserSkinManager() {
   if (!skin_manager_) {
@@ -29,7 +35,7 @@ void Client::RestoreSkinChoice(const std::string& uid) {
   }
   manager.SetUser(id, AccountDbKey(uid));
   skin_choice_->Restore(&GetUserConfig());
-  manager.StartSkinSync(jwbase::GetServiceSettings().skin_sync);
+  manager.StartSkinSync(jwbase::GetServiceSettings().skin_sync, kSkinSyncDelayMs);
 }
 
 void Client::ForgetSkinChoice() {

@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QMetaObject>
+#include <QTimer>
 #include <QUrl>
 
 namespace skin {
@@ -32,7 +33,7 @@ std::string AsyncSkinLoader::GetServerVersion() const {
   return server_.version;
 }
 
-void AsyncSkinLoader::Start(const std::string& base_url) {
+void AsyncSkinLoader::Start(const std::string& base_url, int delay_ms) {
   if (started_) {
     return;
   }
@@ -44,6 +45,14 @@ void AsyncSkinLoader::Start(const std::string& base_url) {
     return;
   }
   base_url_ = base_url;
+  if (delay_ms > 0) {
+    QTimer::singleShot(delay_ms, &ui_context_, [this] { FetchIndex(); });
+  } else {
+    FetchIndex();
+  }
+}
+
+void AsyncSkinLoader::FetchIndex() {
   request_ = std::make_unique<jwbase::AsyncHttpRequest>();
   request_->SetUrl(base_url_ + "/index.json");
   request_->set_max_body_bytes(kMaxSkinIndexBytes);

@@ -36,7 +36,8 @@ class AsyncSkinLoader : public sigslot::has_slots<> {
   AsyncSkinLoader(const AsyncSkinLoader&) = delete;
   AsyncSkinLoader& operator=(const AsyncSkinLoader&) = delete;
 
-  void Start(const std::string& base_url);
+  // Fetches the set `delay_ms` from now (once per loader; later calls do nothing).
+  void Start(const std::string& base_url, int delay_ms = 0);
 
   // The updated flag: set at construction and by each successful synchronisation; cleared
   // when taken with `clear`. Any thread.
@@ -49,6 +50,7 @@ class AsyncSkinLoader : public sigslot::has_slots<> {
   void OnSyncDone();
 
  private:
+  void FetchIndex();
   void OnIndex(int status, const std::string& body);
   void FetchNextPackage();
   void OnPackage(int status, const std::string& body);

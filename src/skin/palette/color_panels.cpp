@@ -123,6 +123,17 @@ void ImageSkinPanel::FillPage() {
   next_->setEnabled(shown_page_ < manager_.PageCount());
 }
 
+void ImageSkinPanel::OnCurrentImage(int id) {
+  for (const auto& item : items_) {
+    if (item->isVisibleTo(this) && item->GetSkin().id == id) {
+      Select(item->index());
+      selection_page_ = shown_page_;
+      return;
+    }
+  }
+  ClearSelection();
+}
+
 void ImageSkinPanel::AddPicture() {
   if (WhenDialog) {
     WhenDialog(true);

@@ -72,7 +72,8 @@ class ImageSkinPanel : public ColorPanel {
 
  protected:
   void OnCurrentColor(QColor) override { ClearSelection(); }
-  void OnCurrentImage(int) override {}
+  // A skin that became current elsewhere (an import, a restored choice) is framed when shown.
+  void OnCurrentImage(int id) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

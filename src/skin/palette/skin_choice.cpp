@@ -2,8 +2,8 @@
 
 #include "base/hsi_color.h"
 #include "config/user_config_manager.h"
-#include "skin/colorize_hook.h"
 #include "skin/color_text.h"
+#include "skin/colorize_hook.h"
 #include "skin/palette/skin_database.h"
 #include "skin/palette/user_skin_manager.h"
 

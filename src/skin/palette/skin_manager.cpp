@@ -237,7 +237,9 @@ void SkinManager::SetColor(const QColor& color) {
 
 bool SkinManager::TakeSkinsUpdated(bool clear) { return loader_->TakeUpdated(clear); }
 
-void SkinManager::StartSkinSync(const std::string& base_url) { loader_->Start(base_url); }
+void SkinManager::StartSkinSync(const std::string& base_url, int delay_ms) {
+  loader_->Start(base_url, delay_ms);
+}
 
 int SkinManager::IdentityOf(const SkinEntry& entry) const { return entry.record.stock_id; }
 

@@ -79,8 +79,9 @@ class SkinManager {
   // Whether the stock skins changed since last taken; cleared when `clear`. Starts set, so the
   // first Reload reads everything. Any thread.
   bool TakeSkinsUpdated(bool clear);
-  // Brings the stock skins up to the set at `base_url` (https), once per process.
-  void StartSkinSync(const std::string& base_url);
+  // Brings the stock skins up to the set at `base_url` (https), once per process, starting
+  // `delay_ms` from now.
+  void StartSkinSync(const std::string& base_url, int delay_ms = 0);
   [[nodiscard]] AsyncSkinLoader& loader() { return *loader_; }
 
   [[nodiscard]] VeinDatabase& veins() { return veins_; }

@@ -95,6 +95,11 @@ TEST_F(Picker, PagesThroughFifteenSkinsAndIgnoresAPressOnTheSelectedOne) {
   clock.Advance(400);
   EXPECT_EQ(frames.count, 0);
   EXPECT_EQ(page.selected_index(), 2);
+
+  // A skin made current elsewhere (an import) is the one framed.
+  manager_->SetCurrentSkin(page.item(5).GetSkin());
+  EXPECT_EQ(page.selected_index(), 5);
+  EXPECT_FALSE(page.item(2).selected());
 }
 
 TEST_F(Picker, TheDeleteMarkAsksAndTheLastSkinIsKept) {
