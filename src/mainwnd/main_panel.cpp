@@ -50,6 +50,7 @@ MainPanel::MainPanel(MainWndClient& client, QWidget* parent, int skip, int feed_
   SetUpPubStatusPanel();
   feeds_ = std::make_unique<MainPanelFeeds>(client_, main_tabs_, feeds_page_);
   bottom_ = std::make_unique<MainPanelBottom>(client_, *this);
+  colorize_ = std::make_unique<MainPanelColorize>(client_, *this);
 
   CreateFriendsPage();
   feeds_->SetupFeedCategoryTabs(skip, feed_category);
@@ -150,12 +151,10 @@ void MainPanel::SetTabIcons(int current) {
   if (current < kFeedsTab || current > kApplicationsTab) {
     return;
   }
-  SetSkinImage(*main_tabs_.GetTab(kFeedsTab),
-               current == kFeedsTab ? "tabico_feed2" : "tabico_feed1");
+  SetSkinImage(*main_tabs_.GetTab(kFeedsTab), current == kFeedsTab ? "tabico_feed2" : "tabico_feed1");
   const bool on_friends = current == kFriendsTab;
-  const char* friends = messages_shown_
-                            ? (on_friends ? "tabico_friends_msg2" : "tabico_friends_msg1")
-                            : (on_friends ? "tabico_friends2" : "tabico_friends1");
+  const char* friends = messages_shown_ ? (on_friends ? "tabico_friends_msg2" : "tabico_friends_msg1")
+                                        : (on_friends ? "tabico_friends2" : "tabico_friends1");
   SetSkinImage(*main_tabs_.GetTab(kFriendsTab), friends);
   SetSkinImage(*main_tabs_.GetTab(kApplicationsTab),
                current == kApplicationsTab ? "tabico_app2" : "tabico_app1");
@@ -209,9 +208,10 @@ std::unique_ptr<contacts::BuddyTree> MainPanel::MakeCategoryTree(int category) {
     tree->SetListKind(kViewModes[category]);
   }
   using Filter = bool (MainPanel::*)(const Buddy*) const;
-  static constexpr Filter kFilters[] = {
-      &MainPanel::FilterMyFriends, &MainPanel::FilterRecentContacts,
-      &MainPanel::FilterOnlineFriends, &MainPanel::FilterChatFriends};
+  static constexpr Filter kFilters[] = {&MainPanel::FilterMyFriends,
+                                        &MainPanel::FilterRecentContacts,
+                                        &MainPanel::FilterOnlineFriends,
+                                        &MainPanel::FilterChatFriends};
   const Filter filter = kFilters[category];
   tree->WhenFilter = [this, filter](const Buddy* buddy, const std::string*) {
     return (this->*filter)(buddy);
@@ -326,6 +326,7 @@ void MainPanel::Relayout() {
   name_.setGeometry(58, 42, w - 58 - 120, 20);
   self_->Layout(w, kTabsTop);
   bottom_->Layout(h);
+  colorize_->Layout(w);
 }
 
 bool MainPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -12,6 +12,7 @@
 #include "mainwnd/login_loading_ctrl.h"
 #include "mainwnd/main_menu_button.h"
 #include "mainwnd/main_panel_bottom.h"
+#include "mainwnd/main_panel_colorize.h"
 #include "mainwnd/main_panel_feeds.h"
 #include "mainwnd/main_panel_self.h"
 #include "mainwnd/pub_status_panel.h"
@@ -94,8 +95,8 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   [[nodiscard]] MainPanelFeeds& feeds() { return *feeds_; }
   [[nodiscard]] MainPanelSelf& self_area() { return *self_; }
 
-  // The panel for posting a status to the own feed, under the title band; the "Post" button
-  // there opens it.
+  // The panel for posting a status to the own feed, under the title band; the "Publish
+  // status" button right of the status line opens it.
   void ShowPubStatusPanel();
   void HidePubStatusPanel();
   // Posts the panel's text (leading blanks off, a blank after each web address) on a worker and
@@ -104,6 +105,7 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   [[nodiscard]] PubStatusPanel& pub_status_panel() { return pub_status_; }
   [[nodiscard]] ctrls::Button& pub_status_button() { return pub_status_button_; }
   [[nodiscard]] MainPanelBottom& bottom_bar() { return *bottom_; }
+  [[nodiscard]] MainPanelColorize& colorize() { return *colorize_; }
   [[nodiscard]] StateButton& state_button() { return state_button_; }
 
   [[nodiscard]] LoginLoadingCtrl& progress() { return progress_; }
@@ -177,14 +179,15 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   MainMenuButton menu_button_{client_, this};
   StateButton state_button_{client_, this};
   std::function<void(bool)> menu_notify_;
-  int menus_open_ = 0;                   // of the menu button and the state button
+  int menus_open_ = 0;  // of the menu button and the state button
   QMetaObject::Connection focus_watch_;  // the application's focus changes
-  bool messages_shown_ = false;          // whether the friends icon shows waiting messages
+  bool messages_shown_ = false;  // whether the friends icon shows waiting messages
   std::unique_ptr<MainPanelSelf> self_;
   PubStatusPanel pub_status_;
   ctrls::Button pub_status_button_;
   std::unique_ptr<MainPanelFeeds> feeds_;
   std::unique_ptr<MainPanelBottom> bottom_;
+  std::unique_ptr<MainPanelColorize> colorize_;
 };
 
 }  // namespace jwtalk
