@@ -41,8 +41,9 @@ class TalkThreadImpl;
 
 // The UI end of the chat connection. Lives on the UI thread; owns the talk thread and reaches
 // it only by posting numbered messages. Results come back on the UI thread's message queue,
-// which a 50 ms timer drains (PumpTick) into the signals below while results wait. Needs a Qt application object
-// (for its timers) and the UI thread's net::Thread::Current() as the queue results go to.
+// which a 50 ms timer drains (PumpTick) into the signals below while results wait. Needs a Qt
+// application object (for its timers) and the UI thread's net::Thread::Current() as the queue
+// results go to.
 class TalkPump : public net::MessageHandler,
                  public PumpSignalGroup,
                  public sigslot::has_slots<> {

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -167,6 +168,38 @@ TEST_F(XmppEngineScripted, ASilentLinkIsProbedAndGivenUpWhenTheProbeGoesUnanswer
   EXPECT_EQ(talk.error(&subcode), XmppEngine::ERROR_SOCKET);
   EXPECT_EQ(subcode, ETIMEDOUT);
   EXPECT_NE(talk.sent().find("<iq type=\"get\" id=\"probe-"), std::string::npos) << talk.sent();
+}
+
+// The link watch sleeps on a quiet link until the idle time is up; a stanza written meanwhile
+// wakes it, as its acknowledgement is now awaited, and the missing one ends the link well
+// before the idle time.
+TEST_F(XmppEngineScripted, AStanzaSentOnAQuietLinkEndsItWhenItsAcknowledgementNeverComes) {
+  FakeXmppServer server(cert_.cert, cert_.key);
+  ScriptLogin(server, "<sm xmlns='urn:xmpp:sm:3'/>");
+  server.Expect("<enable xmlns=\"urn:xmpp:sm:3\" resume=\"true\"/>")
+      .Inject("<enabled xmlns='urn:xmpp:sm:3' id='sm-1' max='60'/>")
+      .ExpectContaining("<r xmlns=\"urn:xmpp:sm:3\"/>");
+  server.Start();
+  net::XmppClientSettings settings =
+      net_testing::LoopbackSettings("ann", "ann-secret", server.port());
+  settings.set_idle_probe(10min);
+  settings.set_answer_timeout(1s);
+  net_testing::TestTalkThread talk;
+  talk.Login(settings);
+  ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_OPEN, 20s));
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return talk.received().find("<enabled") != std::string::npos; }, 20s));
+  std::this_thread::sleep_for(1s);  // a few watch periods: the watch is asleep now
+  talk.Run([](net::XmppClient* client) {
+    auto message = net::XmlElement::ForStr(
+        "<message xmlns='jabber:client' to='bob@localhost' type='chat'><body>hi</body></message>");
+    client->SendStanza(message.get());
+  });
+  ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_CLOSED, 60s));
+  EXPECT_TRUE(server.failures().empty()) << ::testing::PrintToString(server.failures());
+  int subcode = 0;
+  EXPECT_EQ(talk.error(&subcode), XmppEngine::ERROR_SOCKET);
+  EXPECT_EQ(subcode, ETIMEDOUT);
 }
 
 struct BrokenStreamCase {
