@@ -15,6 +15,8 @@
 
 #include <QTimer>
 
+#include "base/thread_mailbox.h"  // after the sigslot headers
+
 #include <boost/lexical_cast.hpp>
 
 #include <cassert>
@@ -73,21 +75,19 @@ TalkPump::TalkPump(HostResolver resolver)
                      },
              }),
       tick_timer_(std::make_unique<QTimer>()),
+      wake_mailbox_(std::make_unique<jwbase::ThreadMailbox>()),
       keep_alive_timer_(std::make_unique<QTimer>()),
       talk_thread_(std::make_unique<TalkThreadImpl>(this, this, reply_thread_)) {
   // The tick runs while results wait and stops once the queue is empty; a post to the queue,
   // from whichever thread, starts it again. At rest nothing wakes the user-interface thread.
   reply_thread_->SetPostObserver([this] {
     if (!wake_pending_.exchange(true)) {
-      QMetaObject::invokeMethod(
-          tick_timer_.get(),
-          [this] {
-            wake_pending_ = false;
-            if (!tick_timer_->isActive()) {
-              tick_timer_->start(kTickMs);
-            }
-          },
-          Qt::QueuedConnection);
+      wake_mailbox_->Post([this] {
+        wake_pending_ = false;
+        if (!tick_timer_->isActive()) {
+          tick_timer_->start(kTickMs);
+        }
+      });
     }
   });
   talk_thread_->Start();

@@ -28,6 +28,10 @@
 
 class QTimer;
 
+namespace jwbase {
+class ThreadMailbox;
+}
+
 namespace net {
 class Thread;
 }
@@ -160,6 +164,7 @@ class TalkPump : public net::MessageHandler,
   bool handling_close_ = false;  // GotState is deciding about a retry after a close
   std::unique_ptr<QTimer> tick_timer_;
   std::atomic<bool> wake_pending_{false};  // a start of the tick is on its way to the UI thread
+  std::unique_ptr<jwbase::ThreadMailbox> wake_mailbox_;  // carries it there
   TickClock tick_clock_ = [] { return std::chrono::steady_clock::now(); };
   std::unique_ptr<QTimer> keep_alive_timer_;
   std::vector<std::unique_ptr<TalkExtension>> extensions_;  // outlive the talk thread

@@ -55,6 +55,15 @@ void ScriptLogin(FakeXmppServer& server, const std::string& more_features = "") 
           "<jid>ann@localhost/test</jid></bind></iq>");
 }
 
+// Log-in settings whose link watch probes after `idle_probe` of silence and gives an answer a
+// second.
+net::XmppClientSettings WatchedSettings(int port, std::chrono::milliseconds idle_probe) {
+  net::XmppClientSettings settings = net_testing::LoopbackSettings("ann", "ann-secret", port);
+  settings.set_idle_probe(idle_probe);
+  settings.set_answer_timeout(1s);
+  return settings;
+}
+
 class XmppEngineScripted : public ::testing::Test {
  protected:
   void SetUp() override { net::SSLAdapter::SetExtraCaFile(ca_.ca_cert().string()); }
@@ -155,12 +164,8 @@ TEST_F(XmppEngineScripted, ASilentLinkIsProbedAndGivenUpWhenTheProbeGoesUnanswer
   ScriptLogin(server);
   server.ExpectContaining("<ping xmlns=\"urn:xmpp:ping\"/>");
   server.Start();
-  net::XmppClientSettings settings =
-      net_testing::LoopbackSettings("ann", "ann-secret", server.port());
-  settings.set_idle_probe(500ms);
-  settings.set_answer_timeout(1s);
   net_testing::TestTalkThread talk;
-  talk.Login(settings);
+  talk.Login(WatchedSettings(server.port(), 500ms));
   ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_OPEN, 20s));
   ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_CLOSED, 20s));
   EXPECT_TRUE(server.failures().empty()) << ::testing::PrintToString(server.failures());
@@ -180,12 +185,8 @@ TEST_F(XmppEngineScripted, AStanzaSentOnAQuietLinkEndsItWhenItsAcknowledgementNe
       .Inject("<enabled xmlns='urn:xmpp:sm:3' id='sm-1' max='60'/>")
       .ExpectContaining("<r xmlns=\"urn:xmpp:sm:3\"/>");
   server.Start();
-  net::XmppClientSettings settings =
-      net_testing::LoopbackSettings("ann", "ann-secret", server.port());
-  settings.set_idle_probe(10min);
-  settings.set_answer_timeout(1s);
   net_testing::TestTalkThread talk;
-  talk.Login(settings);
+  talk.Login(WatchedSettings(server.port(), 10min));
   ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_OPEN, 20s));
   ASSERT_TRUE(testing_support::WaitUntil(
       [&] { return talk.received().find("<enabled") != std::string::npos; }, 20s));
