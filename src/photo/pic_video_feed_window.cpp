@@ -1,0 +1,197 @@
+#include "photo/pic_video_feed_window.h"
+
+#include "feed/feed_content_pannel.h"
+#include "feed/feed_views_client.h"
+#include "feed/work_area.h"
+#include "net/logging.h"
+#include "photo/feed_image_pannel.h"
+#include "photo/feed_multi_image_pannel.h"
+#include "photo/pic_feed_ctrls.h"
+#include "skin/bind/skin_items.h"
+#include "ui/ctrl_pos.h"
+
+#include <algorithm>
+
+namespace jwtalk {
+namespace {
+
+constexpr int kItemLayoutWidth = 325;
+constexpr int kPlainLayoutWidth = 430;
+constexpr int kPictureTop = 30;
+constexpr int kPictureBottom = 10;
+constexpr int kVideoWidth = 1170;
+constexpr int kVideoHeight = 700;
+constexpr int kLeastWidth = 300;
+constexpr char kToggleHide[] = "chat_muc_list_toggle";
+constexpr char kToggleShow[] = "chat_muc_list_toggle_toshow";
+
+// The story item of a picture or video window, laid out at the pane's width.
+template <class Item>
+std::unique_ptr<FeedCtrlBase> MakeItem(const Feed& copy, FeedSession* session) {
+  auto item = std::make_unique<Item>(copy, session);
+  item->content().SetLayoutWidth(kItemLayoutWidth);
+  item->content().SetAutoRelayout(false);
+  item->RefreshContent(0);
+  return item;
+}
+
+std::unique_ptr<FeedCtrlBase> MakeVideoItem(const Feed& copy, FeedSession* session) {
+  if (!copy.mediaurl.empty()) {
+    return MakeItem<PicVideoFeedCtrlBase>(copy, session);
+  }
+  auto item = std::make_unique<FeedCtrlForWindow>(copy, session);
+  item->content().SetLayoutWidth(kPlainLayoutWidth);
+  item->content().SetAutoRelayout(false);
+  item->RefreshContent(1);
+  return item;
+}
+
+std::unique_ptr<FeedContentPannel> MakePicturePannel(const Feed& story, ImageViewManager* viewer) {
+  if (story.stype == 702 || story.stype == 703) {
+    return std::make_unique<FeedMultiImagePannel>(viewer);
+  }
+  return std::make_unique<FeedImagePannel>(viewer);
+}
+
+}  // namespace
+
+bool IsPictureStory(int stype) {
+  return stype == 103 || stype == 104 || (stype >= 701 && stype <= 704);
+}
+
+bool IsVideoStory(int stype) { return stype == 110; }
+
+PicVideoFeedWindow::PicVideoFeedWindow(const Feed& story, FeedSession* session, int width,
+                                       std::unique_ptr<FeedContentPannel> content, int strip_width)
+    : FeedStoryWindow(
+          story, session,
+          [session](const Feed& copy) {
+            return IsVideoStory(copy.stype) ? MakeVideoItem(copy, session)
+                                            : MakeItem<PicFeedCtrlBase>(copy, session);
+          },
+          width),
+      content_(std::move(content)) {
+  ui::Pos(strip_).LeftPos(1, strip_width).BottomPos(1, 135);
+  strip_.lower();
+  content_->setParent(this);
+  // Folded, a picture window is as narrow as its picture.
+  setMinimumSize(kLeastWidth, minimumHeight());
+
+  const int reply_height = reply_panel().GetStdSize().height();
+  ui::Pos(story_list()).RightPosZ(5, kPaneWidth + 5).VSizePosZ(35, 140);
+  ui::Pos(reply_panel()).RightPosZ(5, kPaneWidth - 5).BottomPosZ(10, reply_height);
+  ui::Pos(toggle_).RightPosZ(2, 6).VCenterPosZ(50, 0);
+  ui::Pos(line_).RightPos(1, 1).VSizePos(27, 1);
+  toggle_.WhenAction = [this] { ToggleCommentPane(); };
+  skin::ApplySkin<ctrls::Button>(&toggle_, kToggleHide);
+  skin::ApplySkin<QWidget>(&strip_, "whitebackground");
+  skin::ApplySkin<QWidget>(&line_, "slpliter_line");
+
+  pane_shown_ = false;
+  reply_panel().hide();
+  story_list().hide();
+  ToggleCommentPane();
+}
+
+PicVideoFeedWindow::~PicVideoFeedWindow() {
+  // The panel's callbacks point into the window.
+  content_->WhenAction = nullptr;
+  content_.reset();
+}
+
+void PicVideoFeedWindow::StartContent(const Feed& story) {
+  FeedContentPannel* panel = content_.get();
+  panel->WhenAction = [this, panel] { OnContentSizeChanged(panel); };
+  panel->SetFeed(story, GetFeedViewsClient(story_ctrl().session()));
+  panel->show();
+}
+
+void PicVideoFeedWindow::ToggleCommentPane() {
+  QRect place = geometry();
+  if (pane_shown_) {
+    skin::ApplySkin<ctrls::Button>(&toggle_, kToggleHide);
+    ui::Pos(toggle_).RightPosZ(2, 6);
+    ui::Pos(line_).RightPos(1, 1);
+    reply_panel().hide();
+    story_list().hide();
+    place.setWidth(place.width() - kPaneWidth);
+  } else {
+    skin::ApplySkin<ctrls::Button>(&toggle_, kToggleShow);
+    ui::Pos(toggle_).RightPosZ(kPaneWidth + 2, 6);
+    ui::Pos(line_).RightPos(kPaneWidth + 1, 1);
+    reply_panel().show();
+    story_list().show();
+    place.setWidth(place.width() + kPaneWidth);
+  }
+  pane_shown_ = !pane_shown_;
+  setGeometry(place);
+}
+
+PicFeedWindow::PicFeedWindow(const Feed& story, FeedSession* session, ImageViewManager* viewer)
+    : PicVideoFeedWindow(story, session, 730, MakePicturePannel(story, viewer), kStripWidth) {
+  ui::Pos(content_pannel()).LeftPosZ(1, kStripWidth).VSizePosZ(kPictureTop, kPictureBottom);
+  auto* picture = dynamic_cast<FeedImagePannel*>(&content_pannel());
+  auto* item = dynamic_cast<PicFeedCtrlBase*>(&story_ctrl());
+  if (picture != nullptr && item != nullptr) {
+    picture->WhenBigImageShown = [item] { item->OnImageReady(); };
+    if (story.stype == 104) {
+      picture->WhenAlbumDescription = [item](const std::string& text) { item->SetCaption(text); };
+    }
+  }
+  StartContent(story_ctrl().feed());
+}
+
+PicFeedWindow::~PicFeedWindow() = default;
+
+void PicFeedWindow::FitToContent() {
+  const QSize panel = content_pannel().GetStdSize();
+  int height = std::max(panel.height() + 55, 400);
+  const int width =
+      pane_shown() ? std::max(panel.width() + kPaneWidth, 730) : std::max(panel.width(), 350);
+  if (panel.width() < 400) {
+    ui::Pos(background_strip()).LeftPos(1, kStripWidth).BottomPos(1, 135);
+    ui::Pos(content_pannel()).LeftPosZ(1, kStripWidth).VSizePosZ(kPictureTop, kPictureBottom);
+  } else {
+    ui::Pos(background_strip()).LeftPos(1, panel.width() - 2).BottomPos(1, 135);
+    ui::Pos(content_pannel())
+        .LeftPosZ(1, panel.width() + 14)
+        .VSizePosZ(kPictureTop, kPictureBottom);
+  }
+  const QRect area = WorkAreaOf(*this);
+  if (area.height() < height) {
+    ui::Pos(story_list()).TopPos(30, area.height() - 180);
+    height = area.height();
+  } else {
+    ui::Pos(story_list()).VSizePosZ(35, 140);
+  }
+  story_list().ScrollTo(story_list().scroll_bar().value());
+  const int top = static_cast<int>((area.height() - height) * 0.5 + area.top() + 0.5);
+  setGeometry(x(), top, width, height);
+  const QRect place = geometry();
+  net::LogLine(net::LogSeverity::kInfo) << "VIDEO rect2 " << place.left() << ", " << place.top()
+                                        << ", " << place.right() + 1 << ", " << place.bottom() + 1;
+}
+
+VideoFeedWindow::VideoFeedWindow(const Feed& story, FeedSession* session)
+    : PicVideoFeedWindow(story, session, kVideoWidth, std::make_unique<FeedVideoPannel>(),
+                         kStripWidth) {
+  ui::Pos(content_pannel()).LeftPosZ(15, 740).VSizePosZ(40, 15);
+  StartContent(story_ctrl().feed());
+}
+
+VideoFeedWindow::~VideoFeedWindow() = default;
+
+void VideoFeedWindow::FitToContent() {
+  setGeometry(x(), y(), pane_shown() ? kVideoWidth : kVideoWidth - kPaneWidth, kVideoHeight);
+  story_list().ScrollTo(story_list().scroll_bar().value());
+}
+
+void VideoFeedWindow::SetStayOnTop(bool on) {
+  const bool visible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (visible) {
+    show();  // a changed flag hides the window
+  }
+}
+
+}  // namespace jwtalk
