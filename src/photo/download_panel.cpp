@@ -10,7 +10,10 @@
 #include "photo/image_view_ctrl.h"
 #include "ui/ctrl_pos.h"
 
+#include <QFontMetrics>
 #include <QPalette>
+
+#include <algorithm>
 
 namespace jwtalk {
 namespace {
@@ -28,6 +31,10 @@ void MakeWhiteLink(ctrls::LinkText& link, const char* key) {
   link.setPalette(palette);
 }
 
+int LinkWidth(const ctrls::LinkText& link, int least) {
+  return std::max(least, QFontMetrics(link.font()).horizontalAdvance(link.text()) + 4);
+}
+
 }  // namespace
 
 DownloadPanel::DownloadPanel(QWidget* parent)
@@ -38,10 +45,15 @@ DownloadPanel::DownloadPanel(QWidget* parent)
   MakeWhiteLink(photo_, "Download photo");
   MakeWhiteLink(album_, "Download album");
   ui::Pos(background_).SizePos();
-  ui::Pos(view_).LeftPos(10, 100).BottomPos(kLinkBottom, kLinkHeight);
-  ui::Pos(album_).RightPos(5, 90).BottomPos(kLinkBottom, kLinkHeight);
-  ui::Pos(photo_).RightPos(100, 90).BottomPos(kLinkBottom, kLinkHeight);
-  ui::Pos(icon_).RightPos(193, 20).BottomPosZ(10, 20);
+  // 100 and 90 wide, or the text's width where a translation or the font is wider.
+  const int view_width = LinkWidth(view_, 100);
+  const int album_width = LinkWidth(album_, 90);
+  const int photo_width = LinkWidth(photo_, 90);
+  const int photo_right = 5 + album_width + 5;
+  ui::Pos(view_).LeftPos(10, view_width).BottomPos(kLinkBottom, kLinkHeight);
+  ui::Pos(album_).RightPos(5, album_width).BottomPos(kLinkBottom, kLinkHeight);
+  ui::Pos(photo_).RightPos(photo_right, photo_width).BottomPos(kLinkBottom, kLinkHeight);
+  ui::Pos(icon_).RightPos(photo_right + photo_width + 3, 20).BottomPos(10, 20);
   photo_.WhenClick = [this] { DownloadPhoto(); };
   album_.WhenClick = [this] { DownloadAlbum(); };
 }

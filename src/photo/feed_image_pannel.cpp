@@ -14,7 +14,10 @@
 #include "ui/time_callback.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace jwtalk {
 namespace {
@@ -46,10 +49,23 @@ int64_t StoryOwner(const Feed& story) { return story.ownerid != 0 ? story.owneri
 
 FeedImagePannel::FaildInfoPanel::FaildInfoPanel(QWidget* parent)
     : TransparentCtrl(parent), reload(this), cancel(this) {
+  // A wash over the small picture, which stays in sight under the links.
+  SetBackground(QColor(255, 255, 255, 170));
   SetUpLink(reload, "Reload");
   SetUpLink(cancel, "Cancel");
-  ui::Pos(reload).HCenterPos(50, -20).VCenterPos(24, 0);
-  ui::Pos(cancel).HCenterPos(24, 20).VCenterPos(24, 0);
+  PlaceLinks();
+}
+
+void FeedImagePannel::FaildInfoPanel::PlaceLinks() {
+  // 50 and 24 wide side by side round the middle, or as wide as a longer text needs; under
+  // the waiting picture when there is one.
+  const int reload_width =
+      std::max(50, QFontMetrics(reload.font()).horizontalAdvance(reload.text()) + 4);
+  const int cancel_width =
+      std::max(24, QFontMetrics(cancel.font()).horizontalAdvance(cancel.text()) + 4);
+  const int below = image().isNull() ? 0 : image().height() / 2 + 12;
+  ui::Pos(reload).HCenterPos(reload_width, -(reload_width / 2 + 3)).VCenterPos(24, below);
+  ui::Pos(cancel).HCenterPos(cancel_width, cancel_width / 2 + 3).VCenterPos(24, below);
 }
 
 FeedImagePannel::FeedImagePannel(ImageViewManager* viewer, QWidget* parent)
@@ -93,6 +109,7 @@ void FeedImagePannel::Start(const Feed& feed, std::shared_ptr<jwapi::RestClient>
   wait_.SetImage(SkinImage("bigimage_wait"));
   wait_.hide();
   failed_.SetImage(SkinImage("tinyimg_wait"));
+  failed_.PlaceLinks();
   jwbase::StatTiming().MarkMulti(kStatKey, this);
   failed_.reload.WhenClick = [this] { RequestBigImage(); };
   failed_.cancel.WhenClick = [this] { SetState(kSmall); };
@@ -281,7 +298,7 @@ void FeedImagePannel::SwitchParts(int state) {
       failed_.hide();
       big_.show();
       ui::KillTimeCallback(this, kTimeoutId);
-      ui::Pos(download_).HSizePos(0, 0).BottomPosZ(0, kBarHeight);
+      ui::Pos(download_).HSizePos(0, 0).BottomPos(0, kBarHeight);
       download_.show();
       download_.raise();
       break;
@@ -332,7 +349,7 @@ QSize FeedImagePannel::LayoutShown() {
   }
   big_.setGeometry(10, 8, w, h);
   big_.SetImage(big_image_);
-  ui::Pos(download_).LeftPosZ(10, w).BottomPosZ(0, kBarHeight);
+  ui::Pos(download_).LeftPos(10, w).BottomPos(0, kBarHeight);
   return {w + 26, caption_height + h + 16};
 }
 

@@ -46,6 +46,7 @@ class FeedImagePannel : public FeedContentPannel, public sigslot::has_slots<> {
   class FaildInfoPanel : public TransparentCtrl {
    public:
     explicit FaildInfoPanel(QWidget* parent = nullptr);
+    void PlaceLinks();
     ctrls::LinkText reload;
     ctrls::LinkText cancel;
   };

@@ -27,8 +27,8 @@ FeedMultiImagePannel::~FeedMultiImagePannel() = default;
 
 void FeedMultiImagePannel::SetState(int state) {
   if (state == kShown && state_ != kShown) {
-    ui::Pos(previous_).LeftPosZ(20, kButtonWidth).VCenterPos(kButtonHeight, 0);
-    ui::Pos(next_).RightPosZ(40, kButtonWidth).VCenterPos(kButtonHeight, 0);
+    ui::Pos(previous_).LeftPos(20, kButtonWidth).VCenterPos(kButtonHeight, 0);
+    ui::Pos(next_).RightPos(40, kButtonWidth).VCenterPos(kButtonHeight, 0);
     previous_.setVisible(index_ > 0);
     next_.setVisible(index_ + 1 < static_cast<int>(story_.bigimages.size()));
   }

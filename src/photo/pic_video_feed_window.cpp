@@ -72,15 +72,17 @@ PicVideoFeedWindow::PicVideoFeedWindow(const Feed& story, FeedSession* session, 
           width),
       content_(std::move(content)) {
   ui::Pos(strip_).LeftPos(1, strip_width).BottomPos(1, 135);
-  strip_.lower();
   content_->setParent(this);
+  // The panel reaches under the pane: the pane's list and box lie over it.
+  content_->lower();
+  strip_.lower();
   // Folded, a picture window is as narrow as its picture.
   setMinimumSize(kLeastWidth, minimumHeight());
 
   const int reply_height = reply_panel().GetStdSize().height();
-  ui::Pos(story_list()).RightPosZ(5, kPaneWidth + 5).VSizePosZ(35, 140);
-  ui::Pos(reply_panel()).RightPosZ(5, kPaneWidth - 5).BottomPosZ(10, reply_height);
-  ui::Pos(toggle_).RightPosZ(2, 6).VCenterPosZ(50, 0);
+  ui::Pos(story_list()).RightPos(5, kPaneWidth + 5).VSizePos(35, 140);
+  ui::Pos(reply_panel()).RightPos(5, kPaneWidth - 5).BottomPos(10, reply_height);
+  ui::Pos(toggle_).RightPos(2, 6).VCenterPos(50, 0);
   ui::Pos(line_).RightPos(1, 1).VSizePos(27, 1);
   toggle_.WhenAction = [this] { ToggleCommentPane(); };
   skin::ApplySkin<ctrls::Button>(&toggle_, kToggleHide);
@@ -110,14 +112,14 @@ void PicVideoFeedWindow::ToggleCommentPane() {
   QRect place = geometry();
   if (pane_shown_) {
     skin::ApplySkin<ctrls::Button>(&toggle_, kToggleHide);
-    ui::Pos(toggle_).RightPosZ(2, 6);
+    ui::Pos(toggle_).RightPos(2, 6);
     ui::Pos(line_).RightPos(1, 1);
     reply_panel().hide();
     story_list().hide();
     place.setWidth(place.width() - kPaneWidth);
   } else {
     skin::ApplySkin<ctrls::Button>(&toggle_, kToggleShow);
-    ui::Pos(toggle_).RightPosZ(kPaneWidth + 2, 6);
+    ui::Pos(toggle_).RightPos(kPaneWidth + 2, 6);
     ui::Pos(line_).RightPos(kPaneWidth + 1, 1);
     reply_panel().show();
     story_list().show();
@@ -129,7 +131,7 @@ void PicVideoFeedWindow::ToggleCommentPane() {
 
 PicFeedWindow::PicFeedWindow(const Feed& story, FeedSession* session, ImageViewManager* viewer)
     : PicVideoFeedWindow(story, session, 730, MakePicturePannel(story, viewer), kStripWidth) {
-  ui::Pos(content_pannel()).LeftPosZ(1, kStripWidth).VSizePosZ(kPictureTop, kPictureBottom);
+  ui::Pos(content_pannel()).LeftPos(1, kStripWidth).VSizePos(kPictureTop, kPictureBottom);
   auto* picture = dynamic_cast<FeedImagePannel*>(&content_pannel());
   auto* item = dynamic_cast<PicFeedCtrlBase*>(&story_ctrl());
   if (picture != nullptr && item != nullptr) {
@@ -150,19 +152,17 @@ void PicFeedWindow::FitToContent() {
       pane_shown() ? std::max(panel.width() + kPaneWidth, 730) : std::max(panel.width(), 350);
   if (panel.width() < 400) {
     ui::Pos(background_strip()).LeftPos(1, kStripWidth).BottomPos(1, 135);
-    ui::Pos(content_pannel()).LeftPosZ(1, kStripWidth).VSizePosZ(kPictureTop, kPictureBottom);
+    ui::Pos(content_pannel()).LeftPos(1, kStripWidth).VSizePos(kPictureTop, kPictureBottom);
   } else {
     ui::Pos(background_strip()).LeftPos(1, panel.width() - 2).BottomPos(1, 135);
-    ui::Pos(content_pannel())
-        .LeftPosZ(1, panel.width() + 14)
-        .VSizePosZ(kPictureTop, kPictureBottom);
+    ui::Pos(content_pannel()).LeftPos(1, panel.width() + 14).VSizePos(kPictureTop, kPictureBottom);
   }
   const QRect area = WorkAreaOf(*this);
   if (area.height() < height) {
     ui::Pos(story_list()).TopPos(30, area.height() - 180);
     height = area.height();
   } else {
-    ui::Pos(story_list()).VSizePosZ(35, 140);
+    ui::Pos(story_list()).VSizePos(35, 140);
   }
   story_list().ScrollTo(story_list().scroll_bar().value());
   const int top = static_cast<int>((area.height() - height) * 0.5 + area.top() + 0.5);
@@ -175,7 +175,7 @@ void PicFeedWindow::FitToContent() {
 VideoFeedWindow::VideoFeedWindow(const Feed& story, FeedSession* session)
     : PicVideoFeedWindow(story, session, kVideoWidth, std::make_unique<FeedVideoPannel>(),
                          kStripWidth) {
-  ui::Pos(content_pannel()).LeftPosZ(15, 740).VSizePosZ(40, 15);
+  ui::Pos(content_pannel()).LeftPos(15, 740).VSizePos(40, 15);
   StartContent(story_ctrl().feed());
 }
 

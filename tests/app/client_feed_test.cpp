@@ -13,8 +13,13 @@
 #include "contacts/contacts_client.h"
 #include "feed/feed_list.h"
 #include "feed/feed_share_window.h"
+#include "feed/feed_story_window.h"
 #include "feed/feed_views_client.h"
 #include "net/ssl_adapter.h"
+#include "photo/feed_image_pannel.h"
+#include "photo/feed_multi_image_pannel.h"
+#include "photo/image_view_manager.h"
+#include "photo/pic_video_feed_window.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
 #include "storage/user_account_store.h"
@@ -24,6 +29,8 @@
 #include "support/wait_until.h"
 #include "talk/talk_pump.h"
 #include "talk/xmpp_names.h"
+
+#include <QApplication>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -210,6 +217,60 @@ TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTh
   ASSERT_FALSE(notify_->attached.empty());
   EXPECT_EQ(notify_->attached.back(), nullptr) << "the toasts let go of the session before it goes";
   EXPECT_EQ(GetFeedViewsClient(session), nullptr) << "and so does the views' client";
+}
+
+// The story window the session opened for `biz`; null when none is open.
+FeedStoryWindow* OpenedStoryWindow(const std::string& biz) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* window = dynamic_cast<FeedStoryWindow*>(widget);
+    if (window != nullptr && window->biz() == biz && window->isVisible()) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(ClientFeedTest, PhotoAndVideoStoriesOpenInTheMediaWindowsWithTheClientsViewer) {
+  Client& client = MakeClient();
+  ASSERT_TRUE(client.CheckStart(LocalService::kDemoNode));
+  FeedSession* session = client.GetFeedSession()->Session();
+  struct Case {
+    int stype;
+    bool picture;
+    bool pages;
+    bool video;
+  };
+  const Case cases[] = {{701, true, false, false},
+                        {702, true, true, false},
+                        {104, true, false, false},
+                        {110, false, false, true},
+                        {502, false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stype);
+    Feed story;
+    story.id = 1;
+    story.type = c.stype / 100;
+    story.stype = c.stype;
+    story.biz = "media_" + std::to_string(c.stype);
+    story.albumid = 77;
+    ASSERT_TRUE(story.IsKnownKind());
+    session->OpenStory(story);
+    FeedStoryWindow* window = OpenedStoryWindow(story.biz);
+    ASSERT_NE(window, nullptr);
+    auto* picture = dynamic_cast<PicFeedWindow*>(window);
+    EXPECT_EQ(picture != nullptr, c.picture);
+    EXPECT_EQ(dynamic_cast<VideoFeedWindow*>(window) != nullptr, c.video);
+    if (picture != nullptr) {
+      EXPECT_EQ(dynamic_cast<FeedMultiImagePannel*>(&picture->content_pannel()) != nullptr,
+                c.pages);
+      // Its panel reaches the client's own viewer.
+      if (c.stype == 701) {
+        dynamic_cast<FeedImagePannel&>(picture->content_pannel()).OpenViewer();
+        EXPECT_NE(client.GetImageViewer().current(), nullptr);
+        client.GetImageViewer().CloseViewer();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(PicVideoFeedWindowTest, ThePictureWindowFitsAroundItsPanel) {
     window.FitToContent();
     EXPECT_EQ(window.width(), c.folded_width);
     QWidget expected;
-    ui::Pos(expected).LeftPosZ(1, c.picture_width < 374 ? 329 : c.picture_width + 40);
+    ui::Pos(expected).LeftPos(1, c.picture_width < 374 ? 329 : c.picture_width + 40);
     EXPECT_EQ(ui::HorzPos(window.content_pannel()), ui::HorzPos(expected));
   }
 
