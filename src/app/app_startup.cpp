@@ -28,6 +28,7 @@
 #include "feed/table_ctrl.h"
 #include "mainwnd/loading_animations.h"
 #include "net/logging.h"
+#include "photo/note_page.h"
 #include "platform/keyring.h"
 #include "platform/program_path.h"
 #include "skin/bind/skin_setup.h"
@@ -203,6 +204,9 @@ void AppMain(const AppMainParts& parts) {
 
   const StartupFolders folders = PrepareStartupFolders();
   ProgramTempFolder temp_folder;
+  if (!temp_folder.path().empty()) {
+    SetNotePageFolder(temp_folder.path() / "notes");  // goes with the folder at exit
+  }
   const bool program_updated =
       CheckVersionRecord(folders.VersionRecord(), folders.OldVersionRecord(), jwbase::AppConfig());
   const StartupOptions options = ParseCommandLine(parts.arguments.value_or(CommandLineArguments()));

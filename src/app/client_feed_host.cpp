@@ -4,6 +4,7 @@
 #include "feed/feed_story_window_manager.h"
 #include "notify/notification_pop_wnd.h"
 #include "notify/notification_wnd.h"
+#include "photo/blog_feed_window.h"
 #include "photo/pic_video_feed_window.h"
 #include "social/feed_realtime_update.h"
 #include "storage/buddy.h"
@@ -37,7 +38,8 @@ void ClientFeedHost::OpenWebPage(const std::string& url) { client_.OpenWebPage(u
 ClientFeedHost::~ClientFeedHost() { RegisterStoryWindowMaker(nullptr); }
 
 std::unique_ptr<FeedWndManager> ClientFeedHost::CreateFeedWndManager(FeedSession& session) {
-  // Photo and video stories open in windows of the media layer, with this client's viewer.
+  // Photo, video and note stories open in windows of the media layer, photos with this
+  // client's viewer.
   RegisterStoryWindowMaker(
       [&client = client_](const Feed& story,
                           FeedSession* story_session) -> std::unique_ptr<FeedStoryWindow> {
@@ -46,6 +48,9 @@ std::unique_ptr<FeedWndManager> ClientFeedHost::CreateFeedWndManager(FeedSession
         }
         if (IsVideoStory(story.stype)) {
           return std::make_unique<VideoFeedWindow>(story, story_session);
+        }
+        if (story.stype == 601) {
+          return std::make_unique<BlogFeedWindow>(story, story_session);
         }
         return nullptr;
       });

@@ -61,24 +61,15 @@ bool IsPictureStory(int stype) {
 
 bool IsVideoStory(int stype) { return stype == 110; }
 
-PicVideoFeedWindow::PicVideoFeedWindow(const Feed& story, FeedSession* session, int width,
-                                       std::unique_ptr<FeedContentPannel> content, int strip_width)
-    : FeedStoryWindow(
-          story, session,
-          [session](const Feed& copy) {
-            return IsVideoStory(copy.stype) ? MakeVideoItem(copy, session)
-                                            : MakeItem<PicFeedCtrlBase>(copy, session);
-          },
-          width),
-      content_(std::move(content)) {
+FoldingFeedWindow::FoldingFeedWindow(
+    const Feed& story, FeedSession* session,
+    const std::function<std::unique_ptr<FeedCtrlBase>(const Feed&)>& make_ctrl, int width,
+    int strip_width)
+    : FeedStoryWindow(story, session, make_ctrl, width) {
   ui::Pos(strip_).LeftPos(1, strip_width).BottomPos(1, 135);
-  content_->setParent(this);
-  // The panel reaches under the pane: the pane's list and box lie over it.
-  content_->lower();
   strip_.lower();
   // Folded, a picture window is as narrow as its picture.
   setMinimumSize(kLeastWidth, minimumHeight());
-
   const int reply_height = reply_panel().GetStdSize().height();
   ui::Pos(story_list()).RightPos(5, kPaneWidth + 5).VSizePos(35, 140);
   ui::Pos(reply_panel()).RightPos(5, kPaneWidth - 5).BottomPos(10, reply_height);
@@ -88,27 +79,20 @@ PicVideoFeedWindow::PicVideoFeedWindow(const Feed& story, FeedSession* session, 
   skin::ApplySkin<ctrls::Button>(&toggle_, kToggleHide);
   skin::ApplySkin<QWidget>(&strip_, "whitebackground");
   skin::ApplySkin<QWidget>(&line_, "slpliter_line");
-
   pane_shown_ = false;
   reply_panel().hide();
   story_list().hide();
-  ToggleCommentPane();
 }
 
-PicVideoFeedWindow::~PicVideoFeedWindow() {
-  // The panel's callbacks point into the window.
-  content_->WhenAction = nullptr;
-  content_.reset();
+FoldingFeedWindow::~FoldingFeedWindow() = default;
+
+void FoldingFeedWindow::OpenPane() {
+  if (!pane_shown_) {
+    ToggleCommentPane();
+  }
 }
 
-void PicVideoFeedWindow::StartContent(const Feed& story) {
-  FeedContentPannel* panel = content_.get();
-  panel->WhenAction = [this, panel] { OnContentSizeChanged(panel); };
-  panel->SetFeed(story, GetFeedViewsClient(story_ctrl().session()));
-  panel->show();
-}
-
-void PicVideoFeedWindow::ToggleCommentPane() {
+void FoldingFeedWindow::ToggleCommentPane() {
   QRect place = geometry();
   if (pane_shown_) {
     skin::ApplySkin<ctrls::Button>(&toggle_, kToggleHide);
@@ -127,6 +111,36 @@ void PicVideoFeedWindow::ToggleCommentPane() {
   }
   pane_shown_ = !pane_shown_;
   setGeometry(place);
+}
+
+PicVideoFeedWindow::PicVideoFeedWindow(const Feed& story, FeedSession* session, int width,
+                                       std::unique_ptr<FeedContentPannel> content, int strip_width)
+    : FoldingFeedWindow(
+          story, session,
+          [session](const Feed& copy) {
+            return IsVideoStory(copy.stype) ? MakeVideoItem(copy, session)
+                                            : MakeItem<PicFeedCtrlBase>(copy, session);
+          },
+          width, strip_width),
+      content_(std::move(content)) {
+  content_->setParent(this);
+  // The panel reaches under the pane: the pane's list and box lie over it.
+  content_->lower();
+  background_strip().lower();
+}
+
+PicVideoFeedWindow::~PicVideoFeedWindow() {
+  // The panel's callbacks point into the window.
+  content_->WhenAction = nullptr;
+  content_.reset();
+}
+
+void PicVideoFeedWindow::StartContent(const Feed& story) {
+  OpenPane();
+  FeedContentPannel* panel = content_.get();
+  panel->WhenAction = [this, panel] { OnContentSizeChanged(panel); };
+  panel->SetFeed(story, GetFeedViewsClient(story_ctrl().session()));
+  panel->show();
 }
 
 PicFeedWindow::PicFeedWindow(const Feed& story, FeedSession* session, ImageViewManager* viewer)

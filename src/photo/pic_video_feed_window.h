@@ -15,35 +15,52 @@ class FeedSession;
 class FeedViewsClient;
 class ImageViewManager;
 
-// A story window with the story's picture or video on the left and the story, its comments
-// and the comment box in a pane on the right; the narrow button on the right edge folds the
-// pane away (the window 400 pixels narrower) and brings it back. UI thread.
-class PicVideoFeedWindow : public FeedStoryWindow {
+// A story window with a view of the story on the left and the story, its comments and the
+// comment box in a pane on the right; the narrow button on the right edge folds the pane away
+// (the window 400 pixels narrower) and brings it back. UI thread.
+class FoldingFeedWindow : public FeedStoryWindow {
  public:
   static constexpr int kPaneWidth = 400;
 
-  ~PicVideoFeedWindow() override;
+  ~FoldingFeedWindow() override;
 
   void ToggleCommentPane();
 
-  [[nodiscard]] FeedContentPannel& content_pannel() const { return *content_; }
   [[nodiscard]] ctrls::Button& toggle_button() { return toggle_; }
   [[nodiscard]] QWidget& background_strip() { return strip_; }
   [[nodiscard]] bool pane_shown() const { return pane_shown_; }
 
  protected:
-  // `content` is the panel made for the story; `strip_width` the background strip's.
-  PicVideoFeedWindow(const Feed& story, FeedSession* session, int width,
-                     std::unique_ptr<FeedContentPannel> content, int strip_width);
-  // Places the panel and starts it; the step the window's own set-up ends with.
-  void StartContent(const Feed& story);
+  // `make_ctrl` makes the story item; `strip_width` is the background strip's.
+  FoldingFeedWindow(const Feed& story, FeedSession* session,
+                    const std::function<std::unique_ptr<FeedCtrlBase>(const Feed&)>& make_ctrl,
+                    int width, int strip_width);
+  // Places the pane and shows it; the last step of a window's set-up.
+  void OpenPane();
 
  private:
-  std::unique_ptr<FeedContentPannel> content_;
   ctrls::Button toggle_{this};
   QWidget strip_{this};
   QWidget line_{this};
   bool pane_shown_ = false;
+};
+
+// A folding story window whose left side is a content panel: the picture or the video.
+class PicVideoFeedWindow : public FoldingFeedWindow {
+ public:
+  ~PicVideoFeedWindow() override;
+
+  [[nodiscard]] FeedContentPannel& content_pannel() const { return *content_; }
+
+ protected:
+  // `content` is the panel made for the story; `strip_width` the background strip's.
+  PicVideoFeedWindow(const Feed& story, FeedSession* session, int width,
+                     std::unique_ptr<FeedContentPannel> content, int strip_width);
+  // Opens the pane and starts the panel on the story.
+  void StartContent(const Feed& story);
+
+ private:
+  std::unique_ptr<FeedContentPannel> content_;
 };
 
 // The window of a photo story (kinds 103, 104 and 701 to 704): the picture panel, one with

@@ -16,6 +16,7 @@
 #include "feed/feed_story_window.h"
 #include "feed/feed_views_client.h"
 #include "net/ssl_adapter.h"
+#include "photo/blog_feed_window.h"
 #include "photo/feed_image_pannel.h"
 #include "photo/feed_multi_image_pannel.h"
 #include "photo/image_view_manager.h"
@@ -31,6 +32,9 @@
 #include "talk/xmpp_names.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -240,11 +244,9 @@ TEST_F(ClientFeedTest, PhotoAndVideoStoriesOpenInTheMediaWindowsWithTheClientsVi
     bool pages;
     bool video;
   };
-  const Case cases[] = {{701, true, false, false},
-                        {702, true, true, false},
-                        {104, true, false, false},
-                        {110, false, false, true},
-                        {502, false, false, false}};
+  const Case cases[] = {{701, true, false, false},  {702, true, true, false},
+                        {104, true, false, false},  {110, false, false, true},
+                        {601, false, false, false}, {502, false, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stype);
     Feed story;
@@ -260,6 +262,7 @@ TEST_F(ClientFeedTest, PhotoAndVideoStoriesOpenInTheMediaWindowsWithTheClientsVi
     auto* picture = dynamic_cast<PicFeedWindow*>(window);
     EXPECT_EQ(picture != nullptr, c.picture);
     EXPECT_EQ(dynamic_cast<VideoFeedWindow*>(window) != nullptr, c.video);
+    EXPECT_EQ(dynamic_cast<BlogFeedWindow*>(window) != nullptr, c.stype == 601);
     if (picture != nullptr) {
       EXPECT_EQ(dynamic_cast<FeedMultiImagePannel*>(&picture->content_pannel()) != nullptr,
                 c.pages);
@@ -273,5 +276,56 @@ TEST_F(ClientFeedTest, PhotoAndVideoStoriesOpenInTheMediaWindowsWithTheClientsVi
   }
 }
 
+// The pages the desktop was asked to open.
+class BrowserRecorder : public QObject {
+  Q_OBJECT
+ public:
+  BrowserRecorder() {
+    QDesktopServices::setUrlHandler("http", this, "Open");
+    QDesktopServices::setUrlHandler("https", this, "Open");
+  }
+  ~BrowserRecorder() override {
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("https");
+  }
+  std::vector<std::string> opened;
+
+ public Q_SLOTS:
+  void Open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
+};
+
+TEST_F(ClientFeedTest, ANotesNewWindowOpensOnlyWebPagesTheUserAskedFor) {
+  Client& client = MakeClient();
+  ASSERT_TRUE(client.CheckStart(LocalService::kDemoNode));
+  Feed story;
+  story.id = 4242;
+  story.type = 6;
+  story.stype = 601;
+  story.biz = "note_window";
+  client.GetFeedSession()->Session()->OpenStory(story);
+  auto* window = dynamic_cast<BlogFeedWindow*>(OpenedStoryWindow(story.biz));
+  ASSERT_NE(window, nullptr);
+  struct Case {
+    const char* url;
+    uint32_t flags;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"http://elsewhere.example/a", 0x2, true},  {"https://elsewhere.example/b", 0x6, true},
+      {"http://elsewhere.example/c", 0x4, false},  // the note's script, not the user
+      {"file:///etc/passwd", 0x2, false},         {"javascript:alert(1)", 0x2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    BrowserRecorder browser;
+    window->OnNewWindow(c.url, c.flags);
+    // Offline, nothing is wrapped in the ticket redirect.
+    EXPECT_EQ(browser.opened,
+              c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace jwtalk
+
+#include "client_feed_test.moc"
