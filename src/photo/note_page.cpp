@@ -52,6 +52,8 @@ std::string PlayerFormat(const std::string& resource_host, const char* page, int
          "\" frameborder=\"0\"></iframe>";
 }
 
+// 32 hexadecimal digits of a new GUID; ".html", as the web engine takes a file for a page by
+// its extension (it shows a ".tmp" as text).
 std::string NewPageName() {
   const QUuid id = QUuid::createUuid();
   const auto word = [&](int first) {
@@ -61,7 +63,7 @@ std::string NewPageName() {
            static_cast<unsigned>(id.data4[first + 3]);
   };
   char name[40];
-  std::snprintf(name, sizeof name, "%08X%08X%08X%08X.tmp", static_cast<unsigned>(id.data1),
+  std::snprintf(name, sizeof name, "%08X%08X%08X%08X.html", static_cast<unsigned>(id.data1),
                 static_cast<unsigned>(id.data2) << 16 | id.data3, word(0), word(4));
   return name;
 }

@@ -29,7 +29,7 @@ void SetNotePageFolder(const std::filesystem::path& folder);
 [[nodiscard]] const std::filesystem::path& NotePageFolder();
 
 // One note page on disk, readable by this user alone, under a name of 32 hexadecimal digits
-// and ".tmp"; removed with the object.
+// and ".html"; removed with the object.
 class NotePageFile {
  public:
   // Writes `page` into a new file of NotePageFolder(); nullopt (logged) when it cannot.

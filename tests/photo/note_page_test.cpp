@@ -110,7 +110,7 @@ TEST(NotePage, APageFileIsPrivateNamedByAGuidAndGoesWithItsObject) {
     ASSERT_TRUE(file.has_value());
     written = file->path();
     EXPECT_EQ(written.parent_path(), dir.path() / "notes");
-    EXPECT_TRUE(std::regex_match(written.filename().string(), std::regex("[0-9A-F]{32}\\.tmp")));
+    EXPECT_TRUE(std::regex_match(written.filename().string(), std::regex("[0-9A-F]{32}\\.html")));
     EXPECT_EQ(ReadFile(written), "<p>é</p>");
     struct stat info {};
     ASSERT_EQ(::stat(written.c_str(), &info), 0);
