@@ -6,16 +6,21 @@
 
 #include "appdata/translation_catalogue.h"
 #include "base/image_downloader.h"
+#include "photo/blog_feed_window.h"
 #include "photo/feed_image_pannel.h"
 #include "photo/feed_multi_image_pannel.h"
+#include "photo/note_page.h"
 #include "photo/pic_video_feed_window.h"
 #include "photo_test_env.h"
 #include "support/screenshot.h"
+#include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "viewer_env.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,6 +133,72 @@ TEST_P(PhotoStoryScreens, PhotoVideoAndPagingWindows) {
   dynamic_cast<jwtalk::FeedVideoPannel&>(player.content_pannel()).OnPlayerGone();
   Settle();
   ASSERT_TRUE(SaveWindowPng(player, Name("video_story_error")));
+}
+
+TEST_P(PhotoStoryScreens, NoteWindowLoadingFailedAndShown) {
+  if (!testing_support::InScreenChild()) {
+    ASSERT_TRUE(testing_support::RunThisTestOnXvfb({.window_manager = true}));
+    return;
+  }
+  LanguageScope language(GetParam());
+  testing_support::TempDir dir;
+  const std::filesystem::path notes = dir.path() / "notes";
+  jwtalk::SetNotePageFolder(notes);
+  // The host the note's browser starts may show the folder's pages; its sanitizer leaves the
+  // web engine's own library alone.
+  ::setenv("ZARN_PAGE_FOLDER", notes.c_str(), 1);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS",
+           (std::string(asan != nullptr ? asan : "") + ":new_delete_type_mismatch=0:detect_leaks=0")
+               .c_str(),
+           1);
+  jwtalk::Feed note = Story(601);
+  note.type = 6;
+  note.id = 4242;
+  note.biz = "screens_note";
+
+  HttpTestResponse slow;
+  slow.never_answer = true;
+  env_.server.Serve("/fql", slow);
+  jwtalk::BlogFeedWindow loading(note, nullptr);
+  loading.ShowAt(std::nullopt);
+  Settle();
+  ASSERT_TRUE(SaveWindowPng(loading, Name("note_window_loading")));
+  loading.hide();
+
+  HttpTestResponse failure;
+  failure.status = 500;
+  env_.server.Serve("/fql", failure);
+  note.biz = "screens_note_failed";
+  jwtalk::BlogFeedWindow failed(note, nullptr);
+  failed.ShowAt(std::nullopt);
+  ASSERT_TRUE(WaitUntilProcessingEvents(
+      [&] { return failed.state() == jwtalk::BlogFeedWindow::kFailed; }, 20s));
+  Settle();
+  ASSERT_TRUE(SaveWindowPng(failed, Name("note_window_failed")));
+  failed.hide();
+
+  const std::string text = GetParam() == appdata::kLangEnUs
+                               ? "<h2>A day by the sea<\\/h2><p>We walked along the pier and "
+                                 "watched the boats come in.<\\/p>"
+                               : "<h2>海边的一天<\\/h2><p>我们沿着码头散步，看着船只进港。<\\/p>";
+  env_.server.Serve("/fql", {.body = R"({"data":[{"uid":1002,"note_id":"4242","content_html":")" +
+                                     text + R"(<script>document.body.innerHTML=''<\/script>"}]})"});
+  note.biz = "screens_note_shown";
+  jwtalk::BlogFeedWindow shown(note, nullptr);
+  shown.browser().SetHostProgramForTesting(ZARN_BUILD_BIN_DIR "/qxbrowser");
+  std::vector<std::string> completed;
+  shown.browser().WhenDocumentComplete = [&](const std::string& url) {
+    completed.push_back(url);
+    shown.OnDocumentComplete(url);
+  };
+  shown.ShowAt(std::nullopt);
+  ASSERT_TRUE(WaitUntilProcessingEvents([&] { return !completed.empty(); }, 150s))
+      << "the browser host showed no page";
+  Settle();
+  ASSERT_TRUE(SaveWindowPng(shown, Name("note_window_shown")));
+  ::unsetenv("ZARN_PAGE_FOLDER");
+  jwtalk::SetNotePageFolder({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PhotoStoryScreens,
