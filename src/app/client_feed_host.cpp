@@ -52,6 +52,9 @@ std::unique_ptr<FeedWndManager> ClientFeedHost::CreateFeedWndManager(FeedSession
         if (story.stype == 601) {
           return std::make_unique<BlogFeedWindow>(story, story_session);
         }
+        if (story.stype == 102) {
+          return std::make_unique<SharedNoteFeedWindow>(story, story_session);
+        }
         return nullptr;
       });
   auto manager = std::make_unique<FeedStoryWindowManager>(&session);

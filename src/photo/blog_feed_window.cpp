@@ -8,6 +8,7 @@
 #include "feed/feed_views_client.h"
 #include "feed/table_ctrl.h"
 #include "net/logging.h"
+#include "photo/blog_feed_ctrl.h"
 #include "skin/data_loader.h"
 #include "social/graph_note.h"
 #include "social/graph_request.h"
@@ -148,5 +149,19 @@ void BlogFeedWindow::OnNewWindow(const std::string& url, uint32_t flags) {
     views->GetContactsClient().OpenWebPage(url);
   }
 }
+
+SharedNoteFeedWindow::SharedNoteFeedWindow(const Feed& story, FeedSession* session)
+    : FeedStoryWindow(
+          story, session,
+          [session](const Feed& copy) -> std::unique_ptr<FeedCtrlBase> {
+            auto item = std::make_unique<BlogFeedCtrlBase>(copy, session);
+            item->content().SetLayoutWidth(kItemLayoutWidth);
+            item->content().SetAutoRelayout(false);
+            item->RefreshContent(0);
+            return item;
+          },
+          kWidth) {}
+
+SharedNoteFeedWindow::~SharedNoteFeedWindow() = default;
 
 }  // namespace jwtalk

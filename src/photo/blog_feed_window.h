@@ -71,4 +71,13 @@ class BlogFeedWindow : public FoldingFeedWindow {
   std::optional<NotePageFile> page_;
 };
 
+// The window of a shared note (kind 102): the plain story window, 600 wide, whose story item
+// shows the note itself under the story.
+class SharedNoteFeedWindow : public FeedStoryWindow {
+ public:
+  static constexpr int kWidth = 600;
+  SharedNoteFeedWindow(const Feed& story, FeedSession* session);
+  ~SharedNoteFeedWindow() override;
+};
+
 }  // namespace jwtalk

@@ -16,6 +16,7 @@
 #include "feed/feed_story_window.h"
 #include "feed/feed_views_client.h"
 #include "net/ssl_adapter.h"
+#include "photo/blog_feed_ctrl.h"
 #include "photo/blog_feed_window.h"
 #include "photo/feed_image_pannel.h"
 #include "photo/feed_multi_image_pannel.h"
@@ -263,6 +264,9 @@ TEST_F(ClientFeedTest, PhotoAndVideoStoriesOpenInTheMediaWindowsWithTheClientsVi
     EXPECT_EQ(picture != nullptr, c.picture);
     EXPECT_EQ(dynamic_cast<VideoFeedWindow*>(window) != nullptr, c.video);
     EXPECT_EQ(dynamic_cast<BlogFeedWindow*>(window) != nullptr, c.stype == 601);
+    // A shared note's item shows the note itself.
+    EXPECT_EQ(dynamic_cast<SharedNoteFeedWindow*>(window) != nullptr, c.stype == 102);
+    EXPECT_EQ(dynamic_cast<BlogFeedCtrlBase*>(&window->story_ctrl()) != nullptr, c.stype == 102);
     if (picture != nullptr) {
       EXPECT_EQ(dynamic_cast<FeedMultiImagePannel*>(&picture->content_pannel()) != nullptr,
                 c.pages);
