@@ -23,23 +23,15 @@ namespace {
 
 constexpr char kStatKey[] = "stat-m.blog";
 constexpr int kStripWidth = 628;
-constexpr int kItemLayoutWidth = 325;
 
 QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(key)); }
-
-std::unique_ptr<FeedCtrlBase> MakeNoteItem(const Feed& copy, FeedSession* session) {
-  auto item = std::make_unique<FeedCtrlForWindow>(copy, session);
-  item->content().SetLayoutWidth(kItemLayoutWidth);
-  item->content().SetAutoRelayout(false);
-  item->RefreshContent(0);
-  return item;
-}
 
 }  // namespace
 
 BlogFeedWindow::BlogFeedWindow(const Feed& story, FeedSession* session)
     : FoldingFeedWindow(
-          story, session, [session](const Feed& copy) { return MakeNoteItem(copy, session); },
+          story, session,
+          [session](const Feed& copy) { return MakeWindowItem<FeedCtrlForWindow>(copy, session); },
           kWidth - kPaneWidth, kStripWidth),
       browser_(std::make_unique<ctrls::BrowserCtrl>()),
       note_id_(story.id) {
@@ -153,13 +145,7 @@ void BlogFeedWindow::OnNewWindow(const std::string& url, uint32_t flags) {
 SharedNoteFeedWindow::SharedNoteFeedWindow(const Feed& story, FeedSession* session)
     : FeedStoryWindow(
           story, session,
-          [session](const Feed& copy) -> std::unique_ptr<FeedCtrlBase> {
-            auto item = std::make_unique<BlogFeedCtrlBase>(copy, session);
-            item->content().SetLayoutWidth(kItemLayoutWidth);
-            item->content().SetAutoRelayout(false);
-            item->RefreshContent(0);
-            return item;
-          },
+          [session](const Feed& copy) { return MakeWindowItem<BlogFeedCtrlBase>(copy, session); },
           kWidth) {}
 
 SharedNoteFeedWindow::~SharedNoteFeedWindow() = default;

@@ -15,7 +15,6 @@
 namespace jwtalk {
 namespace {
 
-constexpr int kItemLayoutWidth = 325;
 constexpr int kPlainLayoutWidth = 430;
 constexpr int kPictureTop = 30;
 constexpr int kPictureBottom = 10;
@@ -25,25 +24,11 @@ constexpr int kLeastWidth = 300;
 constexpr char kToggleHide[] = "chat_muc_list_toggle";
 constexpr char kToggleShow[] = "chat_muc_list_toggle_toshow";
 
-// The story item of a picture or video window, laid out at the pane's width.
-template <class Item>
-std::unique_ptr<FeedCtrlBase> MakeItem(const Feed& copy, FeedSession* session) {
-  auto item = std::make_unique<Item>(copy, session);
-  item->content().SetLayoutWidth(kItemLayoutWidth);
-  item->content().SetAutoRelayout(false);
-  item->RefreshContent(0);
-  return item;
-}
-
 std::unique_ptr<FeedCtrlBase> MakeVideoItem(const Feed& copy, FeedSession* session) {
   if (!copy.mediaurl.empty()) {
-    return MakeItem<PicVideoFeedCtrlBase>(copy, session);
+    return MakeWindowItem<PicVideoFeedCtrlBase>(copy, session);
   }
-  auto item = std::make_unique<FeedCtrlForWindow>(copy, session);
-  item->content().SetLayoutWidth(kPlainLayoutWidth);
-  item->content().SetAutoRelayout(false);
-  item->RefreshContent(1);
-  return item;
+  return MakeWindowItem<FeedCtrlForWindow>(copy, session, kPlainLayoutWidth, 1);
 }
 
 std::unique_ptr<FeedContentPannel> MakePicturePannel(const Feed& story, ImageViewManager* viewer) {
@@ -119,7 +104,7 @@ PicVideoFeedWindow::PicVideoFeedWindow(const Feed& story, FeedSession* session, 
           story, session,
           [session](const Feed& copy) {
             return IsVideoStory(copy.stype) ? MakeVideoItem(copy, session)
-                                            : MakeItem<PicFeedCtrlBase>(copy, session);
+                                            : MakeWindowItem<PicFeedCtrlBase>(copy, session);
           },
           width, strip_width),
       content_(std::move(content)) {

@@ -3,6 +3,7 @@
 #include "ctrls/button.h"
 #include "feed/feed_story_window.h"
 #include "feed/feed_video_pannel.h"
+#include "feed/table_ctrl.h"
 
 #include <QWidget>
 
@@ -88,6 +89,18 @@ class VideoFeedWindow : public PicVideoFeedWindow, public StayOnTopWindow {
   void FitToContent() override;
   void SetStayOnTop(bool on) override;
 };
+
+// The story item of a media window: its content laid out `layout_width` wide, without
+// following width changes, and rendered in `mode`.
+template <class Item>
+[[nodiscard]] std::unique_ptr<FeedCtrlBase> MakeWindowItem(const Feed& copy, FeedSession* session,
+                                                           int layout_width = 325, int mode = 0) {
+  auto item = std::make_unique<Item>(copy, session);
+  item->content().SetLayoutWidth(layout_width);
+  item->content().SetAutoRelayout(false);
+  item->RefreshContent(mode);
+  return item;
+}
 
 // The story kinds that have a window of their own here.
 [[nodiscard]] bool IsPictureStory(int stype);

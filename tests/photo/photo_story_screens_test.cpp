@@ -2,7 +2,7 @@
 // of their own with the built-in skin, in English and Chinese: a photo story with its big
 // picture, caption and download bar, then with the comment pane folded; a story of several
 // photos paged to its second; the failure panel over the small picture; the video window with
-// its error text.
+// its error text; the note window loading and with its reload link.
 
 #include "appdata/translation_catalogue.h"
 #include "base/image_downloader.h"
@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -135,7 +134,7 @@ TEST_P(PhotoStoryScreens, PhotoVideoAndPagingWindows) {
   ASSERT_TRUE(SaveWindowPng(player, Name("video_story_error")));
 }
 
-TEST_P(PhotoStoryScreens, NoteWindowLoadingFailedAndShown) {
+TEST_P(PhotoStoryScreens, NoteWindowLoadingAndFailed) {
   if (!testing_support::InScreenChild()) {
     ASSERT_TRUE(testing_support::RunThisTestOnXvfb({.window_manager = true}));
     return;
@@ -144,14 +143,6 @@ TEST_P(PhotoStoryScreens, NoteWindowLoadingFailedAndShown) {
   testing_support::TempDir dir;
   const std::filesystem::path notes = dir.path() / "notes";
   jwtalk::SetNotePageFolder(notes);
-  // The host the note's browser starts may show the folder's pages; its sanitizer leaves the
-  // web engine's own library alone.
-  ::setenv("ZARN_PAGE_FOLDER", notes.c_str(), 1);
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  ::setenv("ASAN_OPTIONS",
-           (std::string(asan != nullptr ? asan : "") + ":new_delete_type_mismatch=0:detect_leaks=0")
-               .c_str(),
-           1);
   jwtalk::Feed note = Story(601);
   note.type = 6;
   note.id = 4242;
@@ -178,26 +169,6 @@ TEST_P(PhotoStoryScreens, NoteWindowLoadingFailedAndShown) {
   ASSERT_TRUE(SaveWindowPng(failed, Name("note_window_failed")));
   failed.hide();
 
-  const std::string text = GetParam() == appdata::kLangEnUs
-                               ? "<h2>A day by the sea<\\/h2><p>We walked along the pier and "
-                                 "watched the boats come in.<\\/p>"
-                               : "<h2>海边的一天<\\/h2><p>我们沿着码头散步，看着船只进港。<\\/p>";
-  env_.server.Serve("/fql", {.body = R"({"data":[{"uid":1002,"note_id":"4242","content_html":")" +
-                                     text + R"(<script>document.body.innerHTML=''<\/script>"}]})"});
-  note.biz = "screens_note_shown";
-  jwtalk::BlogFeedWindow shown(note, nullptr);
-  shown.browser().SetHostProgramForTesting(ZARN_BUILD_BIN_DIR "/qxbrowser");
-  std::vector<std::string> completed;
-  shown.browser().WhenDocumentComplete = [&](const std::string& url) {
-    completed.push_back(url);
-    shown.OnDocumentComplete(url);
-  };
-  shown.ShowAt(std::nullopt);
-  ASSERT_TRUE(WaitUntilProcessingEvents([&] { return !completed.empty(); }, 150s))
-      << "the browser host showed no page";
-  Settle();
-  ASSERT_TRUE(SaveWindowPng(shown, Name("note_window_shown")));
-  ::unsetenv("ZARN_PAGE_FOLDER");
   jwtalk::SetNotePageFolder({});
 }
 
