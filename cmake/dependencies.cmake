@@ -1,7 +1,7 @@
 # Every third-party package the libraries, programs and tests use. `./x setup` installs them.
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
-find_package(Boost 1.74 REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS regex)
 find_package(OpenSSL REQUIRED)
 find_package(EXPAT REQUIRED)
 # Expat 2.6 added reparse deferral and the call that switches it off; Debian 12 has shipped

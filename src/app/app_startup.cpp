@@ -28,6 +28,8 @@
 #include "feed/table_ctrl.h"
 #include "mainwnd/loading_animations.h"
 #include "net/logging.h"
+#include "photo/note_page.h"
+#include "platform/browser_protocol.h"
 #include "platform/keyring.h"
 #include "platform/program_path.h"
 #include "skin/bind/skin_setup.h"
@@ -203,6 +205,12 @@ void AppMain(const AppMainParts& parts) {
 
   const StartupFolders folders = PrepareStartupFolders();
   ProgramTempFolder temp_folder;
+  if (!temp_folder.path().empty()) {
+    // Goes with the folder at exit; the browser hosts started from here may show its pages.
+    const std::filesystem::path notes = temp_folder.path() / "notes";
+    SetNotePageFolder(notes);
+    (void)::setenv(platform::kPageFolderVariable, notes.c_str(), 1);
+  }
   const bool program_updated =
       CheckVersionRecord(folders.VersionRecord(), folders.OldVersionRecord(), jwbase::AppConfig());
   const StartupOptions options = ParseCommandLine(parts.arguments.value_or(CommandLineArguments()));

@@ -4,6 +4,8 @@
 #include "feed/feed_story_window_manager.h"
 #include "notify/notification_pop_wnd.h"
 #include "notify/notification_wnd.h"
+#include "photo/blog_feed_window.h"
+#include "photo/pic_video_feed_window.h"
 #include "social/feed_realtime_update.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
@@ -33,7 +35,28 @@ void ClientFeedHost::ShowMainWindow(int page) { client_.ShowMainWindow(page); }
 
 void ClientFeedHost::OpenWebPage(const std::string& url) { client_.OpenWebPage(url); }
 
+ClientFeedHost::~ClientFeedHost() { RegisterStoryWindowMaker(nullptr); }
+
 std::unique_ptr<FeedWndManager> ClientFeedHost::CreateFeedWndManager(FeedSession& session) {
+  // Photo, video and note stories open in windows of the media layer, photos with this
+  // client's viewer.
+  RegisterStoryWindowMaker(
+      [&client = client_](const Feed& story,
+                          FeedSession* story_session) -> std::unique_ptr<FeedStoryWindow> {
+        if (IsPictureStory(story.stype)) {
+          return std::make_unique<PicFeedWindow>(story, story_session, &client.GetImageViewer());
+        }
+        if (IsVideoStory(story.stype)) {
+          return std::make_unique<VideoFeedWindow>(story, story_session);
+        }
+        if (story.stype == 601) {
+          return std::make_unique<BlogFeedWindow>(story, story_session);
+        }
+        if (story.stype == 102) {
+          return std::make_unique<SharedNoteFeedWindow>(story, story_session);
+        }
+        return nullptr;
+      });
   auto manager = std::make_unique<FeedStoryWindowManager>(&session);
   feed_windows_ = manager.get();
   return manager;

@@ -17,6 +17,7 @@ class FeedStoryWindowManager;
 class ClientFeedHost final : public FeedSessionHost, public ReminderClient {
  public:
   explicit ClientFeedHost(Client& client) : client_(client) {}
+  ~ClientFeedHost();
 
   [[nodiscard]] DataManager& GetDataManager() override;
   [[nodiscard]] TalkPump& GetTalkPump() override;

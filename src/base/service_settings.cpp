@@ -16,7 +16,6 @@ ServiceSettings& Settings() {
   return settings;
 }
 
-
 }  // namespace
 
 const std::vector<ServiceSettingField>& ServiceSettingFields() {
@@ -55,6 +54,7 @@ const std::vector<ServiceSettingField>& ServiceSettingFields() {
       {"people_browse_page", &S::people_browse_page},
       {"gift_page", &S::gift_page},
       {"picture_host", &S::picture_host},
+      {"resource_host", &S::resource_host},
       {"product_site", &S::product_site},
       {"stat_server", &S::stat_server},
       {"perf_report_server", &S::perf_report_endpoint},

@@ -65,6 +65,9 @@ struct ServiceSettings {
   // The product family's picture host, with its scheme: fixed pictures such as the video
   // panel's play button ("/imgpro/media/p_btn.gif").
   std::string picture_host = "http://img.social.example";
+  // The product's static pages and files, with its scheme: the note page's style sheets and
+  // script and the note's video and audio players.
+  std::string resource_host = "https://res.social.example";
   // The product's own servers.
   std::string product_site = "http://www.zarn.example";  // the Referer is its feedback page
   std::string stat_server = "https://stat.zarn.example/upload";

@@ -19,6 +19,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <cstdlib>
+
 namespace browser {
 namespace {
 
@@ -38,6 +40,16 @@ std::vector<std::string> Strings(const QVariant& list) {
 // The page: top-level navigations are told to the owner, only web pages load (a clicked mail
 // link goes on to the desktop), the console stays unread (pages log what they like, tokens
 // included), and certificates only our own authority vouches for pass.
+// The folder the program shows its own pages from, as the program that started the host named
+// it; empty when it named none.
+const std::string& PageFolder() {
+  static const std::string folder = [] {
+    const char* named = std::getenv(platform::kPageFolderVariable);
+    return std::string(named != nullptr ? named : "");
+  }();
+  return folder;
+}
+
 class HostPage : public QWebEnginePage {
  public:
   HostPage(QWebEngineProfile* profile, QObject* parent, std::function<void()> navigating)
@@ -45,7 +57,7 @@ class HostPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override {
-    if (JudgeNavigation(UrlText(url), type == NavigationTypeLinkClicked) ==
+    if (JudgeNavigation(UrlText(url), type == NavigationTypeLinkClicked, PageFolder()) ==
         NavigationVerdict::kRefuse) {
       // The scheme alone: the rest of an address may carry a token.
       qWarning().noquote() << "browser host: refused a navigation to a" << url.scheme().left(16)
@@ -93,6 +105,8 @@ BrowserHost::BrowserHost(QWidget* popup, HostSettings settings, HostOutput outpu
   page_ = new HostPage(profile_, view_,
                        [this] { output_.post(platform::WM_BROWSER_NAVIGATING, 0, 0); });
   view_->setPage(page_);
+  // A page of the program's own folder (a note) reads no other file of the user.
+  page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
 
   QObject::connect(page_, &QWebEnginePage::titleChanged, this, [this](const QString& title) {

@@ -54,10 +54,32 @@ std::string SchemeOf(std::string_view url) {
   return scheme;
 }
 
+// A "file://" address of a file right in `folder` (an absolute path without a trailing "/"),
+// written plainly: no escapes, dot segments, query or fragment that could point elsewhere.
+bool IsPageOfFolder(std::string_view url, std::string_view folder) {
+  constexpr std::string_view kPrefix = "file://";
+  if (folder.empty() || folder.front() != '/' || url.substr(0, kPrefix.size()) != kPrefix) {
+    return false;
+  }
+  const std::string_view path = url.substr(kPrefix.size());
+  if (path.find_first_of("%?#\\") != std::string_view::npos ||
+      path.find("/.") != std::string_view::npos) {
+    return false;
+  }
+  const size_t slash = path.rfind('/');
+  return slash != std::string_view::npos && slash + 1 < path.size() &&
+         path.substr(0, slash) == folder;
+}
+
 }  // namespace
 
-NavigationVerdict JudgeNavigation(std::string_view url, bool link_clicked) {
+NavigationVerdict JudgeNavigation(std::string_view url, bool link_clicked,
+                                  std::string_view page_folder) {
   const std::string scheme = SchemeOf(url);
+  if (scheme == "file") {
+    return !link_clicked && IsPageOfFolder(url, page_folder) ? NavigationVerdict::kLoad
+                                                             : NavigationVerdict::kRefuse;
+  }
   if (scheme == "http" || scheme == "https") {
     return NavigationVerdict::kLoad;
   }

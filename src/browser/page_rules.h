@@ -22,10 +22,12 @@ struct UrlParts {
 
 // What a page may do with a navigation (of any frame): web pages (http, https) and the
 // browser's own empty pages (about:blank, about:srcdoc) load; a clicked mail link goes to the
-// desktop's mail program; every other scheme (a file, or one that some program on the desktop
-// claimed) is refused.
+// desktop's mail program; a file of `page_folder` itself (the program's own pages, such as a
+// note it wrote) loads when the program, not a link, asked for it; every other scheme (a file,
+// or one that some program on the desktop claimed) is refused.
 enum class NavigationVerdict { kLoad, kDesktop, kRefuse };
-[[nodiscard]] NavigationVerdict JudgeNavigation(std::string_view url, bool link_clicked);
+[[nodiscard]] NavigationVerdict JudgeNavigation(std::string_view url, bool link_clicked,
+                                                std::string_view page_folder = {});
 
 // The page's icon: the last "shortcut icon" link found within three levels, else the last
 // "icon" link at any depth, made absolute against the current URL when it has no scheme;

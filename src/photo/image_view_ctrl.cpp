@@ -55,13 +55,6 @@ FolderQuestion& Question() {
   return question;
 }
 
-QString AskFolder(QWidget* owner, const QString& title, const QString& folder) {
-  if (Question()) {
-    return Question()(owner, title, folder);
-  }
-  return QFileDialog::getExistingDirectory(owner, title, folder);
-}
-
 QRect WorkArea(const QWidget* widget) {
   const QScreen* screen =
       widget->screen() != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
@@ -83,6 +76,13 @@ std::string Text(const QJsonObject& item, const char* name) {
 }  // namespace
 
 void SetFolderQuestion(FolderQuestion question) { Question() = std::move(question); }
+
+QString AskFolder(QWidget* owner, const QString& title, const QString& folder) {
+  if (Question()) {
+    return Question()(owner, title, folder);
+  }
+  return QFileDialog::getExistingDirectory(owner, title, folder);
+}
 
 ImageViewCtrl::ImageViewCtrl(ImageViewManager* manager, PhotoManager* photos, PhotoClient* client)
     : ctrls::ImageView(QString()),

@@ -42,6 +42,8 @@ class PhotoManager;
 using FolderQuestion =
     std::function<QString(QWidget* owner, const QString& title, const QString& folder)>;
 void SetFolderQuestion(FolderQuestion question);  // empty: the dialog again
+// Asks the question (the replacement, else the dialog) over `owner`.
+[[nodiscard]] QString AskFolder(QWidget* owner, const QString& title, const QString& folder);
 
 // The full-screen photo viewer: one big picture with zoom, pan and rotation, the tool bar with
 // the album's thumbnails, arrows at the sides, a close button in the corner, saving of the

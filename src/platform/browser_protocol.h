@@ -8,6 +8,10 @@
 
 namespace platform {
 
+// The environment variable in which the program names, for the hosts it starts, the folder of
+// its own pages (the notes it writes) that a host may show; unset: none.
+inline constexpr char kPageFolderVariable[] = "ZARN_PAGE_FOLDER";
+
 // The window-message protocol between the browser control in the client and the browser host
 // program: the numbers, codes and texts both ends speak. Both ends link this one definition.
 

@@ -13,8 +13,15 @@
 #include "contacts/contacts_client.h"
 #include "feed/feed_list.h"
 #include "feed/feed_share_window.h"
+#include "feed/feed_story_window.h"
 #include "feed/feed_views_client.h"
 #include "net/ssl_adapter.h"
+#include "photo/blog_feed_ctrl.h"
+#include "photo/blog_feed_window.h"
+#include "photo/feed_image_pannel.h"
+#include "photo/feed_multi_image_pannel.h"
+#include "photo/image_view_manager.h"
+#include "photo/pic_video_feed_window.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
 #include "storage/user_account_store.h"
@@ -24,6 +31,11 @@
 #include "support/wait_until.h"
 #include "talk/talk_pump.h"
 #include "talk/xmpp_names.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -212,5 +224,112 @@ TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTh
   EXPECT_EQ(GetFeedViewsClient(session), nullptr) << "and so does the views' client";
 }
 
+// The story window the session opened for `biz`; null when none is open.
+FeedStoryWindow* OpenedStoryWindow(const std::string& biz) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* window = dynamic_cast<FeedStoryWindow*>(widget);
+    if (window != nullptr && window->biz() == biz && window->isVisible()) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(ClientFeedTest, PhotoAndVideoStoriesOpenInTheMediaWindowsWithTheClientsViewer) {
+  Client& client = MakeClient();
+  ASSERT_TRUE(client.CheckStart(LocalService::kDemoNode));
+  FeedSession* session = client.GetFeedSession()->Session();
+  struct Case {
+    int stype;
+    bool picture;
+    bool pages;
+    bool video;
+  };
+  const Case cases[] = {{701, true, false, false},  {702, true, true, false},
+                        {104, true, false, false},  {110, false, false, true},
+                        {601, false, false, false}, {502, false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stype);
+    Feed story;
+    story.id = 1;
+    story.type = c.stype / 100;
+    story.stype = c.stype;
+    story.biz = "media_" + std::to_string(c.stype);
+    story.albumid = 77;
+    ASSERT_TRUE(story.IsKnownKind());
+    session->OpenStory(story);
+    FeedStoryWindow* window = OpenedStoryWindow(story.biz);
+    ASSERT_NE(window, nullptr);
+    auto* picture = dynamic_cast<PicFeedWindow*>(window);
+    EXPECT_EQ(picture != nullptr, c.picture);
+    EXPECT_EQ(dynamic_cast<VideoFeedWindow*>(window) != nullptr, c.video);
+    EXPECT_EQ(dynamic_cast<BlogFeedWindow*>(window) != nullptr, c.stype == 601);
+    // A shared note's item shows the note itself.
+    EXPECT_EQ(dynamic_cast<SharedNoteFeedWindow*>(window) != nullptr, c.stype == 102);
+    EXPECT_EQ(dynamic_cast<BlogFeedCtrlBase*>(&window->story_ctrl()) != nullptr, c.stype == 102);
+    if (picture != nullptr) {
+      EXPECT_EQ(dynamic_cast<FeedMultiImagePannel*>(&picture->content_pannel()) != nullptr,
+                c.pages);
+      // Its panel reaches the client's own viewer.
+      if (c.stype == 701) {
+        dynamic_cast<FeedImagePannel&>(picture->content_pannel()).OpenViewer();
+        EXPECT_NE(client.GetImageViewer().current(), nullptr);
+        client.GetImageViewer().CloseViewer();
+      }
+    }
+  }
+}
+
+// The pages the desktop was asked to open.
+class BrowserRecorder : public QObject {
+  Q_OBJECT
+ public:
+  BrowserRecorder() {
+    QDesktopServices::setUrlHandler("http", this, "Open");
+    QDesktopServices::setUrlHandler("https", this, "Open");
+  }
+  ~BrowserRecorder() override {
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("https");
+  }
+  std::vector<std::string> opened;
+
+ public Q_SLOTS:
+  void Open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
+};
+
+TEST_F(ClientFeedTest, ANotesNewWindowOpensOnlyWebPagesTheUserAskedFor) {
+  Client& client = MakeClient();
+  ASSERT_TRUE(client.CheckStart(LocalService::kDemoNode));
+  Feed story;
+  story.id = 4242;
+  story.type = 6;
+  story.stype = 601;
+  story.biz = "note_window";
+  client.GetFeedSession()->Session()->OpenStory(story);
+  auto* window = dynamic_cast<BlogFeedWindow*>(OpenedStoryWindow(story.biz));
+  ASSERT_NE(window, nullptr);
+  struct Case {
+    const char* url;
+    uint32_t flags;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"http://elsewhere.example/a", 0x2, true},  {"https://elsewhere.example/b", 0x6, true},
+      {"http://elsewhere.example/c", 0x4, false},  // the note's script, not the user
+      {"file:///etc/passwd", 0x2, false},         {"javascript:alert(1)", 0x2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    BrowserRecorder browser;
+    window->OnNewWindow(c.url, c.flags);
+    // Offline, nothing is wrapped in the ticket redirect.
+    EXPECT_EQ(browser.opened,
+              c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace jwtalk
+
+#include "client_feed_test.moc"

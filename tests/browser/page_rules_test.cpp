@@ -79,4 +79,33 @@ TEST(PageRules, OnlyWebPagesLoadAndOnlyAClickedMailLinkGoesToTheDesktop) {
   }
 }
 
+TEST(PageRules, OnlyTheProgramOpensAFileOfItsOwnPageFolder) {
+  using browser::NavigationVerdict;
+  constexpr char kFolder[] = "/run/user/7/Zarn-ab12/notes";
+  struct Case {
+    const char* url;
+    bool clicked;
+    NavigationVerdict verdict;
+  };
+  const Case cases[] = {
+      {"file:///run/user/7/Zarn-ab12/notes/0123ABCD.tmp", false, NavigationVerdict::kLoad},
+      {"file:///run/user/7/Zarn-ab12/notes/0123ABCD.tmp", true, NavigationVerdict::kRefuse},
+      {"file:///run/user/7/Zarn-ab12/notes/sub/x.tmp", false, NavigationVerdict::kRefuse},
+      {"file:///run/user/7/Zarn-ab12/notes/../x.tmp", false, NavigationVerdict::kRefuse},
+      {"file:///run/user/7/Zarn-ab12/notes/%2E%2E/x", false, NavigationVerdict::kRefuse},
+      {"file:///run/user/7/Zarn-ab12/notes/", false, NavigationVerdict::kRefuse},
+      {"file:///run/user/7/Zarn-ab12/notesX/a.tmp", false, NavigationVerdict::kRefuse},
+      {"file:///etc/passwd", false, NavigationVerdict::kRefuse},
+      {"file://host/run/user/7/Zarn-ab12/notes/a.tmp", false, NavigationVerdict::kRefuse},
+      {"http://h/a", false, NavigationVerdict::kLoad},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(browser::JudgeNavigation(c.url, c.clicked, kFolder), c.verdict);
+  }
+  // Without a folder no file loads.
+  EXPECT_EQ(browser::JudgeNavigation("file:///run/user/7/Zarn-ab12/notes/a.tmp", false, ""),
+            NavigationVerdict::kRefuse);
+}
+
 }  // namespace

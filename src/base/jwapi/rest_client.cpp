@@ -3,6 +3,7 @@
 #include "base/hex_digest.h"
 #include "base/http_req.h"
 #include "base/jwapi/json_text.h"
+#include "base/jwapi/media_records.h"
 #include "base/jwapi/rest_xml.h"
 #include "base/jwapi/secret_redaction.h"
 #include "base/jwapi/share_publish.h"
@@ -283,6 +284,45 @@ int RestClient::SharePublish(SharePublishResponse& out, int32_t type, int64_t ob
     return -1;
   }
   return ReadSharePublishReply(*tree, out) ? 0 : -2;
+}
+
+int RestClient::GetAlbums(std::vector<AlbumInfo>& albums, int64_t uid, const std::string& aids) {
+  const std::unique_ptr<net::XmlElement> tree =
+      Call({{"method", "photos.getAlbums"}, {"uid", std::to_string(uid)}, {"aids", aids}});
+  if (tree == nullptr) {
+    return -1;
+  }
+  ReadAlbumsReply(*tree, albums);
+  return 0;
+}
+
+int RestClient::GetPhotos(std::vector<jwbase::PhotoStruct>& photos, int64_t uid, int64_t aid,
+                          const std::string& pids, int page, int count) {
+  RestParams params = {{"method", "photos.get"},
+                       {"uid", std::to_string(uid)},
+                       {"aid", std::to_string(aid)},
+                       {"pids", pids}};
+  if (page != 1) {
+    params["page"] = std::to_string(page);
+  }
+  if (count != 100) {
+    params["count"] = std::to_string(count);
+  }
+  const std::unique_ptr<net::XmlElement> tree = Call(params);
+  if (tree == nullptr) {
+    return -1;
+  }
+  ReadPhotosReply(*tree, photos);
+  return 0;
+}
+
+int RestClient::GetBlog(BlogStruct& blog, int64_t id, int64_t uid) {
+  const std::unique_ptr<net::XmlElement> tree =
+      Call({{"method", "blog.get"}, {"id", std::to_string(id)}, {"uid", std::to_string(uid)}});
+  if (tree == nullptr) {
+    return -1;
+  }
+  return ReadBlogReply(*tree, blog) ? 0 : -2;
 }
 
 int RestClient::SetStatus(StatusResponse& out, const std::string& text, int64_t forward_id,

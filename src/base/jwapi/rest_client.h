@@ -8,17 +8,21 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace net {
 class XmlElement;
 }
 namespace jwbase {
+struct PhotoStruct;
 class ThreadMailbox;
 struct ServiceSettings;
 }  // namespace jwbase
 
 namespace jwapi {
 
+struct AlbumInfo;
+struct BlogStruct;
 struct SharePublishResponse;
 struct StatusResponse;
 
@@ -90,6 +94,16 @@ class RestClient {
   // reply (`out` untouched), 0 when the reply was read into `out`, -2 when it held nothing.
   int SharePublish(SharePublishResponse& out, int32_t type, int64_t object_id, int64_t owner_id,
                    const std::string& url, const std::string& comment);
+  // The albums `aids` (a comma list; all when empty) of user `uid`, appended to `albums`: -1
+  // without a reply, else 0. User ids go out whole: they pass 2^31 - 1.
+  int GetAlbums(std::vector<AlbumInfo>& albums, int64_t uid, const std::string& aids);
+  // The photos `pids` of album `aid` of user `uid`, appended to `photos`; "page" goes out only
+  // when it is not 1, "count" only when it is not 100. -1 without a reply, else 0.
+  int GetPhotos(std::vector<jwbase::PhotoStruct>& photos, int64_t uid, int64_t aid,
+                const std::string& pids, int page, int count);
+  // Note `id` of user `uid` with its comments: -1 without a reply, 0 when an error or the note
+  // was read into `blog`, -2 when the reply held neither.
+  int GetBlog(BlogStruct& blog, int64_t id, int64_t uid);
   // Publishes `text` as the user's status, as a forward of another user's status when the id
   // or the owner is not 0 (each goes out only when it is not 0): -1 without a reply (`out`
   // untouched), 0 when an error or the status value was read into `out`, -2 when nothing was.

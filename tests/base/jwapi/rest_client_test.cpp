@@ -2,6 +2,7 @@
 
 #include "base/hex_digest.h"
 #include "base/http_req.h"
+#include "base/jwapi/media_records.h"
 #include "base/jwapi/share_publish.h"
 #include "base/jwapi/status_set.h"
 #include "base/service_settings.h"
@@ -656,6 +657,155 @@ TEST_F(RestClientTest, WithoutConfiguredAddressesNothingIsSent) {
   server_.Serve("/g/oauth/token", {.body = R"({"error":"refused"})"});
   EXPECT_EQ(client_.LoginOAuth().code, 4);
   EXPECT_TRUE(server_.LastRequest("/g/oauth/token").has_value());
+}
+
+TEST_F(RestClientTest, MediaCallsSendTheirParametersWithUserIdsWhole) {
+  struct Case {
+    int page;
+    int count;
+    const char* page_text;  // kNotSent: not sent
+    const char* count_text;
+  };
+  constexpr const char* kNotSent = "(not sent)";
+  const Case cases[] = {
+      {1, 100, kNotSent, kNotSent}, {2, 100, "2", kNotSent}, {1, 20, kNotSent, "20"}};
+  client_.SetSessionKey(SecretString("SK"));
+  server_.Serve("/restserver.do", {.body = "<photos_get_response/>"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    std::vector<jwbase::PhotoStruct> photos;
+    ASSERT_EQ(client_.GetPhotos(photos, 5000000000LL, 6000000000LL, "1,2", c.page, c.count), 0);
+    EXPECT_TRUE(photos.empty());
+    const RestParams form = Form(server_.LastRequest("/restserver.do")->body);
+    EXPECT_EQ(form.at("method"), "photos.get");
+    EXPECT_EQ(form.at("uid"), "5000000000");
+    EXPECT_EQ(form.at("aid"), "6000000000");
+    EXPECT_EQ(form.at("pids"), "1,2");
+    EXPECT_EQ(form.contains("page") ? form.at("page") : kNotSent, std::string(c.page_text));
+    EXPECT_EQ(form.contains("count") ? form.at("count") : kNotSent, std::string(c.count_text));
+    EXPECT_TRUE(SignedCorrectly(form));
+  }
+
+  std::vector<AlbumInfo> albums;
+  ASSERT_EQ(client_.GetAlbums(albums, 5000000000LL, "7"), 0);
+  RestParams form = Form(server_.LastRequest("/restserver.do")->body);
+  EXPECT_EQ(form.at("method"), "photos.getAlbums");
+  EXPECT_EQ(form.at("uid"), "5000000000");
+  EXPECT_EQ(form.at("aids"), "7");
+
+  BlogStruct blog;
+  EXPECT_EQ(client_.GetBlog(blog, 9000000000LL, 5000000000LL), -2);  // no "blog" in the reply
+  form = Form(server_.LastRequest("/restserver.do")->body);
+  EXPECT_EQ(form.at("method"), "blog.get");
+  EXPECT_EQ(form.at("id"), "9000000000");
+  EXPECT_EQ(form.at("uid"), "5000000000");
+
+  client_.SetPostFunction([](const std::string&, const std::string&) { return std::string(); });
+  std::vector<jwbase::PhotoStruct> photos;
+  EXPECT_EQ(client_.GetPhotos(photos, 1, 1, "", 1, 100), -1);
+  EXPECT_EQ(client_.GetAlbums(albums, 1, ""), -1);
+  EXPECT_EQ(client_.GetBlog(blog, 1, 1), -1);
+}
+
+TEST_F(RestClientTest, PhotoAndAlbumRepliesGiveOneRecordForEachElement) {
+  client_.SetSessionKey(SecretString("SK"));
+  server_.Serve("/restserver.do",
+                {.body = "<photos_get_response xmlns='http://api.example/1.0/' list='true'>"
+                         "<photo><pid>11</pid><aid>7</aid><uid>3</uid><url_small>s</url_small>"
+                         "<url>m</url><url_big>b</url_big><caption>c &amp; d</caption>"
+                         "<time>t</time><view_count>x5</view_count>"
+                         "<comment_count>4</comment_count></photo>"
+                         "<other><pid>99</pid></other>"
+                         "<photo><pid>12</pid></photo><photo/></photos_get_response>"});
+  std::vector<jwbase::PhotoStruct> photos;
+  ASSERT_EQ(client_.GetPhotos(photos, 3, 7, "", 1, 100), 0);
+  ASSERT_EQ(photos.size(), 2u);  // the empty one read nothing
+  EXPECT_EQ(photos[0].error, 0);
+  EXPECT_EQ(photos[0].pid, "11");
+  EXPECT_EQ(photos[0].aid, "7");
+  EXPECT_EQ(photos[0].uid, 3);
+  EXPECT_EQ(photos[0].src_small, "s");
+  EXPECT_EQ(photos[0].src, "m");
+  EXPECT_EQ(photos[0].src_big, "b");
+  EXPECT_EQ(photos[0].caption, "c & d");
+  EXPECT_EQ(photos[0].time, "t");
+  EXPECT_EQ(photos[0].view_count, 0);  // not a number: left as it was
+  EXPECT_EQ(photos[0].comment_count, 4);
+  EXPECT_EQ(photos[1].pid, "12");
+
+  server_.Serve("/restserver.do",
+                {.body = "<error_response><error_code>3</error_code>"
+                         "<error_msg>Unknown method</error_msg></error_response>"});
+  photos.clear();
+  ASSERT_EQ(client_.GetPhotos(photos, 3, 7, "", 1, 100), 0);
+  ASSERT_EQ(photos.size(), 1u);
+  EXPECT_EQ(photos[0].error, 3);
+  EXPECT_EQ(photos[0].error_msg, "Unknown method");
+
+  server_.Serve("/restserver.do",
+                {.body = "<photos_getAlbums_response><album><aid>7</aid><url>cover</url>"
+                         "<uid>5000000000</uid><name>n</name><create_time>c</create_time>"
+                         "<update_time>u</update_time><description>d</description>"
+                         "<location>l</location><size>12</size><visible>1</visible>"
+                         "<comment_cout>2</comment_cout><type>0</type></album>"
+                         "<album><aid>8</aid></album></photos_getAlbums_response>"});
+  std::vector<AlbumInfo> albums;
+  ASSERT_EQ(client_.GetAlbums(albums, 3, ""), 0);
+  ASSERT_EQ(albums.size(), 2u);
+  EXPECT_EQ(albums[0].aid, 7);
+  EXPECT_EQ(albums[0].url, "cover");
+  EXPECT_EQ(albums[0].uid, 5000000000LL);
+  EXPECT_EQ(albums[0].name, "n");
+  EXPECT_EQ(albums[0].create_time, "c");
+  EXPECT_EQ(albums[0].update_time, "u");
+  EXPECT_EQ(albums[0].description, "d");
+  EXPECT_EQ(albums[0].location, "l");
+  EXPECT_EQ(albums[0].size, 12);
+  EXPECT_EQ(albums[0].visible, 1);
+  EXPECT_EQ(albums[0].comment_count, 2);
+  EXPECT_EQ(albums[1].aid, 8);
+  EXPECT_EQ(albums[1].url, "");
+}
+
+TEST_F(RestClientTest, BlogReplyGivesTheNoteWithItsComments) {
+  client_.SetSessionKey(SecretString("SK"));
+  // The comments come first and carry the same element names as the note.
+  server_.Serve("/restserver.do",
+                {.body = "<blog_get_response><blog>"
+                         "<comments><id>41</id><uid>42</uid><name>Bo</name><headurl>h2</headurl>"
+                         "<time>t2</time><content>hi</content><is_whisper>1</is_whisper>"
+                         "</comments><comments><id>43</id></comments>"
+                         "<id>9000000000</id><uid>5000000000</uid><name>Al</name>"
+                         "<headurl>h</headurl><time>t</time><content>&lt;p&gt;x&lt;/p&gt;</content>"
+                         "<view_count>7</view_count><visable>99</visable>"
+                         "</blog></blog_get_response>"});
+  BlogStruct blog;
+  ASSERT_EQ(client_.GetBlog(blog, 9000000000LL, 5000000000LL), 0);
+  EXPECT_EQ(blog.error, 0);
+  EXPECT_EQ(blog.id, 9000000000LL);
+  EXPECT_EQ(blog.uid, 5000000000LL);
+  EXPECT_EQ(blog.name, "Al");
+  EXPECT_EQ(blog.headurl, "h");
+  EXPECT_EQ(blog.time, "t");
+  EXPECT_EQ(blog.content, "<p>x</p>");
+  EXPECT_EQ(blog.view_count, 7);
+  EXPECT_EQ(blog.visible, 99);
+  ASSERT_EQ(blog.comments.size(), 2u);
+  EXPECT_EQ(blog.comments[0].id, 41);
+  EXPECT_EQ(blog.comments[0].uid, 42);
+  EXPECT_EQ(blog.comments[0].name, "Bo");
+  EXPECT_EQ(blog.comments[0].headurl, "h2");
+  EXPECT_EQ(blog.comments[0].time, "t2");
+  EXPECT_EQ(blog.comments[0].content, "hi");
+  EXPECT_TRUE(blog.comments[0].is_whisper);
+  EXPECT_EQ(blog.comments[1].id, 43);
+  EXPECT_FALSE(blog.comments[1].is_whisper);
+
+  server_.Serve("/restserver.do",
+                {.body = "<error_response><error_code>210</error_code></error_response>"});
+  BlogStruct failed;
+  EXPECT_EQ(client_.GetBlog(failed, 1, 1), 0);
+  EXPECT_EQ(failed.error, 210);
 }
 
 }  // namespace

@@ -226,4 +226,55 @@ TEST(BrowserCtrlEndToEnd, LogsInOnTheServicesDialogAndFollowsItsWindow) {
       << "the token is in the service's output";
 }
 
+TEST(BrowserCtrlEndToEnd, ShowsAPageOfTheProgramsPageFolderAndNoOtherFile) {
+  ASSERT_NE(browser_test::e2e_xvfb, nullptr);
+  testing_support::TempDir dir;
+  const std::filesystem::path folder = dir.path() / "notes";
+  std::filesystem::create_directories(folder);
+  const auto write = [](const std::filesystem::path& path, const std::string& colour) {
+    std::ofstream(path) << "<html><body style=\"margin:0;background:" << colour
+                        << "\">page</body></html>";
+    return "file://" + path.string();
+  };
+  const std::string note = write(folder / "0123456789ABCDEF0123456789ABCDEF.html", "#00ff00");
+  const std::string second = write(folder / "FEDCBA9876543210FEDCBA9876543210.html", "#0000ff");
+  const std::string outside = write(dir.path() / "other.html", "#ff0000");
+  // The host the control starts inherits the folder's name.
+  ::setenv("ZARN_PAGE_FOLDER", folder.c_str(), 1);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS",
+           (std::string(asan != nullptr ? asan : "") + ":new_delete_type_mismatch=0:detect_leaks=0")
+               .c_str(),
+           1);
+
+  QWidget window;
+  window.setGeometry(100, 80, 400, 300);
+  auto* ctrl = new ctrls::BrowserCtrl(&window);
+  ctrl->setGeometry(20, 20, 360, 260);
+  ctrl->SetBackground(QColor::fromRgb(kControlBackground));
+  ctrl->SetHostProgramForTesting(ZARN_BUILD_BIN_DIR "/qxbrowser");
+  std::vector<std::string> completed;
+  ctrl->WhenDocumentComplete = [&](const std::string& url) { completed.push_back(url); };
+  ctrl->Navigate(note);
+  window.show();
+  auto x = browser_test::X11Probe::Open(browser_test::e2e_xvfb->display());
+  ASSERT_NE(x, nullptr);
+  const auto wait = [](const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    return testing_support::WaitUntilProcessingEvents(done, deadline);
+  };
+  const QPoint middle = OnScreen(*ctrl, 180, 130);
+  ASSERT_TRUE(wait([&] { return x->PixelAt(middle.x(), middle.y()) == 0x00FF00; }, 120s))
+      << "the page of the folder shows; pixel " << std::hex << x->PixelAt(middle.x(), middle.y())
+      << ", completed: " << ::testing::PrintToString(completed);
+  // A file elsewhere is refused: the page stays; the next page of the folder shows.
+  ctrl->Navigate(outside);
+  EXPECT_FALSE(wait([&] { return x->PixelAt(middle.x(), middle.y()) == 0xFF0000; }, 5s));
+  ctrl->Navigate(second);
+  ASSERT_TRUE(wait([&] { return x->PixelAt(middle.x(), middle.y()) == 0x0000FF; }, 60s));
+  for (const std::string& url : completed) {
+    EXPECT_NE(url.find("/notes/"), std::string::npos) << url;
+  }
+  ::unsetenv("ZARN_PAGE_FOLDER");
+}
+
 }  // namespace

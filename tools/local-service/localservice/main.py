@@ -87,7 +87,7 @@ def settings_fragment(identity, web_port, xmpp_port, ca_cert, directory_key_hex=
         ("app_recommend_page", f"{base}/apps/recommend"),
         ("friend_suggestion_page", f"{base}/myrelationperson.do"),
         ("people_browse_page", f"{base}/os.do"), ("gift_page", f"{base}/send.do"),
-        ("picture_host", base),
+        ("picture_host", base), ("resource_host", f"{base}/res"),
         ("stat_server", f"{base}/stat/upload"), ("perf_report_server", f"{base}/alert"),
         ("update_server", f"{base}/update/"), ("update_public_key", update_public_key),
         ("skin_sync", f"{base}/skins/sync"),

@@ -1,0 +1,187 @@
+#include "photo/note_page.h"
+
+#include "net/logging.h"
+
+#include <QUrl>
+#include <QUuid>
+
+#include <boost/regex.hpp>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace jwtalk {
+namespace {
+
+// The service's placeholder picture of a video or audio: class first or alt first, the
+// address in the alt text (group 1 or 2).
+constexpr char kVideoPattern[] =
+    R"re(<img[^>"]*?(?:(?:class="video"[^>]*?alt="[^>"]*?(http://[^>"]*?)")|(?:alt="[^>"]*?(http://[^>"]*?)"[^>]*?class="video"))([^>]*?>))re";
+constexpr char kAudioPattern[] =
+    R"re(<img[^>"]*?(?:(?:class="audio"[^>]*?alt="[^>"]*?(http://[^>"]*?)")|(?:alt="[^>"]*?(http://[^>"]*?)"[^>]*?class="audio"))([^>]*?>))re";
+
+constexpr char kDocType[] =
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+    "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">";
+
+std::filesystem::path& Folder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+// `text` as literal text of a replacement in the library's extended format.
+std::string FormatLiteral(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '$' || c == '\\' || c == '(' || c == ')' || c == '?' || c == ':') {
+      out += '\\';
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string PlayerFormat(const std::string& resource_host, const char* page, int width,
+                         int height) {
+  return "<iframe src=\"" + FormatLiteral(resource_host + page) + "#(?1$1:$2)\" width=\"" +
+         std::to_string(width) + "\" height=\"" + std::to_string(height) +
+         "\" frameborder=\"0\"></iframe>";
+}
+
+// 32 hexadecimal digits of a new GUID; ".html", as the web engine takes a file for a page by
+// its extension (it shows a ".tmp" as text).
+std::string NewPageName() {
+  const QUuid id = QUuid::createUuid();
+  const auto word = [&](int first) {
+    return static_cast<unsigned>(id.data4[first]) << 24 |
+           static_cast<unsigned>(id.data4[first + 1]) << 16 |
+           static_cast<unsigned>(id.data4[first + 2]) << 8 |
+           static_cast<unsigned>(id.data4[first + 3]);
+  };
+  char name[40];
+  std::snprintf(name, sizeof name, "%08X%08X%08X%08X.html", static_cast<unsigned>(id.data1),
+                static_cast<unsigned>(id.data2) << 16 | id.data3, word(0), word(4));
+  return name;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) {
+      continue;
+    }
+    if (wrote <= 0) {
+      return false;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string RewriteBlogHtml(const std::string& html, const std::string& resource_host) {
+  try {
+    const boost::regex video(kVideoPattern);
+    const boost::regex audio(kAudioPattern);
+    const std::string videos =
+        boost::regex_replace(html, video, PlayerFormat(resource_host, "/showflash.html", 405, 305),
+                             boost::match_default | boost::format_all);
+    return boost::regex_replace(videos, audio,
+                                PlayerFormat(resource_host, "/showaudio.html", 555, 75),
+                                boost::match_default | boost::format_all);
+  } catch (const std::runtime_error& error) {
+    // Too complex a text for the matcher: the note stays as it came.
+    net::LogLine(net::LogSeverity::kWarning) << "note players not made: " << error.what();
+    return {};
+  }
+}
+
+std::string BuildNotePage(const std::string& note_html, const std::string& resource_host) {
+  const std::string safe = SanitizeNoteHtml(note_html);
+  const std::string rewritten = RewriteBlogHtml(safe, resource_host);
+  std::string page = kDocType;
+  page += "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>";
+  page += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />";
+  for (const char* sheet : {"/blog_reset.css", "/layout.css", "/blog.css"}) {
+    page += "<link href=\"" + resource_host + sheet + "\" rel=\"stylesheet\" type=\"text/css\">";
+  }
+  page += "<script type=\"text/javascript\" src=\"" + resource_host + "/blog_reset.js\"></script>";
+  page += "</head><body><div id=\"blogContent\" style=\"width:510px;\">";
+  page += rewritten.empty() ? safe : rewritten;
+  page += "</div><script type=\"text/javascript\">blog_reset();</script></body></html>";
+  return page;
+}
+
+void SetNotePageFolder(const std::filesystem::path& folder) { Folder() = folder; }
+
+const std::filesystem::path& NotePageFolder() { return Folder(); }
+
+std::optional<NotePageFile> NotePageFile::Write(const std::string& page) {
+  const std::filesystem::path& folder = Folder();
+  if (folder.empty()) {
+    net::LogLine(net::LogSeverity::kWarning) << "note page not written: no folder for it";
+    return std::nullopt;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, error);
+  const std::filesystem::path path = folder / NewPageName();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    net::LogLine(net::LogSeverity::kWarning) << "note page not written: " << std::strerror(errno);
+    return std::nullopt;
+  }
+  NotePageFile file(path);
+  const bool written = WriteAll(fd, page);
+  if (::close(fd) != 0 || !written) {
+    net::LogLine(net::LogSeverity::kWarning) << "note page not written whole";
+    return std::nullopt;  // the file goes with `file`
+  }
+  return file;
+}
+
+NotePageFile::NotePageFile(NotePageFile&& other) noexcept : path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+NotePageFile& NotePageFile::operator=(NotePageFile&& other) noexcept {
+  if (this != &other) {
+    Remove();
+    path_ = std::move(other.path_);
+    other.path_.clear();
+  }
+  return *this;
+}
+
+NotePageFile::~NotePageFile() { Remove(); }
+
+void NotePageFile::Remove() {
+  if (!path_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+    path_.clear();
+  }
+}
+
+std::string NotePageFile::Url() const {
+  return QUrl::fromLocalFile(QString::fromStdString(path_.string())).toString().toStdString();
+}
+
+bool IsNotePageUrl(const std::string& url) {
+  const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+  if (!parsed.isValid() || !parsed.isLocalFile() || Folder().empty()) {
+    return false;
+  }
+  const std::filesystem::path file =
+      std::filesystem::path(parsed.toLocalFile().toStdString()).lexically_normal();
+  return file.parent_path() == Folder().lexically_normal();
+}
+
+}  // namespace jwtalk
