@@ -37,9 +37,6 @@ std::vector<std::string> Strings(const QVariant& list) {
 
 }  // namespace
 
-// The page: top-level navigations are told to the owner, only web pages load (a clicked mail
-// link goes on to the desktop), the console stays unread (pages log what they like, tokens
-// included), and certificates only our own authority vouches for pass.
 // The folder the program shows its own pages from, as the program that started the host named
 // it; empty when it named none.
 const std::string& PageFolder() {
@@ -50,6 +47,9 @@ const std::string& PageFolder() {
   return folder;
 }
 
+// The page: top-level navigations are told to the owner, only web pages load (a clicked mail
+// link goes on to the desktop), the console stays unread (pages log what they like, tokens
+// included), and certificates only our own authority vouches for pass.
 class HostPage : public QWebEnginePage {
  public:
   HostPage(QWebEngineProfile* profile, QObject* parent, std::function<void()> navigating)
