@@ -105,6 +105,34 @@ function(zarn_test_suite)
     DISCOVERY_MODE PRE_TEST)
 endfunction()
 
+# zarn_browser_host_tests(<test target> <test names...>)
+# The named cases of the target ("Suite.Case", or "Suite.*" for all of a suite's) start the real
+# qxbrowser, the heaviest process a test starts (a sanitized web engine): ctest runs no two of
+# them at once, so that on two busy cores none waits out its ceiling behind another's start.
+# Call after the target's gtest_discover_tests. Its cases are only known when ctest runs, so the
+# lock is laid then; a name that matches no case of a built target stops the run (a renamed test
+# would otherwise lose its lock unseen).
+function(zarn_browser_host_tests target)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_browser_host_lock.cmake")
+  file(WRITE "${script}" "")
+  foreach(name IN LISTS ARGN)
+    string(REPLACE "." "\\." pattern "${name}")
+    string(REPLACE "*" ".*" pattern "${pattern}")
+    file(APPEND "${script}"
+      "set(locked)\n"
+      "foreach(test IN LISTS ${target}_TESTS)\n"
+      "  if(test MATCHES [==[^${pattern}$]==])\n"
+      "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK qxbrowser)\n"
+      "    set(locked TRUE)\n"
+      "  endif()\n"
+      "endforeach()\n"
+      "if(${target}_TESTS AND NOT locked)\n"
+      "  message(FATAL_ERROR [==[${target}: no test is named ${name}]==])\n"
+      "endif()\n")
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 # zarn_benchmarks(DEPS <layers...> LIBS <targets...>)
 # In bench/<layer>/: each *_bench.cpp becomes a Google Benchmark program in build/.../bench/.
 function(zarn_benchmarks)

@@ -240,7 +240,7 @@ TEST_F(ClientSettingsTest, NoTaskBarEntryTakesEffectWithTheNextMainWindow) {
   Client& first = MakeClient();
   QWidget* main = first.GetMainWindow()->Widget();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main, 60000));
   first.ShowConfigWindow(ConfigWindow::kGeneralPage);
   ConfigWindow* window = OpenSettingsWindow();
   ASSERT_NE(window, nullptr);
@@ -256,6 +256,9 @@ TEST_F(ClientSettingsTest, NoTaskBarEntryTakesEffectWithTheNextMainWindow) {
   Client& second = MakeClient();
   QWidget* next = second.GetMainWindow()->Widget();
   ASSERT_NE(next, nullptr);
+  // Qt writes the state onto the window before it maps it: only an exposed window is one the
+  // window manager has taken in, and so one whose state it drops when the window is hidden.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(next, 60000));
   EXPECT_TRUE(testing_support::WaitForNetWmState(*next, kSkipTaskBar, true));
   // The window manager drops the state with the hidden window; the shown one has it again.
   second.HideMainWindow();

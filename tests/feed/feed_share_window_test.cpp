@@ -78,6 +78,18 @@ class ShareOnTheWeb : public WebHalfTest {
         jwtalk::UidToJidText(std::to_string(testing_support::LocalService::kDemoUid));
     session->SignalShareCountChanged.connect(&counts_, &Counts::On);
     std::filesystem::remove(RefusalSwitch());
+    // A refused share tells the user in a modal prompt: closed here, so that a share that fails
+    // where a test expects none fails the test instead of holding it in the prompt for good.
+    prompt_watch_.setInterval(20);
+    QObject::connect(&prompt_watch_, &QTimer::timeout, [this] {
+      if (QWidget* prompt = QApplication::activeModalWidget()) {
+        for (ui::RichTextView* view : prompt->findChildren<ui::RichTextView*>()) {
+          told_ += view->toPlainText();
+        }
+        prompt->close();
+      }
+    });
+    prompt_watch_.start();
   }
   void TearDown() override {
     Settle();
@@ -107,6 +119,9 @@ class ShareOnTheWeb : public WebHalfTest {
     return views->share_windows.Find(story.biz);
   }
 
+  QTimer prompt_watch_;
+  QString told_;  // what the prompts said
+
   struct Counts : sigslot::has_slots<> {
     void On(const jwtalk::BizCounts& changed) {
       seen.insert(seen.end(), changed.begin(), changed.end());
@@ -130,8 +145,8 @@ TEST_F(ShareOnTheWeb, TheLinkGoesOutWithTheFirst300UnitsAndTheCountGoesUpByOne) 
     EXPECT_TRUE(dialog->sharing());
     EXPECT_FALSE(dialog->reply_panel().button().isEnabled()) << "the button waits for the answer";
     ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
-        [&] { return views->share_windows.Find(story.biz) == nullptr; }, 20s))
-        << typed;
+        [&] { return views->share_windows.Find(story.biz) == nullptr; }, 60s))
+        << typed << " " << told_.toStdString();
     const std::vector<Json::Value> shares = Shares();
     ASSERT_EQ(shares.size(), before + 1) << typed;
     before = shares.size();
@@ -142,6 +157,7 @@ TEST_F(ShareOnTheWeb, TheLinkGoesOutWithTheFirst300UnitsAndTheCountGoesUpByOne) 
               std::to_string(testing_support::LocalService::kDemoUid));
     Settle();
   }
+  EXPECT_EQ(told_, QString()) << "no share was refused";
   // Each dialog started from the stored count.
   EXPECT_EQ(counts_.seen, (jwtalk::BizCounts{{story.biz, 3}, {story.biz, 3}, {story.biz, 3}}));
 }
@@ -152,22 +168,10 @@ TEST_F(ShareOnTheWeb, ARefusedShareKeepsTheDialogAndTheComment) {
   jwtalk::FeedShareWindow* dialog = OpenFromItem(story);
   ASSERT_NE(dialog, nullptr);
   dialog->reply_panel().edit().SetText("look at this");
-  QString told;
-  QTimer watcher;
-  watcher.setInterval(20);
-  QObject::connect(&watcher, &QTimer::timeout, [&] {
-    if (QWidget* prompt = QApplication::activeModalWidget()) {
-      for (ui::RichTextView* view : prompt->findChildren<ui::RichTextView*>()) {
-        told += view->toPlainText();
-      }
-      prompt->close();
-    }
-  });
-  watcher.start();
   dialog->reply_panel().button().click();
-  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !dialog->sharing(); }, 20s));
-  watcher.stop();
-  EXPECT_EQ(told, QStringLiteral("Sharing failed, please try again later."));
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !dialog->sharing(); }, 60s));
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !told_.isEmpty(); }, 60s));
+  EXPECT_EQ(told_, QStringLiteral("Sharing failed, please try again later."));
   EXPECT_EQ(views->share_windows.Find(story.biz), dialog);
   EXPECT_EQ(dialog->reply_panel().edit().GetText(), "look at this");
   EXPECT_TRUE(dialog->reply_panel().button().isEnabled());

@@ -286,6 +286,20 @@ TEST_F(GraphOnLocalService, ALinkShareKeepsItsCommentWholeAndAnotherWallIsRefuse
   EXPECT_FALSE(OffUiThread([&] { return PostLinkShare(Me(), "not-a-token", "https://a.org", ""); }));
 }
 
+// Shares made in quick succession each become a story of their own: none is refused as a
+// duplicate of one made in the same second.
+TEST_F(GraphOnLocalService, ManySharesInAFewSecondsAreAllTaken) {
+  constexpr int kShares = 100;
+  const int taken = OffUiThread([&] {
+    int count = 0;
+    for (int i = 0; i < kShares; ++i) {
+      count += PostLinkShare(Me(), token_, "https://example.org/" + std::to_string(i), "") ? 1 : 0;
+    }
+    return count;
+  });
+  EXPECT_EQ(taken, kShares);
+}
+
 TEST_F(GraphOnLocalService, TheLongLivedExchangeGivesANewTokenThatTheServiceTakes) {
   FBUserConfigInfo& info = FBUserConfigInfo::Instance();
   std::vector<std::pair<int, std::string>> answers;

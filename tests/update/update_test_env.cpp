@@ -5,6 +5,7 @@
 #include "update/package_check.h"
 #include "update/updater_launch.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,9 +146,16 @@ bool WaitUntilNoProcessMentions(const std::string& text) {
         std::error_code error;
         for (fs::directory_iterator it("/proc", error), end; !error && it != end;
              it.increment(error)) {
-          std::ifstream in(it->path() / "cmdline", std::ios::binary);
-          const std::string cmdline{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
+          // Read with no stream: a process that ends between the open and the read fails the
+          // read (ESRCH), which a file stream's buffer throws out of the scan.
+          std::string cmdline;
+          if (const int fd = ::open((it->path() / "cmdline").c_str(), O_RDONLY); fd >= 0) {
+            char chunk[4096];
+            for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
+              cmdline.append(chunk, static_cast<std::size_t>(got));
+            }
+            ::close(fd);
+          }
           if (cmdline.find(text) != std::string::npos &&
               cmdline.find("update_tests") == std::string::npos) {
             return false;

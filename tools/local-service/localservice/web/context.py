@@ -29,6 +29,7 @@ class Context:
         self.update_offer = None  # what the update server answers (web.update.Offer)
         self.hostile_skins = False  # the stock-skin index offers refused skins (--hostile-skins)
         self.last_seen = {}  # uid -> monotonic time of the last request with the user's token
+        self.issued_story_ids = set()  # handed out, perhaps not yet stored
         # The photos' pictures, each drawn on its first request (images.photo_file).
         self.picture_folder = os.path.join(self.state_folder, "pictures")
         with self.lock:
@@ -42,6 +43,19 @@ class Context:
     def switched_on(self, name):
         """A switch a test turns on by making the file `name` in the state folder."""
         return os.path.exists(os.path.join(self.state_folder, name))
+
+    def new_story_id(self, uid):
+        """An id of a new story of `uid` that no other story has, in the network's own form
+        "<uid>_<time><number>". Two posts in one second drew the same number now and then, and
+        the second was refused as a duplicate."""
+        with self.lock:
+            now = int(time.time())
+            while True:
+                candidate = f"{uid}_{now}{secrets.randbelow(1000)}"
+                if candidate not in self.issued_story_ids and not self.db.execute(
+                        "SELECT 1 FROM stories WHERE post_id = ?", (candidate,)).fetchone():
+                    self.issued_story_ids.add(candidate)
+                    return candidate
 
     def link(self, value):
         """A stored link as an address: the data set keeps its own pages relative."""

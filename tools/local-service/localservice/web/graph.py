@@ -204,8 +204,7 @@ def add_routes(router, ctx):
         if not message and not link:
             return graph_error("Missing message or link", 400)
         now = int(time.time())
-        count = ctx.one("SELECT COUNT(*) AS n FROM stories WHERE actor = ?", (viewer,))["n"]
-        post_id = f"{viewer}_{now}{count}"
+        post_id = ctx.new_story_id(viewer)
         kind = (1, 103) if link else (5, 502)
         ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
                     (post_id, viewer, viewer, kind[0], kind[1], message,

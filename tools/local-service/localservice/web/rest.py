@@ -62,7 +62,7 @@ class Methods:
             return error(MISSING_PARAMETER, "forward_id and forward_owner must be decimal numbers")
         forwarded = f"{forward_owner or 0}_{forward_id or 0}" if forward_id or forward_owner else ""
         now = int(time.time())
-        status_id = f"{uid}_{now}{secrets.randbelow(1000)}"
+        status_id = self.ctx.new_story_id(uid)
         self.ctx.execute("INSERT INTO statuses VALUES(?,?,?,?)", (status_id, uid, text, now))
         self.ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
                          (status_id, uid, uid, 5, 502, text, "", "", "", "", forwarded, now,
@@ -79,7 +79,7 @@ class Methods:
         if object_id and not (_is_decimal(object_id) and _is_decimal(owner)):
             return error(MISSING_PARAMETER, "id and uid must be decimal numbers")
         now = int(time.time())
-        share_id = f"{uid}_{now}{secrets.randbelow(1000)}"
+        share_id = self.ctx.new_story_id(uid)
         self.ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
                          (share_id, uid, uid, 1, 103, params.get("comment", ""),
                           params.get("title", ""), "", url, "",
@@ -220,7 +220,7 @@ def add_routes(router, ctx):
         if not link:
             return json_response({"error_code": MISSING_PARAMETER, "error_msg": "url is required"})
         now = int(time.time())
-        post_id = f"{viewer}_{now}{secrets.randbelow(1000)}"
+        post_id = ctx.new_story_id(viewer)
         ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
                     (post_id, viewer, viewer, 1, 107, request.param("comment"), "", "", link, "",
                      "", now, now))
