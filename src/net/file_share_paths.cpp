@@ -62,6 +62,17 @@ std::optional<std::vector<std::string>> SafeRelativePath(std::string_view path) 
   }
 }
 
+std::string JoinPath(const std::vector<std::string>& segments) {
+  std::string joined;
+  for (const auto& segment : segments) {
+    if (!joined.empty()) {
+      joined += '/';
+    }
+    joined += segment;
+  }
+  return joined;
+}
+
 std::string NumberedName(std::string_view name, int n) {
   if (n == 0) {
     return std::string(name);

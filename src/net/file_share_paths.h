@@ -18,6 +18,9 @@ namespace net {
 // empty, "." or ".." segment, a "\" or a control character anywhere.
 [[nodiscard]] std::optional<std::vector<std::string>> SafeRelativePath(std::string_view path);
 
+// The segments joined with "/", as a folder's file is named to the user.
+[[nodiscard]] std::string JoinPath(const std::vector<std::string>& segments);
+
 // The n-th other name for a taken one: the stem, "-", n and the extension ("a.txt" and 2 give
 // "a-2.txt", "photos" and 1 "photos-1"); n = 0 gives the name itself. A leading dot starts no
 // extension (".profile" gives ".profile-1").
