@@ -257,6 +257,13 @@ void FileShareSession::OnOfferRefused() {
   }
 }
 
+void FileShareSession::OnPeerGone() {
+  if (state_ < FS_COMPLETE) {
+    DestroyTransfer();
+    SetState(FS_FAILURE);
+  }
+}
+
 void FileShareSession::OnSilenceCheck() {
   if (state_ != FS_TRANSFER) {
     return;

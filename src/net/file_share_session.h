@@ -33,7 +33,8 @@ enum FileShareState : int {
 // own request and is not shown.
 struct FileKey {
   std::string text;
-  int number = 0;
+  uint32_t number = 0;
+  friend bool operator==(const FileKey&, const FileKey&) = default;
 };
 
 // One file-share session with one peer, on the talk thread: the Jingle side here, the bytes
@@ -81,6 +82,7 @@ class FileShareSession : public MessageHandler, public sigslot::has_slots<> {
   bool StartOffer(std::shared_ptr<const FileShareSource> source);
   void OnAction(const JingleAction& action);
   void OnOfferRefused();
+  void OnPeerGone();
   void OnSilenceCheck();
 
   [[nodiscard]] FileShareTransfer::Events MakeEvents();

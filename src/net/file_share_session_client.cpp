@@ -37,13 +37,34 @@ class FileShareSessionClient::Reaper : public MessageHandler {
   }
 };
 
+// Sees every presence without claiming it, for the sessions of a peer that leaves.
+class FileShareSessionClient::PresenceWatch : public XmppTask {
+ public:
+  explicit PresenceWatch(FileShareSessionClient* client)
+      : XmppTask(client, XmppEngine::HL_PEEK), client_(client) {}
+
+ protected:
+  int ProcessStart() override { return STATE_BLOCKED; }
+  bool HandleStanza(const XmlElement* stanza) override {
+    if (stanza->Name() == kQnPresence && stanza->Attr(kQnType) == "unavailable") {
+      client_->OnPresence(*stanza);
+    }
+    return false;
+  }
+
+ private:
+  FileShareSessionClient* client_;
+};
+
 FileShareSessionClient::FileShareSessionClient(XmppTaskParentInterface* parent,
                                                NiceThread* nice_thread, Options options)
     : XmppTask(parent, XmppEngine::HL_TYPE),
       nice_thread_(nice_thread),
       talk_thread_(Thread::Current()),
       options_(std::move(options)),
-      reaper_(std::make_unique<Reaper>()) {}
+      reaper_(std::make_unique<Reaper>()) {
+  StartTask(std::make_unique<PresenceWatch>(this));  // a child: it ends with this task
+}
 
 FileShareSessionClient::~FileShareSessionClient() {
   // Sessions still waiting to be deleted go with the reaper's queue entries first.
@@ -117,6 +138,15 @@ void FileShareSessionClient::OnIq(const XmlElement& iq) {
   }
   Answer(iq);
   session->OnAction(*action);
+}
+
+void FileShareSessionClient::OnPresence(const XmlElement& presence) {
+  const Jid from(presence.Attr(kQnFrom));
+  for (auto* session : std::vector<FileShareSession*>(sessions_)) {
+    if (session->remote_jid() == from) {
+      session->OnPeerGone();
+    }
+  }
 }
 
 void FileShareSessionClient::OnInitiate(const XmlElement& iq, const JingleAction& action) {

@@ -54,6 +54,8 @@ class FileShareSessionClient : public XmppTask {
   friend class FileShareSession;
 
   void OnIq(const XmlElement& iq);
+  // A peer that goes offline takes its sessions with it.
+  void OnPresence(const XmlElement& presence);
   void OnInitiate(const XmlElement& iq, const JingleAction& action);
   void Answer(const XmlElement& iq);
   void AnswerError(const XmlElement& iq, const std::string& type, const std::string& condition,
@@ -72,6 +74,7 @@ class FileShareSessionClient : public XmppTask {
 
   class Reaper;
   std::unique_ptr<Reaper> reaper_;
+  class PresenceWatch;
 };
 
 }  // namespace net

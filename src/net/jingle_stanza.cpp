@@ -103,7 +103,7 @@ std::unique_ptr<XmlElement> TransportXml(const IceTransport& transport) {
 
 bool ItemsFrom(const XmlElement& description, JingleAction& out) {
   out.key = description.Attr(kAttrKey);
-  auto number = Number<int>(description.Attr(kAttrNumber));
+  auto number = Number<uint32_t>(description.Attr(kAttrNumber));
   if (!number) {
     return false;
   }

@@ -4,6 +4,7 @@
 #include "net/nice_stream.h"
 #include "net/qname.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +35,7 @@ struct JingleAction {
   // session-initiate: what is offered, with the offer's key and number.
   FileShareManifest manifest;
   std::string key;
-  int number = 0;
+  uint32_t number = 0;
   std::optional<IceTransport> transport;
   std::string reason;  // session-terminate: "success", "cancel", "decline", ...
 

@@ -52,8 +52,10 @@ std::unique_ptr<NiceStream> NiceStream::Create(NiceThread* thread, const Options
     return nullptr;
   }
   stream->agent_ = agent;
+  // No UPnP port mapping: it would search the local network for routers. Candidates come
+  // from the host's own addresses and, when a server is set, from STUN.
   g_object_set(agent, "controlling-mode", options.controlling ? TRUE : FALSE, "ice-tcp", FALSE,
-               nullptr);
+               "upnp", FALSE, nullptr);
   if (!options.stun_host.empty()) {
     g_object_set(agent, "stun-server", options.stun_host.c_str(), "stun-server-port",
                  static_cast<guint>(options.stun_port), nullptr);

@@ -350,18 +350,57 @@ TEST_F(FileShareOverProsody, EitherSideEndsItAndNothingUnfinishedIsLeft) {
   }
 }
 
-TEST_F(FileShareOverProsody, APeerThatVanishesMidTransferFailsItWithinTheSilenceLimit) {
+TEST_F(FileShareOverProsody, APeerThatVanishesMidTransferFailsIt) {
   { std::ofstream(outbox_ / "huge.bin"); }
   fs::resize_file(outbox_ / "huge.bin", 256u << 20);
-  Offer({outbox_ / "huge.bin"});
-  AcceptAtBob();
-  ASSERT_TRUE(WaitUntil([&] { return !bob_.recorder.progress().empty(); }, 60s));
-  ann_.talk.reset();  // its connection and its stream go without a word
-  const auto gone = std::chrono::steady_clock::now();
-  ASSERT_TRUE(WaitUntil([&] { return bob_.recorder.Ended(); }, 30s));
-  EXPECT_LT(std::chrono::steady_clock::now() - gone, 15s);
-  EXPECT_EQ(bob_.recorder.states(), (std::vector<int>{1, 2, 6}));
-  EXPECT_TRUE(Inbox().empty());
+  struct Case {
+    const char* what;
+    bool goes_offline;  // else its process ends without a word
+  };
+  int round = 0;
+  for (const auto& c : {Case{"Ann's process ends", false}, Case{"Ann goes offline", true}}) {
+    SCOPED_TRACE(c.what);
+    const auto round_text = std::to_string(++round);
+    Peer ann;
+    Peer bob;
+    ASSERT_TRUE(ann.Login(server_->c2s_port(), "ann", "pc-" + round_text));
+    ASSERT_TRUE(bob.Login(server_->c2s_port(), "bob", "phone-" + round_text));
+    for (auto* peer : {&ann, &bob}) {
+      peer->talk->Run([](net::XmppClient* xmpp) {
+        net::XmlElement presence(net::kQnPresence);
+        xmpp->SendStanza(&presence);
+      });
+    }
+    net::FileShareManifest manifest;
+    manifest.items = {{FileShareItem::kFile, "huge.bin", 256u << 20}};
+    ann.talk->Run([&](net::XmppClient*) {
+      ASSERT_NE(ann.client->CreateSession(net::Jid("bob@localhost/phone-" + round_text),
+                                          {"ann@localhost", 1}, manifest,
+                                          {(outbox_ / "huge.bin").string()}),
+                nullptr);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return bob.recorder.HasState(net::FS_OFFER); }, 20s));
+    bob.OnSession([&](FileShareSession* session) {
+      session->set_local_folder(inbox_.string());
+      session->Accept();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return !bob.recorder.progress().empty(); }, 60s));
+    if (c.goes_offline) {
+      // Its stream still runs: only the presence tells Bob that Ann has gone.
+      ann.talk->Run([](net::XmppClient* xmpp) {
+        net::XmlElement presence(net::kQnPresence);
+        presence.SetAttr(net::kQnType, "unavailable");
+        xmpp->SendStanza(&presence);
+      });
+    } else {
+      ann.talk.reset();
+    }
+    const auto gone = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return bob.recorder.Ended(); }, 30s));
+    EXPECT_LT(std::chrono::steady_clock::now() - gone, 15s);
+    EXPECT_EQ(bob.recorder.states(), (std::vector<int>{1, 2, 6}));
+    EXPECT_TRUE(Inbox().empty());
+  }
 }
 
 TEST_F(FileShareOverProsody, OffersAndActionsFromTheWrongPeerAreRefusedAndChangeNothing) {
