@@ -69,6 +69,13 @@ class Recorder : public sigslot::has_slots<> {
     }
   }
 
+  // Forgets what earlier sessions reported.
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    states_.clear();
+    next_files_.clear();
+    progress_.clear();
+  }
   std::vector<int> states() {
     std::lock_guard lock(mutex_);
     return {states_.begin(), states_.end()};
@@ -196,20 +203,30 @@ class FileShareOverProsody : public ::testing::Test {
   void TearDown() override { net::SSLAdapter::SetExtraCaFile({}); }
 
   // Ann offers the paths to Bob as items of their own names.
-  void Offer(const std::vector<fs::path>& paths, int number = 1) {
+  // Pictures (".png") are offered as images, whose receiver asks for them at their size.
+  void Offer(const std::vector<fs::path>& paths,
+             const std::function<void(net::FileShareManifest&)>& edit = {}) {
     net::FileShareManifest manifest;
     std::vector<std::string> locals;
     for (const auto& path : paths) {
       FileShareItem item;
-      item.type = fs::is_directory(path) ? FileShareItem::kFolder : FileShareItem::kFile;
+      item.type = fs::is_directory(path)       ? FileShareItem::kFolder
+                  : path.extension() == ".png" ? FileShareItem::kImage
+                                               : FileShareItem::kFile;
       item.name = path.filename().string();
-      item.size = item.type == FileShareItem::kFile ? fs::file_size(path) : 0;
+      item.size = item.type == FileShareItem::kFolder ? 0 : fs::file_size(path);
+      if (item.type == FileShareItem::kImage) {
+        item.width = item.height = 16;
+      }
       manifest.items.push_back(item);
       locals.push_back(path.string());
     }
+    if (edit) {
+      edit(manifest);
+    }
     ann_.talk->Run([&](net::XmppClient*) {
-      ASSERT_NE(ann_.client->CreateSession(net::Jid("bob@localhost/phone"),
-                                           {"ann@localhost", number}, manifest, locals),
+      ASSERT_NE(ann_.client->CreateSession(net::Jid("bob@localhost/phone"), {"ann@localhost", 1},
+                                           manifest, locals),
                 nullptr);
     });
   }
@@ -243,10 +260,12 @@ TEST_F(FileShareOverProsody, CarriesAFileAndAFolderWithEveryByteAndNameIntact) {
   for (const auto& [path, bytes] : tree) {
     WriteFile(outbox_ / "photos" / path, bytes);
   }
+  const auto picture = RandomBytes(3000, 9);
+  WriteFile(outbox_ / "clip.png", picture);
   WriteFile(inbox_ / "big.bin", "already here");
   WriteFile(inbox_ / "photos" / "old.jpg", "old");
 
-  Offer({outbox_ / "big.bin", outbox_ / "photos"});
+  Offer({outbox_ / "big.bin", outbox_ / "photos", outbox_ / "clip.png"});
   AcceptAtBob();
   ASSERT_TRUE(WaitUntil([&] { return ann_.recorder.Ended() && bob_.recorder.Ended(); }, 240s));
   EXPECT_EQ(ann_.recorder.states(), (std::vector<int>{1, 2, 3}));
@@ -254,14 +273,11 @@ TEST_F(FileShareOverProsody, CarriesAFileAndAFolderWithEveryByteAndNameIntact) {
 
   EXPECT_EQ(ReadFile(inbox_ / "big.bin"), "already here");
   EXPECT_TRUE(ReadFile(inbox_ / "big-1.bin") == big);
+  EXPECT_TRUE(ReadFile(inbox_ / "clip.png") == picture);
   EXPECT_EQ(ReadFile(inbox_ / "photos" / "old.jpg"), "old");
-  std::set<std::string> expected = {"big.bin",
-                                    "big-1.bin",
-                                    "photos",
-                                    "photos/old.jpg",
-                                    "photos-1",
-                                    "photos-1/子 目录",
-                                    "photos-1/子 目录/deep two"};
+  std::set<std::string> expected = {
+      "big.bin",        "big-1.bin", "clip.png",         "photos",
+      "photos/old.jpg", "photos-1",  "photos-1/子 目录", "photos-1/子 目录/deep two"};
   for (const auto& [path, bytes] : tree) {
     expected.insert("photos-1/" + path);
     EXPECT_EQ(ReadFile(inbox_ / "photos-1" / path), bytes) << path;
@@ -269,9 +285,10 @@ TEST_F(FileShareOverProsody, CarriesAFileAndAFolderWithEveryByteAndNameIntact) {
   EXPECT_EQ(Inbox(), expected);  // and no temporary left
 
   const auto stored = bob_.recorder.final_manifest();
-  ASSERT_EQ(stored.items.size(), 2u);
+  ASSERT_EQ(stored.items.size(), 3u);
   EXPECT_EQ(stored.items[0].local_name, "big-1.bin");
   EXPECT_EQ(stored.items[1].local_name, "photos-1");
+  EXPECT_EQ(stored.items[2].local_name, "clip.png");
   EXPECT_EQ(stored.items[1].size, [&] {
     uint64_t total = 0;
     for (const auto& entry : tree) {
@@ -282,14 +299,15 @@ TEST_F(FileShareOverProsody, CarriesAFileAndAFolderWithEveryByteAndNameIntact) {
 
   // One next-file event per non-empty file, by its path inside the folder.
   const auto names = bob_.recorder.next_files();
-  EXPECT_EQ(names.size(), 1 + tree.size() - 1);  // the one empty file has none
+  EXPECT_EQ(names.size(), 1 + tree.size() - 1 + 1);  // the one empty file has none
   EXPECT_EQ(names.front(), "big.bin");
+  EXPECT_EQ(names.back(), "clip.png");
   EXPECT_NE(std::find(names.begin(), names.end(), "子 目录/deep two/文件 2.txt"), names.end());
   for (auto* side : {&ann_.recorder, &bob_.recorder}) {
     const auto progress = side->progress();
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-    EXPECT_EQ(progress.back(), big.size() + stored.items[1].size);
+    EXPECT_EQ(progress.back(), big.size() + stored.items[1].size + picture.size());
   }
 }
 
@@ -400,6 +418,42 @@ TEST_F(FileShareOverProsody, APeerThatVanishesMidTransferFailsIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - gone, 15s);
     EXPECT_EQ(bob.recorder.states(), (std::vector<int>{1, 2, 6}));
     EXPECT_TRUE(Inbox().empty());
+  }
+}
+
+TEST_F(FileShareOverProsody, AnswersThatBreakTheOfferFailItAndStoreNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> before_offer;
+    std::function<void(net::FileShareManifest&)> edit;
+    std::function<void()> before_accept;
+  };
+  const Case kCases[] = {
+      {"a file longer than offered", [] {},
+       [](net::FileShareManifest& manifest) { manifest.items[0].size -= 1; }, [] {}},
+      {"a file shorter than offered", [] {},
+       [](net::FileShareManifest& manifest) { manifest.items[0].size += 1; }, [] {}},
+      {"a folder that grew after the offer",
+       [&] { WriteFile(outbox_ / "grows" / "a.txt", "a"); },
+       {},
+       [&] { WriteFile(outbox_ / "grows" / "b.txt", "b"); }},
+      {"a file gone before it was asked for", [] {}, {}, [&] { fs::remove(outbox_ / "a.txt"); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ann_.recorder.Clear();
+    bob_.recorder.Clear();
+    WriteFile(outbox_ / "a.txt", "hello");
+    c.before_offer();
+    Offer({fs::exists(outbox_ / "grows") ? outbox_ / "grows" : outbox_ / "a.txt"}, c.edit);
+    ASSERT_TRUE(WaitUntil([&] { return bob_.recorder.HasState(net::FS_OFFER); }, 20s));
+    c.before_accept();
+    AcceptAtBob();
+    ASSERT_TRUE(WaitUntil([&] { return ann_.recorder.Ended() && bob_.recorder.Ended(); }, 30s));
+    EXPECT_EQ(bob_.recorder.states(), (std::vector<int>{1, 2, 6}));
+    EXPECT_EQ(ann_.recorder.states(), (std::vector<int>{1, 2, 6}));
+    EXPECT_TRUE(Inbox().empty());
+    fs::remove_all(outbox_ / "grows");
   }
 }
 
