@@ -1,9 +1,9 @@
 #include "net/file_share_http.h"
 
+#include "net/decimal.h"
 #include "net/file_share_paths.h"
 
 #include <cctype>
-#include <charconv>
 
 namespace net {
 namespace {
@@ -83,7 +83,7 @@ std::optional<ShareRequest> ParseTarget(std::string_view target) {
   }
   target.remove_prefix(1);
   const auto digits_end = target.find_first_not_of("0123456789");
-  auto index = ParseNumber<std::size_t>(target.substr(0, digits_end));
+  auto index = ParseDecimal<std::size_t>(target.substr(0, digits_end));
   if (!index) {
     return std::nullopt;
   }
@@ -100,8 +100,8 @@ std::optional<ShareRequest> ParseTarget(std::string_view target) {
     if (rest.substr(0, kWidth.size()) != kWidth || height_at == std::string_view::npos) {
       return std::nullopt;
     }
-    auto width = ParseNumber<int>(rest.substr(kWidth.size(), height_at - kWidth.size()));
-    auto height = ParseNumber<int>(rest.substr(height_at + kHeight.size()));
+    auto width = ParseDecimal<int>(rest.substr(kWidth.size(), height_at - kWidth.size()));
+    auto height = ParseDecimal<int>(rest.substr(height_at + kHeight.size()));
     if (!width || !height) {
       return std::nullopt;
     }
@@ -197,7 +197,7 @@ std::optional<ResponseHead> ParseResponseHead(std::string_view head) {
   if (space == std::string_view::npos) {
     return std::nullopt;
   }
-  auto status = ParseNumber<int>(status_line.substr(space + 1, 3));
+  auto status = ParseDecimal<int>(status_line.substr(space + 1, 3));
   if (!status) {
     return std::nullopt;
   }
@@ -217,7 +217,7 @@ std::optional<ResponseHead> ParseResponseHead(std::string_view head) {
       return std::nullopt;
     }
     if (EqualsNoCase(Trim(line.substr(0, colon)), "Content-Length")) {
-      auto length = ParseNumber<uint64_t>(Trim(line.substr(colon + 1)));
+      auto length = ParseDecimal<uint64_t>(Trim(line.substr(colon + 1)));
       if (!length || (has_length && *length != parsed.content_length)) {
         return std::nullopt;
       }
@@ -264,7 +264,7 @@ std::optional<std::vector<ListingEntry>> ParseListing(std::string_view text, uin
     if (tab == std::string_view::npos) {
       return std::nullopt;
     }
-    auto size = ParseNumber<uint64_t>(line.substr(0, tab));
+    auto size = ParseDecimal<uint64_t>(line.substr(0, tab));
     auto path = DecodePath(line.substr(tab + 1));
     if (!size || !path || *size > folder_size - total) {
       return std::nullopt;

@@ -1,8 +1,7 @@
 #include "net/jingle_stanza.h"
 
+#include "net/decimal.h"
 #include "net/xml_element.h"
-
-#include <charconv>
 
 namespace net {
 namespace {
@@ -43,17 +42,6 @@ constexpr std::string_view kItemTypes[] = {"file", "image", "folder"};
 // More items than this in one offer are not taken.
 constexpr std::size_t kMaxItems = 10000;
 
-template <typename T>
-std::optional<T> Number(const std::string& text) {
-  T value{};
-  const auto* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 std::optional<IceTransport> TransportFrom(const XmlElement& transport) {
   IceTransport out;
   out.ufrag = transport.Attr(kAttrUfrag);
@@ -65,9 +53,9 @@ std::optional<IceTransport> TransportFrom(const XmlElement& transport) {
     candidate.ip = c->Attr(kAttrIp);
     candidate.type = c->Attr(kAttrType);
     candidate.protocol = c->Attr(kAttrProtocol);
-    auto component = Number<int>(c->Attr(kAttrComponent));
-    auto port = Number<int>(c->Attr(kAttrPort));
-    auto priority = Number<uint32_t>(c->Attr(kAttrPriority));
+    auto component = ParseDecimal<int>(c->Attr(kAttrComponent));
+    auto port = ParseDecimal<int>(c->Attr(kAttrPort));
+    auto priority = ParseDecimal<uint32_t>(c->Attr(kAttrPriority));
     if (!component || !port || !priority) {
       return std::nullopt;
     }
@@ -103,7 +91,7 @@ std::unique_ptr<XmlElement> TransportXml(const IceTransport& transport) {
 
 bool ItemsFrom(const XmlElement& description, JingleAction& out) {
   out.key = description.Attr(kAttrKey);
-  auto number = Number<uint32_t>(description.Attr(kAttrNumber));
+  auto number = ParseDecimal<uint32_t>(description.Attr(kAttrNumber));
   if (!number) {
     return false;
   }
@@ -116,9 +104,9 @@ bool ItemsFrom(const XmlElement& description, JingleAction& out) {
         item.type = t;
       }
     }
-    auto size = Number<uint64_t>(x->Attr(kAttrSize));
-    auto width = x->HasAttr(kAttrWidth) ? Number<int>(x->Attr(kAttrWidth)) : 0;
-    auto height = x->HasAttr(kAttrHeight) ? Number<int>(x->Attr(kAttrHeight)) : 0;
+    auto size = ParseDecimal<uint64_t>(x->Attr(kAttrSize));
+    auto width = x->HasAttr(kAttrWidth) ? ParseDecimal<int>(x->Attr(kAttrWidth)) : 0;
+    auto height = x->HasAttr(kAttrHeight) ? ParseDecimal<int>(x->Attr(kAttrHeight)) : 0;
     if (item.type < 0 || !size || !width || !height || out.manifest.items.size() >= kMaxItems) {
       return false;
     }

@@ -1,3 +1,4 @@
+#include "file_tree.h"
 #include "net/file_share_paths.h"
 #include "net/file_share_receive_folder.h"
 #include "net/file_share_source.h"
@@ -15,23 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::set<std::string> Entries(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.insert(fs::relative(entry.path(), folder).string());
-  }
-  return names;
-}
+using net_testing::Entries;
+using net_testing::ReadFile;
+using net_testing::WriteFile;
 
 std::string ReadAll(int fd) {
   std::string bytes;

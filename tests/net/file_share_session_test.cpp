@@ -1,3 +1,4 @@
+#include "file_tree.h"
 #include "net/file_share_session_client.h"
 #include "net/nice_thread.h"
 #include "net/ssl_adapter.h"
@@ -23,6 +24,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using net_testing::RandomBytes;
+
+using net_testing::Entries;
+using net_testing::ReadFile;
+using net_testing::WriteFile;
 
 using namespace std::chrono_literals;
 using net::FileShareItem;
@@ -152,34 +159,6 @@ struct Peer {
     });
   }
 };
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937_64 random(seed);
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i + 8 <= size; i += 8) {
-    const auto word = random();
-    std::memcpy(&bytes[i], &word, 8);
-  }
-  return bytes;
-}
-
-std::set<std::string> Entries(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.insert(fs::relative(entry.path(), folder).string());
-  }
-  return names;
-}
 
 class FileShareOverProsody : public ::testing::Test {
  protected:

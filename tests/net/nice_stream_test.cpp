@@ -1,5 +1,6 @@
 #include "net/nice_stream.h"
 
+#include "file_tree.h"
 #include "net/nice_thread.h"
 #include "support/wait_until.h"
 
@@ -10,6 +11,8 @@
 #include <random>
 
 namespace {
+
+using net_testing::RandomBytes;
 
 using namespace std::chrono_literals;
 
@@ -46,15 +49,6 @@ net::NiceStream::Callbacks CallbacksFor(End& end) {
   };
   callbacks.failed = [&end] { end.failed = true; };
   return callbacks;
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (auto& byte : bytes) {
-    byte = static_cast<char>(random());
-  }
-  return bytes;
 }
 
 TEST(NiceStream, APairOnLoopbackCarriesBytesBothWaysInOrder) {
