@@ -240,8 +240,10 @@ void FileShareSession::OnAction(const JingleAction& action) {
     return;
   }
   if (action.action == "transport-info") {
+    // The receiver holds the sender's candidates until it accepts; the sender hears the
+    // receiver's only after the accept, which made its stream take them.
     const auto& candidates = action.transport->candidates;
-    if (transfer_ && (sender_ ? state_ == FS_TRANSFER : true)) {
+    if (transfer_) {
       client_->nice_thread_->Invoke([&] { transfer_->AddRemoteCandidates(candidates); });
     } else if (remote_transport_) {
       remote_transport_->candidates.insert(remote_transport_->candidates.end(), candidates.begin(),

@@ -115,6 +115,9 @@ void FileShareSessionClient::OnIq(const XmlElement& iq) {
   const auto& type = iq.Attr(kQnType);
   if (type != kStrSet) {  // the answer to one of our offers
     auto it = initiate_ids_.find(iq.Attr(kQnId));
+    if (it == initiate_ids_.end()) {
+      return;  // a second answer to the same offer
+    }
     auto* session = Find(it->second);
     initiate_ids_.erase(it);
     if (session != nullptr && type == "error" && from == session->remote_jid()) {
