@@ -27,6 +27,7 @@ class FileShareSessionClient : public XmppTask {
     std::chrono::milliseconds silence_limit{30000};
   };
 
+  // nice_thread runs the sessions' streams and must outlive this client.
   FileShareSessionClient(XmppTaskParentInterface* parent, NiceThread* nice_thread, Options options);
   ~FileShareSessionClient() override;
 
