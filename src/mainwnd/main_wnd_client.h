@@ -9,11 +9,19 @@ class QImage;
 class QMenu;
 class QWidget;
 
+namespace jwbase {
+class ThreadPool;
+}  // namespace jwbase
+
 namespace contacts {
 class BuddyTree;
 class ContactsClient;
 class OrganTree;
 }  // namespace contacts
+
+namespace skin {
+class UserSkinManager;
+}  // namespace skin
 
 namespace jwtalk {
 
@@ -48,6 +56,8 @@ class MainWndClient {
   // The signed-in account's contacts, or null before log-in.
   [[nodiscard]] virtual DataManager* GetDataManager() const = 0;
   [[nodiscard]] virtual UserConfigManager& GetUserConfig() = 0;
+  // The one skin manager behind the skin picker; null where there is none (no picker).
+  [[nodiscard]] virtual skin::UserSkinManager* GetUserSkinManager() { return nullptr; }
   // What the friend lists of the main panel attach to; null while nobody is signed in.
   [[nodiscard]] virtual contacts::ContactsClient* GetContactsClient() = 0;
   // A friend list attached to GetContactsClient: log-out detaches it before the contacts go.
@@ -86,6 +96,10 @@ class MainWndClient {
   virtual void RegisterFeedList(FeedList& list) = 0;
   // The own head picture as last downloaded: the main panel stores it here.
   virtual void SetOwnHeadImage(const QImage& image) = 0;
+  // The user's own status text, published as the chat presence's status.
+  virtual void SetStatusText(const std::string& text) = 0;
+  // The workers for the requests that block (posts to the social network).
+  [[nodiscard]] virtual jwbase::ThreadPool& GetThreadPool() = 0;
   // The service's home page, the user's own profile page and the notification centre.
   virtual void OpenHomePage() = 0;
   virtual void OpenOwnProfilePage() = 0;

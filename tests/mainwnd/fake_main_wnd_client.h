@@ -3,6 +3,7 @@
 // The Client as the main window sees it, recording what the window asks of it; settings and
 // the account's files live in a temporary home.
 
+#include "base/thread_pool.h"
 #include "config/user_config_manager.h"
 #include "contacts/contacts_client.h"
 #include "mainwnd/main_wnd_client.h"
@@ -40,6 +41,7 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
     return pending.count(jid) != 0;
   }
   jwtalk::UserConfigManager& GetUserConfig() override { return config; }
+  skin::UserSkinManager* GetUserSkinManager() override { return skin_manager; }
   int GetBuddyApplyCount() const override { return buddy_apply_count; }
   int GetLastLoginError() const override { return last_error; }
   const jwtalk::LoginInfo& GetLastLoginInfo() const override { return last_login; }
@@ -66,6 +68,11 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   jwtalk::FeedSession* GetFeedSession() const override { return feed_session; }
   void RegisterFeedList(jwtalk::FeedList& list) override { feed_lists.push_back(&list); }
   void SetOwnHeadImage(const QImage& image) override { head_images.push_back(image); }
+  void SetStatusText(const std::string& text) override { status_texts.push_back(text); }
+  jwbase::ThreadPool& GetThreadPool() override {
+    pool.Start(1);
+    return pool;
+  }
   void OpenHomePage() override { ++home_pages; }
   void OpenOwnProfilePage() override { ++profile_pages; }
   void ShowNotificationCenter() override { ++notification_centres; }
@@ -87,6 +94,7 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
 
   testing_support::TempDir home;
   jwtalk::UserConfigManager config;
+  skin::UserSkinManager* skin_manager = nullptr;  // none: the panel offers no skin picker
   jwtalk::LoginInfo last_login;
   contacts::ContactsClient* contacts = nullptr;  // the friend lists' side; none by default
   std::set<std::string> pending;                  // bare addresses with waiting messages
@@ -112,6 +120,8 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   std::vector<std::string> commands_run;
   jwtalk::FeedSession* feed_session = nullptr;  // none by default
   std::vector<QImage> head_images;
+  std::vector<std::string> status_texts;
+  jwbase::ThreadPool pool;
   std::vector<jwtalk::FeedList*> feed_lists;  // registered, in order
   int home_pages = 0;
   int profile_pages = 0;
