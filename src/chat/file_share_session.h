@@ -9,26 +9,10 @@
 
 namespace jwtalk {
 
-// The file-share records that the talk layer names but leaves to the layers above: a
-// transfer's manifest, and its session as the chat session sees it. The peer-to-peer layer
-// implements the session and reports through the five signals that ChatSession's slots take;
-// the session's address is the key of a transfer. FileKey and FileShareState are the talk
-// layer's.
-
-struct FileShareItem {
-  enum Type : int { kFile = 0, kImage = 1, kFolder = 2 };
-  int type = kFile;
-  std::string name;
-  uint64_t size = 0;
-  int width = 0;
-  int height = 0;
-  std::string local_name;
-};
-
-class FileShareManifest {
- public:
-  std::vector<FileShareItem> items;
-};
+// A transfer's session as the chat session sees it. The peer-to-peer layer implements the
+// session and reports through the five signals that ChatSession's slots take; the session's
+// address is the key of a transfer. FileKey, FileShareState and FileShareManifest are the
+// peer layer's.
 
 class FileShareSession {
  public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/file_share_manifest.h"
+#include "net/file_share_state.h"
 #include "net/jid.h"
 
 #include <cstdint>
@@ -11,24 +13,19 @@ namespace jwtalk {
 // themselves live behind FileShareClient, on the talk thread; the UI side holds their
 // pointers only as keys and hands them back in its control records.
 
-// Names one transfer between two clients: a text and a number.
-struct FileKey {
-  std::string text;
-  uint32_t number = 0;
-  friend bool operator==(const FileKey&, const FileKey&) = default;
-};
+// The key, states and manifest of a transfer are the peer layer's own.
+using FileKey = net::FileKey;
+using FileShareState = net::FileShareState;
+using net::FS_COMPLETE;
+using net::FS_FAILURE;
+using net::FS_LOCAL_CANCEL;
+using net::FS_OFFER;
+using net::FS_REMOTE_CANCEL;
+using net::FS_TRANSFER;
+using FileShareItem = net::FileShareItem;
+using FileShareManifest = net::FileShareManifest;
 
-enum FileShareState : int32_t {
-  FS_OFFER = 1,
-  FS_TRANSFER = 2,
-  FS_COMPLETE = 3,
-  FS_LOCAL_CANCEL = 4,
-  FS_REMOTE_CANCEL = 5,
-  FS_FAILURE = 6,
-};
-
-class FileShareSession;   // one transfer, owned by the file-share client
-class FileShareManifest;  // the files of one transfer
+class FileShareSession;  // one transfer, owned by the file-share client
 
 // The talk thread's end of the transfers (talk thread only). The talk thread makes one at
 // every engine open and drops it at disconnect.
