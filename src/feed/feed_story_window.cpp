@@ -4,6 +4,7 @@
 #include "appdata/image_lists.h"
 #include "base/stat_tool.h"
 #include "ctrls/async_head.h"
+#include "ctrls/window_placement.h"
 #include "feed/feed_ctrl_for_window.h"
 #include "feed/feed_info_panel.h"
 #include "feed/feed_reply_list.h"
@@ -192,6 +193,7 @@ void FeedStoryWindow::ShowAt(const std::optional<QRect>& saved) {
     }
   }
   FitToContent();
+  ctrls::KeepAboveOwner(*this, nullptr);
   show();
   ui::SetTimeCallback(
       this, kFocusDelayMs, [this] { story_ctrl_->FocusReplyEdit(); }, kFocusTimer);
