@@ -93,14 +93,14 @@ FeedStoryWindow::FeedStoryWindow(
   // The list first: the comment box answers for the story control before its comment list is
   // made.
   reply_panel_ = std::make_unique<FeedReplyEditPanel>(this);
+  if (FeedViewsClient* views = GetFeedViewsClient(session_)) {
+    reply_panel_->SetClient(views);  // before the story control adds its choices to the box
+  }
   Setup();
 
   ui::Pos(drag_strip_).HSizePos(0, 0).TopPos(0, 20);
   drag_strip_.lower();
 
-  if (FeedViewsClient* views = GetFeedViewsClient(session_)) {
-    reply_panel_->SetClient(views);
-  }
   if (AsyncHeadCtrl* head = reply_panel_->head()) {
     skin::ApplySkin<QWidget>(head, "feed_reply_panel_head");
   }
