@@ -121,27 +121,6 @@ std::string Describe(const QRect& rect) {
          std::to_string(rect.width()) + "x" + std::to_string(rect.height());
 }
 
-// The share of pixels where the screen shows `window` as it draws itself: near 1 when nothing
-// covers it.
-double ShareOnView(QWidget& window) {
-  const QImage own = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QRect place(window.mapToGlobal(QPoint(0, 0)), window.size());
-  const QImage screen = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-  if (screen.size() != own.size()) {
-    return 0;
-  }
-  int same = 0;
-  for (int y = 0; y < own.height(); y += 4) {
-    for (int x = 0; x < own.width(); x += 4) {
-      same += own.pixel(x, y) == screen.pixel(x, y) ? 1 : 0;
-    }
-  }
-  return same / (((own.width() + 3) / 4) * ((own.height() + 3) / 4) * 1.0);
-}
-
 // As the user opens a story from the top-most main window: the story window comes above it, the
 // emoticon picker opens on the comment box's first focus, and the comments the service sends
 // afterwards grow the window, whose box the picker still leaves free.
@@ -185,7 +164,8 @@ TEST_P(StoryWindowScreens, OpenedFromATopMostWindowItsWindowAndPickerStayClearOf
       << "the picker covers the box: " << Describe(edit.face_select()->geometry()) << " over "
       << Describe(box_on_screen());
   (void)testing_support::WaitUntilProcessingEvents([] { return false; }, 800ms);
-  EXPECT_GT(ShareOnView(*window), 0.9) << "the top-most window it opened from covers it";
+  EXPECT_GT(testing_support::ShareOnView(*window), 0.9)
+      << "the top-most window it opened from covers it";
   ASSERT_TRUE(SaveScreenPng("story_window_over_top_most" + Suffix(GetParam())));
 
   // Its share dialog comes above both.
@@ -196,7 +176,8 @@ TEST_P(StoryWindowScreens, OpenedFromATopMostWindowItsWindowAndPickerStayClearOf
       [&] { return dialog->windowHandle() != nullptr && dialog->windowHandle()->isExposed(); },
       20s));
   (void)testing_support::WaitUntilProcessingEvents([] { return false; }, 800ms);
-  EXPECT_GT(ShareOnView(*dialog), 0.9) << "the top-most windows cover the share dialog";
+  EXPECT_GT(testing_support::ShareOnView(*dialog), 0.9)
+      << "the top-most windows cover the share dialog";
   ASSERT_TRUE(SaveScreenPng("share_dialog_over_top_most" + Suffix(GetParam())));
   views->share_windows.CloseShareWindow(story.biz);
 }
