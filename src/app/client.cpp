@@ -694,7 +694,7 @@ void Client::OnGotMPServerQuitCmd(int code) {
   const std::string text =
       appdata::Translate(code == jwbase::MP_LOGGING_IN ? "You are logging in"
                                                        : "You have been logged in") +
-      login_.name + appdata::Translate(", can not login while you are already logged in.");
+      " " + login_.name + appdata::Translate(", can not login while you are already logged in.");
   if (main_window_) {
     main_window_->ShowLoginMessage(text);
   }

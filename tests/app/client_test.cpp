@@ -369,7 +369,7 @@ TEST_F(ClientTest, HeldUidClaimLogsOutWithTheTranslatedNotice) {
   EXPECT_TRUE(WaitForState(PUMP_CLOSED));
   ASSERT_EQ(window_->messages.size(), 1U);
   EXPECT_EQ(window_->messages[0],
-            "You have been logged inAnn, can not login while you are already logged in.");
+            "You have been logged in Ann, can not login while you are already logged in.");
   EXPECT_FALSE(log.Contains(kPassword));
 }
 

@@ -58,6 +58,34 @@ bool DesktopReady(const std::string& display, bool window_manager, bool composit
   return ready;
 }
 
+// Prints every thread's stack of the process `pid` to stderr, when gdb is installed: a child
+// that hangs is otherwise killed with nothing to say where it stood.
+void PrintStacks(pid_t pid) {
+  const std::filesystem::path gdb = FindProgram("gdb");
+  if (gdb.empty()) {
+    return;
+  }
+  const std::string program = gdb.string();
+  const std::string target = std::to_string(pid);
+  const pid_t debugger = fork();
+  if (debugger == 0) {
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    execl(program.c_str(), program.c_str(), "-nx", "-batch", "-p", target.c_str(), "-ex",
+          "thread apply all bt 40", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (debugger < 0) {
+    return;
+  }
+  int status = 0;
+  if (!WaitUntil([&] { return waitpid(debugger, &status, WNOHANG) == debugger; },
+                 std::chrono::seconds(60),
+                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); })) {
+    kill(debugger, SIGKILL);
+    waitpid(debugger, &status, 0);
+  }
+}
+
 // Runs `argv` with `env` added and answers its exit status, or -1 when it did not end in time.
 int RunChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
              std::chrono::milliseconds deadline) {
@@ -81,7 +109,9 @@ int RunChild(const std::vector<std::string>& argv, const std::map<std::string, s
   const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, deadline,
                                [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
   if (!ended) {
-    std::cerr << "the child did not end within " << deadline.count() << " ms; killed\n";
+    std::cerr << "the child did not end within " << deadline.count()
+              << " ms; its threads stood here:\n";
+    PrintStacks(pid);
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
