@@ -4,7 +4,6 @@
 // notifications turn the notification button red. Pictures in English and Chinese.
 #include "app/client.h"
 #include "app/feed_session_adapter.h"
-#include "app/feed_template_files.h"
 #include "app/main_window_link.h"
 #include "app_test_support.h"
 #include "appdata/translation_catalogue.h"
@@ -19,12 +18,10 @@
 #include "mainwnd/main_window.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
-#include "social/fb_user_config_info.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
 #include "storage/jid_convert.h"
 #include "storage/message.h"
-#include "support/fixtures.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -60,16 +57,8 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
   LocalService service(dir.path() / "service", {.peers = false});
   ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
   const LocalServiceClientSetup setup(service, dir.path() / "home", language, code);
-  const auto templates = std::filesystem::path(FeedSession::GetTemplateFilePath("x")).parent_path();
-  std::filesystem::create_directories(templates);
-  ASSERT_EQ(
-      InstallFeedTemplates(testing_support::FixturePath("../../data").string(), templates.string()),
-      3);
-
-  // The story files that the web side's posts are written with, as start-up points to them.
-  const std::string saved_story_folder = kerv::FBUserConfigInfo::Instance().GetDataPath();
-  kerv::FBUserConfigInfo::Instance().SetDataPath(
-      testing_support::FixturePath("../../data/story").string());
+  const StoryFilesSetup story_files;
+  ASSERT_TRUE(story_files.ok());
 
   const std::string token = LoadDemoSocialProfile(service);
   ASSERT_FALSE(token.empty());
@@ -174,7 +163,6 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_signature_" + suffix));
     window->hide();
   }
-  kerv::FBUserConfigInfo::Instance().SetDataPath(saved_story_folder);
 }
 
 TEST(ClientMainPanelScreens, FeedsTabOfTheDemoAccount) {

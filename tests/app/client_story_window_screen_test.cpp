@@ -4,7 +4,6 @@
 // clear of the box once the service's comments have grown the window. Pictures in English.
 #include "app/client.h"
 #include "app/feed_session_adapter.h"
-#include "app/feed_template_files.h"
 #include "app/main_window_link.h"
 #include "app/template_registration.h"
 #include "app_test_support.h"
@@ -18,10 +17,8 @@
 #include "feed/feed_views_client.h"
 #include "local_service_client.h"
 #include "notify/face_select_with_reply_sig.h"
-#include "social/fb_user_config_info.h"
 #include "social/feed_session.h"
 #include "storage/jid_convert.h"
-#include "support/fixtures.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -85,15 +82,8 @@ TEST(ClientStoryWindowScreens, AStoryOpenedFromTheTopMostMainWindowComesAboveIt)
   LocalService service(dir.path() / "service", {.peers = false});
   ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
   const LocalServiceClientSetup setup(service, dir.path() / "home", "EN-US", appdata::kLangEnUs);
-  const auto templates = std::filesystem::path(FeedSession::GetTemplateFilePath("x")).parent_path();
-  std::filesystem::create_directories(templates);
-  ASSERT_EQ(
-      InstallFeedTemplates(testing_support::FixturePath("../../data").string(), templates.string()),
-      3);
-  // The story files that the web side's posts are written with, as start-up points to them.
-  const std::string saved_story_folder = kerv::FBUserConfigInfo::Instance().GetDataPath();
-  kerv::FBUserConfigInfo::Instance().SetDataPath(
-      testing_support::FixturePath("../../data/story").string());
+  const StoryFilesSetup story_files;
+  ASSERT_TRUE(story_files.ok());
   const std::string token = LoadDemoSocialProfile(service);
   ASSERT_FALSE(token.empty());
 
@@ -182,7 +172,6 @@ TEST(ClientStoryWindowScreens, AStoryOpenedFromTheTopMostMainWindowComesAboveIt)
   views->ShareWindows()->CloseShareWindow(story.biz);
   ASSERT_TRUE(client.Logout());
   ASSERT_TRUE(WaitFor([&] { return client.GetDataManager() == nullptr; }));
-  kerv::FBUserConfigInfo::Instance().SetDataPath(saved_story_folder);
 }
 
 }  // namespace
