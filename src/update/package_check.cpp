@@ -61,35 +61,40 @@ bool VerifySignature(const std::string& public_key_base64, std::string_view mess
                           message.size()) == 1;
 }
 
-std::optional<FileDigests> DigestFile(const std::filesystem::path& path) {
+std::optional<FileDigests> DigestFile(const std::filesystem::path& path, WithSha1 with_sha1) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     return std::nullopt;
   }
-  const std::unique_ptr<EVP_MD_CTX, MdCtxFree> sha1(EVP_MD_CTX_new());
+  const bool want_sha1 = with_sha1 == WithSha1::kYes;
+  const std::unique_ptr<EVP_MD_CTX, MdCtxFree> sha1(want_sha1 ? EVP_MD_CTX_new() : nullptr);
   const std::unique_ptr<EVP_MD_CTX, MdCtxFree> sha256(EVP_MD_CTX_new());
-  if (!sha1 || !sha256 || EVP_DigestInit_ex(sha1.get(), EVP_sha1(), nullptr) != 1 ||
-      EVP_DigestInit_ex(sha256.get(), EVP_sha256(), nullptr) != 1) {
+  if ((want_sha1 && (!sha1 || EVP_DigestInit_ex(sha1.get(), EVP_sha1(), nullptr) != 1)) ||
+      !sha256 || EVP_DigestInit_ex(sha256.get(), EVP_sha256(), nullptr) != 1) {
     return std::nullopt;
   }
   std::vector<char> block(kReadBlock);
   while (in) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
     const auto count = static_cast<std::size_t>(in.gcount());
-    EVP_DigestUpdate(sha1.get(), block.data(), count);
+    if (want_sha1) {
+      EVP_DigestUpdate(sha1.get(), block.data(), count);
+    }
     EVP_DigestUpdate(sha256.get(), block.data(), count);
   }
   if (in.bad()) {
     return std::nullopt;
   }
-  unsigned char sha1_bytes[EVP_MAX_MD_SIZE];
-  unsigned char sha256_bytes[EVP_MAX_MD_SIZE];
-  unsigned int sha1_size = 0;
-  unsigned int sha256_size = 0;
-  EVP_DigestFinal_ex(sha1.get(), sha1_bytes, &sha1_size);
-  EVP_DigestFinal_ex(sha256.get(), sha256_bytes, &sha256_size);
   FileDigests digests;
-  digests.sha1 = jwbase::LowerHex(sha1_bytes, sha1_size);
+  if (want_sha1) {
+    unsigned char sha1_bytes[EVP_MAX_MD_SIZE];
+    unsigned int sha1_size = 0;
+    EVP_DigestFinal_ex(sha1.get(), sha1_bytes, &sha1_size);
+    digests.sha1 = jwbase::LowerHex(sha1_bytes, sha1_size);
+  }
+  unsigned char sha256_bytes[EVP_MAX_MD_SIZE];
+  unsigned int sha256_size = 0;
+  EVP_DigestFinal_ex(sha256.get(), sha256_bytes, &sha256_size);
   digests.sha256 = jwbase::LowerHex(sha256_bytes, sha256_size);
   digests.sha256_bytes.assign(reinterpret_cast<const char*>(sha256_bytes), sha256_size);
   return digests;
@@ -114,7 +119,8 @@ std::filesystem::path SignaturePath(const std::filesystem::path& file) {
 
 bool CheckPackage(const std::filesystem::path& package, const PackageExpectation& expectation) {
   const auto signature = ReadSmallFile(SignaturePath(package), kEd25519SignatureBytes);
-  const auto digests = DigestFile(package);
+  const auto digests =
+      DigestFile(package, expectation.sha1.empty() ? WithSha1::kNo : WithSha1::kYes);
   if (!signature || !digests) {
     return false;
   }

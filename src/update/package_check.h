@@ -15,13 +15,16 @@ inline constexpr std::string_view kSignatureSuffix = ".sig";
 [[nodiscard]] bool VerifySignature(const std::string& public_key_base64, std::string_view message,
                                    std::string_view signature);
 
-// The SHA-1 and SHA-256 of a file, read once; none when it cannot be read whole.
+// The SHA-256 of a file and, when asked, its SHA-1, read once; none when it cannot be read
+// whole. The SHA-1 costs as much again, so only a check that compares it asks for it.
 struct FileDigests {
-  std::string sha1;    // lower-case hexadecimal
+  std::string sha1;    // lower-case hexadecimal; empty when not asked for
   std::string sha256;  // lower-case hexadecimal
   std::string sha256_bytes;
 };
-[[nodiscard]] std::optional<FileDigests> DigestFile(const std::filesystem::path& path);
+enum class WithSha1 : bool { kNo, kYes };
+[[nodiscard]] std::optional<FileDigests> DigestFile(const std::filesystem::path& path,
+                                                    WithSha1 sha1 = WithSha1::kYes);
 
 // Hexadecimal digests compared without regard to case; an empty one never matches.
 [[nodiscard]] bool SameHexDigest(std::string_view a, std::string_view b);

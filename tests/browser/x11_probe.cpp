@@ -203,6 +203,13 @@ std::string X11Probe::PopupAboveOwner(uint64_t owner, const std::string& popup) 
   return {};
 }
 
+bool X11Probe::KeptAbove(uint64_t window) {
+  Display* d = impl_->display;
+  const std::vector<unsigned long> states = LongProperty(d, window, "_NET_WM_STATE", XA_ATOM);
+  return std::find(states.begin(), states.end(), XInternAtom(d, "_NET_WM_STATE_ABOVE", False)) !=
+         states.end();
+}
+
 bool X11Probe::WindowManagerRunning() {
   Display* d = impl_->display;
   return LongProperty(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).size() == 1;

@@ -54,6 +54,8 @@ class X11Probe {
   // Empty when the managed window named `popup` is stacked above `owner` and transient for it;
   // else what is wrong.
   [[nodiscard]] std::string PopupAboveOwner(uint64_t owner, const std::string& popup);
+  // The window manager keeps `window` above the others (_NET_WM_STATE_ABOVE).
+  [[nodiscard]] bool KeptAbove(uint64_t window);
   // A window manager runs on the server (_NET_SUPPORTING_WM_CHECK is set).
   [[nodiscard]] bool WindowManagerRunning();
   void SavePng(const std::string& path);

@@ -8,7 +8,7 @@
 #include "fake_main_wnd_client.h"
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_window.h"
-#include "support/child_process.h"
+#include "managed_desktop.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
@@ -30,7 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t kPageGround = 0xF4F7FB;     // the recommendation page's background
+constexpr uint32_t kPageGround = 0xF4F7FB;       // the recommendation page's background
 constexpr uint32_t kApplicationName = 0x0968CD;  // each application's name on its card
 
 bool Wait(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
@@ -74,7 +74,6 @@ TEST(ApplicationsTabEndToEnd, ShowsTheRecommendationsAndOpensAnApplicationInTheB
     ASSERT_NE(panel, nullptr);
     ApplicationsPage& page = panel->applications_page();
     ctrls::BrowserCtrl& browser = page.browser();
-    browser.SetHostProgramForTesting(ZARN_BUILD_BIN_DIR "/qxbrowser");
     std::vector<std::string> loaded;
     browser.WhenDocumentComplete = [&](const std::string& url) { loaded.push_back(url); };
     std::vector<std::string> opened;
@@ -100,9 +99,8 @@ TEST(ApplicationsTabEndToEnd, ShowsTheRecommendationsAndOpensAnApplicationInTheB
     x->SavePng((testing_support::ScreenshotFolder() / "mainpanel_applications_en.png").string());
 
     // The first card's link opens a new window: it goes to the user's browser.
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {"mousemove", QString::number(name.x + 3), QString::number(name.y + 3),
-                       "click", "1"});
+    QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(name.x + 3),
+                                                  QString::number(name.y + 3), "click", "1"});
     ASSERT_TRUE(Wait([&] { return !opened.empty(); }, 30s));
     EXPECT_EQ(opened, std::vector<std::string>{service.web_url() + "apps/photos"});
     window.hide();
@@ -119,11 +117,9 @@ TEST(ApplicationsTabEndToEnd, ThePageShowsOverATopMostMainWindow) {
   testing_support::LocalService service(client.home.path() / "service",
                                         {.half = testing_support::LocalService::Half::kWebOnly});
   ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
-  auto x = browser_test::X11Probe::Open(browser_test::e2e_xvfb->display());
-  ASSERT_NE(x, nullptr);
-  testing_support::ChildProcess openbox(
-      {.argv = {"openbox"}, .extra_env = browser_test::e2e_xvfb->Environment()});
-  ASSERT_TRUE(Wait([&] { return x->WindowManagerRunning(); }, 20s)) << "openbox did not start";
+  mainwnd_test::ManagedDesktop desktop(*browser_test::e2e_xvfb);
+  ASSERT_TRUE(desktop.Ready()) << "openbox did not start";
+  browser_test::X11Probe* x = &desktop.x();
   const jwbase::ServiceSettings saved = ShowTheServicesApplications(client, service);
   {
     MainWindow window(client, 0, 0);
@@ -131,7 +127,6 @@ TEST(ApplicationsTabEndToEnd, ThePageShowsOverATopMostMainWindow) {
     auto* panel = dynamic_cast<MainPanel*>(window.content());
     ASSERT_NE(panel, nullptr);
     ctrls::BrowserCtrl& browser = panel->applications_page().browser();
-    browser.SetHostProgramForTesting(ZARN_BUILD_BIN_DIR "/qxbrowser");
     bool loaded = false;
     browser.WhenDocumentComplete = [&](const std::string&) { loaded = true; };
     window.move(40, 20);

@@ -7,6 +7,7 @@
 #include "fake_main_wnd_client.h"
 #include "mainwnd/login_panel.h"
 #include "mainwnd/main_window.h"
+#include "managed_desktop.h"
 #include "storage/jid_convert.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
@@ -28,9 +29,12 @@ namespace jwtalk {
 namespace {
 
 using namespace std::chrono_literals;
+using Area = browser_test::X11Probe::Area;
 
 constexpr uint32_t kPrimaryButton = 0x4267B2;  // "Log in" and "Allow"
 constexpr uint32_t kPictureGround = 0xF0F2F5;  // around the blocks of a person's picture
+constexpr uint32_t kDialogBar = 0x3B5998;      // the bar across the dialog's top
+constexpr uint32_t kDialogGround = 0xE9EBEE;   // the dialog's page around its card
 
 void Click(const QPoint& at) {
   QProcess::execute(QStringLiteral("xdotool"),
@@ -41,12 +45,18 @@ bool Wait(const std::function<bool()>& done, std::chrono::milliseconds deadline)
   return testing_support::WaitUntilProcessingEvents(done, deadline);
 }
 
-TEST(LoginEndToEnd, GrantingTheDialogStartsTheDemoUsersLogIn) {
-  ASSERT_NE(browser_test::e2e_xvfb, nullptr);
-  mainwnd_test::FakeMainWndClient client;
-  testing_support::LocalService service(client.home.path() / "service",
-                                        {.half = testing_support::LocalService::Half::kWebOnly});
-  ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
+// Each page the control completes goes into `pages`, before the panel reads it.
+void RecordPages(ctrls::BrowserCtrl& browser, std::vector<std::string>& pages) {
+  browser.WhenNavigateComplete =
+      [&pages, read_page = browser.WhenNavigateComplete](const std::string& url) {
+        pages.push_back(url);
+        read_page(url);
+      };
+}
+
+// The service's log-in dialog as the panel's page; the settings that were in force before.
+// The browser host is the one beside this program, found as the program finds its own.
+jwbase::ServiceSettings UseTheServicesDialog(const testing_support::LocalService& service) {
   const jwbase::ServiceSettings saved = jwbase::GetServiceSettings();
   jwbase::ServiceSettings settings = saved;
   settings.web_host = service.Setting("web_host");
@@ -63,26 +73,30 @@ TEST(LoginEndToEnd, GrantingTheDialogStartsTheDemoUsersLogIn) {
            (std::string(asan != nullptr ? asan : "") + ":new_delete_type_mismatch=0:detect_leaks=0")
                .c_str(),
            1);
+  return saved;
+}
+
+TEST(LoginEndToEnd, GrantingTheDialogStartsTheDemoUsersLogIn) {
+  ASSERT_NE(browser_test::e2e_xvfb, nullptr);
+  mainwnd_test::FakeMainWndClient client;
+  testing_support::LocalService service(client.home.path() / "service",
+                                        {.half = testing_support::LocalService::Half::kWebOnly});
+  ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
+  const jwbase::ServiceSettings saved = UseTheServicesDialog(service);
 
   MainWindow window(client, 0, 0);
   ASSERT_EQ(client.init_panels.size(), 1u);
   auto* panel = dynamic_cast<LoginPanel*>(client.init_panels.front());
   ASSERT_NE(panel, nullptr);
   ctrls::BrowserCtrl& browser = *panel->browser();
-  browser.SetHostProgramForTesting(ZARN_BUILD_BIN_DIR "/qxbrowser");
   std::vector<std::string> pages;
-  const auto read_page = browser.WhenNavigateComplete;
-  browser.WhenNavigateComplete = [&](const std::string& url) {
-    pages.push_back(url);
-    read_page(url);
-  };
+  RecordPages(browser, pages);
   window.show();
   ASSERT_TRUE(Wait([&] { return window.content() == panel; }, 5s));
 
   auto x = browser_test::X11Probe::Open(browser_test::e2e_xvfb->display());
   ASSERT_NE(x, nullptr);
   const std::string web = service.web_url();
-  using Area = browser_test::X11Probe::Area;
   Area pressed;
   const auto press_the_button = [&](const std::string& page, const char* png) -> std::string {
     if (!Wait([&] { return !pages.empty() && pages.back() == page; }, 30s)) {
@@ -119,6 +133,61 @@ TEST(LoginEndToEnd, GrantingTheDialogStartsTheDemoUsersLogIn) {
   EXPECT_EQ(client.started, (std::vector<std::string>{UidToJidText(demo_node)}));
   EXPECT_EQ(panel->browser(), nullptr);  // the browser host has ended
   window.hide();
+  jwbase::SetServiceSettings(saved);
+}
+
+// "Switch account" from a main window kept on top, as it is by default once a user has signed
+// in: the log-in panel's dialog must lie over the window, not under its loading dots.
+TEST(LoginEndToEnd, AfterSwitchingAccountTheDialogShowsOverTheTopMostMainWindow) {
+  ASSERT_NE(browser_test::e2e_xvfb, nullptr);
+  mainwnd_test::FakeMainWndClient client;
+  testing_support::LocalService service(client.home.path() / "service",
+                                        {.half = testing_support::LocalService::Half::kWebOnly});
+  ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
+  mainwnd_test::ManagedDesktop desktop(*browser_test::e2e_xvfb);
+  ASSERT_TRUE(desktop.Ready()) << "openbox did not start";
+  browser_test::X11Probe* x = &desktop.x();
+  const jwbase::ServiceSettings saved = UseTheServicesDialog(service);
+  {
+    MainWindow window(client, 0, 0);
+    window.move(40, 20);
+    window.show();
+    (void)client.config.SetUser("1000");
+    client.state = 1;
+    window.OnLogin("1000@chat.zarn.im");
+    ASSERT_TRUE(window.IsTopMost());
+    ASSERT_TRUE(Wait([&] { return x->KeptAbove(window.winId()); }, 10s));
+
+    // What the Client does on "Switch account".
+    client.state = 0;
+    window.OnLogout();
+    auto* panel = dynamic_cast<LoginPanel*>(client.init_panels.back());
+    ASSERT_NE(panel, nullptr);
+    ctrls::BrowserCtrl& browser = *panel->browser();
+    std::vector<std::string> pages;
+    RecordPages(browser, pages);
+    const std::string dialog = service.web_url() + "login.php?ret=login";
+    ASSERT_TRUE(Wait([&] { return !pages.empty() && pages.back() == dialog; }, 60s))
+        << "the dialog did not come";
+    EXPECT_TRUE(x->KeptAbove(window.winId()));
+
+    // The dialog's bar runs along the control's top and its ground down to its bottom, from
+    // edge to edge: nothing of the main window lies over the page.
+    const QPoint corner = browser.mapToGlobal(QPoint(0, 0));
+    const Area control{corner.x(), corner.y(), browser.width(), browser.height()};
+    const auto page_fills_the_control = [&] {
+      const Area bar = x->FindColour(control, kDialogBar);
+      const Area ground = x->FindColour(control, kDialogGround);
+      return bar.x == control.x && bar.y == control.y && bar.width == control.width &&
+             ground.x == control.x && ground.width == control.width &&
+             ground.y + ground.height == control.y + control.height;
+    };
+    ASSERT_TRUE(Wait(page_fills_the_control, 30s)) << "the dialog is hidden";
+    EXPECT_EQ(x->PopupAboveOwner(window.winId(), "qxbrowser"), "");
+    x->SavePng(
+        (testing_support::ScreenshotFolder() / "mainwnd_switch_account_topmost.png").string());
+    window.hide();
+  }
   jwbase::SetServiceSettings(saved);
 }
 
