@@ -34,6 +34,8 @@
 #include "notify/notify_task.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
+#include "skin/palette/skin_choice.h"
+#include "skin/palette/user_skin_manager.h"
 #include "social/fb_data_manager.h"
 #include "social/fb_user_config_info.h"
 #include "social/feed_data.h"
@@ -425,6 +427,7 @@ void Client::GotSignon(const std::string& jid_text) {
     chat_session_->SetConnected(true);
   }
   config.SetValue("run.login_id", node);
+  RestoreSkinChoice(node);
   if (data_manager_) {
     RequestVCard(data_manager_->GetSelf());
   }
@@ -616,6 +619,7 @@ bool Client::Logout() {
   // and the blocking rules are the account's own.
   FlushPendingMessages();
   SaveConfigs();
+  ForgetSkinChoice();
   GetUserConfig().Reset(false);
   int64_t login_time = 0;
   if (config.GetInt64("main.login-time", login_time) && login_time != 0) {

@@ -45,6 +45,11 @@ namespace platform {
 class NamedMutex;
 }
 
+namespace skin {
+class SkinChoice;
+class UserSkinManager;
+}  // namespace skin
+
 namespace update {
 class AutoUpdate;
 }
@@ -188,6 +193,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   [[nodiscard]] bool auto_login() const { return auto_login_; }
   [[nodiscard]] int backoff_count() const { return backoff_; }
   [[nodiscard]] UserConfigManager& GetUserConfig();
+  // The one skin manager of the process (the skin picker's model), made on first use.
+  [[nodiscard]] skin::UserSkinManager& GetUserSkinManager();
 
   // Brings the main window up; `page` goes to the window when this makes it (it chooses what the
   // panel shows first).
@@ -321,6 +328,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
   sigslot::signal0<> SignalPendingMessages;
 
  private:
+  // The signed-on account's skins and its saved choice; at log-out the built-in look.
+  void RestoreSkinChoice(const std::string& uid);
+  void ForgetSkinChoice();
   [[nodiscard]] bool NetworkPresent() const;
   [[nodiscard]] bool MayRelogin(int last_error) const;
   [[nodiscard]] int64_t NowSeconds() const;
@@ -378,6 +388,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::unique_ptr<NotifySessionPort> notify_session_;
   std::unique_ptr<platform::NamedMutex> account_mutex_;
   std::unique_ptr<platform::NamedMutex> uid_mutex_;
+  // The skin picker's model and what carries its choice to the client (client_skins.cpp).
+  std::unique_ptr<skin::UserSkinManager> skin_manager_;
+  std::unique_ptr<skin::SkinChoice> skin_choice_;
   // The menus' windows.
   [[nodiscard]] bool HasSettingsPage() const;
   [[nodiscard]] int64_t OwnNumericId() const;  // the own node, negated

@@ -36,6 +36,9 @@ class ClientWindowClient final : public MainWndClient, public sigslot::has_slots
   [[nodiscard]] std::string GetSelfUid() const override { return client_.GetSelfUid(); }
   [[nodiscard]] DataManager* GetDataManager() const override { return client_.GetDataManager(); }
   [[nodiscard]] UserConfigManager& GetUserConfig() override { return client_.GetUserConfig(); }
+  [[nodiscard]] skin::UserSkinManager* GetUserSkinManager() override {
+    return &client_.GetUserSkinManager();
+  }
   [[nodiscard]] contacts::ContactsClient* GetContactsClient() override {
     return client_.GetDataManager() != nullptr ? &client_.GetContactsClient() : nullptr;
   }

@@ -184,6 +184,12 @@ void PromptCtrl::SetButtons(const std::string& skin_key, bool animated) {
   PlaceButtons();
 }
 
+Button& PromptCtrl::ok_button() { return animated_ ? static_cast<Button&>(animated_ok_) : ok_; }
+
+Button& PromptCtrl::cancel_button() {
+  return animated_ ? static_cast<Button&>(animated_cancel_) : cancel_;
+}
+
 void PromptCtrl::PlaceButtons() {
   // Right-aligned, 70 and 5 pixels from the right edge, 60 x 21, 3 from the top.
   for (Button* b : {static_cast<Button*>(&animated_ok_), static_cast<Button*>(&ok_)}) {

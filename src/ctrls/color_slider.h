@@ -177,6 +177,9 @@ class PromptCtrl : public Panel {
   void SetImage(const QImage& image, int left, int top, int right, int bottom);
   // Animated picture buttons or plain ones, dressed by the skin `skin_key`.
   void SetButtons(const std::string& skin_key, bool animated);
+  // The two buttons in use (animated or plain), to hide one or to label it otherwise.
+  [[nodiscard]] Button& ok_button();
+  [[nodiscard]] Button& cancel_button();
 
   std::function<void()> WhenOk, WhenCancel;
 

@@ -48,6 +48,7 @@ MainPanel::MainPanel(MainWndClient& client, QWidget* parent, int skip, int feed_
   self_ = std::make_unique<MainPanelSelf>(client_, *this);
   feeds_ = std::make_unique<MainPanelFeeds>(client_, main_tabs_, feeds_page_);
   bottom_ = std::make_unique<MainPanelBottom>(client_, *this);
+  colorize_ = std::make_unique<MainPanelColorize>(client_, *this);
 
   CreateFriendsPage();
   feeds_->SetupFeedCategoryTabs(skip, feed_category);
@@ -309,6 +310,7 @@ void MainPanel::resizeEvent(QResizeEvent* event) {
   name_.setGeometry(58, 42, w - 58 - 120, 20);
   self_->Layout(w);
   bottom_->Layout(h);
+  colorize_->Layout(w);
 }
 
 bool MainPanel::eventFilter(QObject* watched, QEvent* event) {

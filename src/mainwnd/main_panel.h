@@ -12,6 +12,7 @@
 #include "mainwnd/login_loading_ctrl.h"
 #include "mainwnd/main_menu_button.h"
 #include "mainwnd/main_panel_bottom.h"
+#include "mainwnd/main_panel_colorize.h"
 #include "mainwnd/main_panel_feeds.h"
 #include "mainwnd/main_panel_self.h"
 #include "mainwnd/search_box.h"
@@ -90,6 +91,7 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   [[nodiscard]] MainPanelFeeds& feeds() { return *feeds_; }
   [[nodiscard]] MainPanelSelf& self_area() { return *self_; }
   [[nodiscard]] MainPanelBottom& bottom_bar() { return *bottom_; }
+  [[nodiscard]] MainPanelColorize& colorize() { return *colorize_; }
   [[nodiscard]] StateButton& state_button() { return state_button_; }
 
   [[nodiscard]] LoginLoadingCtrl& progress() { return progress_; }
@@ -165,6 +167,7 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   std::unique_ptr<MainPanelSelf> self_;
   std::unique_ptr<MainPanelFeeds> feeds_;
   std::unique_ptr<MainPanelBottom> bottom_;
+  std::unique_ptr<MainPanelColorize> colorize_;
 };
 
 }  // namespace jwtalk

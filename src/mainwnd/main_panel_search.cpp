@@ -134,6 +134,9 @@ bool MainPanel::IsMouseInSearchWindow() const {
 }
 
 void MainPanel::OnChildPress(QWidget& child, const QMouseEvent& event) {
+  if (event.button() == Qt::LeftButton) {
+    colorize_->OnPanelPress(child);
+  }
   if (event.button() != Qt::LeftButton || &child == &search_edit_ ||
       search_edit_.isAncestorOf(&child)) {
     return;

@@ -15,6 +15,10 @@ class ContactsClient;
 class OrganTree;
 }  // namespace contacts
 
+namespace skin {
+class UserSkinManager;
+}  // namespace skin
+
 namespace jwtalk {
 
 class AppDownloader;
@@ -48,6 +52,8 @@ class MainWndClient {
   // The signed-in account's contacts, or null before log-in.
   [[nodiscard]] virtual DataManager* GetDataManager() const = 0;
   [[nodiscard]] virtual UserConfigManager& GetUserConfig() = 0;
+  // The one skin manager behind the skin picker; null where there is none (no picker).
+  [[nodiscard]] virtual skin::UserSkinManager* GetUserSkinManager() { return nullptr; }
   // What the friend lists of the main panel attach to; null while nobody is signed in.
   [[nodiscard]] virtual contacts::ContactsClient* GetContactsClient() = 0;
   // A friend list attached to GetContactsClient: log-out detaches it before the contacts go.

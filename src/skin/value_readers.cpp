@@ -3,6 +3,7 @@
 
 #include "base/conversions.h"
 #include "base/hsi_color.h"
+#include "skin/color_text.h"
 #include "skin/colorize_hook.h"
 #include "skin/data_loader.h"
 
@@ -33,41 +34,6 @@ bool ReadNumbers(std::string text, Make&& make) {
     }
   }
   make(values);
-  return true;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
-// "#" (the null colour) or "#RRGGBB".
-bool ParseColorText(std::string_view text, QColor& color) {
-  if (text == "#") {
-    color = QColor();
-    return true;
-  }
-  if (text.size() != 7 || text[0] != '#') {
-    return false;
-  }
-  std::array<int, 3> channels{};
-  for (size_t i = 0; i < channels.size(); ++i) {
-    const int high = HexDigit(text[1 + 2 * i]);
-    const int low = HexDigit(text[2 + 2 * i]);
-    if (high < 0 || low < 0) {
-      return false;
-    }
-    channels[i] = high * 16 + low;
-  }
-  color = QColor(channels[0], channels[1], channels[2]);
   return true;
 }
 
@@ -254,7 +220,7 @@ bool DataLoader::ParseColor(const std::string& key, QColor& out) {
     value.remove_prefix(1);
   }
   QColor color;
-  if (!ParseColorText(value, color)) {
+  if (!skin::ParseColorText(value, color)) {
     return false;
   }
   out = fixed || IsNoColorize(key) ? color : skin::ColorizeColor(color);

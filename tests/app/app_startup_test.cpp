@@ -5,6 +5,7 @@
 #include "app_test_support.h"
 #include "appdata/image_list_probe.h"
 #include "config/config_impl.h"
+#include "skin/colorize_hook.h"
 #include "social/fb_user_config_info.h"
 #include "social/feed_session.h"
 #include "support/child_process.h"
@@ -233,6 +234,8 @@ TEST_F(AppMainRun, RunsTheWholeSequenceAndLeavesADefaultConfigurationBehind) {
   EXPECT_FALSE(fs::exists(AppData() / "notes.txt"));
   ExpectEveryModifierRegistered();
   EXPECT_EQ(QApplication::font().pixelSize(), 12);  // the skin's standard font
+  // Skin reads pass through the colouriser, which the skin picker's colours drive.
+  EXPECT_TRUE(skin::GetColorizeFunctions().color && skin::GetColorizeFunctions().image);
   EXPECT_FALSE(DrawsPlaceholder("SkinDefault:book"));
   EXPECT_TRUE(DrawsPlaceholder("NoSuchList:book"));
 }

@@ -40,6 +40,7 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
     return pending.count(jid) != 0;
   }
   jwtalk::UserConfigManager& GetUserConfig() override { return config; }
+  skin::UserSkinManager* GetUserSkinManager() override { return skin_manager; }
   int GetBuddyApplyCount() const override { return buddy_apply_count; }
   int GetLastLoginError() const override { return last_error; }
   const jwtalk::LoginInfo& GetLastLoginInfo() const override { return last_login; }
@@ -87,6 +88,7 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
 
   testing_support::TempDir home;
   jwtalk::UserConfigManager config;
+  skin::UserSkinManager* skin_manager = nullptr;  // none: the panel offers no skin picker
   jwtalk::LoginInfo last_login;
   contacts::ContactsClient* contacts = nullptr;  // the friend lists' side; none by default
   std::set<std::string> pending;                  // bare addresses with waiting messages

@@ -53,6 +53,9 @@ bool LocalService::Start(std::chrono::milliseconds deadline) {
   if (!options_.offer_update.empty()) {
     run.argv.insert(run.argv.end(), {"--offer-update", options_.offer_update.string()});
   }
+  if (options_.hostile_skins) {
+    run.argv.push_back("--hostile-skins");
+  }
   if (!options_.update_status.empty()) {
     run.argv.insert(run.argv.end(), {"--update-status", options_.update_status});
   }

@@ -30,6 +30,7 @@ class LocalService {
     // it offers the running version.
     std::filesystem::path offer_update;
     std::string update_status;  // "404": no version manifest; "500": the package fails
+    bool hostile_skins = false;  // the stock-skin index also offers skins a client must refuse
   };
 
   LocalService(const std::filesystem::path& state, Options options);

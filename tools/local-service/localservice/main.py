@@ -138,6 +138,8 @@ def main(argv):
                         help="offer DIR as the signed package of a newer version")
     parser.add_argument("--update-status", choices=("404", "500"),
                         help="404: the version's manifest is missing; 500: the package fails")
+    parser.add_argument("--hostile-skins", action="store_true",
+                        help="the stock-skin index also offers skins that a client must refuse")
     args = parser.parse_args(argv)
     _die_with_parent()
 
@@ -163,6 +165,7 @@ def main(argv):
                   os.path.join(state, "reports.jsonl"), os.path.join(state, "web-requests.jsonl"))
     ctx.slow_fql = args.slow_fql
     ctx.update_offer = Offer(state, args.offer_update, args.update_status)
+    ctx.hostile_skins = args.hostile_skins
 
     deadline = time.monotonic() + 60
     web = prosody = peers = notifier = None

@@ -27,6 +27,7 @@ class Context:
         self.state_folder = os.path.dirname(os.path.abspath(db_path))
         self.slow_fql = 0.0  # seconds every FQL answer waits (--slow-fql)
         self.update_offer = None  # what the update server answers (web.update.Offer)
+        self.hostile_skins = False  # the stock-skin index offers refused skins (--hostile-skins)
         self.last_seen = {}  # uid -> monotonic time of the last request with the user's token
         # The photos' pictures, each drawn on its first request (images.photo_file).
         self.picture_folder = os.path.join(self.state_folder, "pictures")

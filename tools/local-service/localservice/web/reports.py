@@ -3,7 +3,7 @@ the state folder's "reports.jsonl"."""
 import json
 import time
 
-from .http import Response, xml_response
+from .http import Response
 
 
 def add_routes(router, ctx):
@@ -20,4 +20,3 @@ def add_routes(router, ctx):
     router.add("GET POST", r"/stat/upload", sink("statistics"))
     router.add("GET POST", r"/alert", sink("performance"))
     router.add("GET POST", r"/crash/upload", sink("crash"))
-    router.add("GET", r"/skins/sync", lambda request, _: xml_response("<skins/>"))
