@@ -20,7 +20,6 @@
 #include "skin/data_loader.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
-#include "storage/jid_convert.h"
 #include "storage/message.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
@@ -79,14 +78,7 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     auto* panel = dynamic_cast<MainPanel*>(window->content());
     ASSERT_NE(panel, nullptr) << "the main panel comes with the start of the log-in";
 
-    LoginInfo login;
-    login.name = uid;
-    login.jid = UidToJidText(uid);
-    login.password = jwbase::SecretString(LocalService::kDemoPassword);
-    ASSERT_TRUE(client.LogIn(login));
-    ASSERT_TRUE(clock->Has(Client::kLoginDelayTimer));
-    clock->Fire(Client::kLoginDelayTimer);
-    ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
+    ASSERT_TRUE(LogInDemoAccount(client, *clock));
     // A message queued for a conversation that is not open marks the friends tab at once, and
     // the mark goes with the queue.
     const auto friends_icon = [&] { return panel->main_tabs().GetTab(kFriendsTab)->image(); };

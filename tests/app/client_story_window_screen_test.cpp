@@ -18,7 +18,6 @@
 #include "local_service_client.h"
 #include "notify/face_select_with_reply_sig.h"
 #include "social/feed_session.h"
-#include "storage/jid_convert.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -97,13 +96,7 @@ TEST(ClientStoryWindowScreens, AStoryOpenedFromTheTopMostMainWindowComesAboveIt)
   const std::string uid = LocalService::kDemoNode;
   client.SetAccessToken(jwbase::SecretString(token));
   ASSERT_TRUE(client.CheckStart(uid));
-  LoginInfo login;
-  login.name = uid;
-  login.jid = UidToJidText(uid);
-  login.password = jwbase::SecretString(LocalService::kDemoPassword);
-  ASSERT_TRUE(client.LogIn(login));
-  clock->Fire(Client::kLoginDelayTimer);
-  ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
+  ASSERT_TRUE(LogInDemoAccount(client, *clock));
   ASSERT_TRUE(WaitFor([&] { return clock->Has(Client::kFeedQueryTimer); }));
   clock->Fire(Client::kFeedQueryTimer);
 

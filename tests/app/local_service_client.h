@@ -17,6 +17,7 @@
 #include "social/fb_data_manager.h"
 #include "social/fb_user_config_info.h"
 #include "social/feed_session.h"
+#include "storage/jid_convert.h"
 #include "storage/user_account_store.h"
 #include "support/fixtures.h"
 #include "support/local_service.h"
@@ -125,6 +126,21 @@ inline ClientParts LocalServiceClientParts(FakeScheduler*& clock) {
   };
   parts.network_present = [] { return true; };
   return parts;
+}
+
+// The log-in panel's chat log-in of the demo account, its 500 ms delay fired on `clock`: true
+// once the client is online.
+[[nodiscard]] inline bool LogInDemoAccount(Client& client, FakeScheduler& clock) {
+  LoginInfo login;
+  login.name = testing_support::LocalService::kDemoNode;
+  login.jid = UidToJidText(login.name);
+  login.password = jwbase::SecretString(testing_support::LocalService::kDemoPassword);
+  if (!client.LogIn(login) || !clock.Has(Client::kLoginDelayTimer)) {
+    return false;
+  }
+  clock.Fire(Client::kLoginDelayTimer);
+  return testing_support::WaitUntilProcessingEvents(
+      [&] { return client.GetPumpState() == PUMP_ONLINE; }, std::chrono::seconds(30));
 }
 
 }  // namespace jwtalk
