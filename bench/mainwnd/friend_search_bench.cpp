@@ -6,6 +6,7 @@
 // back the rows "zha" had dropped, is measured beside it without a target. Run each on its own
 // (--benchmark_filter): a second set-up in one process works on a scattered heap and runs slower.
 #include "base/pinyin_search.h"
+#include "base/thread_pool.h"
 #include "contacts/bench_contacts.h"
 #include "contacts/buddy_tree.h"
 #include "ctrls/qt_bench_app.h"
@@ -69,6 +70,11 @@ class PanelClient : public jwtalk::MainWndClient {
   jwtalk::FeedSession* GetFeedSession() const override { return nullptr; }
   void RegisterFeedList(jwtalk::FeedList& /*list*/) override {}
   void SetOwnHeadImage(const QImage&) override {}
+  void SetStatusText(const std::string&) override {}
+  jwbase::ThreadPool& GetThreadPool() override {
+    pool_.Start(1);
+    return pool_;
+  }
   void OpenHomePage() override {}
   void OpenOwnProfilePage() override {}
   void ShowNotificationCenter() override {}
@@ -85,6 +91,7 @@ class PanelClient : public jwtalk::MainWndClient {
  private:
   bench_support::BenchContacts& contacts_;
   jwtalk::LoginInfo login_;
+  jwbase::ThreadPool pool_;
 };
 
 // The search for "zh" right after the one for `before`.

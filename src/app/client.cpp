@@ -1021,6 +1021,11 @@ void Client::SetStatusText(const std::string& text) {
   status.status = ui::WideToUtf8(ui::Utf16Left(ui::Utf8ToWide(text), kStatusTextLimit));
   talk_pump_->PostToTalkThread(MSG_PRESENCE_OUT,
                                std::make_unique<net::TypedMessageData<net::Status>>(status));
+  // The own record shows the new text from now on; its rich form was the old status's.
+  Buddy copy = *self;
+  copy.SetStatusText(status.status);
+  copy.richstatus.clear();
+  data_manager_->UpdateBuddy(copy);
 }
 
 void Client::OnSaveTimer() { SaveConfigs(); }

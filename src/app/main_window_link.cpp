@@ -2,6 +2,7 @@
 
 #include "app/client.h"
 #include "base/secret_string.h"
+#include "base/thread_pool.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "mainwnd/config_window.h"
@@ -85,6 +86,8 @@ class ClientWindowClient final : public MainWndClient, public sigslot::has_slots
   }
   void RegisterFeedList(FeedList& list) override { client_.RegisterFeedList(list); }
   void SetOwnHeadImage(const QImage& image) override { client_.SetOwnHeadImage(image); }
+  void SetStatusText(const std::string& text) override { client_.SetStatusText(text); }
+  [[nodiscard]] jwbase::ThreadPool& GetThreadPool() override { return client_.small_pool(); }
   void OpenHomePage() override { client_.OpenHomePage(); }
   void OpenOwnProfilePage() override { client_.OpenOwnProfilePage(); }
   void ShowNotificationCenter() override { client_.ShowNotificationCenter(); }

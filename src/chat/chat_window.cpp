@@ -82,8 +82,7 @@ ChatWindow::ChatWindow(ChatSession& session, Conversation& conversation, ChatWnd
   name_.setFont(name_font);
   topic_.setFrame(false);
   topic_.SetPlaceholder(QString::fromStdString(kTopicPlaceholder));
-  status_line_.setTextFormat(Qt::PlainText);
-  status_line_.setStyleSheet("color: #808080");
+  status_line_.SetReadOnly(true);
   topic_.setMaxLength(256);
 
   input_splitter_.setOrientation(Qt::Vertical);
@@ -304,10 +303,9 @@ void ChatWindow::UpdatePeerHeader() {
   portrait_.setText(display.left(1));
   presence_.setPixmap(
       QPixmap::fromImage(appdata::GetPresenceIconName(buddy->GetShow(), buddy->GetClientKind())));
-  const QString status = QString::fromStdString(buddy->status).replace('\n', ' ');
-  status_line_.setText(
-      status_line_.fontMetrics().elidedText(status, Qt::ElideRight, std::max(0, width() - 94)));
-  status_line_.setToolTip(status);
+  std::string one_line = buddy->status;
+  std::replace(one_line.begin(), one_line.end(), '\n', ' ');
+  status_line_.SetText(buddy->status, !buddy->richstatus.empty() ? buddy->richstatus : one_line);
   if (dock_ != nullptr) {
     dock_->OnCaptionChanged(this);
   }
@@ -349,7 +347,7 @@ void ChatWindow::PlaceControls() {
   } else {
     name_.setGeometry(72, 5, std::max(0, w - 94), 20);
     // The peer's status text takes the topic line's place in one-to-one windows.
-    status_line_.setGeometry(72, 26, std::max(0, w - 94), 20);
+    status_line_.setGeometry(72, 26, std::max(0, w - 94), status_line_.height());
   }
   side_splitter_.setGeometry(0, kHeaderHeight, w, std::max(0, h - kHeaderHeight - kBottomRow));
   if (!panes_sized_ && isVisible() && side_splitter_.height() > kInputHeight * 2) {

@@ -11,6 +11,7 @@
 #include "chat/signature_edit.h"
 #include "chat/static_bar.h"
 #include "contacts/item_tree.h"
+#include "contacts/signature_ctrl.h"
 #include "ctrls/button.h"
 #include "ctrls/click_stat.h"
 #include "ctrls/mixins.h"
@@ -143,6 +144,7 @@ class ChatWindow final : public ctrls::TimeAccumulateUserEvent<QWidget>,
   [[nodiscard]] contacts::ItemTree& member_list() { return members_; }
   [[nodiscard]] ChatFormatBar& format_bar() { return format_bar_; }
   [[nodiscard]] SignatureEdit& topic_editor() { return topic_; }
+  [[nodiscard]] contacts::SignatureCtrl& status_line() { return status_line_; }
   [[nodiscard]] ctrls::Button& send_key_button() { return send_key_; }
 
   // What the topic line of a room without a topic shows.
@@ -212,7 +214,7 @@ class ChatWindow final : public ctrls::TimeAccumulateUserEvent<QWidget>,
   QLabel presence_;
   QLabel name_;
   SignatureEdit topic_;
-  QLabel status_line_;  // the peer's status text, read-only
+  contacts::SignatureCtrl status_line_;  // the peer's status, read-only (a click selects)
   QSplitter side_splitter_;
   QSplitter input_splitter_;
   HistoryEdit history_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat/mixed_text.h"
+
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -11,9 +13,9 @@
 namespace jwtalk {
 
 // A one-line edit field E (a QLineEdit) that looks like a label while it has no focus: its
-// text in the field's ink, on its paper (none with the transparent-label flag), cut at the
-// maximum width. The owner sets the maximum width and calls Relayout; the width follows the
-// text. UI thread.
+// text as mixed text (emoticon codes as their pictures) in the field's ink, on its paper (none
+// with the transparent-label flag), cut at the maximum width. The owner sets the maximum width and
+// calls Relayout; the width follows the text. UI thread.
 template <class E>
 class MixedLabel : public E {
  public:
@@ -26,6 +28,7 @@ class MixedLabel : public E {
     this->update();
   }
   [[nodiscard]] bool transparent_label() const { return transparent_label_; }
+  [[nodiscard]] const MixedText& mixed_text() const { return mixed_; }
 
   // The widths of the field around its text: frame, margins and text margins.
   [[nodiscard]] int FrameWidths() const {
@@ -35,13 +38,20 @@ class MixedLabel : public E {
   }
 
   // Scrolls the field back to its start and sizes it to its text (4 pixels more than the text
-  // and the frames), at most the maximum width; the left edge stays.
+  // and the frames), at most the maximum width; the left edge stays. Without the focus the text
+  // is measured as mixed text.
   void Relayout() {
     const int cursor = this->cursorPosition();
-    this->setCursorPosition(0);  // the field scrolls back to its start
+    this->setCursorPosition(0);       // the field scrolls back to its start
     this->setCursorPosition(cursor);  // and then keeps its cursor in view
-    const QFontMetrics metrics(this->font());
-    const int text_width = metrics.horizontalAdvance(this->text());
+    int text_width = 0;
+    if (this->hasFocus()) {
+      text_width = QFontMetrics(this->font()).horizontalAdvance(this->text());
+    } else {
+      mixed_.font = this->font();
+      mixed_.SetText(this->text().toStdString(), /*keep_line_breaks=*/false);
+      text_width = mixed_.GetSize().width();
+    }
     const int width = std::min(text_width + FrameWidths() + 4, max_width_);
     if (width != this->width()) {
       this->setGeometry(this->x(), this->y(), width, this->height());
@@ -66,13 +76,13 @@ class MixedLabel : public E {
     }
     const QRect label(0, 0, std::min(max_width_, this->width()), this->height());
     painter.setClipRect(label);
-    painter.setPen(palette.color(group, QPalette::Text));
-    painter.setFont(this->font());
     // Where the field would put its text, so that the switch of looks does not move it.
-    const int left = this->contentsMargins().left() + this->textMargins().left() + EdgeWidth() +
-                     kTextInset;
-    painter.drawText(label.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     this->text());
+    const int left =
+        this->contentsMargins().left() + this->textMargins().left() + EdgeWidth() + kTextInset;
+    mixed_.font = this->font();
+    mixed_.ink = palette.color(group, QPalette::Text);
+    mixed_.SetText(this->text().toStdString(), /*keep_line_breaks=*/false);
+    mixed_.Paint(painter, label.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter);
   }
 
   void focusInEvent(QFocusEvent* event) override {
@@ -98,6 +108,7 @@ class MixedLabel : public E {
     return this->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
   }
 
+  MixedText mixed_;
   int max_width_ = 0;
   bool transparent_label_ = false;
 };

@@ -8,7 +8,7 @@
 #include "base/async_http_request.h"
 #include "contacts/contacts_client.h"
 #include "contacts/hover_card.h"
-#include "contacts/status_display.h"
+#include "contacts/signature_ctrl.h"
 #include "ctrls/button.h"
 #include "ctrls/look_painter.h"
 #include "ctrls/user_image.h"
@@ -46,6 +46,7 @@ constexpr QRect kPortraitRect{10, 10, 80, 80};
 constexpr QRect kPresenceRect{115, 10, 20, 20};
 constexpr QRect kNameRect{135, 12, 130, 16};
 constexpr QRect kCloseRect{224, 4, 10, 10};
+constexpr int kStatusHeight = 18;
 constexpr QRect kNoteTitleRect{10, 107, 228, 14};
 constexpr QRect kNoteTextRect{10, 125, 228, 43};
 constexpr int kThumbnailXs[] = {12, 72, 132, 192};
@@ -102,8 +103,11 @@ InfoCardPanel::InfoCardPanel(QWidget* owner, ContactsClient* client)
     if (client_ != nullptr) client_->OpenWebPage(client_->GetWebSite());
   });
 
-  status_ = std::make_unique<StatusDisplay>(this);
-  status_->setGeometry(115, 34, width() - 20 - 115, 18);
+  // Read-only: a click shows the text selectable, for copying.
+  status_ = std::make_unique<SignatureCtrl>(this);
+  status_->SetReadOnly(true);
+  status_->SetEditHeight(kStatusHeight);
+  status_->setGeometry(115, 34, width() - 20 - 115, kStatusHeight);
   skin::ApplySkin<QWidget>(status_.get(), "infocard_status");
 
   close_ = std::make_unique<ctrls::Button>(this);
@@ -204,10 +208,7 @@ void InfoCardPanel::Show() {
 // Read only, as in the friend rows: an empty status shows nothing, and the text is the tip.
 void InfoCardPanel::ShowStatus() {
   const std::string& html = !shown_->richstatus.empty() ? shown_->richstatus : shown_->status;
-  if (html.empty() || !status_->SetHtml(html)) {
-    status_->SetHtml("");
-  }
-  status_->setToolTip(QString::fromStdString(shown_->status));
+  status_->SetText(shown_->status, html);
 }
 
 void InfoCardPanel::PlaceAt(QPoint top_left, QSize size) {
@@ -387,7 +388,7 @@ void InfoCardPanel::paintEvent(QPaintEvent*) {
 
 void InfoCardPanel::resizeEvent(QResizeEvent* event) {
   InfoCardBase::resizeEvent(event);
-  status_->setGeometry(115, 34, width() - 20 - 115, 18);
+  status_->setGeometry(115, 34, width() - 20 - 115, status_->height());
 }
 
 void InfoCardPanel::MouseIn() {

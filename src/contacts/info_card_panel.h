@@ -38,7 +38,7 @@ class QLabel;
 namespace contacts {
 
 class ContactsClient;
-class StatusDisplay;
+class SignatureCtrl;
 
 using InfoCardBase = ctrls::TimeAccumulateUserEvent<FadingCtrl<ctrls::MouseMonitor<QWidget>>>;
 
@@ -96,7 +96,7 @@ class InfoCardPanel : public InfoCardBase, public sigslot::has_slots<> {
   QLabel& presence() { return *presence_; }
   ctrls::AutoWidthCtrl<ctrls::LinkText>& name() { return *name_; }
   jwtalk::SmallVipMark& vip() { return *vip_; }
-  StatusDisplay& status() { return *status_; }
+  SignatureCtrl& status() { return *status_; }
   ctrls::Button& close_button() { return *close_; }
   ui::RichTextView& note_title() { return *note_title_; }
   ui::RichTextView& note_text() { return *note_text_; }
@@ -118,7 +118,7 @@ class InfoCardPanel : public InfoCardBase, public sigslot::has_slots<> {
   std::unique_ptr<QLabel> presence_;
   std::unique_ptr<ctrls::AutoWidthCtrl<ctrls::LinkText>> name_;
   std::unique_ptr<jwtalk::SmallVipMark> vip_;
-  std::unique_ptr<StatusDisplay> status_;
+  std::unique_ptr<SignatureCtrl> status_;
   std::unique_ptr<ctrls::Button> close_;
   std::unique_ptr<ui::RichTextView> note_title_;
   std::unique_ptr<ui::RichTextView> note_text_;

@@ -10,17 +10,21 @@
 
 namespace contacts {
 
+void MakeStatusView(ui::RichTextView& view) {
+  view.setFrameShape(QFrame::NoFrame);
+  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.setAttribute(Qt::WA_TranslucentBackground);
+  view.viewport()->setAutoFillBackground(false);
+  view.setStyleSheet(QStringLiteral("background: transparent"));
+  view.setReadOnly(true);
+  view.setFocusPolicy(Qt::NoFocus);
+  view.document()->setDocumentMargin(0);
+}
+
 StatusDisplay::StatusDisplay(QWidget* parent) : ui::RichTextView(parent) {
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setAttribute(Qt::WA_TranslucentBackground);
-  viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("background: transparent"));
-  setReadOnly(true);
-  setFocusPolicy(Qt::NoFocus);
+  MakeStatusView(*this);
   setLineWrapMode(QTextEdit::NoWrap);
-  document()->setDocumentMargin(0);
 }
 
 bool StatusDisplay::SetHtml(const std::string& html) {

@@ -8,6 +8,10 @@
 
 namespace contacts {
 
+// Makes `view` a status view: transparent, without frame or scroll bars, taking no focus by
+// itself, its text from the view's edge.
+void MakeStatusView(ui::RichTextView& view);
+
 // The display part of the status line: a transparent, read-only rich-text view without scroll
 // bars or frame that shows an HTML status fragment as QTF. UI thread.
 class StatusDisplay : public ui::RichTextView {

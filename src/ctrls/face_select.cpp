@@ -160,4 +160,19 @@ void FaceSelect::showEvent(QShowEvent* event) {
   }
 }
 
+void ToggleFacePicker(std::unique_ptr<FaceSelect>& picker, QWidget& owner, QWidget& anchor,
+                      bool align_left, std::function<void(int index)> on_select) {
+  if (!picker) {
+    picker = std::make_unique<FaceSelect>(&owner);
+    picker->WhenSelect = std::move(on_select);
+    picker->SetAnchor(&anchor, align_left);
+    picker->show();
+  } else {
+    picker->setVisible(!picker->isVisible());
+  }
+  if (picker->isVisible()) {
+    picker->Follow(/*repeating=*/true);
+  }
+}
+
 }  // namespace jwtalk

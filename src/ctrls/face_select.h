@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,5 +58,11 @@ class FaceSelect : public ctrls::ImageSelect {
   QPointer<QWidget> anchor_;
   bool emptied_ = false;  // hidden by the placement, shown again by it
 };
+
+// A face button's click: the first makes the picker (a pop-up of `owner`, under `anchor` flush
+// with its left or right edge, handing the chosen index to `on_select`) and shows it, later
+// ones show or hide it; a shown picker keeps following its anchor.
+void ToggleFacePicker(std::unique_ptr<FaceSelect>& picker, QWidget& owner, QWidget& anchor,
+                      bool align_left, std::function<void(int index)> on_select);
 
 }  // namespace jwtalk

@@ -46,6 +46,8 @@ MainPanel::MainPanel(MainWndClient& client, QWidget* parent, int skip, int feed_
   name_.SetStyle(&kWhiteInk);
   SetUpSettingsButton(settings_, [this] { client_.ShowConfigWindow(0); });
   self_ = std::make_unique<MainPanelSelf>(client_, *this);
+  self_->WhenStatusEditorToggled = [this] { Relayout(); };
+  SetUpPubStatusPanel();
   feeds_ = std::make_unique<MainPanelFeeds>(client_, main_tabs_, feeds_page_);
   bottom_ = std::make_unique<MainPanelBottom>(client_, *this);
   colorize_ = std::make_unique<MainPanelColorize>(client_, *this);
@@ -275,6 +277,7 @@ void MainPanel::RefreshSelfInfo() {
   font.setPixelSize(16);
   name_.setFont(font);
   state_button_.SetShow(self != nullptr ? self->GetShow() : 0);
+  if (self != nullptr) self_->SetOwnStatus(self->status, self->richstatus);
   if (self != nullptr && window() != this) {
     window()->setWindowTitle(QString::fromStdString(display_name));
   }
@@ -303,12 +306,25 @@ void MainPanel::OnLoginState(int state) {
 
 void MainPanel::resizeEvent(QResizeEvent* event) {
   FramePanel<QWidget>::resizeEvent(event);
+  Relayout();
+}
+
+// An open status editor or publish panel pushes the tabs down by its height.
+void MainPanel::Relayout() {
   const int w = width();
   const int h = height();
-  main_tabs_.setGeometry(1, 85, w - 2, h - 86);
+  int tabs_top = kTabsTop;
+  if (self_->status_editor_open()) {
+    tabs_top += MainPanelSelf::kStatusEditorHeight + 2;
+  } else if (pub_status_.isVisible()) {
+    tabs_top += kPubStatusHeight + 2;
+  }
+  pub_status_.setGeometry(6, kTabsTop, std::max(0, w - 12), kPubStatusHeight);
+  pub_status_button_.setGeometry(w - 10 - 85, 65, 85, 18);
+  main_tabs_.setGeometry(1, tabs_top, w - 2, h - tabs_top - 1);
   settings_.setGeometry(w - 65 - 28, 0, 28, 24);
   name_.setGeometry(58, 42, w - 58 - 120, 20);
-  self_->Layout(w);
+  self_->Layout(w, kTabsTop);
   bottom_->Layout(h);
   colorize_->Layout(w);
 }

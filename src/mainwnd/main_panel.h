@@ -15,6 +15,7 @@
 #include "mainwnd/main_panel_colorize.h"
 #include "mainwnd/main_panel_feeds.h"
 #include "mainwnd/main_panel_self.h"
+#include "mainwnd/pub_status_panel.h"
 #include "mainwnd/search_box.h"
 #include "mainwnd/state_button.h"
 #include "net/sigslot.h"
@@ -53,6 +54,9 @@ enum BuddyCategory : int {
 // connection is made. The panel's background drags the window. UI thread only.
 class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<> {
  public:
+  static constexpr int kTabsTop = 85;  // under the title band
+  static constexpr int kPubStatusHeight = 80;
+
   explicit MainPanel(MainWndClient& client, QWidget* parent = nullptr, int skip = 0,
                      int feed_category = 0);
   ~MainPanel() override;
@@ -90,6 +94,16 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
 
   [[nodiscard]] MainPanelFeeds& feeds() { return *feeds_; }
   [[nodiscard]] MainPanelSelf& self_area() { return *self_; }
+
+  // The panel for posting a status to the own feed, under the title band; the "Publish
+  // status" button right of the status line opens it.
+  void ShowPubStatusPanel();
+  void HidePubStatusPanel();
+  // Posts the panel's text (leading blanks off, a blank after each web address) on a worker and
+  // hides the panel; a failure shows a balloon, and the text stays for another try.
+  void PostStatus();
+  [[nodiscard]] PubStatusPanel& pub_status_panel() { return pub_status_; }
+  [[nodiscard]] ctrls::Button& pub_status_button() { return pub_status_button_; }
   [[nodiscard]] MainPanelBottom& bottom_bar() { return *bottom_; }
   [[nodiscard]] MainPanelColorize& colorize() { return *colorize_; }
   [[nodiscard]] StateButton& state_button() { return state_button_; }
@@ -113,6 +127,8 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Places the parts for the panel's size.
+  void Relayout();
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Keys no child took: Escape clears the search, Ctrl+F goes to the box, Up, Down and Enter
   // reach the open popup, and a character typed over the friend list goes into the box.
@@ -128,6 +144,8 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   // A left press on a part of the panel other than the box closes the popup and takes the
   // focus from the box, which shows its prompt again.
   void OnChildPress(QWidget& child, const QMouseEvent& event);
+  void SetUpPubStatusPanel();
+  void ReportPostFailure();
   // On the friends and organization tabs the box's clear button shows exactly while the box
   // holds text.
   void UpdateClearButton();
@@ -165,6 +183,8 @@ class MainPanel : public ctrls::FramePanel<QWidget>, public sigslot::has_slots<>
   QMetaObject::Connection focus_watch_;  // the application's focus changes
   bool messages_shown_ = false;  // whether the friends icon shows waiting messages
   std::unique_ptr<MainPanelSelf> self_;
+  PubStatusPanel pub_status_;
+  ctrls::Button pub_status_button_;
   std::unique_ptr<MainPanelFeeds> feeds_;
   std::unique_ptr<MainPanelBottom> bottom_;
   std::unique_ptr<MainPanelColorize> colorize_;

@@ -137,6 +137,11 @@ void MainPanel::OnChildPress(QWidget& child, const QMouseEvent& event) {
   if (event.button() == Qt::LeftButton) {
     colorize_->OnPanelPress(child);
   }
+  // A press anywhere else closes the publish panel.
+  if (event.button() == Qt::LeftButton && pub_status_.isVisible() && &child != &pub_status_ &&
+      !pub_status_.isAncestorOf(&child) && &child != &pub_status_button_) {
+    pub_status_.Cancel();
+  }
   if (event.button() != Qt::LeftButton || &child == &search_edit_ ||
       search_edit_.isAncestorOf(&child)) {
     return;

@@ -13,7 +13,6 @@
 #include "social/fb_rest_api.h"
 #include "storage/user_account_store.h"
 #include "ui/qtf.h"
-#include "ui/rich_text_view.h"
 #include "ui/time_callback.h"
 
 namespace jwtalk {
@@ -38,19 +37,23 @@ MainPanelSelf::MainPanelSelf(MainWndClient& client, QWidget& panel)
       client_.OpenWebPage("https://" + jwbase::GetServiceSettings().web_host);
     };
   }
-  // Built for the status line, placed only by a skin that gives it a place. Until the user
-  // sets a status it shows the prompt, in the name's white ink.
+  // The status line under the name, in the name's white ink over the title band. Until the
+  // user sets a status it shows the prompt.
   signature_.setParent(&panel);
-  signature_.hide();
-  auto* status = new ui::RichTextView;
-  status->setFrameShape(QFrame::NoFrame);
-  status->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  status->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  status->setAutoFillBackground(false);
-  status->viewport()->setAutoFillBackground(false);
-  (void)status->SetQtf("[+75;@(255.255.255) " +
-                       ui::QtfEncode(appdata::Translate("What's on your mind?")) + "]");
-  signature_.SetDisplay(status);
+  status_ = new SignatureDisplay;
+  status_->SetTextColor(QColor(255, 255, 255));
+  status_->glow_width = 0;  // a white glow would hide the white text
+  status_->setCursor(Qt::PointingHandCursor);
+  status_->WhenClick = [this] { OpenStatusEditor(); };
+  signature_.SetDisplay(status_);
+  SetOwnStatus("", "");
+  status_editor_.setParent(&panel);
+  status_editor_.hide();
+  status_editor_.setAutoFillBackground(true);  // it lies over the tabs
+  status_editor_.setPalette(QPalette(QColor(255, 255, 255)));
+  status_editor_.SetMaxLength(140);
+  status_editor_.WhenAccept = [this](const std::string& text) { AcceptStatus(text); };
+  status_editor_.WhenCancel = [this] { CloseStatusEditor(); };
   head_.setToolTip(QString::fromStdString(appdata::Translate("Facebook main page")));
   head_.WhenClick = [] { jwbase::StatConfig().Add("100124", 1); };
   overlay_.WhenClick = [this] { client_.OpenOwnProfilePage(); };
@@ -68,7 +71,9 @@ MainPanelSelf::MainPanelSelf(MainWndClient& client, QWidget& panel)
 
 MainPanelSelf::~MainPanelSelf() { ui::KillAllTimeCallbacks(this); }
 
-void MainPanelSelf::Layout(int width) {
+void MainPanelSelf::Layout(int width, int editor_top) {
+  signature_.setGeometry(58, 63, std::max(0, width - 58 - 110), 18);  // the "Post" button right
+  status_editor_.setGeometry(6, editor_top, std::max(0, width - 12), kStatusEditorHeight);
   notify_.setGeometry(width - 100 - 22, 42, 22, 22);
   head_.setGeometry(12, 32, kHeadSide, kHeadSide);
   overlay_.setGeometry(12, 32, kHeadSide, kHeadSide);
@@ -122,6 +127,41 @@ void MainPanelSelf::OnSelfHeadLoaded(int status, const std::string& body) {
   }
   head_.SetImage(jwbase::MakeSquareImage(image, kHeadSide));
   head_.update();
+}
+
+void MainPanelSelf::SetOwnStatus(const std::string& plain, const std::string& rich) {
+  own_status_ = plain;
+  if (plain.empty()) {
+    const std::string prompt = appdata::Translate("What's on your mind?");
+    status_->SetStatus(prompt, prompt);
+  } else {
+    status_->SetStatus(plain, rich.empty() ? plain : rich);
+  }
+  status_->setToolTip(QString::fromStdString(plain));  // the line shows only its start
+}
+
+void MainPanelSelf::OpenStatusEditor() {
+  if (status_editor_.isVisible()) return;
+  SignatureEdits& editor = status_editor_.editor();
+  editor.SetUtf8(own_status_);
+  editor.selectAll();
+  status_editor_.show();
+  status_editor_.raise();
+  editor.setFocus();
+  if (WhenStatusEditorToggled) WhenStatusEditorToggled();
+}
+
+void MainPanelSelf::CloseStatusEditor() {
+  status_editor_.hide();
+  if (WhenStatusEditorToggled) WhenStatusEditorToggled();
+}
+
+// Only a changed text is sent; an empty one clears the status.
+void MainPanelSelf::AcceptStatus(const std::string& text) {
+  CloseStatusEditor();
+  if (text == own_status_) return;
+  client_.SetStatusText(text);
+  SetOwnStatus(text, text);
 }
 
 void MainPanelSelf::RequestNotificationCount() { rest_->RequestNotificationCount(); }

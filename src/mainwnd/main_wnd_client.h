@@ -9,6 +9,10 @@ class QImage;
 class QMenu;
 class QWidget;
 
+namespace jwbase {
+class ThreadPool;
+}  // namespace jwbase
+
 namespace contacts {
 class BuddyTree;
 class ContactsClient;
@@ -92,6 +96,10 @@ class MainWndClient {
   virtual void RegisterFeedList(FeedList& list) = 0;
   // The own head picture as last downloaded: the main panel stores it here.
   virtual void SetOwnHeadImage(const QImage& image) = 0;
+  // The user's own status text, published as the chat presence's status.
+  virtual void SetStatusText(const std::string& text) = 0;
+  // The workers for the requests that block (posts to the social network).
+  [[nodiscard]] virtual jwbase::ThreadPool& GetThreadPool() = 0;
   // The service's home page, the user's own profile page and the notification centre.
   virtual void OpenHomePage() = 0;
   virtual void OpenOwnProfilePage() = 0;

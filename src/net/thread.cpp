@@ -9,6 +9,8 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace net {
@@ -65,6 +67,8 @@ struct Thread::Impl {
   std::atomic<std::thread::id> owner{};  // the thread that runs (or wraps) this loop
   std::atomic<bool> wake_pending{false};
   std::atomic<bool> running{false};
+  std::mutex observer_mutex;
+  std::function<void()> post_observer;  // guarded by observer_mutex
 };
 
 boost::asio::io_context& IoContextOf(Thread& thread) { return thread.impl().io; }
@@ -132,6 +136,15 @@ void Thread::WakeUp() {
       ProcessReady();
     });
   }
+  std::lock_guard lock(impl_->observer_mutex);
+  if (impl_->post_observer) {
+    impl_->post_observer();
+  }
+}
+
+void Thread::SetPostObserver(std::function<void()> observer) {
+  std::lock_guard lock(impl_->observer_mutex);
+  impl_->post_observer = std::move(observer);
 }
 
 void Thread::ProcessReady() {

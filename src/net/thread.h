@@ -58,6 +58,12 @@ class Thread : public MessageQueue {
   // `ms` milliseconds, or until Quit(). Answers false when the loop was told to quit.
   bool ProcessMessages(int ms);
 
+  // Any thread. `observer` is called on the posting thread after each message posted here,
+  // so that a wrapped thread whose owner drains the queue from its own event loop can sleep
+  // until there is something to drain. One observer at a time; an empty one removes it, and
+  // returns only once no call of the previous one is running.
+  void SetPostObserver(std::function<void()> observer);
+
   // A TCP socket whose events this thread's loop delivers. Use it on this thread only.
   [[nodiscard]] std::unique_ptr<AsyncSocket> CreateAsyncSocket();
 

@@ -9,7 +9,7 @@
 namespace net {
 namespace {
 
-constexpr int kTickMs = 250;
+constexpr std::chrono::milliseconds kTick{250};
 constexpr int kMaxResumeAttempts = 3;
 
 }  // namespace
@@ -265,7 +265,7 @@ void XmppClient::WatchLink() {
     watching_ = false;
     return;
   }
-  Thread::Current()->PostDelayed(kTickMs, &link_watch_, LinkWatch::kTick);
+  ArmWatch(kTick);
   const Clock::time_point now = Clock::now();
   const auto answer_timeout = settings_.answer_timeout();
   if (engine_->IsResuming()) {
@@ -283,6 +283,12 @@ void XmppClient::WatchLink() {
     awaiting_ = false;
     if (now - last_input_ > settings_.idle_probe()) {
       engine_->Probe();
+    } else {
+      // A quiet link: nothing to decide before the silence calls for a probe, unless
+      // something is written first (WriteOutput), whose answer is then awaited.
+      const auto silence_ends =
+          std::chrono::ceil<std::chrono::milliseconds>(last_input_ + settings_.idle_probe() - now);
+      ArmWatch(std::max<Clock::duration>(kTick, silence_ends + std::chrono::milliseconds(1)));
     }
     return;
   }
@@ -298,6 +304,14 @@ void XmppClient::WatchLink() {
   }
 }
 
+void XmppClient::ArmWatch(Clock::duration delay) {
+  Thread* thread = Thread::Current();
+  thread->Clear(&link_watch_, LinkWatch::kTick);
+  watch_due_ = Clock::now() + delay;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(delay);
+  thread->PostDelayed(static_cast<int>(ms.count()), &link_watch_, LinkWatch::kTick);
+}
+
 void XmppClient::LinkWatch::OnMessage(Message* msg) {
   if (msg->message_id == kTick) {
     client_->WatchLink();
@@ -310,6 +324,9 @@ void XmppClient::WriteOutput(const char* bytes, std::size_t len) {
   SignalLogOutput(bytes, static_cast<int>(len));
   if (socket_) {
     socket_->Write(bytes, len);
+  }
+  if (watching_ && watch_due_ - Clock::now() > kTick) {
+    ArmWatch(kTick);  // an answer may now be awaited
   }
 }
 
@@ -330,7 +347,7 @@ void XmppClient::OnStateChange(int state) {
   if (state == XmppEngine::STATE_OPEN && !watching_ && thread != nullptr) {
     watching_ = true;
     last_input_ = Clock::now();
-    thread->PostDelayed(kTickMs, &link_watch_, LinkWatch::kTick);
+    ArmWatch(kTick);
   }
   SignalStateChange(static_cast<XmppEngine::State>(state));
   if (state == XmppEngine::STATE_CLOSED) {

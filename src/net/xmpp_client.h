@@ -102,6 +102,8 @@ class XmppClient final : public Task,
   void OnSocketRead();
   void OnSocketClosed();
   void WatchLink();
+  // (Re)schedules the next WatchLink `delay` from now.
+  void ArmWatch(Clock::duration delay);
   void LinkLost(XmppEngine::Error error, int subcode);
   void Reconnect();
 
@@ -121,6 +123,7 @@ class XmppClient final : public Task,
   std::function<std::unique_ptr<XmppAsyncSocket>()> socket_factory_;
   LinkWatch link_watch_{this};
   bool watching_ = false;
+  Clock::time_point watch_due_;  // when the next WatchLink runs, while watching
   Clock::time_point last_input_;
   Clock::time_point awaiting_since_;
   bool awaiting_ = false;

@@ -15,6 +15,8 @@
 
 #include <QTimer>
 
+#include "base/thread_mailbox.h"  // after the sigslot headers
+
 #include <boost/lexical_cast.hpp>
 
 #include <cassert>
@@ -73,8 +75,21 @@ TalkPump::TalkPump(HostResolver resolver)
                      },
              }),
       tick_timer_(std::make_unique<QTimer>()),
+      wake_mailbox_(std::make_unique<jwbase::ThreadMailbox>()),
       keep_alive_timer_(std::make_unique<QTimer>()),
       talk_thread_(std::make_unique<TalkThreadImpl>(this, this, reply_thread_)) {
+  // The tick runs while results wait and stops once the queue is empty; a post to the queue,
+  // from whichever thread, starts it again. At rest nothing wakes the user-interface thread.
+  reply_thread_->SetPostObserver([this] {
+    if (!wake_pending_.exchange(true)) {
+      wake_mailbox_->Post([this] {
+        wake_pending_ = false;
+        if (!tick_timer_->isActive()) {
+          tick_timer_->start(kTickMs);
+        }
+      });
+    }
+  });
   talk_thread_->Start();
   QObject::connect(tick_timer_.get(), &QTimer::timeout, [this] { PumpTick(); });
   tick_timer_->start(kTickMs);
@@ -83,6 +98,7 @@ TalkPump::TalkPump(HostResolver resolver)
 
 TalkPump::~TalkPump() {
   talk_thread_.reset();  // stops the thread first: nothing may post to us afterwards
+  reply_thread_->SetPostObserver({});
   tick_timer_->stop();
   keep_alive_timer_->stop();
 }
@@ -175,7 +191,7 @@ void TalkPump::PumpTick() {
   const auto start = tick_clock_();
   for (int dispatched = 0; dispatched < kMaxMessagesPerTick;) {
     if (!reply_thread_->ProcessOne(/*wait_ms=*/0)) {
-      return;
+      break;
     }
     ++dispatched;
     const std::chrono::duration<double, std::milli> elapsed =
@@ -184,7 +200,13 @@ void TalkPump::PumpTick() {
       return;
     }
   }
+  // Messages due later keep the tick going until they are delivered.
+  if (reply_thread_->empty()) {
+    tick_timer_->stop();
+  }
 }
+
+bool TalkPump::IsTicking() const { return tick_timer_->isActive(); }
 
 void TalkPump::KeepAlive() {
   if (!signed_on_jid_.empty() && state_ == PUMP_ONLINE) {

@@ -17,6 +17,7 @@
 #include "talk/roster_task.h"
 #include "talk/talk_message_id.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,10 @@
 #include <vector>
 
 class QTimer;
+
+namespace jwbase {
+class ThreadMailbox;
+}
 
 namespace net {
 class Thread;
@@ -40,8 +45,9 @@ class TalkThreadImpl;
 
 // The UI end of the chat connection. Lives on the UI thread; owns the talk thread and reaches
 // it only by posting numbered messages. Results come back on the UI thread's message queue,
-// which a 50 ms timer drains (PumpTick) into the signals below. Needs a Qt application object
-// (for its timers) and the UI thread's net::Thread::Current() as the queue results go to.
+// which a 50 ms timer drains (PumpTick) into the signals below while results wait. Needs a Qt
+// application object (for its timers) and the UI thread's net::Thread::Current() as the queue
+// results go to.
 class TalkPump : public net::MessageHandler,
                  public PumpSignalGroup,
                  public sigslot::has_slots<> {
@@ -96,8 +102,11 @@ class TalkPump : public net::MessageHandler,
   [[nodiscard]] std::pair<int, int> GetLastError() const { return last_error_; }
   [[nodiscard]] const LoginSequence& login_sequence() const { return login_; }
 
-  // One drain of the UI thread's queue: at most 30 messages or about 50 ms. The timer calls it.
+  // One drain of the UI thread's queue: at most 30 messages or about 50 ms. The timer calls it;
+  // it stops the timer when the queue is left empty.
   void PumpTick();
+  // Whether the tick timer runs: results wait, or were posted since the last tick.
+  [[nodiscard]] bool IsTicking() const;
   // The clock that measures a tick's 50 ms; tests give one that only their handlers move.
   using TickClock = std::function<std::chrono::steady_clock::time_point()>;
   void SetTickClock(TickClock clock) { tick_clock_ = std::move(clock); }
@@ -154,6 +163,8 @@ class TalkPump : public net::MessageHandler,
   std::string signed_on_jid_;
   bool handling_close_ = false;  // GotState is deciding about a retry after a close
   std::unique_ptr<QTimer> tick_timer_;
+  std::atomic<bool> wake_pending_{false};  // a start of the tick is on its way to the UI thread
+  std::unique_ptr<jwbase::ThreadMailbox> wake_mailbox_;  // carries it there
   TickClock tick_clock_ = [] { return std::chrono::steady_clock::now(); };
   std::unique_ptr<QTimer> keep_alive_timer_;
   std::vector<std::unique_ptr<TalkExtension>> extensions_;  // outlive the talk thread

@@ -1,7 +1,8 @@
 // The signed-in main window as the user meets it, on an X server of its own with the built-in
 // skin: the demo account of the local service signs on, its feed request brings the demo
-// stories into the feeds tab, the own picture comes from the social profile and the unseen
-// notifications turn the notification button red. Pictures in English and Chinese.
+// stories into the feeds tab, the own picture comes from the social profile, the unseen
+// notifications turn the notification button red, the own status is changed under the name and
+// the publish panel posts to the own feed. Pictures in English and Chinese.
 #include "app/client.h"
 #include "app/feed_session_adapter.h"
 #include "app/main_window_link.h"
@@ -28,11 +29,13 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QTest>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -144,15 +147,35 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_forward_" + suffix));
 
-    // The status display, built but not placed by the built-in skin, shown at the place a
-    // skin gives it: the strip under the name.
-    SignatureDisplayPanel& signature = self.signature_display();
-    ASSERT_NE(signature.display(), nullptr);
-    signature.setGeometry(58, 64, panel->width() - 58 - 10, 20);
-    signature.show();
-    signature.raise();
+    // The own status under the name, changed there (ClientTest follows the presence out).
+    self.OpenStatusEditor();
+    self.status_editor().editor().setPlainText("Back on Monday");
+    QTest::keyClick(&self.status_editor().editor(), Qt::Key_Return);
+    EXPECT_EQ(self.status_view().document()->toPlainText(), QStringLiteral("Back on Monday"));
+    EXPECT_EQ(client.GetDataManager()->GetSelf()->status, "Back on Monday");
     Settle();
+    EXPECT_EQ(self.status_view().document()->toPlainText(), QStringLiteral("Back on Monday"))
+        << "the own record's later changes keep the new status";
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_signature_" + suffix));
+
+    // The publish panel posts to the own feed on the Client's workers.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    panel->ShowPubStatusPanel();
+    panel->pub_status_panel().edit().setPlainText("Posted from the main panel");
+    panel->pub_status_panel().post_button().click();
+    const auto posted = [&] {
+      std::ifstream log(service.state() / "web-requests.jsonl");
+      for (std::string line; std::getline(log, line);) {
+        if (line.find("\"path\": \"/" + std::to_string(LocalService::kDemoUid) + "/feed\"") !=
+                std::string::npos &&
+            line.find("Posted from the main panel") != std::string::npos) {
+          return true;
+        }
+      }
+      return false;
+    };
+    EXPECT_TRUE(WaitFor(posted)) << "the post did not reach the service";
     window->hide();
   }
 }

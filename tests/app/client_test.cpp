@@ -617,6 +617,16 @@ TEST_F(ClientTest, RosterAndPresenceReachTheContactModel) {
   client.SetPresence(net::Status::kShowOnline, 1);
   EXPECT_TRUE(bob_session.WaitFor(
       [&] { return bob_input.HasPresenceFrom(bare(app_id) + "/zarn-app_1.127"); }, 20s));
+  // The own status text, as the main panel's status line sets it, goes out in the presence and
+  // becomes the own record's, without the old rich form.
+  Buddy self = *data.GetSelf();
+  self.richstatus = "<b>old</b>";
+  ASSERT_TRUE(data.UpdateBuddy(self));
+  client.SetStatusText("Back on Monday 周一");
+  EXPECT_EQ(data.GetSelf()->status, "Back on Monday 周一");
+  EXPECT_EQ(data.GetSelf()->richstatus, "");
+  EXPECT_TRUE(bob_session.WaitFor(
+      [&] { return bob_input.Contains("<status>Back on Monday 周一</status>"); }, 20s));
 }
 
 // The contact lists' requests through the Client reach the server: a move to another group

@@ -598,6 +598,11 @@ TEST_F(ChatWindowTest, ThePeerHeaderFollowsTheContactModel) {
   ASSERT_TRUE(client_.data->UpdateBuddy(changed));
   EXPECT_EQ(w.name_label().text().toStdString(), "Alice Cooper");
   EXPECT_EQ(w.GetCaption(), "Alice Cooper");
+  // The status shows read-only: a click shows it selectable, never editable.
+  contacts::SignatureCtrl& status = w.status_line();
+  EXPECT_TRUE(status.read_only());
+  EXPECT_EQ(status.display().toPlainText().toStdString(), "Back on Monday");
+  EXPECT_EQ(status.display().toolTip().toStdString(), "Back on Monday");
   Buddy other = *client_.data->FindBuddy(net::Jid(Bare("1003")));
   other.name = "Somebody else";
   ASSERT_TRUE(client_.data->UpdateBuddy(other));

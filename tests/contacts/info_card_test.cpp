@@ -5,6 +5,7 @@
 #include "contacts/buddy_item.h"
 #include "contacts/buddy_tree.h"
 #include "contacts/info_card_panel.h"
+#include "contacts/signature_ctrl.h"
 #include "contacts/status_display.h"
 #include "contacts_test_env.h"
 #include "ctrls/button.h"
@@ -142,6 +143,7 @@ TEST(InfoCardTest, LayoutAndNameWidthFitTheCard) {
   CardFixture f;
   f.card.ShowLater(f.alice, 100, 120, 1);
   Pump(30);
+  const int status_height = f.card.status().display().GetTextSize().height();  // fits its text
   const struct {
     const char* part;
     QRect rect;
@@ -149,7 +151,7 @@ TEST(InfoCardTest, LayoutAndNameWidthFitTheCard) {
   } parts[] = {
       {"portrait", f.card.portrait().geometry(), {10, 10, 80, 80}},
       {"presence", f.card.presence().geometry(), {115, 10, 20, 20}},
-      {"status", f.card.status().geometry(), {115, 34, 252 - 20 - 115, 18}},
+      {"status", f.card.status().geometry(), {115, 34, 252 - 20 - 115, status_height}},
       {"close", f.card.close_button().geometry(), {224, 4, 10, 10}},
       {"note title", f.card.note_title().geometry(), {10, 107, 228, 14}},
       {"note text", f.card.note_text().geometry(), {10, 125, 228, 43}},
@@ -164,6 +166,23 @@ TEST(InfoCardTest, LayoutAndNameWidthFitTheCard) {
   EXPECT_EQ(f.card.size(), InfoCardPanel::kBareSize) << "no note and no album yet";
   EXPECT_EQ(f.card.name().x(), 135);
   EXPECT_LE(f.card.name().geometry().right() + 2 + 18, f.card.width());
+}
+
+TEST(InfoCardTest, TheStatusIsReadOnlyAndAClickShowsItForCopying) {
+  CardFixture f;
+  Buddy bob = *f.alice;
+  bob.status = "Out for lunch";
+  f.client.model->UpdateBuddy(bob);
+  f.card.ShowLater(f.alice, 100, 120, 1);
+  Pump(30);
+  SignatureCtrl& status = f.card.status();
+  EXPECT_TRUE(status.read_only());
+  EXPECT_EQ(status.display().toPlainText(), "Out for lunch");
+  QTest::mouseClick(status.display().viewport(), Qt::LeftButton, {}, QPoint(3, 3));
+  EXPECT_TRUE(status.editing());
+  EXPECT_TRUE(status.edit().isReadOnly());
+  EXPECT_EQ(status.edit().toPlainText(), "Out for lunch");
+  EXPECT_EQ(status.ok_button().parentWidget(), nullptr) << "nothing to accept";
 }
 
 TEST(InfoCardTest, VipValueChoosesTheBadge) {

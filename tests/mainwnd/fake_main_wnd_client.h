@@ -3,6 +3,7 @@
 // The Client as the main window sees it, recording what the window asks of it; settings and
 // the account's files live in a temporary home.
 
+#include "base/thread_pool.h"
 #include "config/user_config_manager.h"
 #include "contacts/contacts_client.h"
 #include "mainwnd/main_wnd_client.h"
@@ -67,6 +68,11 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   jwtalk::FeedSession* GetFeedSession() const override { return feed_session; }
   void RegisterFeedList(jwtalk::FeedList& list) override { feed_lists.push_back(&list); }
   void SetOwnHeadImage(const QImage& image) override { head_images.push_back(image); }
+  void SetStatusText(const std::string& text) override { status_texts.push_back(text); }
+  jwbase::ThreadPool& GetThreadPool() override {
+    pool.Start(1);
+    return pool;
+  }
   void OpenHomePage() override { ++home_pages; }
   void OpenOwnProfilePage() override { ++profile_pages; }
   void ShowNotificationCenter() override { ++notification_centres; }
@@ -114,6 +120,8 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   std::vector<std::string> commands_run;
   jwtalk::FeedSession* feed_session = nullptr;  // none by default
   std::vector<QImage> head_images;
+  std::vector<std::string> status_texts;
+  jwbase::ThreadPool pool;
   std::vector<jwtalk::FeedList*> feed_lists;  // registered, in order
   int home_pages = 0;
   int profile_pages = 0;

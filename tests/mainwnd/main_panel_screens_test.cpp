@@ -1,6 +1,7 @@
 // Pictures of the signed-in window for a person to look at, on an X server of its own with the
-// built-in skin: the friends tab with English and Chinese names, and the search popup with
-// and without matches, narrowed by more keys and widened again, in English and Chinese.
+// built-in skin: the friends tab with English and Chinese names, the own status being edited and
+// accepted, the publish panel, and the search popup with and without matches, narrowed by more keys and widened
+// again, in English and Chinese.
 
 #include "appdata/default_skin.h"
 #include "appdata/translation_catalogue.h"
@@ -36,9 +37,10 @@ void ShootFriends(const char* language, int code, const std::string& suffix) {
   appdata::SetCurrentLanguage(code);
   testing_support::UseBuiltInSkin();
   contacts.model->GetSelf()->name = "Alexandra Wu";
-  const std::pair<const char*, int> friends[] = {{"Anna Smith", 1}, {"张三", 2},
-                                                 {"李小龙", 1},    {"Bob Miller", 0},
-                                                 {"王芳", 0},      {"Zhao Lei", 1}};
+  const bool chinese = code == appdata::kLangZhCnUtf8;
+  contacts.model->GetSelf()->SetStatusText(chinese ? "周末去爬山" : "Climbing this weekend");
+  const std::pair<const char*, int> friends[] = {{"Anna Smith", 1}, {"张三", 2}, {"李小龙", 1},
+                                                 {"Bob Miller", 0}, {"王芳", 0}, {"Zhao Lei", 1}};
   int id = 7;
   for (const auto& [name, show] : friends) {
     Buddy* buddy = contacts.Add(id++, name, {id % 2 == 0 ? "Colleagues" : "同学"});
@@ -58,10 +60,31 @@ void ShootFriends(const char* language, int code, const std::string& suffix) {
     for (int line = tree->GetLineCount() - 1; line > 0; --line) tree->Open(tree->GetLineNode(line));
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(window, "mainpanel_friends_" + suffix));
+    // The own status opened for editing, then the accepted text under the name.
+    MainPanelSelf& self = panel->self_area();
+    self.OpenStatusEditor();
+    self.status_editor().editor().setPlainText(QString::fromUtf8(
+        chinese ? "周一回来，带好多照片 (微笑)" : "Back on Monday with photos (微笑)"));
+    Settle();
+    ASSERT_TRUE(testing_support::SaveWindowPng(window, "mainpanel_status_edit_" + suffix));
+    QTest::keyClick(&self.status_editor().editor(), Qt::Key_Return);
+    Settle();
+    ASSERT_TRUE(testing_support::SaveWindowPng(window, "mainpanel_status_" + suffix));
+    // The publish panel open under the title band; it stays only while it holds the focus.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    panel->ShowPubStatusPanel();
+    panel->pub_status_panel().edit().setPlainText(
+        QString::fromUtf8(chinese ? "新照片上传了，快来看看" : "New photos are up, come and see"));
+    Settle();
+    ASSERT_TRUE(panel->pub_status_panel().isVisible());
+    ASSERT_TRUE(testing_support::SaveWindowPng(window, "mainpanel_pub_status_" + suffix));
+    panel->HidePubStatusPanel();
     panel->search_edit().setFocus();
     QTest::keyClicks(&panel->search_edit(), "z");
     Settle();
-    ASSERT_TRUE(testing_support::SaveWindowPng(panel->search_window(), "mainpanel_search_" + suffix));
+    ASSERT_TRUE(
+        testing_support::SaveWindowPng(panel->search_window(), "mainpanel_search_" + suffix));
     // Narrowed to one friend, then back: the rows that still match stay in the list.
     QTest::keyClicks(&panel->search_edit(), "hao");
     Settle();

@@ -3,6 +3,9 @@
 // notification button's red look by the unseen count, the home and profile clicks, the
 // placement of these parts, and the status display panel that clips its view.
 
+#include "mainwnd/main_panel_self.h"
+#include "mainwnd/pub_status_panel.h"
+
 #include "appdata/default_skin.h"
 #include "base/image_routines.h"
 #include "config/config_impl.h"
@@ -11,7 +14,6 @@
 #include "fake_main_wnd_client.h"
 #include "local_service_web.h"
 #include "mainwnd/main_panel.h"
-#include "mainwnd/main_panel_self.h"
 #include "mainwnd/signature_display_panel.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
@@ -24,6 +26,7 @@
 #include "ui/rich_text_view.h"
 
 #include <QMouseEvent>
+#include <QTextCursor>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,10 +96,8 @@ TEST_F(MainPanelSelfTest, TheTopPartsArePlacedAndLeadToTheirPages) {
   EXPECT_EQ(self.notify_button().geometry(), QRect(363 - 100 - 22, 42, 22, 22));
   EXPECT_EQ(self.home_button().geometry(), QRect(363 - 10 - 85, 42, 85, 22));
   EXPECT_EQ(self.head().toolTip(), QStringLiteral("Facebook main page"));
-  EXPECT_FALSE(self.signature_display().isVisible()) << "built, not placed";
-  const auto* status = dynamic_cast<ui::RichTextView*>(self.signature_display().display());
-  ASSERT_NE(status, nullptr);
-  EXPECT_EQ(status->document()->toPlainText(), QStringLiteral("What's on your mind?"));
+  EXPECT_EQ(self.signature_display().geometry(), QRect(58, 63, 363 - 58 - 110, 18));
+  EXPECT_EQ(self.status_view().document()->toPlainText(), QStringLiteral("What's on your mind?"));
   // The overlay lies over the picture and takes its clicks.
   EXPECT_EQ(panel->childAt(30, 50), &self.head_overlay());
   QTest::mouseClick(&self.head_overlay(), Qt::LeftButton);
@@ -104,6 +105,50 @@ TEST_F(MainPanelSelfTest, TheTopPartsArePlacedAndLeadToTheirPages) {
   QTest::mouseClick(&self.home_button(), Qt::LeftButton);
   EXPECT_EQ(client.home_pages, 1);
   EXPECT_EQ(skin::GetSkinItemKey(&self.home_button()), "gotofacebook_btn");
+}
+
+TEST_F(MainPanelSelfTest, AClickOnTheOwnStatusEditsItAndAnAcceptedChangeGoesToTheClient) {
+  auto panel = MakePanel();
+  panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+  MainPanelSelf& self = panel->self_area();
+  // The status the chat record holds shows under the name.
+  ASSERT_NE(contacts.model->GetSelf(), nullptr);
+  jwtalk::Buddy me = *contacts.model->GetSelf();
+  me.SetStatusText("Climbing");
+  ASSERT_TRUE(contacts.model->UpdateBuddy(me));
+  EXPECT_EQ(self.status_view().document()->toPlainText(), QStringLiteral("Climbing"));
+  const int tabs_top = panel->main_tabs().y();
+
+  QTest::mouseClick(self.status_view().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(self.status_editor_open());
+  EXPECT_TRUE(self.status_editor().editor().hasFocus());
+  EXPECT_EQ(self.status_editor().editor().toPlainText(), QStringLiteral("Climbing"));
+  EXPECT_EQ(panel->main_tabs().y(), tabs_top + MainPanelSelf::kStatusEditorHeight + 2)
+      << "the open editor pushes the tabs down";
+  QTest::keyClick(&self.status_editor().editor(), Qt::Key_Escape);
+  EXPECT_FALSE(self.status_editor_open());
+  EXPECT_EQ(panel->main_tabs().y(), tabs_top);
+  EXPECT_TRUE(client.status_texts.empty());
+
+  const struct {
+    const char* typed;
+    std::vector<std::string> sent;
+    const char* shown;
+  } steps[] = {
+      {"  Climbing  ", {}, "Climbing"},  // unchanged once trimmed: nothing is sent
+      {"Back on Monday 周一", {"Back on Monday 周一"}, "Back on Monday 周一"},
+      {" ", {"Back on Monday 周一", ""}, "What's on your mind?"},  // cleared
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.typed);
+    self.OpenStatusEditor();
+    self.status_editor().editor().setPlainText(QString::fromUtf8(step.typed));
+    QTest::keyClick(&self.status_editor().editor(), Qt::Key_Return);
+    EXPECT_FALSE(self.status_editor_open());
+    EXPECT_EQ(client.status_texts, step.sent);
+    EXPECT_EQ(self.status_view().document()->toPlainText(), QString::fromUtf8(step.shown));
+  }
 }
 
 TEST_F(MainPanelSelfTest, WithoutAPictureOrWithABadOneThePlaceholderStays) {
@@ -158,7 +203,8 @@ TEST_F(MainPanelSelfServiceTest, TheOwnPictureIsShownAndKeptUnderTheOwnUid) {
   auto panel = MakePanel();
   MainPanelSelf& self = panel->self_area();
   EXPECT_EQ(self.head_url(), kerv::FBDataManager::Instance().data().me.pic_big);
-  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !self.head_pending(); }, 30s));
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return !self.head_pending(); }, 30s));
   ASSERT_EQ(client.head_images.size(), 1U);
   const QImage& picture = client.head_images.front();
   EXPECT_FALSE(picture.isNull());
@@ -181,6 +227,91 @@ TEST_F(MainPanelSelfServiceTest, APanelGoneBeforeThePictureCameTouchesNothing) {
   testing_support::WaitUntilProcessingEvents([] { return false; }, 1500ms);
   EXPECT_TRUE(client.head_images.empty());
   EXPECT_FALSE(std::filesystem::exists(PicturePath()));
+}
+
+TEST_F(MainPanelSelfTest, ThePublishPanelClosesOnEscapeOnAClickElsewhereAndWhenTheFocusLeaves) {
+  auto panel = MakePanel();
+  panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+  PubStatusPanel& pub = panel->pub_status_panel();
+  SignatureEdits& edit = pub.edit();
+  const int tabs_top = panel->main_tabs().y();
+  EXPECT_TRUE(panel->pub_status_button().isVisible());
+
+  for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
+                                                Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    panel->pub_status_button().click();
+    ASSERT_TRUE(pub.isVisible());
+    EXPECT_TRUE(edit.hasFocus());
+    EXPECT_EQ(panel->main_tabs().y(), tabs_top + MainPanel::kPubStatusHeight + 2);
+    QTest::keyClick(&edit, Qt::Key_Escape, modifiers);
+    EXPECT_FALSE(pub.isVisible());
+    EXPECT_EQ(panel->main_tabs().y(), tabs_top);
+  }
+
+  // Enter neither posts nor breaks the line; Up and Down leave the caret.
+  panel->ShowPubStatusPanel();
+  edit.setPlainText("one\ntwo");
+  QTextCursor cursor = edit.textCursor();
+  cursor.setPosition(5);
+  edit.setTextCursor(cursor);
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Up, Qt::Key_Down}) {
+    QTest::keyClick(&edit, key);
+  }
+  EXPECT_EQ(edit.toPlainText(), "one\ntwo");
+  EXPECT_EQ(edit.textCursor().position(), 5);
+  EXPECT_TRUE(pub.isVisible());
+  EXPECT_TRUE(client.balloons.empty());
+
+  // A click on another part of the panel closes it, and so does the focus going elsewhere.
+  QTest::mouseClick(&panel->main_tabs(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(pub.isVisible());
+  panel->ShowPubStatusPanel();
+  panel->search_edit().setFocus();
+  EXPECT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !pub.isVisible(); }, 10s));
+  EXPECT_FALSE(pub.focus_watched());
+  EXPECT_EQ(edit.toPlainText(), "one\ntwo") << "the text stays for the next time";
+}
+
+TEST_F(MainPanelSelfTest, APostThatCannotGoOutIsReportedAndItsTextKept) {
+  auto panel = MakePanel();  // no access token: the post is refused before it is sent
+  panel->ShowPubStatusPanel();
+  panel->pub_status_panel().edit().setPlainText("not sent");
+  panel->pub_status_panel().post_button().click();
+  EXPECT_FALSE(panel->pub_status_panel().isVisible());
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return !client.balloons.empty(); }, 30s));
+  EXPECT_EQ(client.balloons[0].title, "Publish status");
+  EXPECT_EQ(client.balloons[0].text, "Fail");
+  EXPECT_EQ(panel->pub_status_panel().edit().toPlainText(), "not sent");
+}
+
+TEST_F(MainPanelSelfServiceTest, APostedStatusReachesTheOwnFeedWithoutLeadingBlanks) {
+  kerv::WebRequestLog log(service_);
+  const std::string feed = "/" + std::to_string(LocalService::kDemoUid) + "/feed";
+  {
+    auto panel = MakePanel();
+    panel->ShowPubStatusPanel();
+    panel->pub_status_panel().edit().setPlainText(" \t\nsee http://example.org/a,then 50%25+1");
+    panel->pub_status_panel().post_button().click();
+    ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+        [&] { return !log.Requests(feed).empty(); }, 30s))
+        << log.Text();
+    const Json::Value request = log.Requests(feed).front();
+    EXPECT_EQ(request["method"].asString(), "POST");
+    EXPECT_EQ(request["form"]["message"].asString(), "see http://example.org/a,then  50%25+1");  // a blank after the address
+    testing_support::WaitUntilProcessingEvents([] { return false; }, 300ms);
+    EXPECT_TRUE(client.balloons.empty()) << "a post the service took is not reported";
+
+    // A post still out when the panel goes: its answer finds nothing to touch.
+    panel->ShowPubStatusPanel();
+    panel->pub_status_panel().post_button().click();
+  }
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return log.Requests(feed).size() == 2; }, 30s));
+  testing_support::WaitUntilProcessingEvents([] { return false; }, 300ms);
+  EXPECT_TRUE(client.balloons.empty());
 }
 
 TEST(SignatureDisplayPanel, TheViewTakesTheFullWidthAndAFixedHeight) {

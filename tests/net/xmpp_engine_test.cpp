@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -52,6 +53,15 @@ void ScriptLogin(FakeXmppServer& server, const std::string& more_features = "") 
       .Inject(
           "<iq type='result' id='1'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
           "<jid>ann@localhost/test</jid></bind></iq>");
+}
+
+// Log-in settings whose link watch probes after `idle_probe` of silence and gives an answer a
+// second.
+net::XmppClientSettings WatchedSettings(int port, std::chrono::milliseconds idle_probe) {
+  net::XmppClientSettings settings = net_testing::LoopbackSettings("ann", "ann-secret", port);
+  settings.set_idle_probe(idle_probe);
+  settings.set_answer_timeout(1s);
+  return settings;
 }
 
 class XmppEngineScripted : public ::testing::Test {
@@ -154,12 +164,8 @@ TEST_F(XmppEngineScripted, ASilentLinkIsProbedAndGivenUpWhenTheProbeGoesUnanswer
   ScriptLogin(server);
   server.ExpectContaining("<ping xmlns=\"urn:xmpp:ping\"/>");
   server.Start();
-  net::XmppClientSettings settings =
-      net_testing::LoopbackSettings("ann", "ann-secret", server.port());
-  settings.set_idle_probe(500ms);
-  settings.set_answer_timeout(1s);
   net_testing::TestTalkThread talk;
-  talk.Login(settings);
+  talk.Login(WatchedSettings(server.port(), 500ms));
   ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_OPEN, 20s));
   ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_CLOSED, 20s));
   EXPECT_TRUE(server.failures().empty()) << ::testing::PrintToString(server.failures());
@@ -167,6 +173,34 @@ TEST_F(XmppEngineScripted, ASilentLinkIsProbedAndGivenUpWhenTheProbeGoesUnanswer
   EXPECT_EQ(talk.error(&subcode), XmppEngine::ERROR_SOCKET);
   EXPECT_EQ(subcode, ETIMEDOUT);
   EXPECT_NE(talk.sent().find("<iq type=\"get\" id=\"probe-"), std::string::npos) << talk.sent();
+}
+
+// The link watch sleeps on a quiet link until the idle time is up; a stanza written meanwhile
+// wakes it, as its acknowledgement is now awaited, and the missing one ends the link well
+// before the idle time.
+TEST_F(XmppEngineScripted, AStanzaSentOnAQuietLinkEndsItWhenItsAcknowledgementNeverComes) {
+  FakeXmppServer server(cert_.cert, cert_.key);
+  ScriptLogin(server, "<sm xmlns='urn:xmpp:sm:3'/>");
+  server.Expect("<enable xmlns=\"urn:xmpp:sm:3\" resume=\"true\"/>")
+      .Inject("<enabled xmlns='urn:xmpp:sm:3' id='sm-1' max='60'/>")
+      .ExpectContaining("<r xmlns=\"urn:xmpp:sm:3\"/>");
+  server.Start();
+  net_testing::TestTalkThread talk;
+  talk.Login(WatchedSettings(server.port(), 10min));
+  ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_OPEN, 20s));
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return talk.received().find("<enabled") != std::string::npos; }, 20s));
+  std::this_thread::sleep_for(1s);  // a few watch periods: the watch is asleep now
+  talk.Run([](net::XmppClient* client) {
+    auto message = net::XmlElement::ForStr(
+        "<message xmlns='jabber:client' to='bob@localhost' type='chat'><body>hi</body></message>");
+    client->SendStanza(message.get());
+  });
+  ASSERT_TRUE(talk.WaitForState(XmppEngine::STATE_CLOSED, 60s));
+  EXPECT_TRUE(server.failures().empty()) << ::testing::PrintToString(server.failures());
+  int subcode = 0;
+  EXPECT_EQ(talk.error(&subcode), XmppEngine::ERROR_SOCKET);
+  EXPECT_EQ(subcode, ETIMEDOUT);
 }
 
 struct BrokenStreamCase {

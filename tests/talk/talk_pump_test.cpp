@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -105,6 +106,28 @@ TEST_F(TalkPumpTest, ASlowHandlerEndsTheTickOnceFiftyMillisecondsHavePassed) {
   DeliverPresences(10);
   pump_->PumpTick();
   EXPECT_EQ(recorder_->presences.size(), 3u);  // 20, 40, then 60 ms > 50 ms
+}
+
+TEST_F(TalkPumpTest, SleepsWhileNothingWaitsAndWakesForResultsPostedFromAnotherThread) {
+  ASSERT_TRUE(WaitFor([&] { return !pump_->IsTicking(); }));
+  net::Thread* ui_thread = net::Thread::Current();
+  std::thread talk([&] {
+    for (int i = 0; i < 40; ++i) {
+      net::Status status;
+      status.jid = net::Jid("u" + std::to_string(i), "x", "");
+      ui_thread->Post(pump_.get(), jwtalk::MSG_PRESENCE,
+                      std::make_unique<net::TypedMessageData<net::Status>>(status));
+    }
+    net::Status later;
+    later.jid = net::Jid("later", "x", "");
+    ui_thread->PostDelayed(300, pump_.get(), jwtalk::MSG_PRESENCE,
+                           std::make_unique<net::TypedMessageData<net::Status>>(later));
+  });
+  talk.join();
+  // More than one tick's worth, then one due only after the queue ran dry.
+  ASSERT_TRUE(WaitFor([&] { return recorder_->presences.size() == 41; }));
+  EXPECT_EQ(recorder_->presences.back(), "later@x");
+  EXPECT_TRUE(WaitFor([&] { return !pump_->IsTicking(); }));
 }
 
 TEST_F(TalkPumpTest, TakesTheServerTimeFromTheSecondToLastTicketField) {
