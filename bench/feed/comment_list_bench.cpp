@@ -94,6 +94,8 @@ void BM_CommentListAgainstPlainList(benchmark::State& state) {
   double list_ms = 0;
   double plain_ms = 0;
   double longest_tick = 0;
+  double longest_setup = 0;
+  double longest_scroll = 0;
   for (auto _ : state) {
     {
       double busy = 0;
@@ -104,14 +106,14 @@ void BM_CommentListAgainstPlainList(benchmark::State& state) {
       list.show();
       list.AddReplies(replies);
       double setup = static_cast<double>(direct.nsecsElapsed()) / 1e6;
-      longest_tick = std::max(longest_tick, setup);
+      longest_setup = std::max(longest_setup, setup);
       longest_tick =
           std::max(longest_tick, RunUntil([&] { return list.row_count() == kComments; }, busy));
       direct.restart();
       list.ScrollToEnd();
       QWidget* last = list.rows().GetItem(kComments - 1);
       const double scroll = static_cast<double>(direct.nsecsElapsed()) / 1e6;
-      longest_tick = std::max(longest_tick, scroll);
+      longest_scroll = std::max(longest_scroll, scroll);
       longest_tick = std::max(longest_tick, RunUntil([&] { return last->isVisible(); }, busy));
       list_ms += setup + busy + scroll;
     }
@@ -140,7 +142,11 @@ void BM_CommentListAgainstPlainList(benchmark::State& state) {
   state.counters["list_ms"] = list_ms / n;
   state.counters["plain_ms"] = plain_ms / n;
   state.counters["ratio"] = plain_ms > 0 ? list_ms / plain_ms : 0;  // aim: at most 1.5
-  state.counters["longest_tick_ms"] = longest_tick;                 // aim: at most 16
+  // Each aim at most 16: the longest turn of the event loop, the call that hands the list its
+  // comments, and the call that scrolls it to its end.
+  state.counters["longest_tick_ms"] = longest_tick;
+  state.counters["add_ms"] = longest_setup;
+  state.counters["scroll_ms"] = longest_scroll;
 }
 BENCHMARK(BM_CommentListAgainstPlainList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -137,6 +137,7 @@ bool FaceSelect::FollowAnchor() {
 }
 
 void FaceSelect::Follow(bool repeating) {
+  repeating_ = repeating;
   if (repeating) {
     FollowAnchor();
     ui::SetTimeCallback(
@@ -145,6 +146,15 @@ void FaceSelect::Follow(bool repeating) {
   }
   // A picker its owner hid is placed again when the owner shows it.
   if (FollowAnchor() && isVisible()) {
+    ui::SetTimeCallback(
+        this, kFollowMs, [this] { Follow(false); }, kFollowTimer);
+  }
+}
+
+void FaceSelect::showEvent(QShowEvent* event) {
+  ImageSelect::showEvent(event);
+  // Placed before it showed: the anchor's window may still be growing or moving into place.
+  if (!repeating_ && !anchor_.isNull()) {
     ui::SetTimeCallback(
         this, kFollowMs, [this] { Follow(false); }, kFollowTimer);
   }

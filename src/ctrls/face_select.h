@@ -41,15 +41,20 @@ class FaceSelect : public ctrls::ImageSelect {
 
   FaceSelect& SetAnchor(QWidget* anchor, bool align_left);
   // Places the picker now; `repeating` keeps a 100 ms timer placing it, otherwise it places
-  // itself again 100 ms later for as long as it is not emptied.
+  // itself again 100 ms later for as long as it is shown and not emptied (a picker placed
+  // before its first show starts following when it shows).
   void Follow(bool repeating);
   // False (and emptied) while the anchor is not on view.
   bool FollowAnchor();
 
   [[nodiscard]] bool IsEmptied() const { return emptied_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   bool align_left_ = false;
+  bool repeating_ = false;
   QPointer<QWidget> anchor_;
   bool emptied_ = false;  // hidden by the placement, shown again by it
 };

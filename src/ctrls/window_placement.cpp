@@ -1,5 +1,6 @@
 #include "ctrls/window_placement.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -9,14 +10,23 @@
 
 namespace ctrls {
 
+void KeepAboveOwner(QWidget& window, const QWidget* owner) {
+  const QWidget* over = owner != nullptr ? owner->window() : QApplication::activeWindow();
+  if (over == nullptr || over == &window) {
+    return;
+  }
+  // A top-most setting made on the shown window lives in its handle's flags.
+  const QWindow* handle = over->windowHandle();
+  const Qt::WindowFlags flags = handle != nullptr ? handle->flags() : over->windowFlags();
+  if (flags.testFlag(Qt::WindowStaysOnTopHint)) {
+    window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  }
+}
+
 void PlaceOverOwner(QWidget& window, const QWidget* owner) {
   const QWidget* over = owner != nullptr ? owner->window() : nullptr;
   if (over != nullptr) {
-    const QWindow* handle = over->windowHandle();
-    const Qt::WindowFlags flags = handle != nullptr ? handle->flags() : over->windowFlags();
-    if (flags.testFlag(Qt::WindowStaysOnTopHint)) {
-      window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    }
+    KeepAboveOwner(window, over);
     if (!over->isVisible() || over->isMinimized()) {
       over = nullptr;
     }

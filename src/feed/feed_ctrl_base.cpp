@@ -4,6 +4,8 @@
 #include "base/application_mailbox.h"
 #include "base/async_http_request.h"
 #include "base/html_entities.h"
+#include "base/jwapi/rest_client.h"
+#include "base/jwapi/status_set.h"
 #include "base/thread_pool.h"
 #include "contacts/contacts_client.h"
 #include "ctrls/async_head.h"
@@ -257,6 +259,7 @@ void FeedCtrlBase::ShowReplyList(bool show) {
       SendReply(reply_to_uid, QString::fromStdString(prefix), QString::fromStdString(text));
     };
     reply_list_->WhenSizeChange = [this] { OnPartSizeChanged(); };
+    OfferForward(reply_list_->reply_panel());
     reply_list_->ShowReplyPanel(reply_panel_ == nullptr);
     reply_list_->show();
     ui::SetTimeCallback(
@@ -277,6 +280,9 @@ void FeedCtrlBase::ShowReplyList(bool show) {
 
 void FeedCtrlBase::SetReplyPanel(FeedReplyEditPanel* panel) {
   reply_panel_ = panel;
+  if (panel != nullptr) {
+    OfferForward(*panel);
+  }
   if (reply_list_) {
     reply_list_->ShowReplyPanel(panel == nullptr);
   }
@@ -503,6 +509,35 @@ void FeedCtrlBase::SendReply(int64_t reply_to_uid, const QString& reply_to_name,
   if (!posted) {
     sending_reply_ = false;
   }
+}
+
+void FeedCtrlBase::OfferForward(FeedReplyEditPanel& panel) {
+  if (feed_.stype != kStatusStype) {
+    return;
+  }
+  panel.option().setText(Tr("Forwarding"));
+  panel.option().show();
+  panel.WhenOptionSend = [this](const std::string& text) { ForwardAsStatus(text); };
+}
+
+void FeedCtrlBase::ForwardAsStatus(const std::string& comment) {
+  FeedViewsClient* views = client();
+  std::shared_ptr<jwapi::RestClient> rest = views != nullptr ? views->GetRestClient() : nullptr;
+  if (rest == nullptr) {
+    return;
+  }
+  const std::string status =
+      CutToUnits(QString::fromStdString(comment + views->MakeRepostText(feed_)), kMaxCommentUnits)
+          .toStdString();
+  const std::string biz = feed_.biz;
+  // The REST call blocks: it runs on the pool, and only its failure is told, in the log.
+  (void)views->GetThreadPool().Post([rest = std::move(rest), status, biz] {
+    jwapi::StatusResponse out;
+    if (rest->SetStatus(out, status, 0, 0) != 0 || out.code != 0) {
+      net::LogLine(net::LogSeverity::kWarning)
+          << "story " << biz << ": the forward as a status failed (" << out.code << ")";
+    }
+  });
 }
 
 void FeedCtrlBase::OnReplySent(bool accepted, const FeedReply& reply) {

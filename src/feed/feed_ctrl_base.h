@@ -56,6 +56,9 @@ class FeedCtrlBase : public ctrls::MouseMonitor<QWidget>,
   [[nodiscard]] FeedReplyEditPanel* reply_panel() const;
   // The comment list's send: the id and name replied to (0 and empty for none), the text.
   void SendReply(int64_t reply_to_uid, const QString& reply_to_name, const QString& text);
+  // A comment on a status that the user also forwards: the comment and the story's repost text,
+  // cut to 140 UTF-16 units, become the user's status.
+  void ForwardAsStatus(const std::string& comment);
   [[nodiscard]] QString GetTitleText() const;
   void SetStarred(bool starred);
   void SetLiked(bool liked);
@@ -122,6 +125,8 @@ class FeedCtrlBase : public ctrls::MouseMonitor<QWidget>,
   // The comment was accepted: the story is followed, the comment list shows it and the count
   // goes up.
   void OnReplySent(bool accepted, const FeedReply& reply);
+  // A status story's comment box offers to forward the story with the comment.
+  void OfferForward(FeedReplyEditPanel& panel);
 
   Feed feed_;
   FeedSession* session_;

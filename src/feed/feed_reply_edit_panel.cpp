@@ -70,6 +70,7 @@ void FeedReplyEditPanel::LayoutStandard() {
   }
   ui::Pos(edit_).HSizePos(head_ != nullptr ? 44 : 4, 6).TopPos(26, 70);
   ui::Pos(button_).RightPos(6, 76).TopPos(105, 28);
+  ui::Pos(option_).LeftPos(head_ != nullptr ? 44 : 4, 160).TopPos(110, 18);
 }
 
 void FeedReplyEditPanel::LayoutCompact() {
@@ -78,6 +79,7 @@ void FeedReplyEditPanel::LayoutCompact() {
   }
   ui::Pos(edit_).HSizePos(head_ != nullptr ? 56 : 6, 9).TopPos(2, 76);
   ui::Pos(button_).RightPos(10, 76).TopPos(85, 28);
+  ui::Pos(option_).LeftPos(head_ != nullptr ? 56 : 6, 160).TopPos(90, 18);
 }
 
 void FeedReplyEditPanel::Submit() {

@@ -5,6 +5,7 @@
 #include "base/application_mailbox.h"
 #include "base/thread_pool.h"
 #include "contacts/contacts_client.h"
+#include "ctrls/window_placement.h"
 #include "feed/feed_views_client.h"
 #include "feed/story_window_parts.h"
 #include "feed/work_area.h"
@@ -127,6 +128,7 @@ FeedShareWindow::~FeedShareWindow() { ui::KillAllTimeCallbacks(this); }
 
 void FeedShareWindow::Present() {
   if (!isVisible()) {
+    ctrls::KeepAboveOwner(*this, nullptr);
     show();
   }
   raise();

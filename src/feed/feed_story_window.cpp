@@ -4,6 +4,7 @@
 #include "appdata/image_lists.h"
 #include "base/stat_tool.h"
 #include "ctrls/async_head.h"
+#include "ctrls/window_placement.h"
 #include "feed/feed_ctrl_for_window.h"
 #include "feed/feed_info_panel.h"
 #include "feed/feed_reply_list.h"
@@ -92,14 +93,14 @@ FeedStoryWindow::FeedStoryWindow(
   // The list first: the comment box answers for the story control before its comment list is
   // made.
   reply_panel_ = std::make_unique<FeedReplyEditPanel>(this);
+  if (FeedViewsClient* views = GetFeedViewsClient(session_)) {
+    reply_panel_->SetClient(views);  // before the story control adds its choices to the box
+  }
   Setup();
 
   ui::Pos(drag_strip_).HSizePos(0, 0).TopPos(0, 20);
   drag_strip_.lower();
 
-  if (FeedViewsClient* views = GetFeedViewsClient(session_)) {
-    reply_panel_->SetClient(views);
-  }
   if (AsyncHeadCtrl* head = reply_panel_->head()) {
     skin::ApplySkin<QWidget>(head, "feed_reply_panel_head");
   }
@@ -192,6 +193,7 @@ void FeedStoryWindow::ShowAt(const std::optional<QRect>& saved) {
     }
   }
   FitToContent();
+  ctrls::KeepAboveOwner(*this, nullptr);
   show();
   ui::SetTimeCallback(
       this, kFocusDelayMs, [this] { story_ctrl_->FocusReplyEdit(); }, kFocusTimer);

@@ -1,29 +1,36 @@
 #include "notify/face_select_with_reply_sig.h"
 
+#include "appdata/translation_catalogue.h"
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "ctrls/skin_binder.h"
 #include "skin/data_loader.h"
 #include "ui/ctrl_pos.h"
 
+#include <algorithm>
+
 namespace jwtalk {
 namespace {
 
 constexpr int kOptionRow = 18;  // the room the option row adds below the grid
+constexpr int kOptionWidth = 100;
+constexpr int kLabelRight = 248;  // the signature text ends here, clear of the edit link
 
 }  // namespace
 
 FaceSelectWithReplySig::FaceSelectWithReplySig(UserConfigManager& config, QWidget* owner)
     : FaceSelect(owner), config_(config) {
-  option_.setText(QStringLiteral("添加回复签名"));
-  edit_.setText(QStringLiteral("编辑"));
+  option_.setText(QString::fromStdString(appdata::Translate("Add reply signature")));
+  edit_.setText(QString::fromStdString(appdata::Translate("Edit")));
   edit_.WhenClick = [this] {
     if (WhenEditSignature) WhenEditSignature();
   };
-  ui::Pos(option_).LeftPos(4, 100).BottomPos(4, 16);
-  ui::Pos(label_).LeftPos(108, 140).BottomPos(4, 16);
-  ui::Pos(edit_).RightPos(14, 24).BottomPos(4, 16);
   ctrls::BindOptionSkin(option_, "Option");
+  // A longer translation of the option's label pushes the signature text to the right.
+  const int option_width = std::max(kOptionWidth, option_.sizeHint().width());
+  ui::Pos(option_).LeftPos(4, option_width).BottomPos(4, 16);
+  ui::Pos(label_).LeftPos(8 + option_width, kLabelRight - 8 - option_width).BottomPos(4, 16);
+  ui::Pos(edit_).RightPos(14, 24).BottomPos(4, 16);
   edit_.SetStyle(&jwbase::GetDataLoader().GetOnce<skin::TextStyle>("feed_reply_link"));
 
   // The option is the signed-in user's "sig.enable", stored as soon as it is toggled.

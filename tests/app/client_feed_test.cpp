@@ -1,7 +1,7 @@
 // The Client's feed session on the local service: signed on with the demo account under its
 // chat node, the own vCard and the roster name the user and the friends, the feed request of
-// the sign-on brings every demo story into the account's real feed database, and log-out drops
-// the session.
+// the sign-on brings every demo story into the account's real feed database, a story's actor
+// menu unfriends and befriends at the chat server, and log-out drops the session.
 #include "app/client.h"
 #include "app/feed_session_adapter.h"
 #include "app/feed_template_files.h"
@@ -11,6 +11,7 @@
 #include "config/config_impl.h"
 #include "config/user_config_manager.h"
 #include "contacts/contacts_client.h"
+#include "feed/feed_ctrl.h"
 #include "feed/feed_list.h"
 #include "feed/feed_share_window.h"
 #include "feed/feed_story_window.h"
@@ -40,6 +41,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -120,6 +124,20 @@ class ClientFeedTest : public ::testing::Test {
     }
     SQLite::Statement query(*db, sql);
     return query.executeStep() ? query.getColumn(0).getInt64() : -1;
+  }
+
+  // The demo account's roster as the service's chat server stored it.
+  std::string StoredDemoRoster() const {
+    const auto folder = service_.state() / "prosody" / "data";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      // The server writes a name's every byte but letters and digits as %xx: "-" is %2d.
+      if (entry.path().parent_path().filename() == "roster" &&
+          entry.path().filename() == "%2d" + std::to_string(LocalService::kDemoUid) + ".dat") {
+        std::ifstream in(entry.path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+      }
+    }
+    return {};
   }
 
   static bool WaitFor(const std::function<bool()>& done) {
@@ -206,6 +224,34 @@ TEST_F(ClientFeedTest, SignOnNamesTheUserAndStoresEveryDemoStoryAndLogOutDropsTh
   ASSERT_NE(views->ShareWindows(), nullptr);
   views->ShareWindows()->GetShareWindow(story, session)->Present();
   EXPECT_NE(views->ShareWindows()->Find(story.biz), nullptr);
+
+  // The actor menu of a friend's story: removing the friend goes to the chat server as the
+  // contact list's removal does, and asking the stranger she then is for friendship too.
+  {
+    const std::string alice = UidToJidText("-" + std::to_string(LocalService::kDemoUid + 1));
+    ASSERT_NE(StoredDemoRoster().find(alice), std::string::npos) << StoredDemoRoster();
+    Feed by_alice;
+    by_alice.id = 999;
+    by_alice.biz = "s_999_502_-100001";
+    by_alice.stype = 502;
+    by_alice.actor = -(LocalService::kDemoUid + 1);
+    FeedCtrl item(by_alice, session);
+    item.OnActorMenu(5);
+    ASSERT_TRUE(WaitFor([&] { return StoredDemoRoster().find(alice) == std::string::npos; }))
+        << StoredDemoRoster();
+    // She stays in the model as a stranger, whose menu asks her for friendship.
+    ASSERT_TRUE(WaitFor([&] {
+      const Buddy* buddy = data.FindBuddy(net::Jid(alice));
+      return buddy != nullptr && !data.IsFriend(buddy);
+    }));
+    item.OnActorMenu(6);
+    EXPECT_TRUE(WaitFor([&] {
+      const std::string roster = StoredDemoRoster();
+      return roster.find(alice) != std::string::npos &&
+             roster.find("subscribe") != std::string::npos;
+    })) << "the friendship asked for is not in the roster:\n"
+        << StoredDemoRoster();
+  }
 
   ASSERT_TRUE(client.Logout());
   ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_CLOSED; }));

@@ -5,7 +5,6 @@
 // the publish panel posts to the own feed. Pictures in English and Chinese.
 #include "app/client.h"
 #include "app/feed_session_adapter.h"
-#include "app/feed_template_files.h"
 #include "app/main_window_link.h"
 #include "app_test_support.h"
 #include "appdata/translation_catalogue.h"
@@ -20,12 +19,9 @@
 #include "mainwnd/main_window.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
-#include "social/fb_user_config_info.h"
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
-#include "storage/jid_convert.h"
 #include "storage/message.h"
-#include "support/fixtures.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -63,16 +59,8 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
   LocalService service(dir.path() / "service", {.peers = false});
   ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
   const LocalServiceClientSetup setup(service, dir.path() / "home", language, code);
-  const auto templates = std::filesystem::path(FeedSession::GetTemplateFilePath("x")).parent_path();
-  std::filesystem::create_directories(templates);
-  ASSERT_EQ(
-      InstallFeedTemplates(testing_support::FixturePath("../../data").string(), templates.string()),
-      3);
-
-  // The story files that the web side's posts are written with, as start-up points to them.
-  const std::string saved_story_folder = kerv::FBUserConfigInfo::Instance().GetDataPath();
-  kerv::FBUserConfigInfo::Instance().SetDataPath(
-      testing_support::FixturePath("../../data/story").string());
+  const StoryFilesSetup story_files;
+  ASSERT_TRUE(story_files.ok());
 
   const std::string token = LoadDemoSocialProfile(service);
   ASSERT_FALSE(token.empty());
@@ -93,14 +81,7 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     auto* panel = dynamic_cast<MainPanel*>(window->content());
     ASSERT_NE(panel, nullptr) << "the main panel comes with the start of the log-in";
 
-    LoginInfo login;
-    login.name = uid;
-    login.jid = UidToJidText(uid);
-    login.password = jwbase::SecretString(LocalService::kDemoPassword);
-    ASSERT_TRUE(client.LogIn(login));
-    ASSERT_TRUE(clock->Has(Client::kLoginDelayTimer));
-    clock->Fire(Client::kLoginDelayTimer);
-    ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
+    ASSERT_TRUE(LogInDemoAccount(client, *clock));
     // A message queued for a conversation that is not open marks the friends tab at once, and
     // the mark goes with the queue.
     const auto friends_icon = [&] { return panel->main_tabs().GetTab(kFriendsTab)->image(); };
@@ -197,7 +178,6 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     EXPECT_TRUE(WaitFor(posted)) << "the post did not reach the service";
     window->hide();
   }
-  kerv::FBUserConfigInfo::Instance().SetDataPath(saved_story_folder);
 }
 
 TEST(ClientMainPanelScreens, FeedsTabOfTheDemoAccount) {

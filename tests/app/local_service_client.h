@@ -6,6 +6,7 @@
 // panel loads it.
 
 #include "app/client.h"
+#include "app/feed_template_files.h"
 #include "app_test_support.h"
 #include "appdata/default_skin.h"
 #include "appdata/translation_catalogue.h"
@@ -15,7 +16,10 @@
 #include "net/ssl_adapter.h"
 #include "social/fb_data_manager.h"
 #include "social/fb_user_config_info.h"
+#include "social/feed_session.h"
+#include "storage/jid_convert.h"
 #include "storage/user_account_store.h"
+#include "support/fixtures.h"
 #include "support/local_service.h"
 #include "support/wait_until.h"
 #include "talk/xmpp_names.h"
@@ -64,6 +68,32 @@ class LocalServiceClientSetup {
   std::unique_ptr<kerv::ScopedLocalServiceSettings> settings_;
 };
 
+// The story files as start-up puts them in place while it lives: the shipped templates copied
+// where the feed session reads them, and the folder of the story files that the web side's
+// posts are written with. The earlier story folder comes back when it goes.
+class StoryFilesSetup {
+ public:
+  StoryFilesSetup() : saved_folder_(kerv::FBUserConfigInfo::Instance().GetDataPath()) {
+    const auto templates =
+        std::filesystem::path(FeedSession::GetTemplateFilePath("x")).parent_path();
+    std::filesystem::create_directories(templates);
+    installed_ = InstallFeedTemplates(testing_support::FixturePath("../../data").string(),
+                                      templates.string());
+    kerv::FBUserConfigInfo::Instance().SetDataPath(
+        testing_support::FixturePath("../../data/story").string());
+  }
+  ~StoryFilesSetup() { kerv::FBUserConfigInfo::Instance().SetDataPath(saved_folder_); }
+  StoryFilesSetup(const StoryFilesSetup&) = delete;
+  StoryFilesSetup& operator=(const StoryFilesSetup&) = delete;
+
+  // The three shipped templates were copied.
+  [[nodiscard]] bool ok() const { return installed_ == 3; }
+
+ private:
+  std::string saved_folder_;
+  int installed_ = 0;
+};
+
 // What the log-in panel does before the chat log-in: a token of the demo account and its
 // social profile. The token, or "" when the service refused it or the profile did not load.
 inline std::string LoadDemoSocialProfile(const testing_support::LocalService& service) {
@@ -76,8 +106,8 @@ inline std::string LoadDemoSocialProfile(const testing_support::LocalService& se
   bool loaded = false;
   social.WhenFriendsLoaded = [&loaded](const std::string&) { loaded = true; };
   social.LoadFriends();
-  const bool done = testing_support::WaitUntilProcessingEvents([&] { return loaded; },
-                                                               std::chrono::seconds(30));
+  const bool done =
+      testing_support::WaitUntilProcessingEvents([&] { return loaded; }, std::chrono::seconds(30));
   social.WhenFriendsLoaded = nullptr;
   return done ? token : std::string();
 }
@@ -96,6 +126,21 @@ inline ClientParts LocalServiceClientParts(FakeScheduler*& clock) {
   };
   parts.network_present = [] { return true; };
   return parts;
+}
+
+// The log-in panel's chat log-in of the demo account, its 500 ms delay fired on `clock`: true
+// once the client is online.
+[[nodiscard]] inline bool LogInDemoAccount(Client& client, FakeScheduler& clock) {
+  LoginInfo login;
+  login.name = testing_support::LocalService::kDemoNode;
+  login.jid = UidToJidText(login.name);
+  login.password = jwbase::SecretString(testing_support::LocalService::kDemoPassword);
+  if (!client.LogIn(login) || !clock.Has(Client::kLoginDelayTimer)) {
+    return false;
+  }
+  clock.Fire(Client::kLoginDelayTimer);
+  return testing_support::WaitUntilProcessingEvents(
+      [&] { return client.GetPumpState() == PUMP_ONLINE; }, std::chrono::seconds(30));
 }
 
 }  // namespace jwtalk

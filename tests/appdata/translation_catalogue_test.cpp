@@ -25,7 +25,7 @@ int Code(const char* tag) { return LanguageCode(tag).value(); }
 
 TEST(TranslationCatalogue, HasEveryGroupWithBothChineseTextsInOrder) {
   const std::vector<CatalogueEntry> entries = ShippedEntries();
-  ASSERT_EQ(entries.size(), 450u * 3);
+  ASSERT_EQ(entries.size(), 452u * 3);
   std::map<std::string, int> occurrences;
   for (std::size_t i = 0; i < entries.size(); i += 3) {
     SCOPED_TRACE(entries[i].text);
@@ -36,7 +36,7 @@ TEST(TranslationCatalogue, HasEveryGroupWithBothChineseTextsInOrder) {
     EXPECT_FALSE(entries[i + 2].text.empty());
     ++occurrences[entries[i].text];
   }
-  EXPECT_EQ(occurrences.size(), 444u);
+  EXPECT_EQ(occurrences.size(), 446u);
   std::set<std::string> twice;
   for (const auto& [key, count] : occurrences) {
     if (count > 1) {
@@ -47,7 +47,7 @@ TEST(TranslationCatalogue, HasEveryGroupWithBothChineseTextsInOrder) {
   EXPECT_EQ(twice, (std::set<std::string>{"Close", "Delete", "Loading...", "[@(128)+75 from:",
                                           "[a20+75 Music name ", "[a20+75 Theme:"}));
   EXPECT_EQ(occurrences.count(""), 1u);
-  EXPECT_EQ(Translations().KeyCount(), 444u);
+  EXPECT_EQ(Translations().KeyCount(), 446u);
 }
 
 TEST(TranslationCatalogue, LanguageCodesPackLettersAndCharacterSet) {

@@ -113,6 +113,20 @@ TEST_F(FaceSelectFollow, TheRightEdgeStaysOnTheAnchorsAsItMoves) {
   EXPECT_EQ(faces_->geometry().right(), AnchorOnScreen().right());
 }
 
+// As an editor opens it: placed first, then shown, while the anchor's window still grows.
+TEST_F(FaceSelectFollow, APickerPlacedBeforeItShowsFollowsOnceShown) {
+  FaceSelect faces(&window_);
+  faces.SetAnchor(&anchor_, true);
+  faces.Follow(false);
+  faces.show();
+  anchor_.move(250, 120);
+  clock_.Advance(100);
+  EXPECT_EQ(faces.geometry().topLeft(), anchor_.mapToGlobal(QPoint(0, 20)));
+  anchor_.move(230, 140);
+  clock_.Advance(100);
+  EXPECT_EQ(faces.geometry().topLeft(), anchor_.mapToGlobal(QPoint(0, 20)));
+}
+
 TEST_F(FaceSelectFollow, AHiddenOrClippedAnchorEmptiesThePickerUntilItIsShownAgain) {
   anchor_.hide();
   clock_.Advance(100);

@@ -1,5 +1,7 @@
 #include "feed_items_env.h"
 
+#include "base/hex_digest.h"
+#include "base/jwapi/rest_client.h"
 #include "local_service_web.h"
 #include "net/ssl_adapter.h"
 #include "net/thread.h"
@@ -156,6 +158,19 @@ void WebHalfTest::SetUp() {
 void WebHalfTest::TearDown() {
   jwbase::SetServiceSettings(saved_);
   kerv::ResetGraphSettings();
+}
+
+std::shared_ptr<jwapi::RestClient> DemoRestClient(const testing_support::LocalService& service) {
+  auto rest = std::make_shared<jwapi::RestClient>();
+  rest->SetEndpoints(
+      {service.Setting("rest_login"), service.Setting("rest_api"), service.Setting("graph_api")});
+  rest->SetApiKey(jwbase::SecretString(service.Setting("rest_api_key")));
+  rest->SetRestSecret(jwbase::SecretString(service.Setting("rest_secret")));
+  rest->SetUserPassword(
+      std::to_string(testing_support::LocalService::kDemoUid),
+      jwbase::SecretString(jwbase::HexDigest(jwbase::DigestKind::kMd5,
+                                             testing_support::LocalService::kDemoPassword)));
+  return rest;
 }
 
 void ServeNoRows(testing_support::HttpTestServer& graph) {

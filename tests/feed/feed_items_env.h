@@ -140,6 +140,10 @@ class WebHalfTest : public FeedItemsTest {
   jwbase::ServiceSettings saved_;
 };
 
+// A REST connection of the demo account to `service`'s web half, signing as it signs in.
+[[nodiscard]] std::shared_ptr<jwapi::RestClient> DemoRestClient(
+    const testing_support::LocalService& service);
+
 // Points the Graph settings at `graph`, which answers every FQL query with no rows.
 void ServeNoRows(testing_support::HttpTestServer& graph);
 

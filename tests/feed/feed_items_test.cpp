@@ -289,6 +289,53 @@ TEST_F(FeedItemsOnTheWeb, ALikeAndAnUnlikeChangeThePostOnTheServiceWithTheTokenM
   EXPECT_EQ(kerv::WebRequestLog(*web_).Text().find(views->token), std::string::npos);
 }
 
+// A status's comment box offers to forward the status with the comment; ticked, the comment and
+// the repost text, cut to 140 units, become the demo account's status at the service.
+TEST_F(FeedItemsOnTheWeb, ATickedForwardOnAStatusCommentBecomesTheUsersStatus) {
+  jwbase::PrepareApplicationMailbox();
+  views->rest = DemoRestClient(*web_);
+  const auto statuses = [] {
+    std::vector<std::string> texts;
+    for (const Json::Value& call : kerv::WebRequestLog(*web_).Requests("/restserver.do")) {
+      if (call["form"]["method"].asString() == "status.set") {
+        texts.push_back(call["form"]["status"].asString());
+      }
+    }
+    return texts;
+  };
+  Feed link = Status(14, "s_14_107_7");
+  link.stype = 107;
+  StoreRow(link);
+  jwtalk::FeedCtrl link_item(link, session.get());
+  link_item.ShowReplyList(true);
+  EXPECT_FALSE(link_item.reply_list()->reply_panel().option().isVisibleTo(link_item.reply_list()))
+      << "only a status is forwarded";
+
+  const Feed story = Status(15, "s_15_502_7");
+  StoreRow(story);
+  jwtalk::FeedCtrl item(story, session.get());
+  item.ShowReplyList(true);
+  jwtalk::FeedReplyEditPanel& box = item.reply_list()->reply_panel();
+  ASSERT_TRUE(box.option().isVisibleTo(item.reply_list()));
+  EXPECT_EQ(box.option().text(), QStringLiteral("Forwarding"));
+  box.edit().SetText("count me in");
+  box.button().click();
+  box.option().setChecked(true);
+  ASSERT_TRUE(  // the pause between two comments
+      testing_support::WaitUntilProcessingEvents([&] { return !box.sending(); }, 20s));
+  box.edit().SetText("me too");
+  box.button().click();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !statuses().empty(); }, 20s));
+  EXPECT_EQ(statuses(), std::vector<std::string>{"me too (repost)"})
+      << "the comment sent unticked is no status";
+
+  item.ForwardAsStatus(std::string(150, 'a'));
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return statuses().size() == 2; }, 20s));
+  EXPECT_EQ(statuses().back(), std::string(140, 'a'));
+  views->rest = nullptr;
+}
+
 TEST_F(FeedItemsTest, ACommentGoesOutAsItsFirst140UnitsAndTheStoryIsFollowedAfterward) {
   jwbase::PrepareApplicationMailbox();
   testing_support::HttpTestServer graph;

@@ -5,8 +5,6 @@
 
 #include "appdata/translation_catalogue.h"
 #include "base/application_mailbox.h"
-#include "base/hex_digest.h"
-#include "base/jwapi/rest_client.h"
 #include "config/config_impl.h"
 #include "feed/feed_ctrl.h"
 #include "feed/feed_reply_edit_panel.h"
@@ -226,16 +224,7 @@ TEST(FullScreenShare, LongTitlesAreCutAt30And60Characters) {
 
 // The photo viewer's share: share.publish at the local service with the whole owner id.
 TEST_F(ShareOnTheWeb, TheFullScreenShareWindowPublishesThePhotoWithItsWholeOwner) {
-  auto rest = std::make_shared<jwapi::RestClient>();
-  rest->SetEndpoints(
-      {web_->Setting("rest_login"), web_->Setting("rest_api"), web_->Setting("graph_api")});
-  rest->SetApiKey(jwbase::SecretString(web_->Setting("rest_api_key")));
-  rest->SetRestSecret(jwbase::SecretString(web_->Setting("rest_secret")));
-  rest->SetUserPassword(
-      std::to_string(testing_support::LocalService::kDemoUid),
-      jwbase::SecretString(jwbase::HexDigest(jwbase::DigestKind::kMd5,
-                                             testing_support::LocalService::kDemoPassword)));
-  views->rest = rest;
+  views->rest = DemoRestClient(*web_);
   Feed story = feed_test::Story(90, "s_90_701_7", -100007);
   story.type = 7;
   story.stype = 701;

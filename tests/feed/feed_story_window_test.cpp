@@ -131,6 +131,8 @@ TEST_F(StoryWindowTest, OneWindowPerStoryThatReopensWhereItStood) {
   ASSERT_NE(window->story_ctrl().reply_list(), nullptr);
   EXPECT_FALSE(window->story_ctrl().reply_list()->reply_panel().isVisibleTo(window))
       << "one comment box: the window's";
+  EXPECT_TRUE(window->reply_panel().option().isVisibleTo(window)) << "a status is forwarded";
+  EXPECT_TRUE(window->reply_panel().WhenOptionSend);
   EXPECT_EQ(window->story_ctrl().info_panel()->comment_button(), nullptr);
   EXPECT_EQ(manager->OpenFeedWindow(story), window) << "an open story is only brought up";
   EXPECT_EQ(session->FindFeedWindow(story.biz), true);

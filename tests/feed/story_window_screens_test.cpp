@@ -5,6 +5,7 @@
 #include "appdata/translation_catalogue.h"
 #include "base/application_mailbox.h"
 #include "feed/feed_ctrl_base.h"
+#include "feed/feed_reply_edit_panel.h"
 #include "feed/feed_reply_list.h"
 #include "feed/feed_share_window.h"
 #include "feed/feed_story_window.h"
@@ -14,6 +15,7 @@
 #include "feed_escapers.h"
 #include "feed_items_env.h"
 #include "feed_test_env.h"
+#include "notify/face_select_with_reply_sig.h"
 #include "social/graph_settings.h"
 #include "storage/jid_convert.h"
 #include "support/builtin_skin.h"
@@ -25,6 +27,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,72 @@ TEST_P(StoryWindowScreens, AStatusInItsWindowWithThreeCommentsAndItsClosePrompt)
   QTest::keyClick(window, Qt::Key_Escape);
   EXPECT_TRUE(saved);
   EXPECT_NE(manager.FindWindow(story.biz), nullptr) << "closing the prompt keeps the window";
+}
+
+std::string Describe(const QRect& rect) {
+  return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " +
+         std::to_string(rect.width()) + "x" + std::to_string(rect.height());
+}
+
+// As the user opens a story from the top-most main window: the story window comes above it, the
+// emoticon picker opens on the comment box's first focus, and the comments the service sends
+// afterwards grow the window, whose box the picker still leaves free.
+TEST_P(StoryWindowScreens, OpenedFromATopMostWindowItsWindowAndPickerStayClearOfTheirOwners) {
+  if (!testing_support::InScreenChild()) {
+    ASSERT_TRUE(testing_support::RunThisTestOnXvfb({.window_manager = true}));
+    return;
+  }
+  feed_test::LanguageScope language(GetParam());
+  const Feed story = StatusStory(GetParam() != appdata::kLangEnUs);
+  StoreRow(story);
+  QWidget main_window;
+  main_window.setWindowFlag(Qt::WindowStaysOnTopHint);
+  main_window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+  main_window.show();
+  main_window.activateWindow();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return QApplication::activeWindow() == &main_window; }, 20s));
+
+  jwtalk::FeedStoryWindowManager manager(session.get());
+  auto* window = static_cast<jwtalk::FeedStoryWindow*>(manager.OpenFeedWindow(story));
+  ASSERT_NE(window, nullptr);
+  jwtalk::FeedReplyEdit& edit = window->reply_panel().edit();
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return edit.face_select() != nullptr && edit.face_select()->isVisible(); }, 20s))
+      << "the picker opens on the box's first focus";
+  const int before = window->height();
+  window->story_ctrl().reply_list()->AddReplies(Comments(story));
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return window->height() > before; }, 10s))
+      << "the comments grow the window";
+  const auto box_on_screen = [&] {
+    return QRect(window->reply_panel().mapToGlobal(QPoint(0, 0)), window->reply_panel().size());
+  };
+  EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] {
+        return edit.face_select() != nullptr &&
+               !edit.face_select()->geometry().intersects(box_on_screen());
+      },
+      10s))
+      << "the picker covers the box: " << Describe(edit.face_select()->geometry()) << " over "
+      << Describe(box_on_screen());
+  (void)testing_support::WaitUntilProcessingEvents([] { return false; }, 800ms);
+  EXPECT_GT(testing_support::ShareOnView(*window), 0.9)
+      << "the top-most window it opened from covers it";
+  ASSERT_TRUE(SaveScreenPng("story_window_over_top_most" + Suffix(GetParam())));
+
+  // Its share dialog comes above both.
+  window->story_ctrl().OpenShareWindow();
+  jwtalk::FeedShareWindow* dialog = views->share_windows.Find(story.biz);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return dialog->windowHandle() != nullptr && dialog->windowHandle()->isExposed(); },
+      20s));
+  (void)testing_support::WaitUntilProcessingEvents([] { return false; }, 800ms);
+  EXPECT_GT(testing_support::ShareOnView(*dialog), 0.9)
+      << "the top-most windows cover the share dialog";
+  ASSERT_TRUE(SaveScreenPng("share_dialog_over_top_most" + Suffix(GetParam())));
+  views->share_windows.CloseShareWindow(story.biz);
 }
 
 TEST_P(StoryWindowScreens, TheShareDialogOfALinkAndTheFullScreenShareWindow) {

@@ -2,6 +2,7 @@
 
 #include "notify/face_select_with_reply_sig.h"
 
+#include "appdata/translation_catalogue.h"
 #include "config/user_config_manager.h"
 #include "notify_test_env.h"
 #include "support/screenshot.h"
@@ -21,10 +22,24 @@ TEST(FaceSelectWithReplySigTest, TheOptionRowBelowTheGridIsTheUsersSignatureSett
   EXPECT_EQ(faces.sizeHint(), QSize(295, 73));
   faces.resize(faces.sizeHint());
   faces.show();
-  EXPECT_EQ(faces.option().text(), QStringLiteral("添加回复签名"));
-  EXPECT_EQ(faces.edit_link().text(), QStringLiteral("编辑"));
-  EXPECT_EQ(faces.option().geometry(), QRect(4, 73 - 4 - 16, 100, 16));
-  EXPECT_EQ(faces.label().geometry(), QRect(108, 53, 140, 16));
+  // The interface's language, as the rest of the program's texts.
+  EXPECT_EQ(faces.option().text(), QStringLiteral("Add reply signature"));
+  EXPECT_EQ(faces.edit_link().text(), QStringLiteral("Edit"));
+  appdata::SetCurrentLanguage(appdata::kLangZhCnUtf8);
+  {
+    FaceSelectWithReplySig chinese(client.config);
+    EXPECT_EQ(chinese.option().text(), QStringLiteral("添加回复签名"));
+    EXPECT_EQ(chinese.edit_link().text(), QStringLiteral("编辑"));
+    EXPECT_EQ(chinese.option().width(), 100);
+    EXPECT_EQ(chinese.label().x(), 108);
+    EXPECT_EQ(chinese.label().width(), 140);
+  }
+  appdata::SetCurrentLanguage(appdata::kLangEnUs);
+  // The English label is whole; the signature text moves right to make room for it.
+  const int option_width = faces.option().sizeHint().width();
+  ASSERT_GT(option_width, 100);
+  EXPECT_EQ(faces.option().geometry(), QRect(4, 73 - 4 - 16, option_width, 16));
+  EXPECT_EQ(faces.label().geometry(), QRect(8 + option_width, 53, 240 - option_width, 16));
   EXPECT_EQ(faces.edit_link().geometry(), QRect(295 - 14 - 24, 53, 24, 16));
   EXPECT_FALSE(faces.option().isChecked());
 

@@ -106,9 +106,8 @@ int RunChild(const std::vector<std::string>& argv, const std::map<std::string, s
     return -1;
   }
   int status = 0;
-  const bool ended = WaitUntil(
-      [&] { return waitpid(pid, &status, WNOHANG) == pid; }, deadline,
-      [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+  const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, deadline,
+                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
   if (!ended) {
     std::cerr << "the child did not end within " << deadline.count()
               << " ms; its threads stood here:\n";
@@ -156,7 +155,9 @@ bool RunThisTestOnXvfb(const ScreenOptions& options) {
         .argv = {"xcompmgr"}, .extra_env = env, .log_file = logs / "xcompmgr.log"}));
   }
   if (!WaitUntil(
-          [&] { return DesktopReady(server->display(), options.window_manager, options.compositor); },
+          [&] {
+            return DesktopReady(server->display(), options.window_manager, options.compositor);
+          },
           std::chrono::seconds(20),
           [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); })) {
     std::cerr << "the window manager or compositor did not start; see " << logs << "\n";
@@ -173,10 +174,9 @@ bool RunThisTestOnXvfb(const ScreenOptions& options) {
     }
     env["ASAN_OPTIONS"] = options;
   }
-  const int status =
-      RunChild({std::filesystem::read_symlink("/proc/self/exe").string(),
-                "--gtest_filter=" + filter},
-               env, options.deadline);
+  const int status = RunChild(
+      {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + filter}, env,
+      options.deadline);
   return status == 0;
 }
 
@@ -213,6 +213,25 @@ bool FakeLeftButton(bool press) {
   XTestFakeButtonEvent(display, 1, press ? True : False, CurrentTime);
   XFlush(display);
   return true;
+}
+
+double ShareOnView(QWidget& window) {
+  const QImage own = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage screen = GrabScreen(window, QRect(window.mapToGlobal(QPoint(0, 0)), window.size()))
+                            .convertToFormat(QImage::Format_RGB32);
+  if (screen.size() != own.size() || own.isNull()) {
+    return 0;
+  }
+  constexpr int kStep = 4;  // a sample of the pixels is enough to tell covered from not
+  int same = 0;
+  int total = 0;
+  for (int y = 0; y < own.height(); y += kStep) {
+    for (int x = 0; x < own.width(); x += kStep) {
+      same += own.pixel(x, y) == screen.pixel(x, y) ? 1 : 0;
+      ++total;
+    }
+  }
+  return static_cast<double>(same) / total;
 }
 
 bool SaveWindowPng(QWidget& window, const std::string& name) {

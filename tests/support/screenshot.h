@@ -51,6 +51,10 @@ struct ScreenOptions {
 // Shows `window`, waits until the server has drawn it and writes what the screen shows of it.
 [[nodiscard]] bool SaveWindowPng(QWidget& window, const std::string& name);
 
+// The share (0 to 1) of the shown `window`'s pixels that the screen shows as the window draws
+// itself: near 1 while nothing covers it, low under another window.
+[[nodiscard]] double ShareOnView(QWidget& window);
+
 // Blank pictures: a control whose skin picture never came, an emoticon drawn as an empty box.
 // An area is blank when it shows at most two colours (a flat fill, or a frame round nothing).
 struct NamedArea {
