@@ -161,6 +161,15 @@ TEST_F(PubStatusWndTest, TheEditorStopsAt420MeasuredCharacters) {
   Editor().insertPlainText(QString(500, QChar(0x5468)));
   EXPECT_EQ(Editor().toPlainText(), QString(420, QChar(0x5468)));
   EXPECT_EQ(Counter(), "420");
+  // An emoji is two units of one each: the cut that would halve one leaves it out.
+  Editor().clear();
+  QString emoji;
+  for (int i = 0; i < 300; ++i) emoji += QString::fromUtf8("😀");
+  Editor().insertPlainText(QStringLiteral("a") + emoji);
+  const QString kept = Editor().toPlainText();
+  EXPECT_EQ(kept, QStringLiteral("a") + emoji.left(418));
+  EXPECT_FALSE(kept.back().isHighSurrogate());
+  EXPECT_EQ(Counter(), "419");
 }
 
 TEST_F(PubStatusWndTest, TheFaceAndAtButtonsWriteIntoTheEditorAndTheMentionPopupClosesThePicker) {
