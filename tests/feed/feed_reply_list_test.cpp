@@ -157,15 +157,31 @@ TEST_F(FeedReplyListOnService, ANoticeDuringAFetchGivesExactlyOneMoreFetch) {
                 std::to_string(list.loaded().back().timestamp));
 }
 
+// A graph service of its own for the test, refusing every comments query until it goes.
+class RefusingGraph {
+ public:
+  RefusingGraph() {
+    server.Serve("/fql", {.status = 500, .body = "{}"});
+    jwbase::ServiceSettings settings = saved_;
+    settings.graph_api = server.Url("/");
+    jwbase::SetServiceSettings(settings);
+    kerv::ResetGraphSettings();
+  }
+  ~RefusingGraph() {
+    jwbase::SetServiceSettings(saved_);
+    kerv::ResetGraphSettings();
+  }
+
+  testing_support::HttpTestServer server;
+
+ private:
+  jwbase::ServiceSettings saved_ = jwbase::GetServiceSettings();
+};
+
 TEST(FeedReplyList, ARefusedFetchLeavesTheListLoadingAndAGoneListGetsNothing) {
   feed_test::FakeFeedClient client;
-  testing_support::HttpTestServer server;
-  server.Serve("/fql", {.status = 500, .body = "{}"});
-  jwbase::ServiceSettings saved = jwbase::GetServiceSettings();
-  jwbase::ServiceSettings settings = saved;
-  settings.graph_api = server.Url("/");
-  jwbase::SetServiceSettings(settings);
-  kerv::ResetGraphSettings();
+  RefusingGraph graph;
+  testing_support::HttpTestServer& server = graph.server;
   jwtalk::Feed story;
   story.actor = -5;
   story.id = 9;
@@ -191,21 +207,13 @@ TEST(FeedReplyList, ARefusedFetchLeavesTheListLoadingAndAGoneListGetsNothing) {
   later.Start();
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return later.done(); }, 20s));
   EXPECT_EQ(server.request_count("/fql"), 3);
-  jwbase::SetServiceSettings(saved);
-  kerv::ResetGraphSettings();
 }
 
 // Comments handed over at once become rows a slice at a time: all of them, in order and
 // numbered, and a list that goes before the last slice leaves nothing behind.
 TEST(FeedReplyList, CommentsHandedOverAtOnceAllBecomeRowsInOrder) {
   feed_test::FakeFeedClient client;
-  testing_support::HttpTestServer server;
-  server.Serve("/fql", {.status = 500, .body = "{}"});  // no fetched rows among them
-  jwbase::ServiceSettings saved = jwbase::GetServiceSettings();
-  jwbase::ServiceSettings settings = saved;
-  settings.graph_api = server.Url("/");
-  jwbase::SetServiceSettings(settings);
-  kerv::ResetGraphSettings();
+  RefusingGraph graph;  // no fetched rows among them
   jwtalk::Feed story;
   story.actor = 5;
   story.id = 9;
@@ -230,8 +238,6 @@ TEST(FeedReplyList, CommentsHandedOverAtOnceAllBecomeRowsInOrder) {
     list.AddReplies(replies);
   }
   testing_support::WaitUntilProcessingEvents([] { return false; }, 50ms);
-  jwbase::SetServiceSettings(saved);
-  kerv::ResetGraphSettings();
 }
 
 }  // namespace
