@@ -7,7 +7,8 @@
 // - a page step near the end: PageDown until the next 10 items are in and painted, at most
 //   50 ms, with no turn of the event loop over 16 ms;
 // - with all 2,000 items in the list: a page step of the scroll bar and its paint at most 16 ms;
-//   the resident memory the 2,000 items take is reported per 1,000 items.
+//   the resident memory the 2,000 items take is reported per 1,000 items;
+// - the 10 s refresh at rest, when the store has nothing new: a query, no reopening.
 #include "base/head_image_directory.h"
 #include "base/head_image_downloader.h"
 #include "base/http_keeper.h"
@@ -24,6 +25,8 @@
 #include "net/xml_element.h"
 #include "social/feed.h"
 #include "social/feed_element.h"
+#include "social/feed_list_conditions.h"
+#include "social/feed_rows.h"
 #include "social/feed_session.h"
 #include "social/feed_templates.h"
 #include "storage/data_manager.h"
@@ -38,6 +41,8 @@
 #include <QScrollBar>
 #include <QTextDocument>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -448,6 +453,42 @@ void BM_PageDownNearTheEnd(benchmark::State& state) {
   state.counters["longest_turn_ms"] = longest;
 }
 BENCHMARK(BM_PageDownNearTheEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+
+// The list's 10 s refresh at rest: the store's query for the mode answers only items shown
+// (here: none starred), against the same query on the encrypted store opened anew, as each
+// refresh ran before the store was kept open. Counters: the mean of each in ms.
+void BM_RefreshAtRest(benchmark::State& state) {
+  Account& account = TheAccount();
+  jwtalk::FeedList list(account.session.get());
+  list.resize(kListWidth, kListHeight);
+  list.show();
+  list.ShowMode(jwtalk::FeedList::kStarred);
+  (void)TurnUntil([&] { return list.idle(); });
+  double refresh_ms = 0;
+  double reopen_ms = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    list.RunRefreshForTesting();
+    refresh_ms += Ms(Clock::now() - start);
+    state.PauseTiming();
+    start = Clock::now();
+    {
+      // The same query on a connection of its own: its page cache starts empty, so every
+      // page the query reads is read and decrypted again.
+      const std::unique_ptr<SQLite::Database> db = account.data->OpenFeedDb();
+      SQLite::Statement query(*db, std::string("SELECT ") + jwtalk::kFeedListColumns +
+                                       " FROM feed " + jwtalk::StarredFeedsCondition());
+      while (query.executeStep()) {
+      }
+    }
+    reopen_ms += Ms(Clock::now() - start);
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["refresh_ms"] = refresh_ms / n;
+  state.counters["reopen_ms"] = reopen_ms / n;
+}
+BENCHMARK(BM_RefreshAtRest)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 long ResidentKb() {
   std::ifstream statm("/proc/self/statm");

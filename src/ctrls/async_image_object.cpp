@@ -33,7 +33,7 @@ bool IsSmall(QSize size) {
 
 // The object of one embedded picture: the embedded-control object, with small pictures lifted
 // into the line of text, the picture's link and size changes reported to the view (or to the
-// cell that lays its pictures out itself), and its source and link as its text.
+// cell that hosts and lays out its pictures itself), and its source and link as its text.
 class AsyncImageObject : public jwtalk::WithCtrlType {
  public:
   AsyncImageObject(const ui::RichObjectData& data, std::unique_ptr<AsyncImageCtrl> ctrl)
@@ -73,20 +73,22 @@ class AsyncImageObject : public jwtalk::WithCtrlType {
       return;
     }
     WithCtrlType::AttachCtrl(parent);
+    if (auto* host = dynamic_cast<EmbeddedCtrlHost*>(parent)) {
+      // The picture is the host's child: it never outlives the host.
+      AsyncImageCtrl* ctrl = ctrl_.data();
+      ctrl_->WhenSizeChange = [host, ctrl] { host->OnObjectSizeChange(*ctrl); };
+      ctrl_->WhenClickLink = [host](const std::string& link) { host->OnObjectLink(link); };
+      return;
+    }
     // A rich-text view hosts its controls on its viewport.
     QPointer<ui::RichTextView> view =
         parent != nullptr ? dynamic_cast<ui::RichTextView*>(parent->parentWidget()) : nullptr;
-    if (auto* cell = dynamic_cast<ObjectSizeChangeHandler*>(view.data())) {
-      AsyncImageCtrl* ctrl = ctrl_.data();
-      ctrl_->WhenSizeChange = [cell, ctrl] { cell->OnObjectSizeChange(*ctrl); };
-    } else if (view) {
+    if (view) {
       ctrl_->WhenSizeChange = [view] {
         if (view) {
           view->Relayout();
         }
       };
-    }
-    if (view) {
       ctrl_->WhenClickLink = [view](const std::string& link) {
         if (view && view->WhenLink) {
           view->WhenLink(link);

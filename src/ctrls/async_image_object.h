@@ -1,18 +1,21 @@
 #pragma once
 
+#include <string>
+
 namespace ctrls {
 
 class AsyncImageCtrl;
 
-// What a container that lays out embedded controls itself (a table cell) implements to hear
-// that an embedded picture needs another size; the "_aic" object looks for it on the parent it
-// is attached to. UI thread.
-class ObjectSizeChangeHandler {
+// What a container that hosts embedded controls on itself and lays them out (a table cell)
+// implements: the "_aic" object attached to it reports that its picture needs another size,
+// and the picture's link clicks. UI thread.
+class EmbeddedCtrlHost {
  public:
   virtual void OnObjectSizeChange(AsyncImageCtrl& ctrl) = 0;
+  virtual void OnObjectLink(const std::string& link) = 0;
 
  protected:
-  ~ObjectSizeChangeHandler() = default;
+  ~EmbeddedCtrlHost() = default;
 };
 
 // Registers the rich-text object type "_aic": text data "width height mode source [link

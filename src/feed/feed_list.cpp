@@ -442,13 +442,16 @@ void FeedList::OnFillTimer() {
 
 void FeedList::OnRefreshTimer() {
   std::vector<Feed> page = LoadPage(kPageSize);
-  std::erase_if(page, [this](const Feed& feed) { return !Accepts(feed); });
+  // Modes whose query takes no cursor answer the shown items again: those stay as they are.
+  std::erase_if(page,
+                [this](const Feed& feed) { return items_.contains(feed.biz) || !Accepts(feed); });
   if (page.empty()) {
     StopFill();
-    if (GetCount() == 0) {
+    // At rest nothing changed: the list is painted again only when it turns empty.
+    if (GetCount() == 0 && !show_empty_) {
       show_empty_ = true;
+      update();
     }
-    update();
     return;
   }
   pending_.assign(page.begin(), page.end());

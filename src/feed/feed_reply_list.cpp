@@ -15,6 +15,7 @@
 #include "ui/time_callback.h"
 #include "ui/ui_clock.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -24,11 +25,14 @@
 namespace jwtalk {
 namespace {
 
-enum Timer : int { kDrainTimer = 1, kScrollTimer = 2 };
+enum Timer : int { kDrainTimer = 1, kScrollTimer = 2, kIncomingTimer = 3 };
 
 constexpr int kDrainMs = 10;
 constexpr int kDrainBatch = 3;
 constexpr int kScrollDelayMs = 100;
+// How long one turn of the event loop may spend making rows of comments handed over at once:
+// well inside a frame.
+constexpr qint64 kSliceNs = 6'000'000;
 constexpr int kMinRowsHeight = 10;
 constexpr int kRowSpacing = 1;
 constexpr char kAllComments[] = "10000";
@@ -165,9 +169,11 @@ void FeedReplyList::OnDrainTimer() {
   const int end = std::min(static_cast<int>(loaded_.size()), drain_ + kDrainBatch);
   rows_.BeginUpdate();
   while (drain_ < end) {
-    AddReply(loaded_[static_cast<size_t>(drain_++)]);
+    PlaceReplyRow(loaded_[static_cast<size_t>(drain_++)]);
   }
+  Renumber();
   rows_.EndUpdate();
+  Relayout();
   ScrollToEnd();
   if (drain_ >= static_cast<int>(loaded_.size())) {
     ui::KillTimeCallback(this, kDrainTimer);  // restarted when more arrive
@@ -176,13 +182,40 @@ void FeedReplyList::OnDrainTimer() {
 
 void FeedReplyList::AddReplies(const std::vector<FeedReply>& replies) {
   view_all_.hide();
-  for (const FeedReply& reply : replies) {
-    AddReply(reply);
+  incoming_.insert(incoming_.end(), replies.begin(), replies.end());
+  AddIncomingSlice();
+}
+
+void FeedReplyList::AddIncomingSlice() {
+  QElapsedTimer slice;
+  slice.start();
+  rows_.BeginUpdate();
+  while (!incoming_.empty()) {
+    const FeedReply reply = std::move(incoming_.front());
+    incoming_.pop_front();
+    PlaceReplyRow(reply);
+    if (slice.nsecsElapsed() >= kSliceNs) {
+      break;
+    }
   }
+  Renumber();
+  rows_.EndUpdate();
   Relayout();
+  if (!incoming_.empty()) {
+    ui::SetTimeCallback(
+        this, 0, [this] { AddIncomingSlice(); }, kIncomingTimer);
+  }
 }
 
 void FeedReplyList::AddReply(const FeedReply& reply) {
+  rows_.BeginUpdate();
+  PlaceReplyRow(reply);
+  Renumber();
+  rows_.EndUpdate();
+  Relayout();
+}
+
+void FeedReplyList::PlaceReplyRow(const FeedReply& reply) {
   const bool stored = reply.text.empty();
   if (stored) {
     if (!IsUsableStoredReply(reply)) {
@@ -216,8 +249,6 @@ void FeedReplyList::AddReply(const FeedReply& reply) {
   }
   rows_.InsertItem(added, index);
   refresh_.Post(200, 500, [this] { update(); });
-  Renumber();
-  Relayout();
 }
 
 void FeedReplyList::Renumber() {

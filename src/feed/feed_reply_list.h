@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ class FeedReplyList : public QWidget, public ui::SizeChangeSource, public sigslo
 
   // Mode 0: the view-all link offers the count; 1: loads at once; 2: no bar.
   void SetReplyCount(int count, int mode);
+  // Adds the rows a few milliseconds' worth at a time, the rest on the next turns of the
+  // event loop, so that the window stays responsive however many arrive at once.
   void AddReplies(const std::vector<FeedReply>& replies);
   void AddReply(const FeedReply& reply);
   void LoadComments();
@@ -63,6 +66,8 @@ class FeedReplyList : public QWidget, public ui::SizeChangeSource, public sigslo
   [[nodiscard]] const std::vector<FeedReply>& loaded() const { return loaded_; }
   [[nodiscard]] bool newer_running() const { return newer_ != nullptr; }
   [[nodiscard]] bool fetch_done() const;
+  // Comments handed over by AddReplies and not yet rows.
+  [[nodiscard]] size_t pending_count() const { return incoming_.size(); }
 
   [[nodiscard]] QSize sizeHint() const override;
 
@@ -76,6 +81,9 @@ class FeedReplyList : public QWidget, public ui::SizeChangeSource, public sigslo
   void OnNewerLoaded(int status, const std::string& body);
   void OnDrainTimer();
   void StartDrain();
+  void AddIncomingSlice();
+  // One row, placed by the rules; the caller renumbers and lays the list out afterwards.
+  void PlaceReplyRow(const FeedReply& reply);
   void Renumber();
   void UpdateViewAll(int count);
   void Relayout();
@@ -91,6 +99,7 @@ class FeedReplyList : public QWidget, public ui::SizeChangeSource, public sigslo
   int64_t self_uid_ = 0;
   std::vector<FeedReply> loaded_;
   int drain_ = 0;
+  std::deque<FeedReply> incoming_;
   bool loading_started_ = false;
   bool newer_queued_ = false;
   std::unique_ptr<jwbase::AsyncHttpRequest> request_;

@@ -3,7 +3,9 @@
 #include "feed/feed_reply_rules.h"
 #include "ui/ui_clock.h"
 
+#include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QTextDocument>
 
@@ -63,7 +65,10 @@ FeedReplyAddTableCtrl::FeedReplyAddTableCtrl(const FeedReply& reply, bool not_se
   QFont font(QStringLiteral("SimSun"));
   font.setPixelSize(12);
   number_.setFont(font);
-  number_.setStyleSheet(QStringLiteral("color: rgb(192, 192, 192); background: transparent;"));
+  // A palette, not a style sheet: a list holds hundreds of rows, and style sheets are costly.
+  QPalette look = number_.palette();
+  look.setColor(QPalette::WindowText, QColor(192, 192, 192));
+  number_.setPalette(look);
   number_.setAlignment(Qt::AlignCenter);
   number_.setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -107,7 +107,7 @@ ReplyPlacement PlaceReply(const std::vector<ReplyRowInfo>& rows, const FeedReply
     int replace = -1;
     for (size_t j = i; j < rows.size() && replace < 0; ++j) {
       if (!rows[j].confirmed && now - rows[j].created < kRecentMs &&
-          CommentTextMatches(rows[j].text, text)) {
+          CommentTextMatches(std::string(rows[j].text), text)) {
         replace = static_cast<int>(j);
       }
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jwtalk {
@@ -12,13 +13,14 @@ namespace jwtalk {
 class FeedReply;
 
 // What the merge needs to know of one row of a comment list.
+// Views into the row's own comment: valid while the row lives.
 struct ReplyRowInfo {
   bool confirmed = false;  // a stored comment (no plain text); else fetched or being posted
-  std::string biz;
+  std::string_view biz;
   int64_t rid = 0;
   int64_t fid = 0;
-  std::string text;      // the plain text of a plain-text row
-  uint32_t created = 0;  // ms tick of the row's creation
+  std::string_view text;  // the plain text of a plain-text row
+  uint32_t created = 0;   // ms tick of the row's creation
 };
 
 // Where an arriving comment goes: nowhere, or before row `index` (-1: at the end), after

@@ -100,8 +100,8 @@ class TableObject : public WithCtrlType {
   void AttachCtrl(QWidget* parent) override {
     WithCtrlType::AttachCtrl(parent);
     auto* table = dynamic_cast<TableCtrl*>(ctrl());
-    // The cell's view hosts its controls on its viewport.
-    auto* cell = parent != nullptr ? dynamic_cast<TdCtrl*>(parent->parentWidget()) : nullptr;
+    // A cell hosts the controls of its text itself.
+    auto* cell = dynamic_cast<TdCtrl*>(parent);
     if (table != nullptr && cell != nullptr) {
       table->WhenAction = [cell, table] { cell->OnNestedTableChanged(table); };
     }

@@ -8,7 +8,6 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPalette>
 #include <QResizeEvent>
 #include <QTextDocument>
 
@@ -47,70 +46,7 @@ jwtalk::CellMargins MarginsOf(const net::XmlElement& td) {
   return margins;
 }
 
-void MakeTransparent(ui::RichTextView& view) {
-  view.viewport()->setAutoFillBackground(false);
-  QPalette look = view.palette();
-  look.setColor(QPalette::Base, Qt::transparent);
-  view.setPalette(look);
-  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-
 }  // namespace
-
-// ---- TdCtrl ----
-
-TdCtrl::TdCtrl(QWidget* parent) : ui::RichTextView(parent) {
-  MakeTransparent(*this);
-  SetZoom(ui::kZoomOneToOne);
-}
-
-TdCtrl::~TdCtrl() = default;
-
-void TdCtrl::SetBgColor(const std::string& name) { bg_color_ = jwtalk::CellBgColor(name); }
-
-void TdCtrl::SetCellSize(int width, int height) {
-  width_ = width;
-  height_ = height;
-}
-
-int TdCtrl::MeasureHeight() {
-  QTextDocument* doc = document();
-  doc->markContentsDirty(0, doc->characterCount());  // objects are measured anew
-  return GetHeight(std::max(1, std::abs(width_)));
-}
-
-void TdCtrl::OnObjectSizeChange(ctrls::AsyncImageCtrl& /*ctrl*/) {
-  const int height = MeasureHeight();
-  SyncCtrls();
-  if (height != height_) {
-    height_ = height;
-    if (WhenAction) {
-      WhenAction();
-    }
-  }
-}
-
-void TdCtrl::OnNestedTableChanged(TableCtrl* table) {
-  const QSize size = table->GetStdSize();
-  if (size == GetStdSize()) {
-    return;
-  }
-  width_ = size.width();
-  height_ = MeasureHeight();
-  SyncCtrls();
-  if (WhenAction) {
-    WhenAction();
-  }
-}
-
-void TdCtrl::paintEvent(QPaintEvent* event) {
-  if (bg_color_.isValid()) {
-    QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), bg_color_);
-  }
-  ui::RichTextView::paintEvent(event);
-}
 
 // ---- TableCtrl ----
 
@@ -268,7 +204,7 @@ void TableCtrl::AnnounceNestedCells(const std::vector<TableCtrl*>& tables) {
       WhenCell(cell);
       std::vector<TableCtrl*> inner;
       for (TableCtrl* nested : cell->findChildren<TableCtrl*>()) {
-        if (nested->parentWidget() == cell->viewport()) {
+        if (nested->parentWidget() == cell) {
           inner.push_back(nested);
         }
       }
@@ -290,6 +226,8 @@ void TableCtrl::SetQtf(const char* qtf) {
   auto* cell = new TdCtrl();
   cell->WhenAction = [this] { OnCellHeightChanged(); };
   cell->SetZoom(ui::StdScreenZoom());
+  // The cell takes its column's width first: the text is then laid out once, at that width.
+  cell->resize(std::max(1, std::abs(columns.front().width)), std::max(1, cell->height()));
   cell->SetQtf(qtf);
   cells.push_back(cell);
   if (WhenCell) {

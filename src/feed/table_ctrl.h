@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ctrls/async_image_object.h"
-#include "ui/rich_text_view.h"
+#include "feed/td_ctrl.h"
 
 #include <QColor>
 #include <QWidget>
@@ -15,8 +14,6 @@ namespace net {
 class XmlElement;
 }  // namespace net
 
-class TableCtrl;
-
 // One column of a TableCtrl.
 struct ColumnSizing {
   // > 0: pixels (recomputed from widthPct at each layout when that is > 0); < 0: a flexible
@@ -25,40 +22,6 @@ struct ColumnSizing {
   float widthPct = 0;   // fraction of the table's width; 0 = none
   int height = 0;       // the cell's height in pixels
   float heightPct = 0;  // fraction of the content height offered to the cell's content
-};
-
-// One cell of a TableCtrl: a rich-text view without scroll bars that shows the cell's text
-// with its pictures and nested tables as live controls. Owned by its table. UI thread.
-class TdCtrl : public ui::RichTextView, public ctrls::ObjectSizeChangeHandler {
- public:
-  explicit TdCtrl(QWidget* parent = nullptr);
-  ~TdCtrl() override;
-
-  void SetBgColor(const std::string& name);
-  void SetCellSize(int width, int height);
-  [[nodiscard]] QSize GetStdSize() const { return {width_, height_}; }
-  [[nodiscard]] QColor bg_color() const { return bg_color_; }
-
-  // A picture of the text needs another size: the cell measures again and reports a change.
-  void OnObjectSizeChange(ctrls::AsyncImageCtrl& ctrl) override;
-  // A nested table's row changed its height.
-  void OnNestedTableChanged(TableCtrl* table);
-
-  std::function<void()> WhenAction;  // the cell's height changed; set by its table
-
-  TableCtrl* nested = nullptr;  // the last table of the cell's text
-  uint8_t flags = 0;            // what the cell's markup held
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  // The text measured anew at the cell's width.
-  int MeasureHeight();
-
-  int width_ = 1;  // the column's width, with its sign
-  int height_ = 1;
-  QColor bg_color_;  // invalid: nothing is filled
 };
 
 // Story text as one row of cells from the markup the story templates make (an XHTML subset:

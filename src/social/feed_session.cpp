@@ -19,6 +19,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -123,10 +124,26 @@ std::string FeedSession::GetTemplateFilePath(const std::string& name) {
 
 void FeedSession::LogDbError(const SQLite::Exception& error) const {
   LogFeedDbError(error, client->GetDataManager().GetFeedDbPath());
+  feedDb.reset();  // the next query opens the store afresh
 }
 
-std::unique_ptr<SQLite::Database> FeedSession::OpenDb() const {
-  return client->GetDataManager().OpenFeedDb();
+std::shared_ptr<SQLite::Database> FeedSession::OpenDb() const {
+  const std::string& path = client->GetDataManager().GetFeedDbPath();
+  struct stat file {};
+  const bool named = ::stat(path.c_str(), &file) == 0;
+  if (feedDb && named && file.st_dev == feedDbDevice && file.st_ino == feedDbInode) {
+    return feedDb;
+  }
+  feedDb.reset();
+  feedDb = client->GetDataManager().OpenFeedDb();
+  // Opening may have made the file, or moved an unreadable one aside.
+  if (feedDb && ::stat(path.c_str(), &file) == 0) {
+    feedDbDevice = file.st_dev;
+    feedDbInode = file.st_ino;
+  } else {
+    feedDb.reset();
+  }
+  return feedDb;
 }
 
 void FeedSession::PostRead(int64_t id) { client->GetTalkPump().PostInt64(MSG_FEED_READ, id); }

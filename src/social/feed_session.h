@@ -248,7 +248,10 @@ class FeedSession : public sigslot::has_slots<> {
                                                 const std::vector<std::string>& binds);
   // Logs a database error as "error text filename:path".
   void LogDbError(const SQLite::Exception& error) const;
-  [[nodiscard]] std::unique_ptr<SQLite::Database> OpenDb() const;
+  // The feed store, kept open across queries: opening it derives its key, tens of
+  // milliseconds of the UI thread on every refresh of every list. Opened again once its path
+  // names another file (moved aside, replaced, removed) or after an error. Null without one.
+  [[nodiscard]] std::shared_ptr<SQLite::Database> OpenDb() const;
   // Sets the 0/1 column `column` (a name written in code) of the item `biz`; true when a row
   // changed.
   bool SetFlag(const char* column, bool value, const std::string& biz);
@@ -295,7 +298,10 @@ class FeedSession : public sigslot::has_slots<> {
   std::unique_ptr<NotificationWindow> notificationWnd;
   std::unique_ptr<ReminderWindow> reminderWnd;
   int nextTimerId = 100;
-  bool forwarding = false;  // OnForwardToBuddy is re-emitting its signal
+  bool forwarding = false;                           // OnForwardToBuddy is re-emitting its signal
+  mutable std::shared_ptr<SQLite::Database> feedDb;  // see OpenDb
+  mutable uint64_t feedDbDevice = 0;                 // the file feedDb has open
+  mutable uint64_t feedDbInode = 0;
 };
 
 // A share of a story's link on the user's wall (the user's id without sign, and the token),

@@ -251,6 +251,19 @@ TEST_F(FeedListTest, MoreItemsComeNearTheEndAndWithTheRefresh) {
   EXPECT_FALSE(list->filling());
 }
 
+TEST_F(FeedListTest, ARefreshThatFindsOnlyShownItemsLeavesThemAsTheyAre) {
+  for (int i = 1; i <= 3; ++i) {
+    StoreRow(StoryOf(i, 1000 + i), /*unread=*/true, /*starred=*/true);
+  }
+  auto list = MakeList();
+  list->ShowMode(FeedList::kStarred);  // its query takes no cursor: it answers them again
+  ASSERT_EQ(Shown(*list).size(), 3U);
+  const std::vector<jwtalk::FeedCtrlBase*> before = list->Items();
+  list->RunRefreshForTesting();
+  EXPECT_FALSE(list->filling()) << "nothing new: no filling starts";
+  EXPECT_EQ(list->Items(), before);
+}
+
 TEST_F(FeedListTest, DeletingAsksAndTheSessionsAnswerChangesTheList) {
   StoreRow(StoryOf(1, 1001));
   StoreRow(StoryOf(2, 1002), true, /*starred=*/true);

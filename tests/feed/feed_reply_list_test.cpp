@@ -131,6 +131,8 @@ TEST_F(FeedReplyListOnService, FetchesEveryCommentOfTheStoryAtOnce) {
   jwtalk::FeedReply second = stored;
   second.rid = 2;
   list.AddReplies({second, stored, stored});
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return list.pending_count() == 0; }, 20s));
   ASSERT_EQ(list.row_count(), 5);
   EXPECT_EQ(list.row(0).number_text(), QStringLiteral("1\u697c"));
   EXPECT_EQ(list.row(1).number_text(), QStringLiteral("2\u697c"));
@@ -155,15 +157,31 @@ TEST_F(FeedReplyListOnService, ANoticeDuringAFetchGivesExactlyOneMoreFetch) {
                 std::to_string(list.loaded().back().timestamp));
 }
 
+// A graph service of its own for the test, refusing every comments query until it goes.
+class RefusingGraph {
+ public:
+  RefusingGraph() {
+    server.Serve("/fql", {.status = 500, .body = "{}"});
+    jwbase::ServiceSettings settings = saved_;
+    settings.graph_api = server.Url("/");
+    jwbase::SetServiceSettings(settings);
+    kerv::ResetGraphSettings();
+  }
+  ~RefusingGraph() {
+    jwbase::SetServiceSettings(saved_);
+    kerv::ResetGraphSettings();
+  }
+
+  testing_support::HttpTestServer server;
+
+ private:
+  jwbase::ServiceSettings saved_ = jwbase::GetServiceSettings();
+};
+
 TEST(FeedReplyList, ARefusedFetchLeavesTheListLoadingAndAGoneListGetsNothing) {
   feed_test::FakeFeedClient client;
-  testing_support::HttpTestServer server;
-  server.Serve("/fql", {.status = 500, .body = "{}"});
-  jwbase::ServiceSettings saved = jwbase::GetServiceSettings();
-  jwbase::ServiceSettings settings = saved;
-  settings.graph_api = server.Url("/");
-  jwbase::SetServiceSettings(settings);
-  kerv::ResetGraphSettings();
+  RefusingGraph graph;
+  testing_support::HttpTestServer& server = graph.server;
   jwtalk::Feed story;
   story.actor = -5;
   story.id = 9;
@@ -189,8 +207,37 @@ TEST(FeedReplyList, ARefusedFetchLeavesTheListLoadingAndAGoneListGetsNothing) {
   later.Start();
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return later.done(); }, 20s));
   EXPECT_EQ(server.request_count("/fql"), 3);
-  jwbase::SetServiceSettings(saved);
-  kerv::ResetGraphSettings();
+}
+
+// Comments handed over at once become rows a slice at a time: all of them, in order and
+// numbered, and a list that goes before the last slice leaves nothing behind.
+TEST(FeedReplyList, CommentsHandedOverAtOnceAllBecomeRowsInOrder) {
+  feed_test::FakeFeedClient client;
+  RefusingGraph graph;  // no fetched rows among them
+  jwtalk::Feed story;
+  story.actor = 5;
+  story.id = 9;
+  story.biz = "5_9_502_5";
+  std::vector<jwtalk::FeedReply> replies;
+  for (int rid = 1; rid <= 120; ++rid) {
+    replies.push_back(feed_test::StoredComment(story, rid, "comment " + std::to_string(rid)));
+  }
+  {
+    FeedReplyList list(&story, nullptr, &client);
+    list.AddReplies(replies);
+    ASSERT_TRUE(
+        testing_support::WaitUntilProcessingEvents([&] { return list.pending_count() == 0; }, 60s));
+    ASSERT_EQ(list.row_count(), 120);
+    for (int i : {0, 1, 59, 119}) {
+      EXPECT_EQ(list.row(i).reply().rid, i + 1);
+      EXPECT_EQ(list.row(i).number_text(), QString::number(i + 1) + QStringLiteral("\u697c"));
+    }
+  }
+  {
+    FeedReplyList list(&story, nullptr, &client);
+    list.AddReplies(replies);
+  }
+  testing_support::WaitUntilProcessingEvents([] { return false; }, 50ms);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -30,7 +31,7 @@ FeedReply Stored(int64_t rid, int32_t author, const std::string& text) {
 }
 
 ReplyRowInfo Confirmed(int64_t rid) { return {true, "1_5_502_5", rid, 5, "", 0}; }
-ReplyRowInfo Pending(const std::string& text, uint32_t age) {
+ReplyRowInfo Pending(std::string_view text, uint32_t age) {
   return {false, "", 0, 0, text, kNow - age};
 }
 
@@ -38,6 +39,9 @@ TEST(FeedReplyRules, PlacesArrivingCommentsAmongTheRows) {
   const std::string answer =
       "\xE5\x9B\x9E\xE5\xA4\x8D"
       "x:hi";  // 回复x:hi
+  // The rows view their texts: these outlive the table.
+  const std::string pending_with_face = answer + "[\xE5\xBE\xAE\xE7\xAC\x91]";
+  const std::string pending_with_paren = answer + "(\xE5\xBE\xAE\xE7\xAC\x91)";
   struct Case {
     const char* name;
     std::vector<ReplyRowInfo> rows;
@@ -57,11 +61,11 @@ TEST(FeedReplyRules, PlacesArrivingCommentsAmongTheRows) {
        Stored(2, 1, "b"),
        {.ignore = true}},
       {"another user's comment goes before the pending one",
-       {Confirmed(1), Pending(answer + "[\xE5\xBE\xAE\xE7\xAC\x91]", 1000)},
+       {Confirmed(1), Pending(pending_with_face, 1000)},
        Stored(2, 1, answer),
        {.index = 1}},
       {"the own comment replaces the pending row it confirms",
-       {Confirmed(1), Pending("other", 5000), Pending(answer + "(\xE5\xBE\xAE\xE7\xAC\x91)", 1000)},
+       {Confirmed(1), Pending("other", 5000), Pending(pending_with_paren, 1000)},
        Stored(2, kSelf, answer),
        {.index = 1, .replace = 2}},
       {"no match: the oldest row under 60 s",

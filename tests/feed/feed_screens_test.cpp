@@ -9,12 +9,15 @@
 #include "skin/bind/skin_items.h"
 #include "support/builtin_skin.h"
 #include "support/screenshot.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 void LoadBuiltInSkin() {
   (void)jwtalk::TestEscapers();  // the comments' times go through "x-time", as at start-up
@@ -63,6 +66,8 @@ TEST_P(FeedScreens, AStatusWithThreeCommentsAndTheCommentBox) {
                                "\xE4\xB8\x8B\xE6\xAC\xA1\xE4\xB8\x80\xE8\xB5\xB7\xE5\x8E\xBB"),
       feed_test::StoredComment(story, 3, "See you on Sunday (\xE5\xBE\xAE\xE7\xAC\x91)")};
   list.AddReplies(replies);
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return list.pending_count() == 0; }, 20s));
   list.ShowReplyPanel(true);
   list.resize(430, list.sizeHint().height());
   ASSERT_TRUE(testing_support::SaveWindowPng(

@@ -10,8 +10,12 @@
 #include "ui/aic_data.h"
 #include "ui/rich_object.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -254,6 +258,62 @@ TEST_F(TableCtrlTest, APictureThatFinishesLoadingRaisesTheHeightChangeOnce) {
   EXPECT_NE(table_.GetStdSize().height(), before);
   EXPECT_GE(table_.GetStdSize().height(), 90 + 10);  // the picture under a line of text
   EXPECT_EQ(table_.height(), table_.GetStdSize().height());
+}
+
+// A cell is a plain widget that paints its text: links, selection, copying and its pictures
+// must work on it as in any text view.
+TEST_F(TableCtrlTest, ACellReportsLinksSelectsAndCopiesItsTextAndHostsItsPictures) {
+  table_.SetLayoutSize(435, 20);
+  table_.resize(435, 20);
+  table_.SetHtml(
+      "<table><tr><td><a href='http://www.social.example/profile.do?id=7'>Emma</a> went to the "
+      "sea<br/><img width='40px' height='30px' src='http://a.example/p.png'/></td></tr></table>");
+  table_.show();
+  ASSERT_EQ(table_.GetCellCount(), 1);
+  TdCtrl& cell = *table_.GetCell(0);
+  std::vector<std::string> links;
+  cell.WhenLink = [&](const std::string& link) { links.push_back(link); };
+
+  // The picture is the cell's own child, placed over its object under the line of text.
+  auto* picture = cell.findChild<ctrls::AsyncImageCtrl*>();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->parentWidget(), &cell);
+  EXPECT_TRUE(cell.rect().contains(picture->geometry())) << picture->geometry().x();
+  EXPECT_GT(picture->y(), 10);
+
+  const QTextCursor name = cell.document()->find(QStringLiteral("Emma"));
+  const QRect line = cell.document()->documentLayout()->blockBoundingRect(name.block()).toRect();
+  const QPoint on_link(line.left() + 12, line.top() + line.height() / 4);
+  const QPoint on_text(line.right() - 10, line.top() + line.height() / 4);
+
+  struct Case {
+    const char* what;
+    QPoint from;
+    QPoint to;
+    size_t links;
+  };
+  for (const Case& c : {Case{"a click on the link", on_link, on_link, 1},
+                        Case{"a drag from the link", on_link, on_text, 1},
+                        Case{"a click beside it", on_text, on_text, 1}}) {
+    QTest::mousePress(&cell, Qt::LeftButton, {}, c.from);
+    QTest::mouseMove(&cell, c.to);
+    QTest::mouseRelease(&cell, Qt::LeftButton, {}, c.to);
+    EXPECT_EQ(links.size(), c.links) << c.what;
+  }
+  EXPECT_EQ(links.front(), "http://www.social.example/profile.do?id=7");
+
+  // A drag selects; the copy holds the text and the picture as its text form.
+  QTest::mousePress(&cell, Qt::LeftButton, {}, QPoint(1, 1));
+  QTest::mouseMove(&cell, QPoint(cell.width() - 2, cell.height() - 2));
+  QTest::mouseRelease(&cell, Qt::LeftButton, {}, QPoint(cell.width() - 2, cell.height() - 2));
+  const QString selected = cell.selected_text();
+  EXPECT_TRUE(selected.startsWith(QStringLiteral("Emma went to the sea\n")))
+      << selected.toStdString();
+  EXPECT_TRUE(selected.contains(QStringLiteral("http://a.example/p.png")))
+      << selected.toStdString();
+  cell.setFocus();
+  QTest::keyClick(&cell, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), selected);
 }
 
 }  // namespace

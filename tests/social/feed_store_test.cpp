@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 namespace feed_test {
 namespace {
 
@@ -45,8 +49,8 @@ TEST_F(FeedSessionTest, AnEmptyBizOrAnUnopenableDatabaseGivesTheNeutralResultAnd
   EXPECT_EQ(session->GetMinNoticeId(0), 0);
   EXPECT_FALSE(session->HasFeed("b"));
   EXPECT_FALSE(session->GetFeed("b", feed));
-  EXPECT_FALSE(session->GetFeedsByBiz("http://share.social.example/share/GetShare.do?id=1&owner=2",
-                                      feed));
+  EXPECT_FALSE(
+      session->GetFeedsByBiz("http://share.social.example/share/GetShare.do?id=1&owner=2", feed));
   EXPECT_EQ(session->FillLikesCount("b"), 0);
   EXPECT_EQ(session->GetReplyCount("b"), 0);
   EXPECT_FALSE(session->SetReplyCount("b", 3));
@@ -123,7 +127,7 @@ TEST_F(FeedSessionTest, NoticesAreMarkedReadByTheExactLinkInEitherEncoding) {
   StoreRow(notice(-1, "http://h/?a=1&amp;b=2"));  // the feed service's encoding
   StoreRow(notice(-2, "http://h/x_y"));
   StoreRow(notice(-3, "http://h/xzy"));
-  StoreRow(notice(-4, "http://h/it's"));          // our own printer leaves the apostrophe
+  StoreRow(notice(-4, "http://h/it's"));  // our own printer leaves the apostrophe
   StoreRow(notice(-5, "http://h/caf&#233;"));
   auto session = NewSession();
   EXPECT_EQ(session->CountUnreadNotices(), 5);
@@ -147,10 +151,10 @@ TEST_F(FeedSessionTest, NoticesAreMarkedReadByTheExactLinkInEitherEncoding) {
   session->MarkNoticesReadByLink("http://h/none", "r");
   EXPECT_EQ(session->CountUnreadNotices(), 1);
   EXPECT_EQ(log.Take(), (Lines{"story-notices http://h/?a=1&b=2 r", "unread-notices",
-                                "story-notices http://h/x_y r", "unread-notices",
-                                "story-notices http://h/it's r", "unread-notices",
-                                "story-notices http://h/caf\xC3\xA9 r", "unread-notices",
-                                "story-notices http://h/none r"}));
+                               "story-notices http://h/x_y r", "unread-notices",
+                               "story-notices http://h/it's r", "unread-notices",
+                               "story-notices http://h/caf\xC3\xA9 r", "unread-notices",
+                               "story-notices http://h/none r"}));
 }
 
 TEST_F(FeedSessionTest, MarkingAllNoticesReadTellsTheServiceOfEach) {
@@ -167,6 +171,39 @@ TEST_F(FeedSessionTest, MarkingAllNoticesReadTellsTheServiceOfEach) {
   EXPECT_EQ(session->CountUnreadNotices(), 0);
   EXPECT_EQ(QueryInt("SELECT count(*) FROM feed WHERE unread = 1"), 0);
   EXPECT_EQ(log.Take(), (Lines{"unread-notices"}));
+}
+
+// The files of this process open at `path`, counted through /proc.
+int OpenCount(const std::string& path) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == path) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(FeedSessionTest, TheStoreStaysOpenAcrossQueriesUntilItsFileIsAnother) {
+  StoreRow(Story(5, "b"));
+  auto session = NewSession();
+  const std::string path = std::filesystem::canonical(data->GetFeedDbPath()).string();
+  Feed feed;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(session->GetFeed("b", feed));
+    EXPECT_EQ(session->GetMaxFeedId(0), 5);
+  }
+  EXPECT_EQ(OpenCount(path), 1) << "one connection, kept";
+
+  // Another file in its place (as a store moved aside and made anew): read from then on.
+  const std::string copy = path + ".copy";
+  std::filesystem::copy_file(path, copy);
+  std::filesystem::rename(copy, path);
+  StoreRow(Story(7, "c"));
+  EXPECT_TRUE(session->GetFeed("c", feed));
+  EXPECT_EQ(OpenCount(path + " (deleted)"), 0) << "the old file is let go";
+  EXPECT_EQ(OpenCount(path), 1);
 }
 
 }  // namespace
