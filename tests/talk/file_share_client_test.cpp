@@ -4,6 +4,7 @@
 #include "base/service_settings.h"
 #include "config/config_impl.h"
 #include "net/ssl_adapter.h"
+#include "pump_session.h"
 #include "storage/chat_domains.h"
 #include "support/prosody_server.h"
 #include "support/temp_dir.h"
@@ -84,30 +85,22 @@ std::set<std::string> Entries(const fs::path& folder) {
 // One account on a talk pump of its own, with everything its five transfer signals brought.
 class Sharer : public sigslot::has_slots<> {
  public:
-  Sharer() : pump([](const std::string& host) { return std::vector<std::string>{host}; }) {
+  Sharer() {
     pump.SignalFileShareOffer.connect(this, &Sharer::OnOffer);
     pump.SignalFileShareState.connect(this, &Sharer::OnState);
     pump.SignalFileShareProgress.connect(this, &Sharer::OnProgress);
     pump.SignalFileShareNextFile.connect(this, &Sharer::OnNextFile);
     pump.SignalFileShareRename.connect(this, &Sharer::OnRename);
-    pump.SignalRoster.connect(this, &Sharer::OnRoster);
     pump.SignalFileRequest.connect(this, &Sharer::OnFileRequest);
   }
 
-  bool SignOn(const std::string& user, int port) {
-    net::XmppClientSettings settings;
-    settings.set_user(user);
-    settings.set_pass(net::CryptString(user + "-secret"));
-    settings.set_host(ChatServerDomain());
-    settings.set_resource("pc");
-    settings.set_server(net::SocketAddress("127.0.0.1", port));
-    pump.Login(settings);
-    if (!Wait([&] { return pump.GetState() == PUMP_ONLINE; })) {
+  bool SignOn(const std::string& name, int port) {
+    if (!user.SignOn(name, port)) {
       return false;
     }
-    jid = net::Jid(user, ChatServerDomain(), "pc");
+    jid = net::Jid(name, ChatServerDomain(), "pc");
     pump.PostToTalkThread(MSG_ROSTER);  // as the client does at sign-on
-    return Wait([&] { return roster_fetched; });
+    return Wait([&] { return !user.rosters.empty() && !user.rosters.back().second; });
   }
 
   static bool Wait(const std::function<bool()>& done, std::chrono::milliseconds ceiling = 20s) {
@@ -129,7 +122,8 @@ class Sharer : public sigslot::has_slots<> {
     return !seen.empty() && seen.back() >= FS_COMPLETE;
   }
 
-  TalkPump pump;
+  talk_test::PumpUser user;
+  TalkPump& pump = user.pump;
   net::Jid jid;
   std::vector<FileShareOffer> offers;
   std::vector<std::pair<FileShareHandle, int>> states;
@@ -137,7 +131,6 @@ class Sharer : public sigslot::has_slots<> {
   std::vector<std::pair<std::string, uint64_t>> next_files;
   std::vector<std::pair<FileShareHandle, std::string>> renames;
   std::vector<RequestFile> file_requests;
-  bool roster_fetched = false;
 
  private:
   void OnOffer(const FileShareOffer& offer) { offers.push_back(offer); }
@@ -151,7 +144,6 @@ class Sharer : public sigslot::has_slots<> {
   void OnRename(FileShareHandle session, const std::string& name) {
     renames.emplace_back(session, name);
   }
-  void OnRoster(const RosterResult& result) { roster_fetched = !result.second; }
   void OnFileRequest(const RequestFile& request) { file_requests.push_back(request); }
 };
 
