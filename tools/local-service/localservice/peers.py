@@ -1,6 +1,7 @@
 """Demo peers: a few friends online with statuses, who answer a chat message after a moment
-and now and then write on their own; a stranger who asks to be friends; two friends talking
-in a room. Run as its own process: python3 -m localservice.peers STATE_FOLDER."""
+and now and then write on their own, take the files they are offered and say what arrived,
+and offer one when asked "send me a file"; a stranger who asks to be friends; two friends
+talking in a room. Run as its own process: python3 -m localservice.peers STATE_FOLDER."""
 import asyncio
 import json
 import logging
@@ -8,6 +9,8 @@ import random
 import sys
 
 import slixmpp
+
+from .fileshare import FileShare, GLibThread
 
 REPLIES = ["Sounds good!", "哈哈，好的", "Let me check and get back to you.", "没问题 👍",
            "Really? Tell me more.", "Sure, see you then."]
@@ -25,6 +28,8 @@ class Peer(slixmpp.ClientXMPP):
         self.add_event_handler("session_start", self.on_start)
         self.add_event_handler("message", self.on_message)
         self.rng = random.Random(profile["jid"])
+        node = profile["jid"].split("@")[0]
+        self.files = FileShare(self, plan["glib"], f"{plan['state']}/fileshare/{node}")
 
     async def on_start(self, _):
         self.plan["started"](self)
@@ -40,6 +45,9 @@ class Peer(slixmpp.ClientXMPP):
 
     def on_message(self, msg):
         if msg["type"] not in ("chat", "normal") or not msg["body"]:
+            return
+        if msg["body"].strip().lower() == "send me a file":
+            self.files.offer_file(msg["from"].full)
             return
         reply = self.rng.choice(REPLIES)
         self.loop.call_later(ANSWER_DELAY, lambda: self.send_message(
@@ -68,6 +76,8 @@ def main(state):
             print("ready", flush=True)  # the service's own "ready" waits for this line
 
     plan["started"] = on_started
+    plan["glib"] = GLibThread()
+    plan["state"] = state
     peers = [Peer(profile, plan) for profile in plan["peers"]]
     for peer in peers:
         peer.connect(address=("127.0.0.1", plan["port"]))
