@@ -426,6 +426,18 @@ TEST_F(LocalServiceTest, ADemoPeerTradesFilesWithTheClientBothWays) {
   ASSERT_TRUE(WaitFor([&] { return pump_->GetState() == PUMP_ONLINE; }));
   pump_->PostToTalkThread(MSG_ROSTER);  // the peers are friends: their offers are shown
   ASSERT_TRUE(WaitFor([&] { return !rosters.values.empty(); }));
+  // The peers' presences name file transfer among their capabilities.
+  Collector<const net::Status&> presences;
+  pump_->SignalPresence.connect(&presences, &Collector<const net::Status&>::On);
+  net::Status available;
+  available.available = true;
+  available.show = net::Status::kShowOnline;
+  pump_->PostToTalkThread(MSG_PRESENCE_OUT,
+                          std::make_unique<net::TypedMessageData<net::Status>>(available));
+  ASSERT_TRUE(WaitFor([&] {
+    return std::any_of(presences.values.begin(), presences.values.end(),
+                       [&](const auto& s) { return s.jid.BareJid() == Jid(100001) && s.share; });
+  }));
 
   // The peer offers a file of its own and names its digest first.
   Message ask;

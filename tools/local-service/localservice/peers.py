@@ -7,6 +7,7 @@ import json
 import logging
 import random
 import sys
+import xml.etree.ElementTree as ET
 
 import slixmpp
 
@@ -33,8 +34,12 @@ class Peer(slixmpp.ClientXMPP):
 
     async def on_start(self, _):
         self.plan["started"](self)
-        self.send_presence(pshow=self.profile.get("show") or None,
-                           pstatus=self.profile.get("status") or None)
+        presence = self.make_presence(pshow=self.profile.get("show") or None,
+                                      pstatus=self.profile.get("status") or None)
+        # The capabilities of the client's own kind, with file transfer ("share-v1").
+        presence.append(ET.Element("{http://jabber.org/protocol/caps}c", {
+            "node": self.plan["caps_node"], "ver": "1.0", "ext": "share-v1"}))
+        presence.send()
         await self.get_roster()
         if self.profile.get("befriend"):
             self.send_presence(pto=self.plan["demo_jid"], ptype="subscribe")
