@@ -10,6 +10,7 @@ through the asyncio loop."""
 import asyncio
 import hashlib
 import os
+import re
 import secrets
 import threading
 import urllib.parse
@@ -330,7 +331,9 @@ class FileShare:
         jingle = iq.xml.find(f"{{{NS_JINGLE}}}jingle")
         action, sid, sender = jingle.get("action"), jingle.get("sid", ""), iq["from"].full
         if action == "session-initiate":
-            if jingle.get("initiator") != sender or not sid or sid in self.sessions:
+            # The sid names the session's folder: letters, digits and "-" only.
+            if (jingle.get("initiator") != sender or not re.fullmatch(r"[A-Za-z0-9-]{1,64}", sid)
+                    or sid in self.sessions):
                 self._error(iq, "modify", "bad-request")
                 return
             iq.reply().send()
