@@ -29,19 +29,18 @@ void ClientChatClient::PostToTalkThread(uint32_t id, std::unique_ptr<net::Messag
   client_.GetTalkPump()->PostToTalkThread(id, std::move(data));
 }
 
-void ClientChatClient::AcceptFileShare(FileShareSession* session, bool accept,
+void ClientChatClient::AcceptFileShare(FileShareHandle session, bool accept,
                                        const std::string& folder) {
   (void)client_.GetTalkPump()->AcceptFileShare(session, accept, folder);
 }
 
-void ClientChatClient::CancelFileShare(FileShareSession* session) {
+void ClientChatClient::CancelFileShare(FileShareHandle session) {
   (void)client_.GetTalkPump()->CancelFileShare(session);
 }
 
 void ClientChatClient::ShareFiles(const std::string& key, const net::Jid& peer,
                                   const std::string& folder, const FileShareManifest& manifest) {
-  FileShareManifest copy = manifest;  // the talk thread takes its own
-  (void)client_.GetTalkPump()->ShareFiles(FileKey{key}, peer, folder, &copy);
+  (void)client_.GetTalkPump()->ShareFiles(key, peer, folder, manifest);  // posts its own copy
 }
 
 void ClientChatClient::QueuePendingMessage(const std::string& node, const Message& message) {

@@ -23,9 +23,8 @@ class ClientChatClient final : public ChatClient {
   [[nodiscard]] PumpState GetPumpState() const override;
   [[nodiscard]] contacts::ContactsClient& GetContactsClient() override;
   void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> data) override;
-  void AcceptFileShare(FileShareSession* session, bool accept,
-                       const std::string& folder) override;
-  void CancelFileShare(FileShareSession* session) override;
+  void AcceptFileShare(FileShareHandle session, bool accept, const std::string& folder) override;
+  void CancelFileShare(FileShareHandle session) override;
   void ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
                   const FileShareManifest& manifest) override;
   void QueuePendingMessage(const std::string& node, const Message& message) override;

@@ -38,16 +38,16 @@ uint64_t FolderSize(const fs::path& folder) {
 
 }  // namespace
 
-const ChatSession::TransferRecord* ChatSession::FindTransfer(FileShareSession* session) const {
+const ChatSession::TransferRecord* ChatSession::FindTransfer(FileShareHandle session) const {
   const auto found = transfers_.find(session);
   return found == transfers_.end() ? nullptr : &found->second;
 }
 
-bool ChatSession::IsTracked(FileShareSession* session) const {
+bool ChatSession::IsTracked(FileShareHandle session) const {
   return FindTransfer(session) != nullptr;
 }
 
-ChatWindowView* ChatSession::FindTransferWindow(FileShareSession* session) const {
+ChatWindowView* ChatSession::FindTransferWindow(FileShareHandle session) const {
   const TransferRecord* record = FindTransfer(session);
   if (record == nullptr || record->conversation == nullptr) {
     return nullptr;
@@ -60,13 +60,12 @@ void ChatSession::RegisterClipRequest(const std::vector<std::string>& names, con
   clip_requests_.push_back({{names.begin(), names.end()}, peer, conversation});
 }
 
-bool ChatSession::IsClipOffer(const FileKey& /*key*/, FileShareSession* session,
-                              const FileShareManifest& manifest, Conversation*& requester) const {
-  if (manifest.items.empty()) {
+bool ChatSession::IsClipOffer(const FileShareOffer& offer, Conversation*& requester) const {
+  if (offer.manifest.items.empty()) {
     return false;
   }
   std::set<std::string> names;
-  for (const FileShareItem& item : manifest.items) {
+  for (const FileShareItem& item : offer.manifest.items) {
     const std::size_t dot = item.name.find('.');
     const std::string name = item.name.substr(0, dot);
     if (!IsClipName(name) || item.name != name + ".png" || item.size > kMaxClipFileBytes ||
@@ -75,9 +74,8 @@ bool ChatSession::IsClipOffer(const FileKey& /*key*/, FileShareSession* session,
     }
     names.insert(name);
   }
-  const net::Jid sender = session->remote_jid();
   for (const ClipRequest& request : clip_requests_) {
-    if (request.names == names && request.peer == sender) {
+    if (request.names == names && request.peer == offer.remote_jid) {
       requester = request.conversation;
       return true;
     }
@@ -85,28 +83,28 @@ bool ChatSession::IsClipOffer(const FileKey& /*key*/, FileShareSession* session,
   return false;
 }
 
-void ChatSession::OnFileShareOffer(const FileKey& key, FileShareSession* session,
-                                   const FileShareManifest* manifest, bool sending) {
-  if (session == nullptr || manifest == nullptr) {
+void ChatSession::OnFileShareOffer(const FileShareOffer& offer) {
+  const FileShareHandle session = offer.session;
+  const bool sending = offer.user_sends;
+  if (!session) {
     return;
   }
   if (jwbase::AppConfig().GetBool("main.disable-file-share")) {
     client_.AcceptFileShare(session, false, std::string());
     return;
   }
-  if (sending && key.number == 0) {
+  if (sending && offer.key.number == 0) {
     transfers_[session] = TransferRecord{net::Jid(), true, std::string(), true, nullptr};
     return;
   }
   Conversation* requester = nullptr;
-  if (!sending && IsClipOffer(key, session, *manifest, requester)) {
-    transfers_[session] =
-        TransferRecord{session->remote_jid(), true, std::string(), false, requester};
+  if (!sending && IsClipOffer(offer, requester)) {
+    transfers_[session] = TransferRecord{offer.remote_jid, true, std::string(), false, requester};
     client_.AcceptFileShare(session, true, ClipImageFolder());
     return;
   }
   DataManager& data = client_.GetDataManager();
-  const net::Jid remote = session->remote_jid();
+  const net::Jid& remote = offer.remote_jid;
   if (data.IsStrangerJid(remote) &&
       !jwbase::AppConfig().GetBool("main.enable-stranger-file-share")) {
     client_.AcceptFileShare(session, false, std::string());
@@ -119,7 +117,7 @@ void ChatSession::OnFileShareOffer(const FileKey& key, FileShareSession* session
     client_.AcceptFileShare(session, false, std::string());
     return;
   }
-  window->ShowFileOffer(session, *manifest, sending);
+  window->ShowFileOffer(session, offer.manifest, sending);
   window->Activate(false);
   if (!sending) {
     PlayMessageSound(true);
@@ -128,19 +126,19 @@ void ChatSession::OnFileShareOffer(const FileKey& key, FileShareSession* session
       TransferRecord{buddy->jid, false, std::string(), sending, FindConversation(buddy->jid)};
 }
 
-void ChatSession::OnFileShareProgress(FileShareSession* session, uint64_t bytes) {
+void ChatSession::OnFileShareProgress(FileShareHandle session, uint64_t bytes) {
   if (ChatWindowView* window = FindTransferWindow(session)) {
     window->OnFileProgress(session, bytes);
   }
 }
 
-void ChatSession::OnFileShareRename(FileShareSession* session, const std::string& name) {
+void ChatSession::OnFileShareRename(FileShareHandle session, const std::string& name) {
   if (ChatWindowView* window = FindTransferWindow(session)) {
     window->OnFileRename(session, name);
   }
 }
 
-void ChatSession::OnFileShareNextFile(FileShareSession* session, const std::string& name,
+void ChatSession::OnFileShareNextFile(FileShareHandle session, const std::string& name,
                                       uint64_t size) {
   const auto found = transfers_.find(session);
   if (found == transfers_.end() || !found->second.peer.IsValid()) {
@@ -158,7 +156,7 @@ void ChatSession::OnFileShareNextFile(FileShareSession* session, const std::stri
   record.file = name;
 }
 
-void ChatSession::OnFileShareState(FileShareSession* session, FileShareState state) {
+void ChatSession::OnFileShareState(FileShareHandle session, FileShareState state) {
   const auto found = transfers_.find(session);
   if (found == transfers_.end()) {
     return;

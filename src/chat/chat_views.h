@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chat/file_share_session.h"
 #include "storage/message.h"
+#include "talk/file_share_handle.h"
 
 #include <QRect>
 
@@ -46,13 +46,13 @@ class ChatWindowView {
   virtual void OnClosing() = 0;
 
   // Transfer rows; they do nothing until file transfer exists.
-  virtual void ShowFileOffer(FileShareSession* /*session*/, const FileShareManifest& /*manifest*/,
+  virtual void ShowFileOffer(FileShareHandle /*session*/, const FileShareManifest& /*manifest*/,
                              bool /*sending*/) {}
-  virtual void OnFileProgress(FileShareSession* /*session*/, uint64_t /*bytes*/) {}
-  virtual void OnFileRename(FileShareSession* /*session*/, const std::string& /*name*/) {}
-  virtual void OnFileNext(FileShareSession* /*session*/, const std::string& /*name*/,
+  virtual void OnFileProgress(FileShareHandle /*session*/, uint64_t /*bytes*/) {}
+  virtual void OnFileRename(FileShareHandle /*session*/, const std::string& /*name*/) {}
+  virtual void OnFileNext(FileShareHandle /*session*/, const std::string& /*name*/,
                           uint64_t /*size*/) {}
-  virtual void OnFileState(FileShareSession* /*session*/, FileShareState /*state*/) {}
+  virtual void OnFileState(FileShareHandle /*session*/, FileShareState /*state*/) {}
   virtual void OnClipFileReceived(const std::string& /*file_name*/) {}
 };
 

@@ -20,17 +20,6 @@ using Lines = std::vector<std::string>;
 
 constexpr char kAnn[] = "2001@chat.zarn.im";
 
-class FakeSession final : public FileShareSession {
- public:
-  FakeSession(std::string peer, bool sending) : peer_(std::move(peer)), sending_(sending) {}
-  bool is_sender() const override { return sending_; }
-  net::Jid remote_jid() const override { return net::Jid(peer_); }
-
- private:
-  std::string peer_;
-  bool sending_;
-};
-
 FileShareManifest Manifest(const std::vector<std::pair<std::string, uint64_t>>& items) {
   FileShareManifest manifest;
   for (const auto& [name, size] : items) {
@@ -40,6 +29,14 @@ FileShareManifest Manifest(const std::vector<std::pair<std::string, uint64_t>>& 
     manifest.items.push_back(item);
   }
   return manifest;
+}
+
+// An offer as the talk thread reports it, under a handle of its own.
+FileShareOffer Offer(const std::string& peer, bool sending, FileShareManifest manifest,
+                     uint32_t number = 1) {
+  static uint64_t last = 0;
+  return FileShareOffer{
+      {"k", number}, FileShareHandle{++last}, std::move(manifest), net::Jid(peer), sending};
 }
 
 class ChatFilesTest : public ::testing::Test {
@@ -66,12 +63,12 @@ class ChatFilesTest : public ::testing::Test {
 
 TEST_F(ChatFilesTest, DisabledFileShareDeclinesEveryOffer) {
   jwbase::AppConfig().SetValue("main.disable-file-share", true);
-  FakeSession offer(std::string(kAnn) + "/TalkProxy_1", false);
   const FileShareManifest manifest = Manifest({{"a.txt", 10}});
-  session_.OnFileShareOffer({"k", 1}, &offer, &manifest, false);
+  const FileShareOffer offer = Offer(std::string(kAnn) + "/TalkProxy_1", false, manifest, 1);
+  session_.OnFileShareOffer(offer);
   ASSERT_EQ(client_.accepts.size(), 1u);
   EXPECT_FALSE(client_.accepts[0].accept);
-  EXPECT_FALSE(session_.IsTracked(&offer));
+  EXPECT_FALSE(session_.IsTracked(offer.session));
   EXPECT_TRUE(views_.created.empty());
 }
 
@@ -93,57 +90,57 @@ TEST_F(ChatFilesTest, ClipTransfersAreTakenUnaskedOnlyWhenTheyAnswerARequest) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    FakeSession offer(row.peer, false);
     client_.accepts.clear();
-    session_.OnFileShareOffer({from_ann, 1}, &offer, &row.manifest, false);
-    EXPECT_TRUE(session_.IsTracked(&offer));
+    const FileShareOffer offer = Offer(row.peer, false, row.manifest);
+    session_.OnFileShareOffer(offer);
+    EXPECT_TRUE(session_.IsTracked(offer.session));
     if (row.clip) {
       ASSERT_EQ(client_.accepts.size(), 1u);
       EXPECT_TRUE(client_.accepts[0].accept);
       EXPECT_EQ(client_.accepts[0].folder, ClipImageFolder());
-      EXPECT_EQ(session_.FindTransferWindow(&offer), nullptr);
+      EXPECT_EQ(session_.FindTransferWindow(offer.session), nullptr);
     } else {
       EXPECT_TRUE(client_.accepts.empty());  // shown to the user, who decides
       ASSERT_NE(Window(kAnn), nullptr);
       EXPECT_FALSE(Window(kAnn)->Calls("offer").empty());
     }
-    session_.OnFileShareState(&offer, FS_LOCAL_CANCEL);
+    session_.OnFileShareState(offer.session, FS_LOCAL_CANCEL);
   }
 }
 
 TEST_F(ChatFilesTest, StrangersOffersFollowTheSetting) {
-  FakeSession stranger("2999@chat.zarn.im/x", false);
   const FileShareManifest manifest = Manifest({{"a.txt", 10}});
-  session_.OnFileShareOffer({"k", 1}, &stranger, &manifest, false);
+  const FileShareOffer stranger = Offer("2999@chat.zarn.im/x", false, manifest, 1);
+  session_.OnFileShareOffer(stranger);
   ASSERT_EQ(client_.accepts.size(), 1u);
   EXPECT_FALSE(client_.accepts[0].accept);
-  EXPECT_FALSE(session_.IsTracked(&stranger));
+  EXPECT_FALSE(session_.IsTracked(stranger.session));
 
   jwbase::AppConfig().SetValue("main.enable-stranger-file-share", true);
   client_.config.SetUserValue("sound.enable", true);
-  session_.OnFileShareOffer({"k", 1}, &stranger, &manifest, false);
+  session_.OnFileShareOffer(stranger);
   EXPECT_EQ(client_.accepts.size(), 1u);
   ASSERT_NE(Window("2999@chat.zarn.im"), nullptr);
   EXPECT_EQ(Window("2999@chat.zarn.im")->calls, (Lines{"offer a.txt", "attention"}));
   EXPECT_EQ(client_.sounds.size(), 1u);
-  EXPECT_TRUE(session_.IsTracked(&stranger));
+  EXPECT_TRUE(session_.IsTracked(stranger.session));
 }
 
 TEST_F(ChatFilesTest, TransferSignalsReachTheWindowUntilAnEndState) {
   for (const FileShareState end : {FS_COMPLETE, FS_LOCAL_CANCEL, FS_REMOTE_CANCEL, FS_FAILURE}) {
-    FakeSession offer(std::string(kAnn) + "/TalkProxy_1", false);
-    const FileShareManifest manifest = Manifest({{"a.txt", 10}, {"b.txt", 20}});
-    session_.OnFileShareOffer({"k", 1}, &offer, &manifest, false);
+    const FileShareOffer offer =
+        Offer(std::string(kAnn) + "/TalkProxy_1", false, Manifest({{"a.txt", 10}, {"b.txt", 20}}));
+    session_.OnFileShareOffer(offer);
     chat_test::FakeWindow* window = Window(kAnn);
     ASSERT_NE(window, nullptr);
     window->calls.clear();
-    session_.OnFileShareNextFile(&offer, "a.txt", 10);
-    session_.OnFileShareProgress(&offer, 5);
-    session_.OnFileShareState(&offer, FS_TRANSFER);
-    EXPECT_TRUE(session_.IsTracked(&offer));
-    session_.OnFileShareState(&offer, end);
-    EXPECT_FALSE(session_.IsTracked(&offer));
-    session_.OnFileShareNextFile(&offer, "b.txt", 20);
+    session_.OnFileShareNextFile(offer.session, "a.txt", 10);
+    session_.OnFileShareProgress(offer.session, 5);
+    session_.OnFileShareState(offer.session, FS_TRANSFER);
+    EXPECT_TRUE(session_.IsTracked(offer.session));
+    session_.OnFileShareState(offer.session, end);
+    EXPECT_FALSE(session_.IsTracked(offer.session));
+    session_.OnFileShareNextFile(offer.session, "b.txt", 20);
     EXPECT_EQ(window->calls,
               (Lines{"next a.txt 10", "progress 5", "state " + std::to_string(FS_TRANSFER),
                      "state " + std::to_string(end)}));
@@ -153,31 +150,31 @@ TEST_F(ChatFilesTest, TransferSignalsReachTheWindowUntilAnEndState) {
 TEST_F(ChatFilesTest, ReceivedClipsReachTheWindowAsEachFileCompletes) {
   session_.OpenChatWith(*ann_);
   const std::string name = AskAnnForAClip();
-  FakeSession offer(std::string(kAnn) + "/TalkProxy_1", false);
   const FileShareManifest manifest = Manifest({{name + ".png", 10}});
-  session_.OnFileShareOffer({"k", 1}, &offer, &manifest, false);
+  const FileShareOffer offer = Offer(std::string(kAnn) + "/TalkProxy_1", false, manifest);
+  session_.OnFileShareOffer(offer);
   Window(kAnn)->calls.clear();
-  session_.OnFileShareNextFile(&offer, name + ".png", 10);
-  session_.OnFileShareState(&offer, FS_COMPLETE);
+  session_.OnFileShareNextFile(offer.session, name + ".png", 10);
+  session_.OnFileShareState(offer.session, FS_COMPLETE);
   EXPECT_EQ(Window(kAnn)->calls, (Lines{"clip " + name + ".png"}));
 
   // A clip transfer this side sends is tracked but never shown.
-  FakeSession sending(std::string(kAnn) + "/TalkProxy_1", true);
-  session_.OnFileShareOffer({"k", 0}, &sending, &manifest, true);
-  session_.OnFileShareNextFile(&sending, "x.png", 1);
-  EXPECT_TRUE(session_.IsTracked(&sending));
+  const FileShareOffer sending = Offer(std::string(kAnn) + "/TalkProxy_1", true, manifest, 0);
+  session_.OnFileShareOffer(sending);
+  session_.OnFileShareNextFile(sending.session, "x.png", 1);
+  EXPECT_TRUE(session_.IsTracked(sending.session));
   EXPECT_EQ(Window(kAnn)->calls.size(), 1u);
 }
 
 TEST_F(ChatFilesTest, AConnectionDropCancelsEveryTransfer) {
-  FakeSession one(std::string(kAnn) + "/TalkProxy_1", false);
-  FakeSession two(std::string(kAnn) + "/TalkProxy_1", true);
   const FileShareManifest manifest = Manifest({{"a.txt", 10}});
-  session_.OnFileShareOffer({"k", 1}, &one, &manifest, false);
-  session_.OnFileShareOffer({"k", 0}, &two, &manifest, true);
+  const FileShareOffer one = Offer(std::string(kAnn) + "/TalkProxy_1", false, manifest, 1);
+  session_.OnFileShareOffer(one);
+  const FileShareOffer two = Offer(std::string(kAnn) + "/TalkProxy_1", true, manifest, 0);
+  session_.OnFileShareOffer(two);
   session_.SetConnected(false);
   EXPECT_EQ(client_.cancels.size(), 2u);
-  EXPECT_TRUE(session_.IsTracked(&one));  // until the end state comes
+  EXPECT_TRUE(session_.IsTracked(one.session));  // until the end state comes
 }
 
 TEST_F(ChatFilesTest, ClipRequestsAreAnsweredForPresentFilesOnly) {

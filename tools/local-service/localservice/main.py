@@ -91,6 +91,7 @@ def settings_fragment(identity, web_port, xmpp_port, ca_cert, directory_key_hex=
         ("stat_server", f"{base}/stat/upload"), ("perf_report_server", f"{base}/alert"),
         ("update_server", f"{base}/update/"), ("update_public_key", update_public_key),
         ("skin_sync", f"{base}/skins/sync"),
+        ("peer_local_address", "127.0.0.1"),  # transfers between clients stay on loopback
         ("ca_file", ca_cert),
     ]
     lines = ["service", "{"] + [f'    {key} "{value}"' for key, value in values] + ["}"]
@@ -118,7 +119,7 @@ def _peer_plan(db, domain, port, ca_cert, rooms_domain):
                       else rooms[1:2] if index == 2 else [],
                       "chatty": index is not None and index < 2})
     return {"port": port, "ca": ca_cert, "demo_jid": f"{data.chat_node(data.DEMO_UID)}@{domain}",
-            "peers": peers}
+            "caps_node": NAMESPACE_PREFIX + "/xmpp/client/caps", "peers": peers}
 
 
 def main(argv):
