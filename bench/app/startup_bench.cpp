@@ -14,8 +14,9 @@
 // 1,000 friends.
 //   ./x bench startup
 // A heap profile of one sign-on with 1,000 friends (the figures are then the profiler's):
-//   ZARN_STARTUP_WRAPPER="heaptrack -o /tmp/zarn" build/bench/bench/startup_bench \
+//   ZARN_STARTUP_WRAPPER="heaptrack -o /tmp/zarn" build/bench/bench/startup_bench
 //     --benchmark_filter=friends_1000 --benchmark_repetitions=1
+// In a sanitized build, bench/app/sanitized_heap_probe.sh gives the live heap instead.
 #include "support/child_process.h"
 #include "support/local_service.h"
 #include "support/temp_dir.h"

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <string_view>
+
 namespace appdata {
 
 const std::vector<skin::NamedImage>& DefaultSkinImages() {
@@ -21,6 +23,26 @@ const std::vector<skin::NamedImage>& DefaultSkinImages() {
   return images;
 }
 
+namespace {
+
+// The file images of the built-in skin: "name.png" is the SkinDefault picture of that name.
+bool BuiltInFileImage(const std::string& file_name, ui::SpotImage& out) {
+  constexpr std::string_view kSuffix = ".png";
+  if (!file_name.ends_with(kSuffix)) {
+    return false;
+  }
+  const ImageList& list = SkinDefault();
+  const int index =
+      list.Find(std::string_view(file_name).substr(0, file_name.size() - kSuffix.size()));
+  if (index < 0) {
+    return false;
+  }
+  out = ui::SpotImage{list.Get(index), {}, {}};
+  return true;
+}
+
+}  // namespace
+
 const std::string& DefaultSkinDescription() {
   static const std::string text = [] {
     QFile file(":/skin/default_skin.info");
@@ -30,7 +52,7 @@ const std::string& DefaultSkinDescription() {
 }
 
 void RegisterDefaultSkinImages() {
-  skin::LoadSkinFromText(DefaultSkinDescription(), DefaultSkinImages());
+  skin::LoadSkinWithImageSource(DefaultSkinDescription(), &BuiltInFileImage);
 }
 
 void RegisterStartLooks() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace appdata {
 namespace {
@@ -228,8 +229,10 @@ const std::vector<ImageList>& SetUpLists() {
 }  // namespace
 
 struct ImageList::Pixels {
-  std::once_flag unpacked;
-  std::vector<QImage> images;
+  std::mutex lock;
+  std::optional<ImagePack> pack;              // guarded by lock; opened at the first Get
+  std::vector<std::optional<QImage>> images;  // guarded by lock; each set when first unpacked
+  int unpacked = 0;                           // guarded by lock
 };
 
 ImageList::ImageList(std::string_view class_name, std::span<const ImageItem> images,
@@ -248,9 +251,17 @@ int ImageList::Find(std::string_view name) const {
 QImage ImageList::Get(int index) const {
   Q_ASSERT(index >= 0 && index < GetCount());
   if (pixels_) {
-    std::call_once(pixels_->unpacked,
-                   [this] { pixels_->images = ReadImagePack(pixel_pack_, images_); });
-    return pixels_->images[index];
+    std::lock_guard guard(pixels_->lock);
+    if (!pixels_->pack) {
+      pixels_->pack.emplace(pixel_pack_, images_);
+      pixels_->images.resize(images_.size());
+    }
+    std::optional<QImage>& image = pixels_->images[static_cast<size_t>(index)];
+    if (!image) {
+      image = pixels_->pack->Decode(index);
+      ++pixels_->unpacked;
+    }
+    return *image;
   }
   const ImageItem& item = images_[index];
   QImage image(item.width, item.height, QImage::Format_ARGB32_Premultiplied);
@@ -261,6 +272,14 @@ QImage ImageList::Get(int index) const {
 QImage ImageList::Get(std::string_view name) const {
   const int index = Find(name);
   return index < 0 ? QImage() : Get(index);
+}
+
+int ImageList::UnpackedCount() const {
+  if (!pixels_) {
+    return 0;
+  }
+  std::lock_guard guard(pixels_->lock);
+  return pixels_->unpacked;
 }
 
 const ImageList& VipImagesOfMentionPicker() { return SetUpLists()[0]; }

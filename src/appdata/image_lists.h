@@ -24,8 +24,8 @@ struct ImageItem {
 
 // A named, ordered list of pictures, reached by name or index. Lists live for the process and
 // are read-only, so any thread may read them. A list with a pixel pack (a compiled-in resource,
-// see image_pack.h) answers its drawn pictures, unpacked at the first use; a list without one
-// answers a transparent picture of each listed size.
+// see image_pack.h) answers its drawn pictures, each unpacked when it is first asked for and
+// kept from then on; a list without one answers a transparent picture of each listed size.
 class ImageList {
  public:
   ImageList(std::string_view class_name, std::span<const ImageItem> images,
@@ -39,6 +39,8 @@ class ImageList {
   [[nodiscard]] QImage Get(int index) const;
   // A null image when the list has no picture of that name.
   [[nodiscard]] QImage Get(std::string_view name) const;
+  // How many pictures of the pack have been unpacked so far.
+  [[nodiscard]] int UnpackedCount() const;
 
  private:
   std::string_view class_name_;

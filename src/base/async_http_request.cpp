@@ -92,10 +92,11 @@ void AsyncHttpRequest::Start() {
       return sink->Write(data, size);
     };
   }
-  const ServiceSettings settings = GetServiceSettings();
-  if (!settings.social_web_domain.empty() && UrlHostMatches(url_, settings.social_web_domain)) {
-    request.referer = settings.product_site + "/uninstall_feedback";
-  }
+  ReadServiceSettings([this, &request](const ServiceSettings& settings) {
+    if (!settings.social_web_domain.empty() && UrlHostMatches(url_, settings.social_web_domain)) {
+      request.referer = settings.product_site + "/uninstall_feedback";
+    }
+  });
   done_ = false;
   error_ = kHttpErrorNone;
   started_ = true;

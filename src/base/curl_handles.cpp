@@ -18,7 +18,9 @@ void SetSharedOptions(CURL* h) {
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  const std::string ca_bundle = GetServiceSettings().ca_bundle;
+  std::string ca_bundle;
+  ReadServiceSettings(
+      [&ca_bundle](const ServiceSettings& settings) { ca_bundle = settings.ca_bundle; });
   if (!ca_bundle.empty()) {
     // The extra authorities come beside the system's (its hashed folder), not in their place.
     curl_easy_setopt(h, CURLOPT_CAINFO, ca_bundle.c_str());  // curl copies the text

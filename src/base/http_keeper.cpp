@@ -13,9 +13,9 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,7 +73,13 @@ struct Transfer {
   CurlEasy easy;
   CurlSlist headers;
   HttpTransferResult result;
-  std::map<std::string, std::string> response_headers;  // lower-case names, final response
+  // The headers of the final response that the keeper reads, each the first of its name.
+  struct Headers {
+    std::string set_cookie;
+    std::string cache_control;
+    std::string expires;
+    std::string date;
+  } headers_read;
   bool overflow = false;
   std::size_t received = 0;  // body bytes so far
 
@@ -92,25 +98,43 @@ struct Transfer {
     return bytes;
   }
 
+  // Called for every header line of every response: the lines the keeper does not read cost
+  // no copy.
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto* t = static_cast<Transfer*>(self);
     const std::size_t bytes = size * count;
-    const std::string line(data, bytes);
-    if (line.rfind("HTTP/", 0) == 0) {
-      t->response_headers.clear();  // a redirect or an interim answer came before
+    const std::string_view line(data, bytes);
+    if (line.starts_with("HTTP/")) {
+      t->headers_read = {};  // a redirect or an interim answer came before
       return bytes;
     }
     const auto colon = line.find(':');
-    if (colon != std::string::npos) {
-      const std::string name = LowerAscii(TrimBlanks(line.substr(0, colon)));
-      t->response_headers.emplace(name, TrimBlanks(line.substr(colon + 1)));  // the first one wins
+    if (colon == std::string_view::npos) {
+      return bytes;
+    }
+    const std::string_view name = TrimBlanksView(line.substr(0, colon));
+    std::string* value = t->HeaderRead(name);
+    if (value != nullptr && value->empty()) {  // the first one wins
+      *value = TrimBlanksView(line.substr(colon + 1));
     }
     return bytes;
   }
 
-  [[nodiscard]] std::string Header(const std::string& name) const {
-    const auto it = response_headers.find(name);
-    return it == response_headers.end() ? std::string() : it->second;
+  // Where the value of the header `name` goes; null for a header the keeper does not read.
+  std::string* HeaderRead(std::string_view name) {
+    if (EqualsIgnoringAsciiCase(name, "set-cookie")) {
+      return &headers_read.set_cookie;
+    }
+    if (EqualsIgnoringAsciiCase(name, "cache-control")) {
+      return &headers_read.cache_control;
+    }
+    if (EqualsIgnoringAsciiCase(name, "expires")) {
+      return &headers_read.expires;
+    }
+    if (EqualsIgnoringAsciiCase(name, "date")) {
+      return &headers_read.date;
+    }
+    return nullptr;
   }
 };
 
@@ -144,8 +168,8 @@ struct HttpKeeper::Impl {
 
   CurlMulti multi;
   const EventFd wake;  // invalid when the system had none: curl's own wake-up serves then
-  std::deque<std::function<void(Impl&)>> commands;  // guarded by HttpKeeper::lock_
-  bool quit = false;                                // guarded by HttpKeeper::lock_
+  std::vector<std::function<void(Impl&)>> commands;  // guarded by HttpKeeper::lock_
+  bool quit = false;                                 // guarded by HttpKeeper::lock_
   // Everything below belongs to the HTTP thread.
   std::map<TransferId, std::unique_ptr<Transfer>> transfers;
   std::optional<HttpDiskCache> disk_cache;
@@ -279,7 +303,7 @@ void HttpKeeper::Impl::Finish(CURL* easy, CURLcode code) {
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     result.status = static_cast<int>(status);
-    result.set_cookie = t->Header("set-cookie");
+    result.set_cookie = t->headers_read.set_cookie;
   } else {
     // A half-received answer must not pass for a good one.
     result.status = 0;
@@ -288,8 +312,8 @@ void HttpKeeper::Impl::Finish(CURL* easy, CURLcode code) {
   if (result.status == 200 && t->request.use_cache && !t->request.post && !t->request.body_sink &&
       disk_cache) {
     const std::time_t now = std::time(nullptr);
-    if (auto until = HttpDiskCache::FreshUntil(t->Header("cache-control"), t->Header("expires"),
-                                               t->Header("date"), now)) {
+    if (auto until = HttpDiskCache::FreshUntil(
+            t->headers_read.cache_control, t->headers_read.expires, t->headers_read.date, now)) {
       disk_cache->Store(t->request.url, result.body, *until);
     }
   }
@@ -388,8 +412,10 @@ void HttpKeeper::ThreadMain() {
     std::lock_guard guard(lock_);
     impl = impl_.get();
   }
+  // Swapped with the queue each round, so that neither allocates once grown.
+  std::vector<std::function<void(Impl&)>> commands;
   for (;;) {
-    std::deque<std::function<void(Impl&)>> commands;
+    commands.clear();
     {
       std::lock_guard guard(lock_);
       if (impl->quit) {

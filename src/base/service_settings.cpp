@@ -84,6 +84,11 @@ ServiceSettings GetServiceSettings() {
   return Settings();
 }
 
+void ReadServiceSettings(const std::function<void(const ServiceSettings&)>& read) {
+  std::lock_guard guard(SettingsLock());
+  read(Settings());
+}
+
 void SetServiceSettings(ServiceSettings settings) {
   std::lock_guard guard(SettingsLock());
   Settings() = std::move(settings);

@@ -2,6 +2,7 @@
 
 #include "base/secret_string.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <variant>
@@ -105,5 +106,9 @@ std::ostream& operator<<(std::ostream& out, const ServiceSettings& settings);
 // A copy of the current settings; safe from any thread.
 [[nodiscard]] ServiceSettings GetServiceSettings();
 void SetServiceSettings(ServiceSettings settings);
+// Calls `read` with the current settings, in place and under their lock: a path that runs for
+// every request (the HTTP transfers) takes the one or two texts it needs instead of a copy of
+// all of them. `read` must not call back here. Safe from any thread.
+void ReadServiceSettings(const std::function<void(const ServiceSettings&)>& read);
 
 }  // namespace jwbase

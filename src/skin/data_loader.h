@@ -76,6 +76,12 @@ class DataLoader {
   // no files.
   virtual bool Read(const std::string& name, std::string& out);
 
+  // Answers the picture of a file image by its file name ("close.png"); false when it has none.
+  using FileImageSource = std::function<bool(const std::string& file_name, ui::SpotImage& out)>;
+  // The pictures of file images ("@name.png") that no skin file gives, asked for at their first
+  // read; they stay behind the files of every later skin. Empty: none.
+  void SetFileImageFallback(FileImageSource source) { file_image_fallback_ = std::move(source); }
+
   // A positive number fixed for T for the life of the process, taken from NextSequenceNumber
   // at T's first use.
   template <class T>
@@ -264,6 +270,7 @@ class DataLoader {
   static const QFont& StandardFontOnce();
 
   std::map<int, std::unique_ptr<BaseData>> types_;  // type key -> cache
+  FileImageSource file_image_fallback_;
   std::unique_ptr<boost::property_tree::ptree> tree_;
 };
 

@@ -5,6 +5,7 @@
 #include "skin/skin_package.h"
 
 #include <sstream>
+#include <utility>
 
 namespace skin {
 
@@ -17,6 +18,18 @@ bool IsFlagItem(const std::string& key) {
 void FinishLoad() {
   jwbase::GetDataLoader().MarkAllStale();
   RunCallbacks(WhenReapplySkinItems());
+}
+
+// Puts the description `text` in force, with no skin folder; the caches are stale after it.
+bool LoadTextWithoutFolder(const std::string& text) {
+  SetSkinFolder(std::string());  // no file of an earlier skin is read from now on
+  jwbase::DataLoader& loader = jwbase::GetDataLoader();
+  std::istringstream in(text);
+  if (!loader.LoadFromStream(in)) {
+    return false;
+  }
+  loader.MarkAllStale();
+  return true;
 }
 
 }  // namespace
@@ -39,19 +52,25 @@ bool LoadSkinInfo(const std::string& folder) {
 }
 
 bool LoadSkinFromText(const std::string& text, const std::vector<NamedImage>& images) {
-  SetSkinFolder(std::string());  // no file of an earlier skin is read from now on
-  jwbase::DataLoader& loader = jwbase::GetDataLoader();
-  std::istringstream in(text);
-  if (!loader.LoadFromStream(in)) {
+  if (!LoadTextWithoutFolder(text)) {
     return false;
   }
-  loader.MarkAllStale();
+  jwbase::DataLoader& loader = jwbase::GetDataLoader();
   // Last to first: of two images of one name the earlier one ends in the cache.
   for (auto it = images.rbegin(); it != images.rend(); ++it) {
     auto& entry = loader.Lookup("@" + it->name + ".png", ui::SpotImage());
     entry.value = it->image;
     entry.state = jwbase::DataLoader::kFound;
   }
+  RunCallbacks(WhenReapplySkinItems());
+  return true;
+}
+
+bool LoadSkinWithImageSource(const std::string& text, jwbase::DataLoader::FileImageSource images) {
+  if (!LoadTextWithoutFolder(text)) {
+    return false;
+  }
+  jwbase::GetDataLoader().SetFileImageFallback(std::move(images));
   RunCallbacks(WhenReapplySkinItems());
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "skin/colorize_hook.h"
+#include "skin/data_loader.h"
 #include "ui/look.h"
 
 #include <string>
@@ -23,6 +24,9 @@ bool LoadSkinInfo(const std::string& folder);
 // Loads a skin given as INFO text, with `images` entered as its file images. An invalid text
 // leaves the previous description in force and answers false.
 bool LoadSkinFromText(const std::string& text, const std::vector<NamedImage>& images);
+// The same with the file images asked of `images` when first read, so that only the pictures
+// in use are ever made; they also stand for the files a later skin lacks.
+bool LoadSkinWithImageSource(const std::string& text, jwbase::DataLoader::FileImageSource images);
 
 // The per-control flags at the control's skin key: the child "nocolorize-item"
 // (respectively "animate-colorize") with the exact text "true".

@@ -272,7 +272,7 @@ bool DataLoader::ParseImageChain(const std::string& key, ui::SpotImage& out,
     }
     std::string bytes;
     if (!Read(name.substr(1), bytes)) {
-      return false;
+      return file_image_fallback_ && file_image_fallback_(name.substr(1), out);
     }
     QImage decoded = QImage::fromData(QByteArray::fromStdString(bytes));
     if (decoded.isNull()) {

@@ -110,6 +110,35 @@ TEST_F(AsyncHttpRequestTest, SendsTheCookieOfTheLastAnswerWhenStartedAgain) {
   EXPECT_EQ(server_.LastRequest("/login")->Header("cookie"), "sid=abc123");
 }
 
+// The cookie kept is the final answer's, whatever case its header is written in: one set by a
+// redirect on the way is not the page's.
+TEST_F(AsyncHttpRequestTest, KeepsTheCookieOfTheFinalAnswerOnly) {
+  HttpTestResponse hop = Text("", 302);
+  hop.headers.push_back({"Location", "/landing"});
+  hop.headers.push_back({"Set-Cookie", "hop=1"});
+  server_.Serve("/hop", hop);
+  HttpTestResponse landing = Text("landed");
+  landing.headers.push_back({"SET-COOKIE", "landing=2"});
+  server_.Serve("/landing", landing);
+  HttpTestResponse quiet_hop = hop;
+  quiet_hop.headers[0].second = "/quiet";
+  server_.Serve("/quiet-hop", quiet_hop);
+  server_.Serve("/quiet", Text("no cookie here"));
+  struct Case {
+    const char* path;
+    const char* cookie;
+  };
+  for (const Case c : {Case{"/hop", "landing=2"}, Case{"/quiet-hop", ""}}) {
+    SCOPED_TRACE(c.path);
+    auto request = NewRequest(server_.Url(c.path));
+    CompletionRecorder recorder;
+    recorder.Watch(*request);
+    ASSERT_TRUE(RunToEnd(*request, recorder));
+    EXPECT_EQ(recorder.last_status, 200);
+    EXPECT_EQ(request->cookie(), c.cookie);
+  }
+}
+
 TEST_F(AsyncHttpRequestTest, FollowsRedirectsUnlessToldNotTo) {
   HttpTestResponse moved = Text("", 302);
   moved.headers.push_back({"Location", "/target"});

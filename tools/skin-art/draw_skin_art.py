@@ -10,9 +10,15 @@ Output (committed, compiled in as Qt resources):
   data/skin/application_res.pack   the "ApplicationRes" list
   data/skin/lists/<table>.pack     each other list of src/appdata/image_lists.cpp, named after
                                    its table (kVipImagesOfCtrls: vip_images_of_ctrls.pack)
-Each pack is the zlib stream of its pictures in list order (a 4-byte big-endian unpacked length
-first, as qUncompress reads it); a picture is its width and height as 16-bit little-endian
-numbers and then width x height pixels of R, G, B, A bytes, not premultiplied.
+Each pack holds its pictures in list order, each compressed on its own, so that a reader
+unpacks only the pictures it shows, when it first shows them. All numbers are little-endian
+but each entry's length prefix:
+  "PIX1", the count of pictures (32 bits);
+  the index, one record per picture: width and height (16 bits each), then the entry's offset
+  from the start of the pack and its length in bytes (32 bits each);
+  the entries: each picture's width x height pixels of R, G, B, A bytes, not premultiplied, as
+  a zlib stream after their count of bytes as a 4-byte big-endian number (as qUncompress reads
+  it).
 
 Running it again gives the same bytes: nothing here depends on the machine.
 
@@ -1659,12 +1665,19 @@ def read_table(path, first=None, last=None):
     return [(n, int(w), int(h)) for n, w, h in entries[start:end]]
 
 
+PACK_MAGIC = b"PIX1"
+INDEX_RECORD = struct.Struct("<HHII")
+
+
 def pack(pictures):
-    raw = bytearray()
-    for w, h, pixels in pictures:
-        raw += struct.pack("<HH", w, h)
-        raw += pixels
-    return struct.pack(">I", len(raw)) + zlib.compress(bytes(raw), 9)
+    entries = [struct.pack(">I", len(pixels)) + zlib.compress(pixels, 9)
+               for _, _, pixels in pictures]
+    offset = len(PACK_MAGIC) + 4 + INDEX_RECORD.size * len(pictures)
+    index = bytearray()
+    for (w, h, _), entry in zip(pictures, entries):
+        index += INDEX_RECORD.pack(w, h, offset, len(entry))
+        offset += len(entry)
+    return PACK_MAGIC + struct.pack("<I", len(pictures)) + bytes(index) + b"".join(entries)
 
 
 def other_tables():
