@@ -34,14 +34,19 @@ void ClientChatClient::AcceptFileShare(FileShareSession* session, bool accept,
   (void)client_.GetTalkPump()->AcceptFileShare(session, accept, folder);
 }
 
+void ClientChatClient::ModifyFileShare(FileShareSession* session, const std::string& name,
+                                       const std::string& folder) {
+  (void)client_.GetTalkPump()->ModifyFileShare(session, name, folder);
+}
+
 void ClientChatClient::CancelFileShare(FileShareSession* session) {
   (void)client_.GetTalkPump()->CancelFileShare(session);
 }
 
-void ClientChatClient::ShareFiles(const std::string& key, const net::Jid& peer,
+void ClientChatClient::ShareFiles(const FileKey& key, const net::Jid& peer,
                                   const std::string& folder, const FileShareManifest& manifest) {
   FileShareManifest copy = manifest;  // the talk thread takes its own
-  (void)client_.GetTalkPump()->ShareFiles(FileKey{key}, peer, folder, &copy);
+  (void)client_.GetTalkPump()->ShareFiles(key, peer, folder, &copy);
 }
 
 void ClientChatClient::QueuePendingMessage(const std::string& node, const Message& message) {
@@ -90,11 +95,7 @@ ChatSessionAdapter::ChatSessionAdapter(Client& client, ChatViews& views)
     : client_(client),
       chat_client_(client),
       session_(std::make_unique<ChatSession>(chat_client_, views)) {
-  TalkPump& pump = *client.GetTalkPump();
-  pump.SignalMessage.connect(session_.get(), &ChatSession::OnMessage);
-  pump.SignalMucUserPresence.connect(session_.get(), &ChatSession::OnMucUserPresence);
-  pump.SignalMucInvite.connect(session_.get(), &ChatSession::OnMucInvite);
-  pump.SignalUndelivered.connect(session_.get(), &ChatSession::OnUndelivered);
+  ConnectToPump(*client.GetTalkPump(), *session_);
 }
 
 ChatSessionAdapter::~ChatSessionAdapter() = default;

@@ -23,10 +23,11 @@ class ClientChatClient final : public ChatClient {
   [[nodiscard]] PumpState GetPumpState() const override;
   [[nodiscard]] contacts::ContactsClient& GetContactsClient() override;
   void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> data) override;
-  void AcceptFileShare(FileShareSession* session, bool accept,
+  void AcceptFileShare(FileShareSession* session, bool accept, const std::string& folder) override;
+  void ModifyFileShare(FileShareSession* session, const std::string& name,
                        const std::string& folder) override;
   void CancelFileShare(FileShareSession* session) override;
-  void ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
+  void ShareFiles(const FileKey& key, const net::Jid& peer, const std::string& folder,
                   const FileShareManifest& manifest) override;
   void QueuePendingMessage(const std::string& node, const Message& message) override;
   bool TakePendingMessages(const std::string& node, std::vector<Message>& out) override;
@@ -54,8 +55,7 @@ class ChatSessionAdapter final : public ChatSessionPort {
   void SetConnected(bool connected) override { session_->SetConnected(connected); }
   [[nodiscard]] bool HasOpenWindows() const override { return !session_->NoWindowOpen(); }
   void OpenChatWith(const net::Jid& jid) override;
-  void AddRoom(const std::string& room_jid, const std::string& subject,
-               int receive_mode) override;
+  void AddRoom(const std::string& room_jid, const std::string& subject, int receive_mode) override;
   void StartGroupChat(const std::string& room_jid, const std::string& topic,
                       int group_type) override;
   void ShowHistory(const std::string& jid) override { session_->ShowHistory(jid); }

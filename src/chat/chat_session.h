@@ -56,9 +56,6 @@ class ChatSession : public sigslot::has_slots<> {
   ChatSession(const ChatSession&) = delete;
   ChatSession& operator=(const ChatSession&) = delete;
 
-  // Connects the talk pump's message and group-chat signals to the slots below.
-  void ConnectPump(TalkPump& pump);
-
   // --- Slots of the talk pump ---
   void OnMessage(const Message& message);
   void OnMucUserPresence(const MucUserPresence& presence);
@@ -143,6 +140,15 @@ class ChatSession : public sigslot::has_slots<> {
   const ChatFormat& GetAwakeFormat() { return Format(awake_, kAwakeFormat); }
 
  private:
+  friend void ConnectToPump(TalkPump& pump, ChatSession& session);
+  // The pump still counts transfer bytes in 32 bits; the session's slots take 64.
+  void OnPumpFileProgress(FileShareSession* session, uint32_t bytes) {
+    OnFileShareProgress(session, bytes);
+  }
+  void OnPumpFileNext(FileShareSession* session, const std::string& name, uint32_t size) {
+    OnFileShareNextFile(session, name, size);
+  }
+
   struct TransferRecord {
     net::Jid peer;
     bool clip = false;
@@ -192,9 +198,14 @@ class ChatSession : public sigslot::has_slots<> {
   };
   std::vector<ClipRequest> clip_requests_;
   std::map<FileShareSession*, TransferRecord> transfers_;
+  uint32_t next_share_number_ = 1;
   std::map<std::string, std::unique_ptr<PendingRoom>> pending_rooms_;
   std::map<std::string, std::string> joins_;  // room bare jid → nick being tried
   std::map<std::string, int> nick_retries_;   // room bare jid → conflicts so far
 };
+
+// Connects the talk pump's signals of messages, group chat and the five transfer signals to
+// the session's slots, once. The Client routes the peers' clip requests itself.
+void ConnectToPump(TalkPump& pump, ChatSession& session);
 
 }  // namespace jwtalk

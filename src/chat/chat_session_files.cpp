@@ -36,6 +36,31 @@ uint64_t FolderSize(const fs::path& folder) {
   return total;
 }
 
+// The name of a clip file: its name up to the first ".".
+std::string ClipNameOf(const std::string& file_name) {
+  return file_name.substr(0, file_name.find('.'));
+}
+
+// True when the clip file of that name holds the picture the name is the digest of. Any other
+// file under the name is removed: it would never fill a placeholder, and it would make a new
+// copy arrive under a numbered name that no placeholder looks for.
+bool KeepOnlyTrueClip(const std::string& name) {
+  const std::string path = ClipImagePath(name);
+  if (path.empty()) {
+    return false;
+  }
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(path, error))) {
+    return false;
+  }
+  const QImage picture = LoadClipImage(name);
+  if (!picture.isNull() && ClipImageName(picture) == name) {
+    return true;
+  }
+  fs::remove(path, error);
+  return false;
+}
+
 }  // namespace
 
 const ChatSession::TransferRecord* ChatSession::FindTransfer(FileShareSession* session) const {
@@ -100,6 +125,20 @@ void ChatSession::OnFileShareOffer(const FileKey& key, FileShareSession* session
   }
   Conversation* requester = nullptr;
   if (!sending && IsClipOffer(key, session, *manifest, requester)) {
+    bool all_present = true;
+    for (const FileShareItem& item : manifest->items) {
+      all_present = KeepOnlyTrueClip(ClipNameOf(item.name)) && all_present;
+    }
+    if (all_present) {
+      // Every picture is here already: no second copy; the placeholders take these.
+      client_.AcceptFileShare(session, false, std::string());
+      if (requester != nullptr && requester->window != nullptr) {
+        for (const FileShareItem& item : manifest->items) {
+          requester->window->OnClipFileReceived(item.name);
+        }
+      }
+      return;
+    }
     transfers_[session] =
         TransferRecord{session->remote_jid(), true, std::string(), false, requester};
     client_.AcceptFileShare(session, true, ClipImageFolder());
@@ -149,7 +188,7 @@ void ChatSession::OnFileShareNextFile(FileShareSession* session, const std::stri
   TransferRecord& record = found->second;
   ChatWindowView* window = FindTransferWindow(session);
   if (record.clip && !record.is_sender) {
-    if (!record.file.empty() && window != nullptr) {
+    if (!record.file.empty() && KeepOnlyTrueClip(ClipNameOf(record.file)) && window != nullptr) {
       window->OnClipFileReceived(record.file);
     }
   } else if (window != nullptr) {
@@ -173,7 +212,7 @@ void ChatSession::OnFileShareState(FileShareSession* session, FileShareState sta
     return;
   }
   if (record.clip && !record.is_sender) {
-    if (state == FS_COMPLETE && !record.file.empty()) {
+    if (state == FS_COMPLETE && !record.file.empty() && KeepOnlyTrueClip(ClipNameOf(record.file))) {
       window->OnClipFileReceived(record.file);
     }
   } else {
@@ -232,7 +271,11 @@ void ChatSession::SendFiles(const net::Jid& peer, Conversation* /*conversation*/
     manifest.items.push_back(std::move(item));
   }
   const std::string folder = fs::path(paths.front()).parent_path().string();
-  client_.ShareFiles(key.empty() ? peer.Str() : key, peer, folder, manifest);
+  // An answer to a clip request goes under its request's key with number 0, which both sides
+  // take for a clip transfer; the user's own sends are numbered from 1.
+  const FileKey file_key =
+      key.empty() ? FileKey{peer.Str(), next_share_number_++} : FileKey{key, 0};
+  client_.ShareFiles(file_key, peer, folder, manifest);
 }
 
 }  // namespace jwtalk

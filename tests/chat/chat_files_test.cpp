@@ -50,8 +50,7 @@ class ChatFilesTest : public ::testing::Test {
   }
   chat_test::FakeWindow* Window(const std::string& jid) { return views_.Window(session_, jid); }
   // Shows a message from Ann naming a clip picture this side lacks, which asks her for it.
-  std::string AskAnnForAClip() {
-    const std::string name(40, 'e');
+  std::string AskAnnForAClip(const std::string& name = std::string(40, 'e')) {
     Message m = chat_test::Incoming(std::string(kAnn) + "/TalkProxy_1", "/clip-image");
     m.param = "/clip-image:pos=0,len=11,sha1=" + name + ",x=3,y=3";
     session_.GetChatData().FromMessage(m.from.Str(), m, nullptr, session_.FindConversation(m.from));
@@ -150,23 +149,72 @@ TEST_F(ChatFilesTest, TransferSignalsReachTheWindowUntilAnEndState) {
   }
 }
 
-TEST_F(ChatFilesTest, ReceivedClipsReachTheWindowAsEachFileCompletes) {
+// A clip picture arrives unasked-for but for a request: only a file that holds the picture its
+// name is the digest of is kept and fills the placeholders; one already here is not fetched
+// again (a second copy would take a numbered name no placeholder looks for).
+TEST_F(ChatFilesTest, OnlyAClipTrueToItsNameIsKeptAndFillsThePlaceholders) {
+  namespace fs = std::filesystem;
   session_.OpenChatWith(*ann_);
-  const std::string name = AskAnnForAClip();
-  FakeSession offer(std::string(kAnn) + "/TalkProxy_1", false);
-  const FileShareManifest manifest = Manifest({{name + ".png", 10}});
-  session_.OnFileShareOffer({"k", 1}, &offer, &manifest, false);
-  Window(kAnn)->calls.clear();
-  session_.OnFileShareNextFile(&offer, name + ".png", 10);
-  session_.OnFileShareState(&offer, FS_COMPLETE);
-  EXPECT_EQ(Window(kAnn)->calls, (Lines{"clip " + name + ".png"}));
+  fs::create_directories(ClipImageFolder());
+  QImage picture(3, 3, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::blue);
+  QImage other(3, 3, QImage::Format_ARGB32);
+  other.fill(Qt::red);
+  const std::string name = ClipImageName(picture);
+  const std::string path = ClipImagePath(name);
+  const auto store = [&](const QImage& image) {
+    ASSERT_TRUE(image.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path)));
+  };
+  struct Row {
+    const char* what;
+    const QImage* here_before;  // the file under the name when the offer comes
+    const QImage* arrives;      // what the transfer stores; null: declined, nothing comes
+    Lines calls;
+    bool kept;
+  };
+  const std::vector<Row> rows = {
+      {"the picture arrives", nullptr, &picture, {"clip " + name + ".png"}, true},
+      {"another picture under its name", nullptr, &other, {}, false},
+      {"already here", &picture, nullptr, {"clip " + name + ".png"}, true},
+      {"a false file here is replaced", &other, &picture, {"clip " + name + ".png"}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove(path);
+    if (row.here_before != nullptr) {
+      store(*row.here_before);
+    }
+    AskAnnForAClip(name);
+    FakeSession offer(std::string(kAnn) + "/TalkProxy_1", false);
+    const FileShareManifest manifest = Manifest({{name + ".png", 10}});
+    client_.accepts.clear();
+    Window(kAnn)->calls.clear();
+    session_.OnFileShareOffer({"k", 1}, &offer, &manifest, false);
+    ASSERT_EQ(client_.accepts.size(), 1u);
+    EXPECT_EQ(client_.accepts[0].accept, row.arrives != nullptr);
+    EXPECT_EQ(session_.IsTracked(&offer), row.arrives != nullptr);
+    if (row.arrives != nullptr) {
+      EXPECT_FALSE(fs::exists(path)) << "a false file goes before the true one comes";
+      store(*row.arrives);
+      session_.OnFileShareNextFile(&offer, name + ".png", 10);
+      session_.OnFileShareState(&offer, FS_COMPLETE);
+    }
+    EXPECT_EQ(Window(kAnn)->calls, row.calls);
+    EXPECT_EQ(fs::exists(path), row.kept);
+    for (const auto& entry : fs::directory_iterator(ClipImageFolder())) {
+      EXPECT_EQ(entry.path().filename().string().find('-'), std::string::npos)
+          << "no numbered copy: " << entry.path();
+    }
+  }
 
   // A clip transfer this side sends is tracked but never shown.
   FakeSession sending(std::string(kAnn) + "/TalkProxy_1", true);
+  const FileShareManifest manifest = Manifest({{name + ".png", 10}});
+  Window(kAnn)->calls.clear();
   session_.OnFileShareOffer({"k", 0}, &sending, &manifest, true);
   session_.OnFileShareNextFile(&sending, "x.png", 1);
   EXPECT_TRUE(session_.IsTracked(&sending));
-  EXPECT_EQ(Window(kAnn)->calls.size(), 1u);
+  EXPECT_TRUE(Window(kAnn)->calls.empty());
 }
 
 TEST_F(ChatFilesTest, AConnectionDropCancelsEveryTransfer) {
@@ -212,7 +260,7 @@ TEST_F(ChatFilesTest, ClipRequestsAreAnsweredForPresentFilesOnly) {
   ASSERT_EQ(client_.shares.size(), 0u);
   session_.OnClipImageRequest({net::Jid(std::string(kAnn) + "/TalkProxy_1"), "iq8", {present}});
   ASSERT_EQ(client_.shares.size(), 1u);
-  EXPECT_EQ(client_.shares[0].key, "iq8");
+  EXPECT_EQ(client_.shares[0].key, (FileKey{"iq8", 0}));  // an answer: a clip transfer
   EXPECT_EQ(client_.shares[0].folder, ClipImageFolder());
   EXPECT_EQ(client_.shares[0].manifest.items.at(0).name, present + ".png");
 
@@ -236,7 +284,8 @@ TEST_F(ChatFilesTest, FolderSizesFollowNoLink) {
                      {folder.string(), (client_.home / "send" / "c.txt").string()}, "");
   ASSERT_EQ(client_.shares.size(), 1u);
   const auto& share = client_.shares[0];
-  EXPECT_EQ(share.key, std::string(kAnn) + "/TalkProxy_1");
+  EXPECT_EQ(share.key.text, std::string(kAnn) + "/TalkProxy_1");
+  EXPECT_NE(share.key.number, 0u) << "the user's own send is no clip transfer";
   EXPECT_EQ(share.folder, (client_.home / "send").string());
   ASSERT_EQ(share.manifest.items.size(), 2u);
   EXPECT_EQ(share.manifest.items[0].type, FileShareItem::kFolder);

@@ -65,6 +65,9 @@ class FakeWindow final : public jwtalk::ChatWindowView {
   void OnFileProgress(jwtalk::FileShareSession*, uint64_t bytes) override {
     calls.push_back("progress " + std::to_string(bytes));
   }
+  void OnFileRename(jwtalk::FileShareSession*, const std::string& name) override {
+    calls.push_back("rename " + name);
+  }
   void OnClipFileReceived(const std::string& name) override { calls.push_back("clip " + name); }
 
   // The calls that begin with `prefix`.
@@ -157,8 +160,12 @@ class FakeClient final : public jwtalk::ChatClient {
                        const std::string& folder) override {
     accepts.push_back({session, accept, folder});
   }
+  void ModifyFileShare(jwtalk::FileShareSession* session, const std::string& name,
+                       const std::string& folder) override {
+    modifies.push_back({session, name, folder});
+  }
   void CancelFileShare(jwtalk::FileShareSession* session) override { cancels.push_back(session); }
-  void ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
+  void ShareFiles(const jwtalk::FileKey& key, const net::Jid& peer, const std::string& folder,
                   const jwtalk::FileShareManifest& manifest) override {
     shares.push_back({key, peer, folder, manifest});
   }
@@ -214,9 +221,15 @@ class FakeClient final : public jwtalk::ChatClient {
     std::string folder;
   };
   std::vector<Accept> accepts;
+  struct Modify {
+    jwtalk::FileShareSession* session;
+    std::string name;
+    std::string folder;
+  };
+  std::vector<Modify> modifies;
   std::vector<jwtalk::FileShareSession*> cancels;
   struct Share {
-    std::string key;
+    jwtalk::FileKey key;
     net::Jid peer;
     std::string folder;
     jwtalk::FileShareManifest manifest;
