@@ -104,6 +104,9 @@ void FileShareProgress::paintEvent(QPaintEvent* /*event*/) {
       total_ > 0 ? static_cast<int>(static_cast<int64_t>(inner.width()) * pos_ / total_) : 0;
   const QRect done(inner.topLeft(), QSize(done_width, inner.height()));
   painter.fillRect(done, palette().color(QPalette::Highlight));
+  // The built-in "PI" is a faint round edge: an outline keeps the bar's end visible on paper.
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
   if (caption_.empty()) {
     return;
   }
