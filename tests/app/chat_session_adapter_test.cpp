@@ -5,7 +5,6 @@
 #include "signed_on_client_test.h"
 #include "talk_test_support.h"
 
-
 namespace jwtalk {
 namespace {
 
@@ -194,6 +193,39 @@ TEST_F(ChatSessionAdapterTest, AWindowThatTookTheMessagesEndsTheirToastRecord) {
   ASSERT_NE(later, nullptr);
   ASSERT_EQ(later->messages.size(), 1U);
   EXPECT_EQ(later->messages[0].body, "later");
+}
+
+// The Client's pump reaches the session with each of the five transfer signals, once: an offer
+// from a friend opens a row in the conversation's window, and what follows goes to that row
+// until its end state.
+TEST_F(ChatSessionAdapterTest, TheFiveTransferSignalsReachTheConversationOnce) {
+  AddFriend("100", 0);
+  struct Offer final : FileShareSession {
+    explicit Offer(net::Jid from) : from_(std::move(from)) {}
+    bool is_sender() const override { return false; }
+    net::Jid remote_jid() const override { return from_; }
+    net::Jid from_;
+  } offer(net::Jid(Jid("100") + "/pc"));
+  FileShareManifest manifest;
+  manifest.items.push_back({FileShareItem::kFile, "a.txt", 10, 0, 0, ""});
+  TalkPump& pump = *client_->GetTalkPump();
+  pump.SignalFileShareOffer(FileKey{"k", 1}, &offer, &manifest, false);
+  pump.SignalFileShareNextFile(&offer, "a.txt", 10u);
+  pump.SignalFileShareProgress(&offer, 5u);
+  pump.SignalFileShareRename(&offer, "a-1.txt");
+  pump.SignalFileShareState(&offer, FS_COMPLETE);
+  pump.SignalFileShareProgress(&offer, 10u);  // after the end: nothing
+
+  chat_test::FakeWindow* window = views_.Window(real_chat_->session(), Jid("100"));
+  ASSERT_NE(window, nullptr) << "the offer opened the conversation's window";
+  std::vector<std::string> transfer;
+  for (const std::string& call : window->calls) {
+    if (call != "attention" && call != "front") {
+      transfer.push_back(call);
+    }
+  }
+  EXPECT_EQ(transfer, (std::vector<std::string>{"offer a.txt", "next a.txt 10", "progress 5",
+                                                "rename a-1.txt", "state 3"}));
 }
 
 }  // namespace

@@ -31,17 +31,6 @@ class FakeSession final : public FileShareSession {
   bool sending_;
 };
 
-FileShareManifest Manifest(const std::vector<std::pair<std::string, uint64_t>>& items) {
-  FileShareManifest manifest;
-  for (const auto& [name, size] : items) {
-    FileShareItem item;
-    item.name = name;
-    item.size = size;
-    manifest.items.push_back(item);
-  }
-  return manifest;
-}
-
 class ChatFilesTest : public ::testing::Test {
  protected:
   ChatFilesTest() {
@@ -66,7 +55,7 @@ class ChatFilesTest : public ::testing::Test {
 TEST_F(ChatFilesTest, DisabledFileShareDeclinesEveryOffer) {
   jwbase::AppConfig().SetValue("main.disable-file-share", true);
   FakeSession offer(std::string(kAnn) + "/TalkProxy_1", false);
-  const FileShareManifest manifest = Manifest({{"a.txt", 10}});
+  const FileShareManifest manifest = chat_test::MakeManifest({{"a.txt", 10}});
   session_.OnFileShareOffer({"k", 1}, &offer, &manifest, false);
   ASSERT_EQ(client_.accepts.size(), 1u);
   EXPECT_FALSE(client_.accepts[0].accept);
@@ -84,11 +73,11 @@ TEST_F(ChatFilesTest, ClipTransfersAreTakenUnaskedOnlyWhenTheyAnswerARequest) {
     bool clip;
   };
   const std::vector<Row> rows = {
-      {"the answer", from_ann, Manifest({{name + ".png", 1000}}), true},
-      {"another resource", std::string(kAnn) + "/other", Manifest({{name + ".png", 1000}}), false},
-      {"another name", from_ann, Manifest({{name + ".png.desktop", 1000}}), false},
-      {"a further item", from_ann, Manifest({{name + ".png", 1}, {"run.sh", 1}}), false},
-      {"too large", from_ann, Manifest({{name + ".png", (64ull << 20) + 1}}), false},
+      {"the answer", from_ann, chat_test::MakeManifest({{name + ".png", 1000}}), true},
+      {"another resource", std::string(kAnn) + "/other", chat_test::MakeManifest({{name + ".png", 1000}}), false},
+      {"another name", from_ann, chat_test::MakeManifest({{name + ".png.desktop", 1000}}), false},
+      {"a further item", from_ann, chat_test::MakeManifest({{name + ".png", 1}, {"run.sh", 1}}), false},
+      {"too large", from_ann, chat_test::MakeManifest({{name + ".png", (64ull << 20) + 1}}), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -112,7 +101,7 @@ TEST_F(ChatFilesTest, ClipTransfersAreTakenUnaskedOnlyWhenTheyAnswerARequest) {
 
 TEST_F(ChatFilesTest, StrangersOffersFollowTheSetting) {
   FakeSession stranger("2999@chat.zarn.im/x", false);
-  const FileShareManifest manifest = Manifest({{"a.txt", 10}});
+  const FileShareManifest manifest = chat_test::MakeManifest({{"a.txt", 10}});
   session_.OnFileShareOffer({"k", 1}, &stranger, &manifest, false);
   ASSERT_EQ(client_.accepts.size(), 1u);
   EXPECT_FALSE(client_.accepts[0].accept);
@@ -131,7 +120,7 @@ TEST_F(ChatFilesTest, StrangersOffersFollowTheSetting) {
 TEST_F(ChatFilesTest, TransferSignalsReachTheWindowUntilAnEndState) {
   for (const FileShareState end : {FS_COMPLETE, FS_LOCAL_CANCEL, FS_REMOTE_CANCEL, FS_FAILURE}) {
     FakeSession offer(std::string(kAnn) + "/TalkProxy_1", false);
-    const FileShareManifest manifest = Manifest({{"a.txt", 10}, {"b.txt", 20}});
+    const FileShareManifest manifest = chat_test::MakeManifest({{"a.txt", 10}, {"b.txt", 20}});
     session_.OnFileShareOffer({"k", 1}, &offer, &manifest, false);
     chat_test::FakeWindow* window = Window(kAnn);
     ASSERT_NE(window, nullptr);
@@ -186,7 +175,7 @@ TEST_F(ChatFilesTest, OnlyAClipTrueToItsNameIsKeptAndFillsThePlaceholders) {
     }
     AskAnnForAClip(name);
     FakeSession offer(std::string(kAnn) + "/TalkProxy_1", false);
-    const FileShareManifest manifest = Manifest({{name + ".png", 10}});
+    const FileShareManifest manifest = chat_test::MakeManifest({{name + ".png", 10}});
     client_.accepts.clear();
     Window(kAnn)->calls.clear();
     session_.OnFileShareOffer({"k", 1}, &offer, &manifest, false);
@@ -209,7 +198,7 @@ TEST_F(ChatFilesTest, OnlyAClipTrueToItsNameIsKeptAndFillsThePlaceholders) {
 
   // A clip transfer this side sends is tracked but never shown.
   FakeSession sending(std::string(kAnn) + "/TalkProxy_1", true);
-  const FileShareManifest manifest = Manifest({{name + ".png", 10}});
+  const FileShareManifest manifest = chat_test::MakeManifest({{name + ".png", 10}});
   Window(kAnn)->calls.clear();
   session_.OnFileShareOffer({"k", 0}, &sending, &manifest, true);
   session_.OnFileShareNextFile(&sending, "x.png", 1);
@@ -220,7 +209,7 @@ TEST_F(ChatFilesTest, OnlyAClipTrueToItsNameIsKeptAndFillsThePlaceholders) {
 TEST_F(ChatFilesTest, AConnectionDropCancelsEveryTransfer) {
   FakeSession one(std::string(kAnn) + "/TalkProxy_1", false);
   FakeSession two(std::string(kAnn) + "/TalkProxy_1", true);
-  const FileShareManifest manifest = Manifest({{"a.txt", 10}});
+  const FileShareManifest manifest = chat_test::MakeManifest({{"a.txt", 10}});
   session_.OnFileShareOffer({"k", 1}, &one, &manifest, false);
   session_.OnFileShareOffer({"k", 0}, &two, &manifest, true);
   session_.SetConnected(false);

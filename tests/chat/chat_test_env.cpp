@@ -165,6 +165,18 @@ std::vector<std::string> FakeClient::HistoryBodies(const std::string& jid, int t
   return bodies;
 }
 
+jwtalk::FileShareManifest MakeManifest(const std::vector<ManifestItem>& items) {
+  jwtalk::FileShareManifest manifest;
+  for (const ManifestItem& item : items) {
+    jwtalk::FileShareItem entry;
+    entry.name = item.name;
+    entry.size = item.size;
+    entry.type = item.type;
+    manifest.items.push_back(entry);
+  }
+  return manifest;
+}
+
 jwtalk::Message Incoming(const std::string& from, const std::string& body, int type) {
   jwtalk::Message m(type);
   m.from = net::Jid(from);

@@ -243,6 +243,14 @@ class FakeClient final : public jwtalk::ChatClient {
   FakeContactsClient contacts{*this};
 };
 
+// One offered item, and the manifest of such items in order.
+struct ManifestItem {
+  std::string name;
+  uint64_t size = 0;
+  int type = jwtalk::FileShareItem::kFile;
+};
+[[nodiscard]] jwtalk::FileShareManifest MakeManifest(const std::vector<ManifestItem>& items);
+
 // A message as the talk thread hands it over.
 [[nodiscard]] jwtalk::Message Incoming(const std::string& from, const std::string& body,
                                        int type = jwtalk::Message::kChat);

@@ -47,15 +47,6 @@ std::string HistoryText(ChatWindow& w) {
                                                  w.history().document()->characterCount()));
 }
 
-FileShareManifest OneFile(const std::string& name, uint64_t size) {
-  FileShareManifest manifest;
-  FileShareItem item;
-  item.name = name;
-  item.size = size;
-  manifest.items.push_back(item);
-  return manifest;
-}
-
 class ChatWindowFilesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testing_support::EnsureWidgetApp(); }
@@ -252,7 +243,7 @@ TEST_F(ChatWindowFilesTest, AnOfferShowsARowThatAsksThroughTheSessionUntilItEnds
     net::Jid remote_jid() const override { return jid_; }
     net::Jid jid_;
   } offer(from);
-  const FileShareManifest manifest = OneFile("report.pdf", 4096);
+  const FileShareManifest manifest = chat_test::MakeManifest({{"report.pdf", 4096}});
   session_->OnFileShareOffer({"k", 1}, &offer, &manifest, false);
   session_->OnFileShareState(&offer, FS_OFFER);
   FileShareCtrl* row = w.FindTransferRow(&offer);
@@ -279,7 +270,7 @@ TEST_F(ChatWindowFilesTest, AnOfferShowsARowThatAsksThroughTheSessionUntilItEnds
 
 TEST_F(ChatWindowFilesTest, ClosingTheWindowCancelsTheTransfersStillRunning) {
   ChatWindow& w = Open();
-  const FileShareManifest manifest = OneFile("a.txt", 10);
+  const FileShareManifest manifest = chat_test::MakeManifest({{"a.txt", 10}});
   w.ShowFileOffer(Handle(1), manifest, true);
   w.ShowFileOffer(Handle(2), manifest, false);
   w.ShowFileOffer(Handle(3), manifest, false);

@@ -28,23 +28,7 @@ namespace {
 
 using Link = FileShareCtrl::Link;
 
-struct Item {
-  std::string name;
-  uint64_t size;
-  int type = FileShareItem::kFile;
-};
-
-FileShareManifest Manifest(const std::vector<Item>& items) {
-  FileShareManifest manifest;
-  for (const Item& item : items) {
-    FileShareItem entry;
-    entry.name = item.name;
-    entry.size = item.size;
-    entry.type = item.type;
-    manifest.items.push_back(entry);
-  }
-  return manifest;
-}
+using Item = chat_test::ManifestItem;
 
 std::string Text(const QLabel& label) { return label.text().toStdString(); }
 
@@ -69,7 +53,8 @@ class FileShareCtrlTest : public ::testing::Test {
     FileShareCtrl::AskFolder = nullptr;
   }
   std::unique_ptr<FileShareCtrl> Row(const std::vector<Item>& items, bool sending) {
-    auto row = std::make_unique<FileShareCtrl>(&client_.config, Manifest(items), sending, 0);
+    auto row = std::make_unique<FileShareCtrl>(&client_.config, chat_test::MakeManifest(items),
+                                               sending, 0);
     row->resize(350, 70);
     row->WhenAnswer = [this](bool accept, const std::string& folder) {
       requests_.push_back(std::string(accept ? "accept " : "decline ") + folder);

@@ -32,18 +32,6 @@ using testing_support::RunThisTestOnXvfb;
 
 FileShareSession* Handle(int n) { return reinterpret_cast<FileShareSession*>(0x1000 * n); }
 
-FileShareManifest Items(std::initializer_list<std::tuple<const char*, uint64_t, int>> items) {
-  FileShareManifest manifest;
-  for (const auto& [name, size, type] : items) {
-    FileShareItem item;
-    item.name = name;
-    item.size = size;
-    item.type = type;
-    manifest.items.push_back(item);
-  }
-  return manifest;
-}
-
 void ShootRows(const char* language, int code, const std::string& suffix) {
   jwbase::AppConfig().SetValue("main.Language", std::string(language));
   appdata::SetCurrentLanguage(code);
@@ -73,26 +61,29 @@ void ShootRows(const char* language, int code, const std::string& suffix) {
     }
     return Handle(n);
   };
-  row(Items({{"年度报告 2026.pdf", 2516582, kFile}}), false, 1);  // an offer to this side
-  row(Items({{"holiday.jpg", 48000, kFile}, {"notes.txt", 1200, kFile}}), true, 1);
+  row(chat_test::MakeManifest({{"年度报告 2026.pdf", 2516582, kFile}}), false,
+      1);  // an offer to this side
+  row(chat_test::MakeManifest({{"holiday.jpg", 48000, kFile}, {"notes.txt", 1200, kFile}}), true,
+      1);
   {
     ui::ManualClock clock;
-    FileShareSession* transfer = row(Items({{"video.mp4", 52428800, kFile}}), false, 2);
+    FileShareSession* transfer =
+        row(chat_test::MakeManifest({{"video.mp4", 52428800, kFile}}), false, 2);
     w.OnFileNext(transfer, "video.mp4", 52428800);
     w.OnFileProgress(transfer, 0);
     clock.Advance(1500);
     w.OnFileProgress(transfer, 18874368);
   }
-  FileShareSession* done = row(Items({{"slides.pptx", 734003, kFile}}), false, 2);
+  FileShareSession* done = row(chat_test::MakeManifest({{"slides.pptx", 734003, kFile}}), false, 2);
   w.OnFileRename(done, "slides-1.pptx");
   w.OnFileState(done, FS_COMPLETE);
-  FileShareSession* folder =
-      row(Items({{"照片", 8400000, kFolder}, {"list.txt", 300, kFile}}), false, 2);
+  FileShareSession* folder = row(
+      chat_test::MakeManifest({{"照片", 8400000, kFolder}, {"list.txt", 300, kFile}}), false, 2);
   w.OnFileNext(folder, "照片/一.jpg", 4200000);
   w.OnFileState(folder, FS_COMPLETE);
-  row(Items({{"draft.docx", 20480, kFile}}), false, FS_LOCAL_CANCEL);
-  row(Items({{"music", 31457280, kFolder}}), true, FS_REMOTE_CANCEL);
-  row(Items({{"setup.tar.gz", 104857600, kFile}}), true, FS_FAILURE);
+  row(chat_test::MakeManifest({{"draft.docx", 20480, kFile}}), false, FS_LOCAL_CANCEL);
+  row(chat_test::MakeManifest({{"music", 31457280, kFolder}}), true, FS_REMOTE_CANCEL);
+  row(chat_test::MakeManifest({{"setup.tar.gz", 104857600, kFile}}), true, FS_FAILURE);
 
   ASSERT_TRUE(testing_support::SaveWindowPng(*w.dock(), "file_share_rows_" + suffix));
   w.history().verticalScrollBar()->setValue(0);
