@@ -5,6 +5,7 @@
 #include "base/file_size.h"
 #include "chat/receive_folder.h"
 #include "ctrls/look_painter.h"
+#include "ctrls/save_file_dialog.h"
 #include "platform/file_opener.h"
 #include "ui/ui_clock.h"
 #include "ui/zoom.h"
@@ -441,12 +442,12 @@ void FileShareCtrl::SaveAs() {
   std::string name;
   if (kind_ == kOneFile) {
     const std::string proposed = (std::filesystem::path(start) / file_names_).string();
-    const std::string chosen = AskSaveFile ? AskSaveFile(this, proposed)
-                                           : QFileDialog::getSaveFileName(
-                                                 this, QString(), QString::fromStdString(proposed),
-                                                 QStringLiteral("All Files(*.*) (*)"), nullptr,
-                                                 QFileDialog::DontUseNativeDialog)
-                                                 .toStdString();
+    const std::string chosen =
+        AskSaveFile ? AskSaveFile(this, proposed)
+                    : ctrls::AskSaveFile(this, QString(), QString::fromStdString(start),
+                                         QString::fromStdString(file_names_),
+                                         QStringLiteral("All Files(*.*) (*)"), QString())
+                          .toStdString();
     if (!alive || chosen.empty()) {
       return;
     }
