@@ -29,24 +29,23 @@ void ClientChatClient::PostToTalkThread(uint32_t id, std::unique_ptr<net::Messag
   client_.GetTalkPump()->PostToTalkThread(id, std::move(data));
 }
 
-void ClientChatClient::AcceptFileShare(FileShareSession* session, bool accept,
+void ClientChatClient::AcceptFileShare(FileShareHandle session, bool accept,
                                        const std::string& folder) {
   (void)client_.GetTalkPump()->AcceptFileShare(session, accept, folder);
 }
 
-void ClientChatClient::ModifyFileShare(FileShareSession* session, const std::string& name,
+void ClientChatClient::ModifyFileShare(FileShareHandle session, const std::string& name,
                                        const std::string& folder) {
   (void)client_.GetTalkPump()->ModifyFileShare(session, name, folder);
 }
 
-void ClientChatClient::CancelFileShare(FileShareSession* session) {
+void ClientChatClient::CancelFileShare(FileShareHandle session) {
   (void)client_.GetTalkPump()->CancelFileShare(session);
 }
 
-void ClientChatClient::ShareFiles(const FileKey& key, const net::Jid& peer,
+void ClientChatClient::ShareFiles(const std::string& key, const net::Jid& peer,
                                   const std::string& folder, const FileShareManifest& manifest) {
-  FileShareManifest copy = manifest;  // the talk thread takes its own
-  (void)client_.GetTalkPump()->ShareFiles(key, peer, folder, &copy);
+  (void)client_.GetTalkPump()->ShareFiles(key, peer, folder, manifest);  // posts its own copy
 }
 
 void ClientChatClient::QueuePendingMessage(const std::string& node, const Message& message) {
@@ -111,8 +110,8 @@ void ChatSessionAdapter::AddRoom(const std::string& room_jid, const std::string&
                                  int /*receive_mode*/) {
   // The room's conversation, without a window. The session reads the room's count-only
   // setting at each message, so the mode needs no keeping here.
-  if (Conversation* room = session_->CreateConversation(Conversation::kGroupChat,
-                                                        net::Jid(room_jid))) {
+  if (Conversation* room =
+          session_->CreateConversation(Conversation::kGroupChat, net::Jid(room_jid))) {
     room->topic = subject;
   }
 }

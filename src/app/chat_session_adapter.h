@@ -23,11 +23,11 @@ class ClientChatClient final : public ChatClient {
   [[nodiscard]] PumpState GetPumpState() const override;
   [[nodiscard]] contacts::ContactsClient& GetContactsClient() override;
   void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> data) override;
-  void AcceptFileShare(FileShareSession* session, bool accept, const std::string& folder) override;
-  void ModifyFileShare(FileShareSession* session, const std::string& name,
+  void AcceptFileShare(FileShareHandle session, bool accept, const std::string& folder) override;
+  void ModifyFileShare(FileShareHandle session, const std::string& name,
                        const std::string& folder) override;
-  void CancelFileShare(FileShareSession* session) override;
-  void ShareFiles(const FileKey& key, const net::Jid& peer, const std::string& folder,
+  void CancelFileShare(FileShareHandle session) override;
+  void ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
                   const FileShareManifest& manifest) override;
   void QueuePendingMessage(const std::string& node, const Message& message) override;
   bool TakePendingMessages(const std::string& node, std::vector<Message>& out) override;

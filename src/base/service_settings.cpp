@@ -63,6 +63,8 @@ const std::vector<ServiceSettingField>& ServiceSettingFields() {
       {"skin_sync", &S::skin_sync},
       {"stat_signing_key", &S::stat_signing_key},
       {"adapter_id_salt", &S::adapter_id_salt},
+      {"peer_helper_host", &S::peer_helper_host},
+      {"peer_local_address", &S::peer_local_address},
       {"ca_file", &S::ca_bundle},
   };
   return fields;

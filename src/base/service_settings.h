@@ -82,6 +82,10 @@ struct ServiceSettings {
   SecretString stat_signing_key{"zr7k"};
   // Mixed into the hash of the network adapters' identifiers before it is reported.
   SecretString adapter_id_salt{"zarn-adapter-id-v1"};
+  // Peer-to-peer transfers: the STUN server (port 3478) that finds the public address, and the
+  // one local address to offer candidates on. Empty: no STUN, and every interface.
+  std::string peer_helper_host;
+  std::string peer_local_address;
   // PEM file of authorities that TLS trusts beside the system store; empty: the system's only.
   std::string ca_bundle;
 };

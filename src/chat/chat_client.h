@@ -1,8 +1,8 @@
 #pragma once
 
-#include "chat/file_share_session.h"
 #include "net/message_queue.h"
 #include "storage/message.h"
+#include "talk/file_share_handle.h"
 #include "talk/muc_records.h"
 #include "talk/talk_message_id.h"
 
@@ -37,15 +37,12 @@ class ChatClient {
   // Every request of the chat code to the talk thread goes through here (the talk thread owns
   // the payload).
   virtual void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> data) = 0;
-  virtual void AcceptFileShare(FileShareSession* session, bool accept,
-                               const std::string& folder) = 0;
+  virtual void AcceptFileShare(FileShareHandle session, bool accept, const std::string& folder) = 0;
   // Accepts a single file under another name, or any offer into another folder.
-  virtual void ModifyFileShare(FileShareSession* session, const std::string& name,
+  virtual void ModifyFileShare(FileShareHandle session, const std::string& name,
                                const std::string& folder) = 0;
-  virtual void CancelFileShare(FileShareSession* session) = 0;
-  // Offers the manifest's items, all in `folder`. A key of number 0 answers a peer's request
-  // for clip pictures; the user's own sends have numbers from 1.
-  virtual void ShareFiles(const FileKey& key, const net::Jid& peer, const std::string& folder,
+  virtual void CancelFileShare(FileShareHandle session) = 0;
+  virtual void ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
                           const FileShareManifest& manifest) = 0;
 
   // Messages that arrived while their conversation had no window, by jid node. Taking copies a

@@ -47,8 +47,8 @@ void ConnectToPump(TalkPump& pump, ChatSession& session) {
   pump.SignalFileShareOffer.connect(&session, &ChatSession::OnFileShareOffer);
   pump.SignalFileShareState.connect(&session, &ChatSession::OnFileShareState);
   pump.SignalFileShareRename.connect(&session, &ChatSession::OnFileShareRename);
-  pump.SignalFileShareProgress.connect(&session, &ChatSession::OnPumpFileProgress);
-  pump.SignalFileShareNextFile.connect(&session, &ChatSession::OnPumpFileNext);
+  pump.SignalFileShareProgress.connect(&session, &ChatSession::OnFileShareProgress);
+  pump.SignalFileShareNextFile.connect(&session, &ChatSession::OnFileShareNextFile);
 }
 
 const ChatFormat& ChatSession::Format(ChatFormat& format, const ChatFormatDefaults& defaults) {

@@ -6,11 +6,11 @@
 #include "chat/chat_views.h"
 #include "chat/conversation.h"
 #include "chat/face_handle.h"
-#include "chat/file_share_session.h"
 #include "chat/send_rate_ring.h"
 #include "net/sigslot.h"
 #include "net/status.h"
 #include "storage/message.h"
+#include "talk/file_share_handle.h"
 #include "talk/file_share_tasks.h"
 #include "talk/muc_records.h"
 
@@ -63,12 +63,11 @@ class ChatSession : public sigslot::has_slots<> {
   // Messages of the user's that a lost session never saw acknowledged: each window shows the
   // failed-send line, and the history does not keep them as sent.
   void OnUndelivered(const std::vector<Message>& messages);
-  void OnFileShareOffer(const FileKey& key, FileShareSession* session,
-                        const FileShareManifest* manifest, bool sending);
-  void OnFileShareState(FileShareSession* session, FileShareState state);
-  void OnFileShareProgress(FileShareSession* session, uint64_t bytes);
-  void OnFileShareNextFile(FileShareSession* session, const std::string& name, uint64_t size);
-  void OnFileShareRename(FileShareSession* session, const std::string& name);
+  void OnFileShareOffer(const FileShareOffer& offer);
+  void OnFileShareState(FileShareHandle session, FileShareState state);
+  void OnFileShareProgress(FileShareHandle session, uint64_t bytes);
+  void OnFileShareNextFile(FileShareHandle session, const std::string& name, uint64_t size);
+  void OnFileShareRename(FileShareHandle session, const std::string& name);
 
   // --- Conversations ---
   Conversation* OpenChatWith(const Buddy& buddy);
@@ -105,8 +104,8 @@ class ChatSession : public sigslot::has_slots<> {
   // Clip pictures asked of `peer` for the conversation; only that peer may send them unasked.
   void RegisterClipRequest(const std::vector<std::string>& names, const net::Jid& peer,
                            Conversation* conversation);
-  [[nodiscard]] ChatWindowView* FindTransferWindow(FileShareSession* session) const;
-  [[nodiscard]] bool IsTracked(FileShareSession* session) const;
+  [[nodiscard]] ChatWindowView* FindTransferWindow(FileShareHandle session) const;
+  [[nodiscard]] bool IsTracked(FileShareHandle session) const;
 
   // --- Group chat ---
   void StartGroupChat(const GroupChatParams& params);
@@ -140,15 +139,6 @@ class ChatSession : public sigslot::has_slots<> {
   const ChatFormat& GetAwakeFormat() { return Format(awake_, kAwakeFormat); }
 
  private:
-  friend void ConnectToPump(TalkPump& pump, ChatSession& session);
-  // The pump still counts transfer bytes in 32 bits; the session's slots take 64.
-  void OnPumpFileProgress(FileShareSession* session, uint32_t bytes) {
-    OnFileShareProgress(session, bytes);
-  }
-  void OnPumpFileNext(FileShareSession* session, const std::string& name, uint32_t size) {
-    OnFileShareNextFile(session, name, size);
-  }
-
   struct TransferRecord {
     net::Jid peer;
     bool clip = false;
@@ -176,9 +166,8 @@ class ChatSession : public sigslot::has_slots<> {
   void OnMemberGone(const MucUserPresence& presence, const std::string& member);
   void OnMemberAvailable(const MucUserPresence& presence, const std::string& member);
   void ForgetHistoryWindow(const std::string& jid_text);
-  [[nodiscard]] const TransferRecord* FindTransfer(FileShareSession* session) const;
-  [[nodiscard]] bool IsClipOffer(const FileKey& key, FileShareSession* session,
-                                 const FileShareManifest& manifest, Conversation*& requester) const;
+  [[nodiscard]] const TransferRecord* FindTransfer(FileShareHandle session) const;
+  [[nodiscard]] bool IsClipOffer(const FileShareOffer& offer, Conversation*& requester) const;
 
   ChatClient& client_;
   ChatViews& views_;
@@ -197,8 +186,7 @@ class ChatSession : public sigslot::has_slots<> {
     Conversation* conversation = nullptr;
   };
   std::vector<ClipRequest> clip_requests_;
-  std::map<FileShareSession*, TransferRecord> transfers_;
-  uint32_t next_share_number_ = 1;
+  std::map<FileShareHandle, TransferRecord> transfers_;
   std::map<std::string, std::unique_ptr<PendingRoom>> pending_rooms_;
   std::map<std::string, std::string> joins_;  // room bare jid → nick being tried
   std::map<std::string, int> nick_retries_;   // room bare jid → conflicts so far

@@ -63,16 +63,16 @@ bool KeepOnlyTrueClip(const std::string& name) {
 
 }  // namespace
 
-const ChatSession::TransferRecord* ChatSession::FindTransfer(FileShareSession* session) const {
+const ChatSession::TransferRecord* ChatSession::FindTransfer(FileShareHandle session) const {
   const auto found = transfers_.find(session);
   return found == transfers_.end() ? nullptr : &found->second;
 }
 
-bool ChatSession::IsTracked(FileShareSession* session) const {
+bool ChatSession::IsTracked(FileShareHandle session) const {
   return FindTransfer(session) != nullptr;
 }
 
-ChatWindowView* ChatSession::FindTransferWindow(FileShareSession* session) const {
+ChatWindowView* ChatSession::FindTransferWindow(FileShareHandle session) const {
   const TransferRecord* record = FindTransfer(session);
   if (record == nullptr || record->conversation == nullptr) {
     return nullptr;
@@ -85,13 +85,12 @@ void ChatSession::RegisterClipRequest(const std::vector<std::string>& names, con
   clip_requests_.push_back({{names.begin(), names.end()}, peer, conversation});
 }
 
-bool ChatSession::IsClipOffer(const FileKey& /*key*/, FileShareSession* session,
-                              const FileShareManifest& manifest, Conversation*& requester) const {
-  if (manifest.items.empty()) {
+bool ChatSession::IsClipOffer(const FileShareOffer& offer, Conversation*& requester) const {
+  if (offer.manifest.items.empty()) {
     return false;
   }
   std::set<std::string> names;
-  for (const FileShareItem& item : manifest.items) {
+  for (const FileShareItem& item : offer.manifest.items) {
     const std::size_t dot = item.name.find('.');
     const std::string name = item.name.substr(0, dot);
     if (!IsClipName(name) || item.name != name + ".png" || item.size > kMaxClipFileBytes ||
@@ -100,9 +99,8 @@ bool ChatSession::IsClipOffer(const FileKey& /*key*/, FileShareSession* session,
     }
     names.insert(name);
   }
-  const net::Jid sender = session->remote_jid();
   for (const ClipRequest& request : clip_requests_) {
-    if (request.names == names && request.peer == sender) {
+    if (request.names == names && request.peer == offer.remote_jid) {
       requester = request.conversation;
       return true;
     }
@@ -110,42 +108,42 @@ bool ChatSession::IsClipOffer(const FileKey& /*key*/, FileShareSession* session,
   return false;
 }
 
-void ChatSession::OnFileShareOffer(const FileKey& key, FileShareSession* session,
-                                   const FileShareManifest* manifest, bool sending) {
-  if (session == nullptr || manifest == nullptr) {
+void ChatSession::OnFileShareOffer(const FileShareOffer& offer) {
+  const FileShareHandle session = offer.session;
+  const bool sending = offer.user_sends;
+  if (!session) {
     return;
   }
   if (jwbase::AppConfig().GetBool("main.disable-file-share")) {
     client_.AcceptFileShare(session, false, std::string());
     return;
   }
-  if (sending && key.number == 0) {
+  if (sending && offer.key.number == 0) {
     transfers_[session] = TransferRecord{net::Jid(), true, std::string(), true, nullptr};
     return;
   }
   Conversation* requester = nullptr;
-  if (!sending && IsClipOffer(key, session, *manifest, requester)) {
+  if (!sending && IsClipOffer(offer, requester)) {
     bool all_present = true;
-    for (const FileShareItem& item : manifest->items) {
+    for (const FileShareItem& item : offer.manifest.items) {
       all_present = KeepOnlyTrueClip(ClipNameOf(item.name)) && all_present;
     }
     if (all_present) {
       // Every picture is here already: no second copy; the placeholders take these.
       client_.AcceptFileShare(session, false, std::string());
       if (requester != nullptr && requester->window != nullptr) {
-        for (const FileShareItem& item : manifest->items) {
+        for (const FileShareItem& item : offer.manifest.items) {
           requester->window->OnClipFileReceived(item.name);
         }
       }
       return;
     }
-    transfers_[session] =
-        TransferRecord{session->remote_jid(), true, std::string(), false, requester};
+    transfers_[session] = TransferRecord{offer.remote_jid, true, std::string(), false, requester};
     client_.AcceptFileShare(session, true, ClipImageFolder());
     return;
   }
   DataManager& data = client_.GetDataManager();
-  const net::Jid remote = session->remote_jid();
+  const net::Jid& remote = offer.remote_jid;
   if (data.IsStrangerJid(remote) &&
       !jwbase::AppConfig().GetBool("main.enable-stranger-file-share")) {
     client_.AcceptFileShare(session, false, std::string());
@@ -158,7 +156,7 @@ void ChatSession::OnFileShareOffer(const FileKey& key, FileShareSession* session
     client_.AcceptFileShare(session, false, std::string());
     return;
   }
-  window->ShowFileOffer(session, *manifest, sending);
+  window->ShowFileOffer(session, offer.manifest, sending);
   window->Activate(false);
   if (!sending) {
     PlayMessageSound(true);
@@ -167,19 +165,19 @@ void ChatSession::OnFileShareOffer(const FileKey& key, FileShareSession* session
       TransferRecord{buddy->jid, false, std::string(), sending, FindConversation(buddy->jid)};
 }
 
-void ChatSession::OnFileShareProgress(FileShareSession* session, uint64_t bytes) {
+void ChatSession::OnFileShareProgress(FileShareHandle session, uint64_t bytes) {
   if (ChatWindowView* window = FindTransferWindow(session)) {
     window->OnFileProgress(session, bytes);
   }
 }
 
-void ChatSession::OnFileShareRename(FileShareSession* session, const std::string& name) {
+void ChatSession::OnFileShareRename(FileShareHandle session, const std::string& name) {
   if (ChatWindowView* window = FindTransferWindow(session)) {
     window->OnFileRename(session, name);
   }
 }
 
-void ChatSession::OnFileShareNextFile(FileShareSession* session, const std::string& name,
+void ChatSession::OnFileShareNextFile(FileShareHandle session, const std::string& name,
                                       uint64_t size) {
   const auto found = transfers_.find(session);
   if (found == transfers_.end() || !found->second.peer.IsValid()) {
@@ -197,7 +195,7 @@ void ChatSession::OnFileShareNextFile(FileShareSession* session, const std::stri
   record.file = name;
 }
 
-void ChatSession::OnFileShareState(FileShareSession* session, FileShareState state) {
+void ChatSession::OnFileShareState(FileShareHandle session, FileShareState state) {
   const auto found = transfers_.find(session);
   if (found == transfers_.end()) {
     return;
@@ -271,11 +269,7 @@ void ChatSession::SendFiles(const net::Jid& peer, Conversation* /*conversation*/
     manifest.items.push_back(std::move(item));
   }
   const std::string folder = fs::path(paths.front()).parent_path().string();
-  // An answer to a clip request goes under its request's key with number 0, which both sides
-  // take for a clip transfer; the user's own sends are numbered from 1.
-  const FileKey file_key =
-      key.empty() ? FileKey{peer.Str(), next_share_number_++} : FileKey{key, 0};
-  client_.ShareFiles(file_key, peer, folder, manifest);
+  client_.ShareFiles(key.empty() ? peer.Str() : key, peer, folder, manifest);
 }
 
 }  // namespace jwtalk

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chat/file_share_session.h"
 #include "storage/message.h"
+#include "talk/file_share_handle.h"
 
 #include <QRect>
 
@@ -47,12 +47,12 @@ class ChatWindowView {
 
   // The transfer rows: an offer shows a row under its session, which the other calls name;
   // calls for a session without a row (a clip picture, an ended row) change nothing.
-  virtual void ShowFileOffer(FileShareSession* session, const FileShareManifest& manifest,
+  virtual void ShowFileOffer(FileShareHandle session, const FileShareManifest& manifest,
                              bool sending) = 0;
-  virtual void OnFileProgress(FileShareSession* session, uint64_t bytes) = 0;
-  virtual void OnFileRename(FileShareSession* session, const std::string& name) = 0;
-  virtual void OnFileNext(FileShareSession* session, const std::string& name, uint64_t size) = 0;
-  virtual void OnFileState(FileShareSession* session, FileShareState state) = 0;
+  virtual void OnFileProgress(FileShareHandle session, uint64_t bytes) = 0;
+  virtual void OnFileRename(FileShareHandle session, const std::string& name) = 0;
+  virtual void OnFileNext(FileShareHandle session, const std::string& name, uint64_t size) = 0;
+  virtual void OnFileState(FileShareHandle session, FileShareState state) = 0;
   // A clip picture arrived (its file name): the placeholders that wait for it show it.
   virtual void OnClipFileReceived(const std::string& file_name) = 0;
 };

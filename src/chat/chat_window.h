@@ -70,12 +70,12 @@ class ChatWindow final : public ctrls::TimeAccumulateUserEvent<QWidget>,
   void UpdateCaption(const std::string& member_jid) override;
   void SwitchToGroupLayout() override;
   void OnClosing() override;
-  void ShowFileOffer(FileShareSession* session, const FileShareManifest& manifest,
+  void ShowFileOffer(FileShareHandle session, const FileShareManifest& manifest,
                      bool sending) override;
-  void OnFileProgress(FileShareSession* session, uint64_t bytes) override;
-  void OnFileRename(FileShareSession* session, const std::string& name) override;
-  void OnFileNext(FileShareSession* session, const std::string& name, uint64_t size) override;
-  void OnFileState(FileShareSession* session, FileShareState state) override;
+  void OnFileProgress(FileShareHandle session, uint64_t bytes) override;
+  void OnFileRename(FileShareHandle session, const std::string& name) override;
+  void OnFileNext(FileShareHandle session, const std::string& name, uint64_t size) override;
+  void OnFileState(FileShareHandle session, FileShareState state) override;
   void OnClipFileReceived(const std::string& file_name) override;
 
   // Files (chat_window_files.cpp). Offers the first of the paths that is no folder to the
@@ -90,7 +90,7 @@ class ChatWindow final : public ctrls::TimeAccumulateUserEvent<QWidget>,
   // Cancels every transfer whose row has not ended.
   void CancelAllTransfers();
   // The row of a transfer that has not ended; null for any other session.
-  [[nodiscard]] FileShareCtrl* FindTransferRow(FileShareSession* session) const;
+  [[nodiscard]] FileShareCtrl* FindTransferRow(FileShareHandle session) const;
 
   // Docks the window when it has none; brings its dock window to the front, or flashes it.
   void ShowWindow(bool activate);
@@ -266,7 +266,7 @@ class ChatWindow final : public ctrls::TimeAccumulateUserEvent<QWidget>,
   int side_history_growth_ = 0;  // what the window widened by to show the side history
   std::unique_ptr<ConfigWatch> config_watch_;
   // The rows of the transfers that have not ended; the history's text owns the rows.
-  std::map<FileShareSession*, QPointer<FileShareCtrl>> transfers_;
+  std::map<FileShareHandle, QPointer<FileShareCtrl>> transfers_;
 };
 
 // The local files among dragged or copied data's URLs (other URLs are no files to send).

@@ -130,7 +130,7 @@ void ChatWindow::PasteFromClipboard() {
   }
 }
 
-void ChatWindow::ShowFileOffer(FileShareSession* session, const FileShareManifest& manifest,
+void ChatWindow::ShowFileOffer(FileShareHandle session, const FileShareManifest& manifest,
                                bool sending) {
   history_.SetParagraphSpacing(5, 0, 0);
   history_.SetFormat(session_.GetOtherNameFormat());
@@ -165,30 +165,30 @@ void ChatWindow::ShowFileOffer(FileShareSession* session, const FileShareManifes
   history_.EndLine(true);
 }
 
-FileShareCtrl* ChatWindow::FindTransferRow(FileShareSession* session) const {
+FileShareCtrl* ChatWindow::FindTransferRow(FileShareHandle session) const {
   const auto found = transfers_.find(session);
   return found == transfers_.end() ? nullptr : found->second.data();
 }
 
-void ChatWindow::OnFileProgress(FileShareSession* session, uint64_t bytes) {
+void ChatWindow::OnFileProgress(FileShareHandle session, uint64_t bytes) {
   if (FileShareCtrl* row = FindTransferRow(session)) {
     row->OnProgress(bytes);
   }
 }
 
-void ChatWindow::OnFileNext(FileShareSession* session, const std::string& name, uint64_t size) {
+void ChatWindow::OnFileNext(FileShareHandle session, const std::string& name, uint64_t size) {
   if (FileShareCtrl* row = FindTransferRow(session)) {
     row->OnNextFile(name, size);
   }
 }
 
-void ChatWindow::OnFileRename(FileShareSession* session, const std::string& name) {
+void ChatWindow::OnFileRename(FileShareHandle session, const std::string& name) {
   if (FileShareCtrl* row = FindTransferRow(session)) {
     row->SetFileName(name);
   }
 }
 
-void ChatWindow::OnFileState(FileShareSession* session, FileShareState state) {
+void ChatWindow::OnFileState(FileShareHandle session, FileShareState state) {
   const auto found = transfers_.find(session);
   if (found == transfers_.end()) {
     return;

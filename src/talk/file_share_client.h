@@ -1,58 +1,75 @@
 #pragma once
 
-#include "net/file_share_manifest.h"
-#include "net/file_share_state.h"
-#include "net/jid.h"
+#include "net/sigslot.h"
+#include "talk/file_share_handle.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace net {
+class FileShareSession;
+class FileShareSessionClient;
+class NiceThread;
+class XmppClient;
+}  // namespace net
 
 namespace jwtalk {
 
-// The peer-to-peer file transfer as the talk pump and its callers see it. The sessions
-// themselves live behind FileShareClient, on the talk thread; the UI side holds their
-// pointers only as keys and hands them back in its control records.
+class FileSharePolicy;
+class FileShareRecord;
 
-// The key, states and manifest of a transfer are the peer layer's own.
-using FileKey = net::FileKey;
-using FileShareState = net::FileShareState;
-using net::FS_COMPLETE;
-using net::FS_FAILURE;
-using net::FS_LOCAL_CANCEL;
-using net::FS_OFFER;
-using net::FS_REMOTE_CANCEL;
-using net::FS_TRANSFER;
-using FileShareItem = net::FileShareItem;
-using FileShareManifest = net::FileShareManifest;
-
-class FileShareSession;  // one transfer, owned by the file-share client
-
-// The talk thread's end of the transfers (talk thread only). The talk thread makes one at
-// every engine open and drops it at disconnect.
-class FileShareClient {
+// The talk thread's end of the peer-to-peer transfers of one session: it runs the session
+// client as a task of the XMPP client, follows every session through a relay, reports their
+// events to the UI thread as fs_* records (message 120) and carries out the UI's requests
+// (46), which name sessions by their handles. Made at every engine open and dropped at
+// disconnect; talk thread only.
+class FileShareClient final : public sigslot::has_slots<> {
  public:
-  virtual ~FileShareClient() = default;
-  virtual void Cancel(FileShareSession* session) = 0;
-  // Accepts or declines; a non-empty folder becomes the session's local folder.
-  virtual void Accept(FileShareSession* session, bool accept, const std::string& folder) = 0;
+  using PostRecord = std::function<void(std::unique_ptr<FileShareRecord>)>;
+
+  // The streams run on `nice_thread`; it and `policy` outlive this client. Host candidates
+  // and STUN come from the service settings ("peer_local_address", "peer_helper_host").
+  FileShareClient(net::XmppClient* client, net::NiceThread* nice_thread, FileSharePolicy* policy,
+                  PostRecord post);
+  // Cancels the sessions still running and stops the session client.
+  ~FileShareClient() override;
+  FileShareClient(const FileShareClient&) = delete;
+  FileShareClient& operator=(const FileShareClient&) = delete;
+
+  void Cancel(FileShareHandle session);
+  // Accepts or declines; a non-empty folder becomes the session's local folder first.
+  void Accept(FileShareHandle session, bool accept, const std::string& folder);
   // Accepts under another name when the offer holds a single file.
-  virtual void AcceptRenamed(FileShareSession* session, const std::string& name,
-                             const std::string& folder) = 0;
-  // Offers the manifest to the peer; the new session, or null when none could be made.
-  virtual FileShareSession* Share(const FileKey& key, const net::Jid& peer,
-                                  const std::string& folder, FileShareManifest* manifest) = 0;
-};
+  void AcceptRenamed(FileShareHandle session, const std::string& name, const std::string& folder);
+  // Offers the manifest's items, which lie in `folder`, to `peer` (a full address). The new
+  // session's handle, or none when no session could be made.
+  FileShareHandle Share(const std::string& key, const net::Jid& peer, const std::string& folder,
+                        const FileShareManifest& manifest);
 
-// What the talk thread holds while no transfer implementation is plugged in: every operation
-// is logged as not available and does nothing.
-class UnavailableFileShareClient final : public FileShareClient {
- public:
-  void Cancel(FileShareSession* session) override;
-  void Accept(FileShareSession* session, bool accept, const std::string& folder) override;
-  void AcceptRenamed(FileShareSession* session, const std::string& name,
-                     const std::string& folder) override;
-  FileShareSession* Share(const FileKey& key, const net::Jid& peer, const std::string& folder,
-                          FileShareManifest* manifest) override;
+  [[nodiscard]] std::size_t session_count() const { return hosts_.size(); }
+
+ private:
+  class SessionHost;
+
+  void OnSessionCreate(net::FileShareSession* session);
+  void OnSessionDestroy(net::FileShareSession* session);
+  void OnSessionState(SessionHost& host, FileShareState state);
+  void OnNextFile(net::FileShareSession* session, uint64_t size);
+  void OnProgress(net::FileShareSession* session);
+  void OnSessionClientDone();
+
+  [[nodiscard]] SessionHost* Find(FileShareHandle handle) const;
+  [[nodiscard]] SessionHost* Find(const net::FileShareSession* session) const;
+  [[nodiscard]] net::FileShareSession* Live(FileShareHandle handle) const;
+  void Post(std::unique_ptr<FileShareRecord> record);
+
+  FileSharePolicy* policy_;
+  PostRecord post_;
+  net::FileShareSessionClient* session_client_;      // a task of the XMPP client; null once stopped
+  std::vector<std::unique_ptr<SessionHost>> hosts_;  // one per live session
 };
 
 }  // namespace jwtalk

@@ -8,15 +8,16 @@
 namespace jwtalk {
 
 // A control record of one transfer (request 46), run on the talk thread against the
-// file-share client.
+// file-share client. A record for a session that has ended, or that this client never had,
+// does nothing.
 class FileShareData : public PumpData {
  public:
-  explicit FileShareData(FileShareSession* session) : session_(session) {}
+  explicit FileShareData(FileShareHandle session) : session_(session) {}
   virtual void Run(FileShareClient* client) = 0;
-  [[nodiscard]] FileShareSession* session() const { return session_; }
+  [[nodiscard]] FileShareHandle session() const { return session_; }
 
  protected:
-  FileShareSession* session_;
+  FileShareHandle session_;
 };
 
 class CancelData final : public FileShareData {
@@ -27,7 +28,7 @@ class CancelData final : public FileShareData {
 
 class AcceptData final : public FileShareData {
  public:
-  AcceptData(FileShareSession* session, bool accept, std::string folder)
+  AcceptData(FileShareHandle session, bool accept, std::string folder)
       : FileShareData(session), accept_(accept), folder_(std::move(folder)) {}
   void Run(FileShareClient* client) override { client->Accept(session_, accept_, folder_); }
 
@@ -38,7 +39,7 @@ class AcceptData final : public FileShareData {
 
 class ModityData final : public FileShareData {
  public:
-  ModityData(FileShareSession* session, std::string name, std::string folder)
+  ModityData(FileShareHandle session, std::string name, std::string folder)
       : FileShareData(session), name_(std::move(name)), folder_(std::move(folder)) {}
   void Run(FileShareClient* client) override { client->AcceptRenamed(session_, name_, folder_); }
 
@@ -47,24 +48,25 @@ class ModityData final : public FileShareData {
   std::string folder_;
 };
 
-// Starts an outgoing transfer; the session it made is kept in the record.
+// Starts an outgoing transfer of the manifest's items, which lie in `folder`. The record owns
+// its copy of the manifest; the UI learns the new session from its fs_offer.
 class ShareData final : public FileShareData {
  public:
-  ShareData(FileKey key, net::Jid peer, std::string folder, FileShareManifest* manifest)
-      : FileShareData(nullptr),
+  ShareData(std::string key, net::Jid peer, std::string folder, FileShareManifest manifest)
+      : FileShareData(FileShareHandle{}),
         key_(std::move(key)),
         peer_(std::move(peer)),
         folder_(std::move(folder)),
-        manifest_(manifest) {}
+        manifest_(std::move(manifest)) {}
   void Run(FileShareClient* client) override {
     session_ = client->Share(key_, peer_, folder_, manifest_);
   }
 
  private:
-  FileKey key_;
+  std::string key_;
   net::Jid peer_;
   std::string folder_;
-  FileShareManifest* manifest_;
+  FileShareManifest manifest_;
 };
 
 }  // namespace jwtalk

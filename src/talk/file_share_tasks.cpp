@@ -40,6 +40,11 @@ bool SendRequestFileShared::HandleStanza(const net::XmlElement* stanza) {
   if (!peer_.IsValid() || !MatchResponseIq(stanza, peer_, task_id())) {
     return false;
   }
+  // The peer's ids count on their own, so a request of the peer may carry this one.
+  const std::string& type = stanza->Attr(net::kQnType);
+  if (type != net::kStrResult && type != net::kStrError) {
+    return false;
+  }
   Finish();
   return true;
 }

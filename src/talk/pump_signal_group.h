@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/sigslot.h"
-#include "talk/file_share_client.h"
+#include "talk/file_share_handle.h"
 #include "talk/pump_payloads.h"
 #include "talk/roster.h"
 
@@ -12,8 +12,8 @@
 namespace jwtalk {
 
 // The pump's first ten signals: the results that the request records (vCard, feed) raise from
-// their OnResult, and the transfer signals that the file-share client raises from its own
-// UI-side handler, which is handed this group. All are raised on the UI thread.
+// their OnResult, and the transfer signals that the file-share records (message 120) raise.
+// All are raised on the UI thread.
 struct PumpSignalGroup {
   sigslot::signal1<const Roster&> SignalVcard;
   // The answer to a vCard request was larger than the stream takes, which closed the stream.
@@ -23,13 +23,12 @@ struct PumpSignalGroup {
   sigslot::signal1<int64_t> SignalFeedLastId;
   sigslot::signal1<int64_t> SignalReplyLastId;
   sigslot::signal2<int64_t, int64_t> SignalFeedRange;
-  // True when this side sends.
-  sigslot::signal4<const FileKey&, FileShareSession*, const FileShareManifest*, bool>
-      SignalFileShareOffer;
-  sigslot::signal2<FileShareSession*, FileShareState> SignalFileShareState;
-  sigslot::signal2<FileShareSession*, const std::string&> SignalFileShareRename;
-  sigslot::signal2<FileShareSession*, uint32_t> SignalFileShareProgress;
-  sigslot::signal3<FileShareSession*, const std::string&, uint32_t> SignalFileShareNextFile;
+  sigslot::signal1<const FileShareOffer&> SignalFileShareOffer;
+  sigslot::signal2<FileShareHandle, FileShareState> SignalFileShareState;
+  sigslot::signal2<FileShareHandle, const std::string&> SignalFileShareRename;
+  // Bytes and sizes are 64-bit: a transfer may pass 4 GiB.
+  sigslot::signal2<FileShareHandle, uint64_t> SignalFileShareProgress;
+  sigslot::signal3<FileShareHandle, const std::string&, uint64_t> SignalFileShareNextFile;
 };
 
 }  // namespace jwtalk

@@ -8,14 +8,10 @@
 #include <vector>
 
 namespace net {
-class Thread;
 class XmppClient;
-}  // namespace net
+}
 
 namespace jwtalk {
-
-class FileShareClient;
-struct PumpSignalGroup;
 
 // Where in the engine-open order an extension's listeners start: the notice listener goes
 // right after the message listener, the peer sessions after the group-chat listeners.
@@ -34,17 +30,13 @@ class TalkSession {
   void PostResult(uint32_t id, T value) {
     PostToPump(id, std::make_unique<net::TypedMessageData<T>>(std::move(value)));
   }
-  // The UI thread's queue and the pump's signal group, for a file-share client that raises the
-  // transfer signals from its own UI-side handler.
-  [[nodiscard]] virtual net::Thread* reply_thread() = 0;
-  [[nodiscard]] virtual PumpSignalGroup* signal_group() = 0;
 
  protected:
   ~TalkSession() = default;
 };
 
 // How a layer above the chat connection plugs into the talk thread: the listeners it starts
-// at engine open, the request ids it serves and the file-share client. Registered with
+// at engine open and the request ids it serves. Registered with
 // TalkPump::AddExtension on the UI thread before the first log-in; the pump owns it; every
 // call below runs on the talk thread.
 class TalkExtension {
@@ -60,11 +52,6 @@ class TalkExtension {
   virtual bool RunRequest(uint32_t /*id*/, net::MessageData* /*payload*/,
                           TalkSession& /*session*/) {
     return false;
-  }
-  // At engine open: the file-share client of the new session, or null to leave it to another
-  // extension (none at all: transfers are not available).
-  virtual std::unique_ptr<FileShareClient> CreateFileShareClient(TalkSession& /*session*/) {
-    return nullptr;
   }
 };
 

@@ -48,6 +48,7 @@ enum TalkMessageId : uint32_t {
   MSG_REMINDER = 44,             // back: Reminder pointer, which the receiver owns
   MSG_FILE_SHARE = 46,           // to: a FileShareData control record
   MSG_UNDELIVERED = 47,          // back: the messages of a session given up unacknowledged
+  MSG_FILE_SHARE_EVENT = 120,    // back: an fs_* record of a transfer (FileShareRecord)
   MSG_PUMP_RESULT = 134,         // back: a PumpData record through PostBack
 };
 

@@ -1,21 +1,21 @@
 #include "talk/talk_pump.h"
 
+#include "base/thread_mailbox.h"  // after the sigslot headers
 #include "base/tick_clock.h"
 #include "config/config_impl.h"
 #include "net/logging.h"
 #include "net/thread.h"
 #include "storage/chat_domains.h"
 #include "talk/file_share_data.h"
+#include "talk/file_share_records.h"
 #include "talk/pump_data.h"
-#include "talk/talk_extension.h"
 #include "talk/resolve_data.h"
 #include "talk/talk_constants.h"
+#include "talk/talk_extension.h"
 #include "talk/talk_thread.h"
 #include "talk/typed_payload.h"
 
 #include <QTimer>
-
-#include "base/thread_mailbox.h"  // after the sigslot headers
 
 #include <boost/lexical_cast.hpp>
 
@@ -31,6 +31,8 @@ constexpr int kTickMs = 50;
 constexpr int kMaxMessagesPerTick = 30;
 constexpr double kMaxTickMs = 50.0;
 constexpr int kKeepAliveMs = 120000;
+// Whether peers outside the roster may offer files at all.
+constexpr char kStrangerFileShareKey[] = "main.enable-stranger-file-share";
 
 constexpr const char* kPumpName = "talkpump:";
 
@@ -77,7 +79,7 @@ TalkPump::TalkPump(HostResolver resolver)
       tick_timer_(std::make_unique<QTimer>()),
       wake_mailbox_(std::make_unique<jwbase::ThreadMailbox>()),
       keep_alive_timer_(std::make_unique<QTimer>()),
-      talk_thread_(std::make_unique<TalkThreadImpl>(this, this, reply_thread_)) {
+      talk_thread_(std::make_unique<TalkThreadImpl>(this, reply_thread_)) {
   // The tick runs while results wait and stops once the queue is empty; a post to the queue,
   // from whichever thread, starts it again. At rest nothing wakes the user-interface thread.
   reply_thread_->SetPostObserver([this] {
@@ -91,6 +93,8 @@ TalkPump::TalkPump(HostResolver resolver)
     }
   });
   talk_thread_->Start();
+  jwbase::AppConfig().changed.connect(this, &TalkPump::OnAppConfigChanged);
+  UpdateFileSharePolicy();
   QObject::connect(tick_timer_.get(), &QTimer::timeout, [this] { PumpTick(); });
   tick_timer_->start(kTickMs);
   QObject::connect(keep_alive_timer_.get(), &QTimer::timeout, [this] { KeepAlive(); });
@@ -142,21 +146,21 @@ bool TalkPump::PostFileShare(std::unique_ptr<FileShareData> data) {
   return true;
 }
 
-bool TalkPump::CancelFileShare(FileShareSession* session) {
+bool TalkPump::CancelFileShare(FileShareHandle session) {
   return PostFileShare(std::make_unique<CancelData>(session));
 }
 
-bool TalkPump::AcceptFileShare(FileShareSession* session, bool accept, const std::string& folder) {
+bool TalkPump::AcceptFileShare(FileShareHandle session, bool accept, const std::string& folder) {
   return PostFileShare(std::make_unique<AcceptData>(session, accept, folder));
 }
 
-bool TalkPump::ModifyFileShare(FileShareSession* session, const std::string& name,
+bool TalkPump::ModifyFileShare(FileShareHandle session, const std::string& name,
                                const std::string& folder) {
   return PostFileShare(std::make_unique<ModityData>(session, name, folder));
 }
 
-bool TalkPump::ShareFiles(const FileKey& key, const net::Jid& peer, const std::string& folder,
-                          FileShareManifest* manifest) {
+bool TalkPump::ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
+                          const FileShareManifest& manifest) {
   return PostFileShare(std::make_unique<ShareData>(key, peer, folder, manifest));
 }
 
@@ -167,7 +171,19 @@ void TalkPump::AddExtension(std::unique_ptr<TalkExtension> extension) {
   talk_thread_->Invoke([this, added] { talk_thread_->AddExtension(added); });
 }
 
+void TalkPump::OnAppConfigChanged(const std::string& key, const std::string& /*value*/) {
+  if (key == kStrangerFileShareKey) {
+    UpdateFileSharePolicy();
+  }
+}
+
+void TalkPump::UpdateFileSharePolicy() {
+  talk_thread_->file_share_policy().SetStrangersAllowed(
+      jwbase::AppConfig().GetBool(kStrangerFileShareKey));
+}
+
 void TalkPump::Login(const net::XmppClientSettings& settings) {
+  UpdateFileSharePolicy();  // a configuration loaded since raised no change
   // Stored directly and only announced: listeners of SignalStateChanging see the new state.
   state_ = PUMP_LOGGING_IN;
   SignalStateChanging(state_);
@@ -194,8 +210,7 @@ void TalkPump::PumpTick() {
       break;
     }
     ++dispatched;
-    const std::chrono::duration<double, std::milli> elapsed =
-        tick_clock_() - start;
+    const std::chrono::duration<double, std::milli> elapsed = tick_clock_() - start;
     if (elapsed.count() > kMaxTickMs) {
       return;
     }
@@ -386,6 +401,13 @@ void TalkPump::OnMessage(net::Message* msg) {
         } else {
           SignalReminder(*reminder);  // the receiver owns it
         }
+      } else {
+        LogDropped(kPumpName, msg);
+      }
+      break;
+    case MSG_FILE_SHARE_EVENT:
+      if (const auto* record = dynamic_cast<const FileShareRecord*>(msg->pdata.get())) {
+        record->Raise(*this);  // the queue frees the record after this
       } else {
         LogDropped(kPumpName, msg);
       }

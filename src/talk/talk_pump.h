@@ -48,9 +48,7 @@ class TalkThreadImpl;
 // which a 50 ms timer drains (PumpTick) into the signals below while results wait. Needs a Qt
 // application object (for its timers) and the UI thread's net::Thread::Current() as the queue
 // results go to.
-class TalkPump : public net::MessageHandler,
-                 public PumpSignalGroup,
-                 public sigslot::has_slots<> {
+class TalkPump : public net::MessageHandler, public PumpSignalGroup, public sigslot::has_slots<> {
  public:
   // `resolver` looks up the log-in's host names on the talk thread (DNS when empty).
   explicit TalkPump(HostResolver resolver = {});
@@ -80,13 +78,14 @@ class TalkPump : public net::MessageHandler,
   void PostFeedReplyReq(uint32_t id, const FeedReplyRequest& request) {
     Post(id, std::make_unique<net::TypedMessageData<FeedReplyRequest>>(request));
   }
-  // The transfer controls (request 46); each returns true once posted.
-  bool CancelFileShare(FileShareSession* session);
-  bool AcceptFileShare(FileShareSession* session, bool accept, const std::string& folder);
-  bool ModifyFileShare(FileShareSession* session, const std::string& name,
-                       const std::string& folder);
-  bool ShareFiles(const FileKey& key, const net::Jid& peer, const std::string& folder,
-                  FileShareManifest* manifest);
+  // The transfer controls (request 46); each returns true once posted. A request for a
+  // session that has ended does nothing. ShareFiles offers the manifest's items, which lie in
+  // `folder`, to `peer` (a full address); the talk thread numbers the key.
+  bool CancelFileShare(FileShareHandle session);
+  bool AcceptFileShare(FileShareHandle session, bool accept, const std::string& folder);
+  bool ModifyFileShare(FileShareHandle session, const std::string& name, const std::string& folder);
+  bool ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
+                  const FileShareManifest& manifest);
 
   // Plugs a layer above into the talk thread (UI thread, before the first log-in).
   void AddExtension(std::unique_ptr<TalkExtension> extension);
@@ -147,6 +146,8 @@ class TalkPump : public net::MessageHandler,
  private:
   void Post(uint32_t id, std::unique_ptr<net::MessageData> data = nullptr);
   bool PostFileShare(std::unique_ptr<FileShareData> data);
+  void OnAppConfigChanged(const std::string& key, const std::string& value);
+  void UpdateFileSharePolicy();
   void GotState(net::XmppEngine::State engine_state);
   void SetTicket(const std::string& ticket);
   void SetState(PumpState state);

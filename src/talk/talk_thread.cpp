@@ -2,6 +2,7 @@
 
 #include "base/tick_clock.h"
 #include "net/logging.h"
+#include "net/nice_thread.h"
 #include "net/xmpp_client.h"
 #include "storage/chat_domains.h"
 #include "talk/debug_log.h"
@@ -20,9 +21,8 @@
 
 namespace jwtalk {
 
-TalkThreadImpl::TalkThreadImpl(net::MessageHandler* pump, PumpSignalGroup* signals,
-                               net::Thread* reply_thread)
-    : reply_thread_(reply_thread), pump_(pump), signals_(signals) {}
+TalkThreadImpl::TalkThreadImpl(net::MessageHandler* pump, net::Thread* reply_thread)
+    : reply_thread_(reply_thread), pump_(pump) {}
 
 TalkThreadImpl::~TalkThreadImpl() {
   if (IsRunning()) {

@@ -8,6 +8,7 @@
 #include "net/xmpp_engine.h"
 #include "talk/debug_log.h"
 #include "talk/file_share_client.h"
+#include "talk/file_share_policy.h"
 #include "talk/muc_listener_tasks.h"
 #include "talk/muc_records.h"
 #include "talk/talk_extension.h"
@@ -21,8 +22,9 @@
 #include <vector>
 
 namespace net {
+class NiceThread;
 class XmppClient;
-}
+}  // namespace net
 
 namespace jwtalk {
 
@@ -34,14 +36,16 @@ class TalkThreadImpl final : public net::Thread,
                              public net::MessageHandler,
                              private TalkSession {
  public:
-  // `pump`: the handler results are posted to, on `reply_thread` (the UI thread); `signals`:
-  // the pump's signal group, for the file-share client.
-  TalkThreadImpl(net::MessageHandler* pump, PumpSignalGroup* signals, net::Thread* reply_thread);
+  // `pump`: the handler results are posted to, on `reply_thread` (the UI thread).
+  TalkThreadImpl(net::MessageHandler* pump, net::Thread* reply_thread);
   ~TalkThreadImpl() override;  // UI thread
 
   void OnMessage(net::Message* msg) override;  // talk thread
   // Talk thread, before the first log-in: a layer above joins the session (the pump owns it).
   void AddExtension(TalkExtension* extension);
+
+  // Talk thread, but for the stranger setting, which the pump sets from the UI thread.
+  [[nodiscard]] FileSharePolicy& file_share_policy() { return file_share_policy_; }
 
   // net::TaskRunner (talk thread)
   void WakeTasks() override;
@@ -53,8 +57,6 @@ class TalkThreadImpl final : public net::Thread,
   void PostToPump(uint32_t id, std::unique_ptr<net::MessageData> data) override {
     reply_thread_->Post(pump_, id, std::move(data));
   }
-  net::Thread* reply_thread() override { return reply_thread_; }
-  PumpSignalGroup* signal_group() override { return signals_; }
 
   // The slot a task's result signal is connected to: posts a copy as message `Id`. `Arg` is
   // the signal's argument type.
@@ -74,6 +76,8 @@ class TalkThreadImpl final : public net::Thread,
   void OnStateChange(net::XmppEngine::State state);
   void OnEngineOpen();
   void StartExtensionListeners(EngineOpenSlot slot);
+  // The roster pushes go to the pump and to the file-share policy.
+  void StartRosterPushListener();
   void CreateFileShareClient();
   void RunFileShare(net::Message* msg);
   void OnTicket(const std::string& ticket);
@@ -88,14 +92,15 @@ class TalkThreadImpl final : public net::Thread,
   DebugLog debug_log_;  // this thread's stream log: a pump's stream never mixes with another's
   net::Thread* reply_thread_;
   net::MessageHandler* pump_;
-  PumpSignalGroup* signals_;
-  std::vector<TalkExtension*> extensions_;              // owned by the pump
-  std::map<uint32_t, TalkExtension*> request_owner_;    // the extension that serves each id
-  std::unique_ptr<FileShareClient> file_share_client_;  // from the first open to a disconnect
+  std::vector<TalkExtension*> extensions_;            // owned by the pump
+  std::map<uint32_t, TalkExtension*> request_owner_;  // the extension that serves each id
+  FileSharePolicy file_share_policy_;
+  std::unique_ptr<net::NiceThread> nice_thread_;        // from the first open; outlives every task
+  std::unique_ptr<FileShareClient> file_share_client_;  // from an open to a disconnect
   net::XmppClient* client_ = nullptr;  // owned by the runner; null when there is no session
   net::XmppEngine::State last_state_ = net::XmppEngine::STATE_NONE;
-  std::string ticket_;     // of the current connection; empty until the success reply
-  MucOwnRooms own_rooms_;  // of the current session; its room listener reads it
+  std::string ticket_;        // of the current connection; empty until the success reply
+  MucOwnRooms own_rooms_;     // of the current session; its room listener reads it
   std::string caps_version_;  // of the own presence's capabilities; the discovery task reads it
 };
 

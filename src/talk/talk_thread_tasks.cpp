@@ -2,11 +2,13 @@
 // numbered request of the pump starts. Talk thread only.
 
 #include "net/logging.h"
+#include "net/nice_thread.h"
 #include "net/status.h"
 #include "net/xmpp_client.h"
 #include "storage/message.h"
 #include "talk/disco_info_task.h"
 #include "talk/file_share_data.h"
+#include "talk/file_share_records.h"
 #include "talk/file_share_tasks.h"
 #include "talk/message_out_task.h"
 #include "talk/message_push_task.h"
@@ -86,7 +88,7 @@ void TalkThreadImpl::OnEngineOpen() {
   StartListener<MSG_MESSAGE>(&MessagePushTask::SignalMessage);
   StartExtensionListeners(EngineOpenSlot::kNotices);  // the notice listener (28)
   StartListener<MSG_PRESENCE>(&PresencePushTask::SignalStatusUpdate);
-  StartListener<MSG_ROSTER_PUSH>(&WaitSubscriptionTask::SignalRosterPush);
+  StartRosterPushListener();
   StartListener<MSG_APPLY_COUNT>(&WaitBuddyApplyCount::SignalApplyCount);
   StartListener<MSG_SUBSCRIBE>(&WaitSubscribeTask::SignalSubscribe);
   own_rooms_.Clear();  // a new session is in no room yet
@@ -105,14 +107,22 @@ void TalkThreadImpl::StartExtensionListeners(EngineOpenSlot slot) {
   }
 }
 
+void TalkThreadImpl::StartRosterPushListener() {
+  auto task = NewTask<WaitSubscriptionTask>(client_);
+  task->SignalRosterPush.connect(&file_share_policy_, &FileSharePolicy::OnRosterPush);
+  StartForwarding<MSG_ROSTER_PUSH>(std::move(task), &WaitSubscriptionTask::SignalRosterPush);
+}
+
 void TalkThreadImpl::CreateFileShareClient() {
   file_share_client_.reset();  // the previous session's transfers end with it
-  for (TalkExtension* extension : extensions_) {
-    if ((file_share_client_ = extension->CreateFileShareClient(*this)) != nullptr) {
-      return;
-    }
+  if (nice_thread_ == nullptr) {
+    nice_thread_ = std::make_unique<net::NiceThread>();
   }
-  file_share_client_ = std::make_unique<UnavailableFileShareClient>();
+  file_share_client_ =
+      std::make_unique<FileShareClient>(client_, nice_thread_.get(), &file_share_policy_,
+                                        [this](std::unique_ptr<FileShareRecord> record) {
+                                          PostToPump(MSG_FILE_SHARE_EVENT, std::move(record));
+                                        });
 }
 
 void TalkThreadImpl::RunFileShare(net::Message* msg) {
@@ -140,6 +150,7 @@ void TalkThreadImpl::StartRequest(const net::Message& msg) {
       break;
     case MSG_ROSTER: {
       auto task = NewTask<RosterTask>(client_);
+      task->SignalRoster.connect(&file_share_policy_, &FileSharePolicy::OnRoster);
       task->Send();
       StartForwarding<MSG_ROSTER>(std::move(task), &RosterTask::SignalRoster);
       break;
@@ -160,7 +171,7 @@ void TalkThreadImpl::StartRequest(const net::Message& msg) {
       }
       break;
     case MSG_ROSTER_PUSH:
-      StartListener<MSG_ROSTER_PUSH>(&WaitSubscriptionTask::SignalRosterPush);
+      StartRosterPushListener();
       break;
     case MSG_SEND_SUBSCRIPTION:
       SendWith<SendSubscriptionTask, Roster>(client_, msg);
@@ -172,9 +183,15 @@ void TalkThreadImpl::StartRequest(const net::Message& msg) {
       SendWith<SendSubscribeTask, Roster>(client_, msg);
       break;
     case MSG_FILE_SHARE_REQUEST:
+      if (const auto* answer = Payload<RequestResult>(&msg)) {
+        file_share_policy_.OnClipAnswerSent(*answer);  // its pictures go out with number 0
+      }
       SendWith<SendResponseFileShared, RequestResult>(client_, msg);
       break;
     case MSG_SEND_FILE_REQUEST:
+      if (const auto* request = Payload<RequestFile>(&msg)) {
+        file_share_policy_.OnClipRequestSent(*request);  // the answer may come from a stranger
+      }
       SendWith<SendRequestFileShared, RequestFile>(client_, msg);
       break;
     case MSG_APPLY_COUNT:
@@ -182,11 +199,15 @@ void TalkThreadImpl::StartRequest(const net::Message& msg) {
       break;
     case MSG_BLOCKED_LIST: {
       auto task = NewTask<QueryPrivacyListTask>(client_);
+      task->SignalBlockedList.connect(&file_share_policy_, &FileSharePolicy::OnBlockedList);
       task->Send();
       StartForwarding<MSG_BLOCKED_LIST>(std::move(task), &QueryPrivacyListTask::SignalBlockedList);
       break;
     }
     case MSG_SET_BLOCKED:
+      if (const auto* blocked = Payload<std::vector<net::Jid>>(&msg)) {
+        file_share_policy_.OnBlockedList(*blocked);
+      }
       SendWith<SendSetBlockedTask, std::vector<net::Jid>>(client_, msg);
       break;
     case MSG_MESSAGE:

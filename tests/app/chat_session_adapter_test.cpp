@@ -200,21 +200,18 @@ TEST_F(ChatSessionAdapterTest, AWindowThatTookTheMessagesEndsTheirToastRecord) {
 // until its end state.
 TEST_F(ChatSessionAdapterTest, TheFiveTransferSignalsReachTheConversationOnce) {
   AddFriend("100", 0);
-  struct Offer final : FileShareSession {
-    explicit Offer(net::Jid from) : from_(std::move(from)) {}
-    bool is_sender() const override { return false; }
-    net::Jid remote_jid() const override { return from_; }
-    net::Jid from_;
-  } offer(net::Jid(Jid("100") + "/pc"));
-  FileShareManifest manifest;
-  manifest.items.push_back({FileShareItem::kFile, "a.txt", 10, 0, 0, ""});
+  FileShareOffer offer;
+  offer.key = {"k", 1};
+  offer.session = FileShareHandle{42};
+  offer.remote_jid = net::Jid(Jid("100") + "/pc");
+  offer.manifest.items.push_back({FileShareItem::kFile, "a.txt", 10, 0, 0, ""});
   TalkPump& pump = *client_->GetTalkPump();
-  pump.SignalFileShareOffer(FileKey{"k", 1}, &offer, &manifest, false);
-  pump.SignalFileShareNextFile(&offer, "a.txt", 10u);
-  pump.SignalFileShareProgress(&offer, 5u);
-  pump.SignalFileShareRename(&offer, "a-1.txt");
-  pump.SignalFileShareState(&offer, FS_COMPLETE);
-  pump.SignalFileShareProgress(&offer, 10u);  // after the end: nothing
+  pump.SignalFileShareOffer(offer);
+  pump.SignalFileShareNextFile(offer.session, "a.txt", 10u);
+  pump.SignalFileShareProgress(offer.session, 5u);
+  pump.SignalFileShareRename(offer.session, "a-1.txt");
+  pump.SignalFileShareState(offer.session, FS_COMPLETE);
+  pump.SignalFileShareProgress(offer.session, 10u);  // after the end: nothing
 
   chat_test::FakeWindow* window = views_.Window(real_chat_->session(), Jid("100"));
   ASSERT_NE(window, nullptr) << "the offer opened the conversation's window";

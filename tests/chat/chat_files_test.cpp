@@ -20,16 +20,13 @@ using Lines = std::vector<std::string>;
 
 constexpr char kAnn[] = "2001@chat.zarn.im";
 
-class FakeSession final : public FileShareSession {
- public:
-  FakeSession(std::string peer, bool sending) : peer_(std::move(peer)), sending_(sending) {}
-  bool is_sender() const override { return sending_; }
-  net::Jid remote_jid() const override { return net::Jid(peer_); }
-
- private:
-  std::string peer_;
-  bool sending_;
-};
+// An offer as the talk thread reports it, under a handle of its own.
+FileShareOffer Offer(const std::string& peer, bool sending, FileShareManifest manifest,
+                     uint32_t number = 1) {
+  static uint64_t last = 0;
+  return FileShareOffer{
+      {"k", number}, FileShareHandle{++last}, std::move(manifest), net::Jid(peer), sending};
+}
 
 class ChatFilesTest : public ::testing::Test {
  protected:
@@ -54,12 +51,12 @@ class ChatFilesTest : public ::testing::Test {
 
 TEST_F(ChatFilesTest, DisabledFileShareDeclinesEveryOffer) {
   jwbase::AppConfig().SetValue("main.disable-file-share", true);
-  FakeSession offer(std::string(kAnn) + "/TalkProxy_1", false);
   const FileShareManifest manifest = chat_test::MakeManifest({{"a.txt", 10}});
-  session_.OnFileShareOffer({"k", 1}, &offer, &manifest, false);
+  const FileShareOffer offer = Offer(std::string(kAnn) + "/TalkProxy_1", false, manifest, 1);
+  session_.OnFileShareOffer(offer);
   ASSERT_EQ(client_.accepts.size(), 1u);
   EXPECT_FALSE(client_.accepts[0].accept);
-  EXPECT_FALSE(session_.IsTracked(&offer));
+  EXPECT_FALSE(session_.IsTracked(offer.session));
   EXPECT_TRUE(views_.created.empty());
 }
 
@@ -81,57 +78,57 @@ TEST_F(ChatFilesTest, ClipTransfersAreTakenUnaskedOnlyWhenTheyAnswerARequest) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    FakeSession offer(row.peer, false);
     client_.accepts.clear();
-    session_.OnFileShareOffer({from_ann, 1}, &offer, &row.manifest, false);
-    EXPECT_TRUE(session_.IsTracked(&offer));
+    const FileShareOffer offer = Offer(row.peer, false, row.manifest);
+    session_.OnFileShareOffer(offer);
+    EXPECT_TRUE(session_.IsTracked(offer.session));
     if (row.clip) {
       ASSERT_EQ(client_.accepts.size(), 1u);
       EXPECT_TRUE(client_.accepts[0].accept);
       EXPECT_EQ(client_.accepts[0].folder, ClipImageFolder());
-      EXPECT_EQ(session_.FindTransferWindow(&offer), nullptr);
+      EXPECT_EQ(session_.FindTransferWindow(offer.session), nullptr);
     } else {
       EXPECT_TRUE(client_.accepts.empty());  // shown to the user, who decides
       ASSERT_NE(Window(kAnn), nullptr);
       EXPECT_FALSE(Window(kAnn)->Calls("offer").empty());
     }
-    session_.OnFileShareState(&offer, FS_LOCAL_CANCEL);
+    session_.OnFileShareState(offer.session, FS_LOCAL_CANCEL);
   }
 }
 
 TEST_F(ChatFilesTest, StrangersOffersFollowTheSetting) {
-  FakeSession stranger("2999@chat.zarn.im/x", false);
   const FileShareManifest manifest = chat_test::MakeManifest({{"a.txt", 10}});
-  session_.OnFileShareOffer({"k", 1}, &stranger, &manifest, false);
+  const FileShareOffer stranger = Offer("2999@chat.zarn.im/x", false, manifest, 1);
+  session_.OnFileShareOffer(stranger);
   ASSERT_EQ(client_.accepts.size(), 1u);
   EXPECT_FALSE(client_.accepts[0].accept);
-  EXPECT_FALSE(session_.IsTracked(&stranger));
+  EXPECT_FALSE(session_.IsTracked(stranger.session));
 
   jwbase::AppConfig().SetValue("main.enable-stranger-file-share", true);
   client_.config.SetUserValue("sound.enable", true);
-  session_.OnFileShareOffer({"k", 1}, &stranger, &manifest, false);
+  session_.OnFileShareOffer(stranger);
   EXPECT_EQ(client_.accepts.size(), 1u);
   ASSERT_NE(Window("2999@chat.zarn.im"), nullptr);
   EXPECT_EQ(Window("2999@chat.zarn.im")->calls, (Lines{"offer a.txt", "attention"}));
   EXPECT_EQ(client_.sounds.size(), 1u);
-  EXPECT_TRUE(session_.IsTracked(&stranger));
+  EXPECT_TRUE(session_.IsTracked(stranger.session));
 }
 
 TEST_F(ChatFilesTest, TransferSignalsReachTheWindowUntilAnEndState) {
   for (const FileShareState end : {FS_COMPLETE, FS_LOCAL_CANCEL, FS_REMOTE_CANCEL, FS_FAILURE}) {
-    FakeSession offer(std::string(kAnn) + "/TalkProxy_1", false);
-    const FileShareManifest manifest = chat_test::MakeManifest({{"a.txt", 10}, {"b.txt", 20}});
-    session_.OnFileShareOffer({"k", 1}, &offer, &manifest, false);
+    const FileShareOffer offer =
+        Offer(std::string(kAnn) + "/TalkProxy_1", false, chat_test::MakeManifest({{"a.txt", 10}, {"b.txt", 20}}));
+    session_.OnFileShareOffer(offer);
     chat_test::FakeWindow* window = Window(kAnn);
     ASSERT_NE(window, nullptr);
     window->calls.clear();
-    session_.OnFileShareNextFile(&offer, "a.txt", 10);
-    session_.OnFileShareProgress(&offer, 5);
-    session_.OnFileShareState(&offer, FS_TRANSFER);
-    EXPECT_TRUE(session_.IsTracked(&offer));
-    session_.OnFileShareState(&offer, end);
-    EXPECT_FALSE(session_.IsTracked(&offer));
-    session_.OnFileShareNextFile(&offer, "b.txt", 20);
+    session_.OnFileShareNextFile(offer.session, "a.txt", 10);
+    session_.OnFileShareProgress(offer.session, 5);
+    session_.OnFileShareState(offer.session, FS_TRANSFER);
+    EXPECT_TRUE(session_.IsTracked(offer.session));
+    session_.OnFileShareState(offer.session, end);
+    EXPECT_FALSE(session_.IsTracked(offer.session));
+    session_.OnFileShareNextFile(offer.session, "b.txt", 20);
     EXPECT_EQ(window->calls,
               (Lines{"next a.txt 10", "progress 5", "state " + std::to_string(FS_TRANSFER),
                      "state " + std::to_string(end)}));
@@ -167,6 +164,7 @@ TEST_F(ChatFilesTest, OnlyAClipTrueToItsNameIsKeptAndFillsThePlaceholders) {
       {"already here", &picture, nullptr, {"clip " + name + ".png"}, true},
       {"a false file here is replaced", &other, &picture, {"clip " + name + ".png"}, true},
   };
+  const FileShareManifest manifest = chat_test::MakeManifest({{name + ".png", 10}});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     fs::remove(path);
@@ -174,19 +172,18 @@ TEST_F(ChatFilesTest, OnlyAClipTrueToItsNameIsKeptAndFillsThePlaceholders) {
       store(*row.here_before);
     }
     AskAnnForAClip(name);
-    FakeSession offer(std::string(kAnn) + "/TalkProxy_1", false);
-    const FileShareManifest manifest = chat_test::MakeManifest({{name + ".png", 10}});
+    const FileShareOffer offer = Offer(std::string(kAnn) + "/TalkProxy_1", false, manifest);
     client_.accepts.clear();
     Window(kAnn)->calls.clear();
-    session_.OnFileShareOffer({"k", 1}, &offer, &manifest, false);
+    session_.OnFileShareOffer(offer);
     ASSERT_EQ(client_.accepts.size(), 1u);
     EXPECT_EQ(client_.accepts[0].accept, row.arrives != nullptr);
-    EXPECT_EQ(session_.IsTracked(&offer), row.arrives != nullptr);
+    EXPECT_EQ(session_.IsTracked(offer.session), row.arrives != nullptr);
     if (row.arrives != nullptr) {
       EXPECT_FALSE(fs::exists(path)) << "a false file goes before the true one comes";
       store(*row.arrives);
-      session_.OnFileShareNextFile(&offer, name + ".png", 10);
-      session_.OnFileShareState(&offer, FS_COMPLETE);
+      session_.OnFileShareNextFile(offer.session, name + ".png", 10);
+      session_.OnFileShareState(offer.session, FS_COMPLETE);
     }
     EXPECT_EQ(Window(kAnn)->calls, row.calls);
     EXPECT_EQ(fs::exists(path), row.kept);
@@ -197,24 +194,23 @@ TEST_F(ChatFilesTest, OnlyAClipTrueToItsNameIsKeptAndFillsThePlaceholders) {
   }
 
   // A clip transfer this side sends is tracked but never shown.
-  FakeSession sending(std::string(kAnn) + "/TalkProxy_1", true);
-  const FileShareManifest manifest = chat_test::MakeManifest({{name + ".png", 10}});
+  const FileShareOffer sending = Offer(std::string(kAnn) + "/TalkProxy_1", true, manifest, 0);
   Window(kAnn)->calls.clear();
-  session_.OnFileShareOffer({"k", 0}, &sending, &manifest, true);
-  session_.OnFileShareNextFile(&sending, "x.png", 1);
-  EXPECT_TRUE(session_.IsTracked(&sending));
+  session_.OnFileShareOffer(sending);
+  session_.OnFileShareNextFile(sending.session, "x.png", 1);
+  EXPECT_TRUE(session_.IsTracked(sending.session));
   EXPECT_TRUE(Window(kAnn)->calls.empty());
 }
 
 TEST_F(ChatFilesTest, AConnectionDropCancelsEveryTransfer) {
-  FakeSession one(std::string(kAnn) + "/TalkProxy_1", false);
-  FakeSession two(std::string(kAnn) + "/TalkProxy_1", true);
   const FileShareManifest manifest = chat_test::MakeManifest({{"a.txt", 10}});
-  session_.OnFileShareOffer({"k", 1}, &one, &manifest, false);
-  session_.OnFileShareOffer({"k", 0}, &two, &manifest, true);
+  const FileShareOffer one = Offer(std::string(kAnn) + "/TalkProxy_1", false, manifest, 1);
+  session_.OnFileShareOffer(one);
+  const FileShareOffer two = Offer(std::string(kAnn) + "/TalkProxy_1", true, manifest, 0);
+  session_.OnFileShareOffer(two);
   session_.SetConnected(false);
   EXPECT_EQ(client_.cancels.size(), 2u);
-  EXPECT_TRUE(session_.IsTracked(&one));  // until the end state comes
+  EXPECT_TRUE(session_.IsTracked(one.session));  // until the end state comes
 }
 
 TEST_F(ChatFilesTest, ClipRequestsAreAnsweredForPresentFilesOnly) {
@@ -249,7 +245,7 @@ TEST_F(ChatFilesTest, ClipRequestsAreAnsweredForPresentFilesOnly) {
   ASSERT_EQ(client_.shares.size(), 0u);
   session_.OnClipImageRequest({net::Jid(std::string(kAnn) + "/TalkProxy_1"), "iq8", {present}});
   ASSERT_EQ(client_.shares.size(), 1u);
-  EXPECT_EQ(client_.shares[0].key, (FileKey{"iq8", 0}));  // an answer: a clip transfer
+  EXPECT_EQ(client_.shares[0].key, "iq8");
   EXPECT_EQ(client_.shares[0].folder, ClipImageFolder());
   EXPECT_EQ(client_.shares[0].manifest.items.at(0).name, present + ".png");
 
@@ -273,8 +269,7 @@ TEST_F(ChatFilesTest, FolderSizesFollowNoLink) {
                      {folder.string(), (client_.home / "send" / "c.txt").string()}, "");
   ASSERT_EQ(client_.shares.size(), 1u);
   const auto& share = client_.shares[0];
-  EXPECT_EQ(share.key.text, std::string(kAnn) + "/TalkProxy_1");
-  EXPECT_NE(share.key.number, 0u) << "the user's own send is no clip transfer";
+  EXPECT_EQ(share.key, std::string(kAnn) + "/TalkProxy_1");
   EXPECT_EQ(share.folder, (client_.home / "send").string());
   ASSERT_EQ(share.manifest.items.size(), 2u);
   EXPECT_EQ(share.manifest.items[0].type, FileShareItem::kFolder);

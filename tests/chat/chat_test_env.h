@@ -51,21 +51,21 @@ class FakeWindow final : public jwtalk::ChatWindowView {
   void UpdateCaption(const std::string& member) override { calls.push_back("caption " + member); }
   void SwitchToGroupLayout() override { calls.push_back("group-layout"); }
   void OnClosing() override { closed_log_.push_back("closing"); }
-  void ShowFileOffer(jwtalk::FileShareSession*, const jwtalk::FileShareManifest& manifest,
+  void ShowFileOffer(jwtalk::FileShareHandle, const jwtalk::FileShareManifest& manifest,
                      bool sending) override {
     calls.push_back(std::string(sending ? "send-offer " : "offer ") +
                     (manifest.items.empty() ? "" : manifest.items.front().name));
   }
-  void OnFileNext(jwtalk::FileShareSession*, const std::string& name, uint64_t size) override {
+  void OnFileNext(jwtalk::FileShareHandle, const std::string& name, uint64_t size) override {
     calls.push_back("next " + name + " " + std::to_string(size));
   }
-  void OnFileState(jwtalk::FileShareSession*, jwtalk::FileShareState state) override {
+  void OnFileState(jwtalk::FileShareHandle, jwtalk::FileShareState state) override {
     calls.push_back("state " + std::to_string(state));
   }
-  void OnFileProgress(jwtalk::FileShareSession*, uint64_t bytes) override {
+  void OnFileProgress(jwtalk::FileShareHandle, uint64_t bytes) override {
     calls.push_back("progress " + std::to_string(bytes));
   }
-  void OnFileRename(jwtalk::FileShareSession*, const std::string& name) override {
+  void OnFileRename(jwtalk::FileShareHandle, const std::string& name) override {
     calls.push_back("rename " + name);
   }
   void OnClipFileReceived(const std::string& name) override { calls.push_back("clip " + name); }
@@ -156,16 +156,16 @@ class FakeClient final : public jwtalk::ChatClient {
   contacts::ContactsClient& GetContactsClient() override { return contacts; }
   // Records a copy of the payload; with a pump, the payload goes on to it.
   void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> payload) override;
-  void AcceptFileShare(jwtalk::FileShareSession* session, bool accept,
+  void AcceptFileShare(jwtalk::FileShareHandle session, bool accept,
                        const std::string& folder) override {
     accepts.push_back({session, accept, folder});
   }
-  void ModifyFileShare(jwtalk::FileShareSession* session, const std::string& name,
+  void ModifyFileShare(jwtalk::FileShareHandle session, const std::string& name,
                        const std::string& folder) override {
     modifies.push_back({session, name, folder});
   }
-  void CancelFileShare(jwtalk::FileShareSession* session) override { cancels.push_back(session); }
-  void ShareFiles(const jwtalk::FileKey& key, const net::Jid& peer, const std::string& folder,
+  void CancelFileShare(jwtalk::FileShareHandle session) override { cancels.push_back(session); }
+  void ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
                   const jwtalk::FileShareManifest& manifest) override {
     shares.push_back({key, peer, folder, manifest});
   }
@@ -216,20 +216,20 @@ class FakeClient final : public jwtalk::ChatClient {
   jwtalk::TalkPump* pump = nullptr;
   std::vector<std::pair<uint32_t, std::unique_ptr<net::MessageData>>> posts;
   struct Accept {
-    jwtalk::FileShareSession* session;
+    jwtalk::FileShareHandle session;
     bool accept;
     std::string folder;
   };
   std::vector<Accept> accepts;
   struct Modify {
-    jwtalk::FileShareSession* session;
+    jwtalk::FileShareHandle session;
     std::string name;
     std::string folder;
   };
   std::vector<Modify> modifies;
-  std::vector<jwtalk::FileShareSession*> cancels;
+  std::vector<jwtalk::FileShareHandle> cancels;
   struct Share {
-    jwtalk::FileKey key;
+    std::string key;
     net::Jid peer;
     std::string folder;
     jwtalk::FileShareManifest manifest;

@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 std::string Bare(const std::string& uid) { return uid + "@" + ChatServerDomain(); }
 
 // A session handle the window only names.
-FileShareSession* Handle(int n) { return reinterpret_cast<FileShareSession*>(0x1000 * n); }
+FileShareHandle Handle(int n) { return FileShareHandle{static_cast<uint64_t>(n)}; }
 
 std::string HistoryText(ChatWindow& w) {
   return ui::WideToUtf8(HistoryEdit::ToPlainText(*w.history().document(), 0,
@@ -236,35 +236,32 @@ TEST_F(ChatWindowFilesTest, CtrlVPutsAPictureInTheInputAndSendsFilesOnlyOneToOne
 
 TEST_F(ChatWindowFilesTest, AnOfferShowsARowThatAsksThroughTheSessionUntilItEnds) {
   ChatWindow& w = Open();
-  net::Jid from(Bare("1002") + "/TalkProxy_1");
-  struct Offer final : FileShareSession {
-    explicit Offer(net::Jid jid) : jid_(std::move(jid)) {}
-    bool is_sender() const override { return false; }
-    net::Jid remote_jid() const override { return jid_; }
-    net::Jid jid_;
-  } offer(from);
-  const FileShareManifest manifest = chat_test::MakeManifest({{"report.pdf", 4096}});
-  session_->OnFileShareOffer({"k", 1}, &offer, &manifest, false);
-  session_->OnFileShareState(&offer, FS_OFFER);
-  FileShareCtrl* row = w.FindTransferRow(&offer);
+  const FileShareOffer offer{{"k", 1},
+                             Handle(7),
+                             chat_test::MakeManifest({{"report.pdf", 4096}}),
+                             net::Jid(Bare("1002") + "/TalkProxy_1"),
+                             /*user_sends=*/false};
+  session_->OnFileShareOffer(offer);
+  session_->OnFileShareState(offer.session, FS_OFFER);
+  FileShareCtrl* row = w.FindTransferRow(offer.session);
   ASSERT_NE(row, nullptr);
   EXPECT_NE(HistoryText(w).find("Alice: "), std::string::npos);
   EXPECT_EQ(row->size(), QSize(350, 70));
   EXPECT_EQ(row->parentWidget(), w.history().viewport()) << "the history view shows the row";
   QTest::mouseClick(&row->link(FileShareCtrl::Link::kAccept), Qt::LeftButton);
   ASSERT_EQ(client_.accepts.size(), 1u);
-  EXPECT_EQ(client_.accepts[0].session, &offer);
+  EXPECT_EQ(client_.accepts[0].session, offer.session);
   EXPECT_TRUE(client_.accepts[0].accept);
   EXPECT_EQ(client_.accepts[0].folder, client_.DocumentDir());
 
-  session_->OnFileShareNextFile(&offer, "report.pdf", 4096);
-  session_->OnFileShareRename(&offer, "report-1.pdf");
+  session_->OnFileShareNextFile(offer.session, "report.pdf", 4096);
+  session_->OnFileShareRename(offer.session, "report-1.pdf");
   EXPECT_EQ(row->name_label().text().toStdString(), "report-1.pdf（4.0 KB）");
-  session_->OnFileShareState(&offer, FS_LOCAL_CANCEL);
-  EXPECT_EQ(w.FindTransferRow(&offer), nullptr) << "an ended row leaves the map";
+  session_->OnFileShareState(offer.session, FS_LOCAL_CANCEL);
+  EXPECT_EQ(w.FindTransferRow(offer.session), nullptr) << "an ended row leaves the map";
   EXPECT_EQ(row->state(), FS_LOCAL_CANCEL);
-  w.OnFileProgress(&offer, 100);
-  w.OnFileState(&offer, FS_COMPLETE);
+  w.OnFileProgress(offer.session, 100);
+  w.OnFileState(offer.session, FS_COMPLETE);
   EXPECT_EQ(row->state(), FS_LOCAL_CANCEL) << "later events for the session do nothing";
 }
 
@@ -277,7 +274,7 @@ TEST_F(ChatWindowFilesTest, ClosingTheWindowCancelsTheTransfersStillRunning) {
   w.OnFileState(Handle(2), FS_COMPLETE);
   EXPECT_NE(HistoryText(w).find("Me: "), std::string::npos);
   session_->CloseConversation(w.conversation());
-  EXPECT_EQ(client_.cancels, (std::vector<FileShareSession*>{Handle(1), Handle(3)}));
+  EXPECT_EQ(client_.cancels, (std::vector<FileShareHandle>{Handle(1), Handle(3)}));
 }
 
 TEST_F(ChatWindowFilesTest, AReceivedClipFillsEveryPlaceholderOfItsNameOnly) {

@@ -30,7 +30,7 @@ namespace {
 using testing_support::InScreenChild;
 using testing_support::RunThisTestOnXvfb;
 
-FileShareSession* Handle(int n) { return reinterpret_cast<FileShareSession*>(0x1000 * n); }
+FileShareHandle Handle(int n) { return FileShareHandle{static_cast<uint64_t>(n)}; }
 
 void ShootRows(const char* language, int code, const std::string& suffix) {
   jwbase::AppConfig().SetValue("main.Language", std::string(language));
@@ -67,17 +67,17 @@ void ShootRows(const char* language, int code, const std::string& suffix) {
       1);
   {
     ui::ManualClock clock;
-    FileShareSession* transfer =
+    FileShareHandle transfer =
         row(chat_test::MakeManifest({{"video.mp4", 52428800, kFile}}), false, 2);
     w.OnFileNext(transfer, "video.mp4", 52428800);
     w.OnFileProgress(transfer, 0);
     clock.Advance(1500);
     w.OnFileProgress(transfer, 18874368);
   }
-  FileShareSession* done = row(chat_test::MakeManifest({{"slides.pptx", 734003, kFile}}), false, 2);
+  FileShareHandle done = row(chat_test::MakeManifest({{"slides.pptx", 734003, kFile}}), false, 2);
   w.OnFileRename(done, "slides-1.pptx");
   w.OnFileState(done, FS_COMPLETE);
-  FileShareSession* folder = row(
+  FileShareHandle folder = row(
       chat_test::MakeManifest({{"照片", 8400000, kFolder}, {"list.txt", 300, kFile}}), false, 2);
   w.OnFileNext(folder, "照片/一.jpg", 4200000);
   w.OnFileState(folder, FS_COMPLETE);

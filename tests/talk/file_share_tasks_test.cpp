@@ -87,6 +87,10 @@ TEST(SendRequestFileShared, AsksThePeerAndEndsOnlyOnItsAnswer) {
                 kTransfer + "'><file>a.txt</file><file>b.txt</file></query></iq>")});
   EXPECT_FALSE(client.Deliver(
       "<iq xmlns='jabber:client' type='result' id='1' from='eve@chat.example/pc'/>"));
+  // The peer's own request that happens to carry the same id (ids are counted per client) is
+  // no answer, and is left to the handler it is for.
+  EXPECT_FALSE(client.Deliver(
+      "<iq xmlns='jabber:client' type='set' id='1' from='bob@chat.example/pc'><x/></iq>"));
   EXPECT_FALSE(task.IsDone());
   EXPECT_TRUE(
       client.Deliver("<iq xmlns='jabber:client' type='error' id='1' from='bob@chat.example/pc'/>"));

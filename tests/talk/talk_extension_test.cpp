@@ -3,14 +3,14 @@
 // ids are served on the talk thread, its file-share client takes the transfer controls, and
 // each typed result arrives as the pump's signal on this (the UI) thread.
 
+#include "talk/talk_extension.h"
+
 #include "fake_task_client.h"
 #include "net/xmpp_client.h"
 #include "pump_session.h"
 #include "storage/chat_domains.h"
 #include "talk/client_task.h"
-#include "talk/file_share_client.h"
 #include "talk/message_push_task.h"
-#include "talk/talk_extension.h"
 #include "talk/xmpp_names.h"
 #include "talk_test_support.h"
 
@@ -51,48 +51,12 @@ class NoticeListener final : public ListenerTask {
         app == nullptr) {
       return false;
     }
-    SignalAppNotify(AppNotify{app->TextNamed(Service().app_notice_id),
-                              app->TextNamed(Service().app_notice_name),
-                              app->TextNamed(Service().app_notice_icon),
-                              app->TextNamed(Service().app_notice_msg)});
+    SignalAppNotify(AppNotify{
+        app->TextNamed(Service().app_notice_id), app->TextNamed(Service().app_notice_name),
+        app->TextNamed(Service().app_notice_icon), app->TextNamed(Service().app_notice_msg)});
     return true;
   }
   sigslot::signal1<const AppNotify&> SignalAppNotify;
-};
-
-// Raises the transfer signals on the UI thread, as a real file-share client's UI side does.
-class TransferRelay final : public net::MessageHandler {
- public:
-  void OnMessage(net::Message* msg) override {
-    auto* session =
-        static_cast<net::TypedMessageData<FileShareSession*>*>(msg->pdata.get())->data();
-    signals->SignalFileShareState(session, static_cast<FileShareState>(msg->message_id));
-  }
-  PumpSignalGroup* signals = nullptr;
-};
-
-class RelayingFileShareClient final : public FileShareClient {
- public:
-  RelayingFileShareClient(net::Thread* ui, TransferRelay* relay) : ui_(ui), relay_(relay) {}
-  void Cancel(FileShareSession* session) override { Report(session, FS_LOCAL_CANCEL); }
-  void Accept(FileShareSession* session, bool accept, const std::string&) override {
-    Report(session, accept ? FS_TRANSFER : FS_LOCAL_CANCEL);
-  }
-  void AcceptRenamed(FileShareSession* session, const std::string&, const std::string&) override {
-    Report(session, FS_TRANSFER);
-  }
-  FileShareSession* Share(const FileKey&, const net::Jid&, const std::string&,
-                          FileShareManifest*) override {
-    Report(nullptr, FS_OFFER);
-    return nullptr;
-  }
-
- private:
-  void Report(FileShareSession* session, FileShareState state) {
-    ui_->Post(relay_, state, std::make_unique<net::TypedMessageData<FileShareSession*>>(session));
-  }
-  net::Thread* ui_;
-  TransferRelay* relay_;
 };
 
 class TestExtension final : public TalkExtension, public sigslot::has_slots<> {
@@ -156,16 +120,10 @@ class TestExtension final : public TalkExtension, public sigslot::has_slots<> {
     }
   }
 
-  std::unique_ptr<FileShareClient> CreateFileShareClient(TalkSession& session) override {
-    relay.signals = session.signal_group();
-    return std::make_unique<RelayingFileShareClient>(session.reply_thread(), &relay);
-  }
-
   std::mutex mutex;
   std::vector<EngineOpenSlot> slots;  // guarded by mutex
   std::atomic<bool> served_on_talk_thread{false};
   const std::thread::id ui_thread = std::this_thread::get_id();
-  TransferRelay relay;
 
  private:
   void OnNotice(const AppNotify& notice) {
@@ -188,7 +146,6 @@ class TalkExtensionSession : public talk_test::PumpSessionTest, public sigslot::
     ann.pump.SignalReplyCounts.connect(&counts_, &Counts::On);
     ann.pump.SignalFeedRead.connect(&reads_, &Collector<int64_t>::On);
     ann.pump.SignalResourceRead.connect(this, &TalkExtensionSession::OnResourceRead);
-    ann.pump.SignalFileShareState.connect(this, &TalkExtensionSession::OnFileShareState);
   }
   void TearDown() override {
     PumpSessionTest::TearDown();
@@ -199,10 +156,6 @@ class TalkExtensionSession : public talk_test::PumpSessionTest, public sigslot::
   void OnResourceRead(int32_t stype, const std::string& resource) {
     resource_reads_.emplace_back(stype, resource);
   }
-  void OnFileShareState(FileShareSession* session, FileShareState state) {
-    transfer_states_.emplace_back(session, state);
-  }
-
   using Counts = Collector<const std::vector<std::pair<int64_t, int32_t>>&>;
   TestExtension* extension_ = nullptr;  // owned by Ann's pump
   Collector<const AppNotify&> notices_;
@@ -210,19 +163,19 @@ class TalkExtensionSession : public talk_test::PumpSessionTest, public sigslot::
   Counts counts_;
   Collector<int64_t> reads_;
   std::vector<std::pair<int32_t, std::string>> resource_reads_;
-  std::vector<std::pair<FileShareSession*, FileShareState>> transfer_states_;
 };
 
 TEST_F(TalkExtensionSession, AListenerStartedAtOpenClaimsAPushedNotice) {
   {
     std::lock_guard lock(extension_->mutex);
-    EXPECT_EQ(extension_->slots,
-              (std::vector<EngineOpenSlot>{EngineOpenSlot::kNotices, EngineOpenSlot::kPeerSessions}));
+    EXPECT_EQ(extension_->slots, (std::vector<EngineOpenSlot>{EngineOpenSlot::kNotices,
+                                                              EngineOpenSlot::kPeerSessions}));
   }
   ASSERT_TRUE(BothAvailable());
   const std::string ns = Service().ns_app_notice;
   bob_.SendXml("<message xmlns='jabber:client' type='common' to='" + Bare("ann").Str() +
-               "'><app xmlns='" + ns + "'><id>42</id><name>Calendar</name><icon>cal.png</icon>"
+               "'><app xmlns='" + ns +
+               "'><id>42</id><name>Calendar</name><icon>cal.png</icon>"
                "<msg>&lt;b&gt;Meeting&lt;/b&gt; at ten</msg></app></message>");
   ASSERT_TRUE(PumpUser::WaitFor([&] { return !reminders_.values.empty(); }));
   ASSERT_EQ(notices_.values.size(), 1u);
@@ -233,9 +186,9 @@ TEST_F(TalkExtensionSession, AListenerStartedAtOpenClaimsAPushedNotice) {
 
 TEST_F(TalkExtensionSession, RequestsOfTheExtensionAreServedOnTheTalkThread) {
   ASSERT_TRUE(BothAvailable());
-  ann_->pump.PostToTalkThread(MSG_REPLY_COUNTS,
-                              std::make_unique<net::TypedMessageData<std::vector<int64_t>>>(
-                                  std::vector<int64_t>{71, 9}));
+  ann_->pump.PostToTalkThread(
+      MSG_REPLY_COUNTS,
+      std::make_unique<net::TypedMessageData<std::vector<int64_t>>>(std::vector<int64_t>{71, 9}));
   ann_->pump.PostInt64(MSG_FEED_READ, 1234567890123);
   ann_->pump.PostFeed(MSG_RESOURCE_READ, TestFeed{7, "album-3"});
   Collector<const Message&> bob_messages;
@@ -254,15 +207,6 @@ TEST_F(TalkExtensionSession, RequestsOfTheExtensionAreServedOnTheTalkThread) {
   ASSERT_TRUE(bob_.WaitFor([&] { return !bob_messages.values.empty(); }, std::chrono::seconds(20)));
   EXPECT_EQ(bob_messages.values[0].body, "nice photo");
   EXPECT_TRUE(extension_->served_on_talk_thread);
-}
-
-TEST_F(TalkExtensionSession, TransferControlsReachTheExtensionsFileShareClient) {
-  auto* session = reinterpret_cast<FileShareSession*>(0x1000);  // a key only, never read
-  EXPECT_TRUE(ann_->pump.AcceptFileShare(session, true, "/tmp/in"));
-  EXPECT_TRUE(ann_->pump.CancelFileShare(session));
-  ASSERT_TRUE(PumpUser::WaitFor([&] { return transfer_states_.size() == 2; }));
-  EXPECT_EQ(transfer_states_[0], std::make_pair(session, FS_TRANSFER));
-  EXPECT_EQ(transfer_states_[1], std::make_pair(session, FS_LOCAL_CANCEL));
 }
 
 TEST_F(TalkExtensionSession, UnknownIdsAndWrongPayloadsAreLoggedAndDropped) {
@@ -291,13 +235,16 @@ TEST_F(TalkExtensionSession, UnknownIdsAndWrongPayloadsAreLoggedAndDropped) {
   EXPECT_TRUE(reads_.values.empty());
 }
 
-// Without an extension that brings one, the transfer controls say they are not available.
+// Without extensions, the pump's own requests still run, and the feed's ids are dropped.
 using TalkPumpWithoutExtensions = talk_test::PumpSessionTest;
 
-TEST_F(TalkPumpWithoutExtensions, TransferControlsAreNotAvailable) {
+TEST_F(TalkPumpWithoutExtensions, TransfersRunWithoutExtensionsAndFeedIdsAreDropped) {
   talk_test::LogCapture log(net::LogSeverity::kWarning);
-  EXPECT_TRUE(ann_->pump.ShareFiles(FileKey{"k", 1}, Bare("bob"), "/tmp", nullptr));
-  EXPECT_TRUE(PumpUser::WaitFor([&] { return log.Contains("file share not available: share"); }))
+  FileShareManifest manifest;
+  manifest.items.push_back(FileShareItem{FileShareItem::kFile, "a.txt", 1, 0, 0, {}});
+  // A bare address names no client to offer to.
+  EXPECT_TRUE(ann_->pump.ShareFiles("k", Bare("bob"), "/tmp", manifest));
+  EXPECT_TRUE(PumpUser::WaitFor([&] { return log.Contains("file share not started to"); }))
       << log.all();
   ann_->pump.PostFeed(MSG_RESOURCE_READ, TestFeed{1, "r"});
   EXPECT_TRUE(PumpUser::WaitFor([&] {

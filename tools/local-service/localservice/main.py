@@ -91,6 +91,7 @@ def settings_fragment(identity, web_port, xmpp_port, ca_cert, directory_key_hex=
         ("stat_server", f"{base}/stat/upload"), ("perf_report_server", f"{base}/alert"),
         ("update_server", f"{base}/update/"), ("update_public_key", update_public_key),
         ("skin_sync", f"{base}/skins/sync"),
+        ("peer_local_address", "127.0.0.1"),  # transfers between clients stay on loopback
         ("ca_file", ca_cert),
     ]
     lines = ["service", "{"] + [f'    {key} "{value}"' for key, value in values] + ["}"]
