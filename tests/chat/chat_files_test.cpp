@@ -71,9 +71,11 @@ TEST_F(ChatFilesTest, ClipTransfersAreTakenUnaskedOnlyWhenTheyAnswerARequest) {
   };
   const std::vector<Row> rows = {
       {"the answer", from_ann, chat_test::MakeManifest({{name + ".png", 1000}}), true},
-      {"another resource", std::string(kAnn) + "/other", chat_test::MakeManifest({{name + ".png", 1000}}), false},
+      {"another resource", std::string(kAnn) + "/other",
+       chat_test::MakeManifest({{name + ".png", 1000}}), false},
       {"another name", from_ann, chat_test::MakeManifest({{name + ".png.desktop", 1000}}), false},
-      {"a further item", from_ann, chat_test::MakeManifest({{name + ".png", 1}, {"run.sh", 1}}), false},
+      {"a further item", from_ann, chat_test::MakeManifest({{name + ".png", 1}, {"run.sh", 1}}),
+       false},
       {"too large", from_ann, chat_test::MakeManifest({{name + ".png", (64ull << 20) + 1}}), false},
   };
   for (const Row& row : rows) {
@@ -116,8 +118,8 @@ TEST_F(ChatFilesTest, StrangersOffersFollowTheSetting) {
 
 TEST_F(ChatFilesTest, TransferSignalsReachTheWindowUntilAnEndState) {
   for (const FileShareState end : {FS_COMPLETE, FS_LOCAL_CANCEL, FS_REMOTE_CANCEL, FS_FAILURE}) {
-    const FileShareOffer offer =
-        Offer(std::string(kAnn) + "/TalkProxy_1", false, chat_test::MakeManifest({{"a.txt", 10}, {"b.txt", 20}}));
+    const FileShareOffer offer = Offer(std::string(kAnn) + "/TalkProxy_1", false,
+                                       chat_test::MakeManifest({{"a.txt", 10}, {"b.txt", 20}}));
     session_.OnFileShareOffer(offer);
     chat_test::FakeWindow* window = Window(kAnn);
     ASSERT_NE(window, nullptr);
