@@ -154,20 +154,35 @@ class FakeClient final : public jwtalk::ChatClient {
     return pump != nullptr ? pump->GetState() : state;
   }
   contacts::ContactsClient& GetContactsClient() override { return contacts; }
-  // Records a copy of the payload; with a pump, the payload goes on to it.
+  // Records a copy of the payload; with a pump, the payload goes on to it (as do the transfer
+  // requests below).
   void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> payload) override;
   void AcceptFileShare(jwtalk::FileShareHandle session, bool accept,
                        const std::string& folder) override {
     accepts.push_back({session, accept, folder});
+    if (pump != nullptr) {
+      (void)pump->AcceptFileShare(session, accept, folder);
+    }
   }
   void ModifyFileShare(jwtalk::FileShareHandle session, const std::string& name,
                        const std::string& folder) override {
     modifies.push_back({session, name, folder});
+    if (pump != nullptr) {
+      (void)pump->ModifyFileShare(session, name, folder);
+    }
   }
-  void CancelFileShare(jwtalk::FileShareHandle session) override { cancels.push_back(session); }
+  void CancelFileShare(jwtalk::FileShareHandle session) override {
+    cancels.push_back(session);
+    if (pump != nullptr) {
+      (void)pump->CancelFileShare(session);
+    }
+  }
   void ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
                   const jwtalk::FileShareManifest& manifest) override {
     shares.push_back({key, peer, folder, manifest});
+    if (pump != nullptr) {
+      (void)pump->ShareFiles(key, peer, folder, manifest);
+    }
   }
   void QueuePendingMessage(const std::string& node, const jwtalk::Message& m) override {
     pending[node].push_back(m);
