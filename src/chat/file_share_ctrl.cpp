@@ -324,6 +324,8 @@ void FileShareCtrl::SetEndText(int state) {
   QPalette palette = end_label_.palette();
   palette.setColor(QPalette::WindowText, color);
   end_label_.setPalette(palette);
+  // A style sheet of the window's would win over the palette; the label's own wins over both.
+  end_label_.setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
   end_label_.setText(QString::fromStdString(text));
 }
 

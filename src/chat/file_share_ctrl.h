@@ -129,7 +129,7 @@ class FileShareCtrl final : public QWidget {
   QLabel icon_;
   ctrls::StaticText size_label_;
   ctrls::StaticText name_label_;
-  ctrls::StaticText end_label_;
+  QLabel end_label_;  // its ink is the end state's colour, not the text style's
   FileShareProgress progress_;
   LinkLabel accept_;
   LinkLabel cancel_;

@@ -9,6 +9,9 @@
 #include "support/temp_dir.h"
 #include "talk/talk_pump.h"
 
+#include <QColor>
+#include <QWidget>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -265,6 +268,9 @@ struct ManifestItem {
   int type = jwtalk::FileShareItem::kFile;
 };
 [[nodiscard]] jwtalk::FileShareManifest MakeManifest(const std::vector<ManifestItem>& items);
+
+// Whether the widget, drawn now, shows some pixels of about that colour (its text's ink).
+[[nodiscard]] bool DrawsInColour(const QWidget& widget, const QColor& color);
 
 // A message as the talk thread hands it over.
 [[nodiscard]] jwtalk::Message Incoming(const std::string& from, const std::string& body,

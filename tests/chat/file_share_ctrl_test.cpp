@@ -184,6 +184,10 @@ TEST_F(FileShareCtrlTest, StatesMoveForwardAndEachShowsItsLinksAndEndText) {
     EXPECT_FALSE(row->end_label().isHidden());
     EXPECT_EQ(Text(row->end_label()), c.end_text);
     EXPECT_EQ(row->end_label().palette().color(QPalette::WindowText), c.color);
+    if (*c.end_text != '\0') {
+      EXPECT_TRUE(chat_test::DrawsInColour(row->end_label(), c.color))
+          << "the end text shows in its colour";
+    }
     EXPECT_EQ(Text(row->name_label()), c.name_after != nullptr ? c.name_after : name_before);
     EXPECT_EQ(Shown(*row, Link::kOpenFile), c.open_file);
     EXPECT_EQ(Shown(*row, Link::kOpenFolder), c.open_folder_left >= 0);

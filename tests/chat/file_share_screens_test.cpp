@@ -86,6 +86,18 @@ void ShootRows(const char* language, int code, const std::string& suffix) {
   row(chat_test::MakeManifest({{"setup.tar.gz", 104857600, kFile}}), true, FS_FAILURE);
 
   ASSERT_TRUE(testing_support::SaveWindowPng(*w.dock(), "file_share_rows_" + suffix));
+  // The end texts show in their colours under the skin's style, not in its ink.
+  int ended = 0;
+  for (QObject* child : w.history().viewport()->children()) {
+    auto* shown = dynamic_cast<FileShareCtrl*>(child);
+    if (shown != nullptr && shown->state() >= FS_COMPLETE && !shown->end_label().text().isEmpty()) {
+      ++ended;
+      EXPECT_TRUE(chat_test::DrawsInColour(
+          shown->end_label(), shown->end_label().palette().color(QPalette::WindowText)))
+          << shown->end_label().text().toStdString();
+    }
+  }
+  EXPECT_EQ(ended, 4);
   w.history().verticalScrollBar()->setValue(0);
   ASSERT_TRUE(testing_support::SaveWindowPng(*w.dock(), "file_share_rows_top_" + suffix));
   session.reset();
