@@ -110,8 +110,8 @@ void ChatSessionAdapter::AddRoom(const std::string& room_jid, const std::string&
                                  int /*receive_mode*/) {
   // The room's conversation, without a window. The session reads the room's count-only
   // setting at each message, so the mode needs no keeping here.
-  if (Conversation* room =
-          session_->CreateConversation(Conversation::kGroupChat, net::Jid(room_jid))) {
+  if (Conversation* room = session_->CreateConversation(Conversation::kGroupChat,
+                                                        net::Jid(room_jid))) {
     room->topic = subject;
   }
 }

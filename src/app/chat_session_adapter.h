@@ -55,7 +55,8 @@ class ChatSessionAdapter final : public ChatSessionPort {
   void SetConnected(bool connected) override { session_->SetConnected(connected); }
   [[nodiscard]] bool HasOpenWindows() const override { return !session_->NoWindowOpen(); }
   void OpenChatWith(const net::Jid& jid) override;
-  void AddRoom(const std::string& room_jid, const std::string& subject, int receive_mode) override;
+  void AddRoom(const std::string& room_jid, const std::string& subject,
+               int receive_mode) override;
   void StartGroupChat(const std::string& room_jid, const std::string& topic,
                       int group_type) override;
   void ShowHistory(const std::string& jid) override { session_->ShowHistory(jid); }

@@ -1,6 +1,5 @@
 #include "talk/talk_pump.h"
 
-#include "base/thread_mailbox.h"  // after the sigslot headers
 #include "base/tick_clock.h"
 #include "config/config_impl.h"
 #include "net/logging.h"
@@ -9,13 +8,15 @@
 #include "talk/file_share_data.h"
 #include "talk/file_share_records.h"
 #include "talk/pump_data.h"
+#include "talk/talk_extension.h"
 #include "talk/resolve_data.h"
 #include "talk/talk_constants.h"
-#include "talk/talk_extension.h"
 #include "talk/talk_thread.h"
 #include "talk/typed_payload.h"
 
 #include <QTimer>
+
+#include "base/thread_mailbox.h"  // after the sigslot headers
 
 #include <boost/lexical_cast.hpp>
 
@@ -210,7 +211,8 @@ void TalkPump::PumpTick() {
       break;
     }
     ++dispatched;
-    const std::chrono::duration<double, std::milli> elapsed = tick_clock_() - start;
+    const std::chrono::duration<double, std::milli> elapsed =
+        tick_clock_() - start;
     if (elapsed.count() > kMaxTickMs) {
       return;
     }

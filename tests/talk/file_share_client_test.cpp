@@ -371,6 +371,20 @@ TEST_F(FileShareClientTest, EitherSideEndsItNothingIsLeftAndLateRequestsChangeNo
   }
 }
 
+TEST_F(FileShareClientTest, SigningOffEndsTheTransfersOfBothSidesAndLeavesNothing) {
+  WriteRandomFile(outbox_ / "a.bin", 64u << 20, 3);
+  const std::optional<FileShareOffer> offer = OfferToBob(ann(), "", {"a.bin"});
+  ASSERT_TRUE(offer.has_value());
+  const FileShareHandle sent = ann().offers.back().session;
+  bob().pump.AcceptFileShare(offer->session, true, inbox_.string());
+  ASSERT_TRUE(Sharer::Wait([&] { return bob().StatesOf(offer->session).size() >= 2; }));
+  bob().pump.AbortLogin();  // the session, and with it its file-share client, goes
+  ASSERT_TRUE(Sharer::Wait([&] { return bob().Ended(offer->session) && ann().Ended(sent); }));
+  EXPECT_EQ(bob().StatesOf(offer->session).back(), FS_LOCAL_CANCEL);
+  EXPECT_EQ(ann().StatesOf(sent).back(), FS_REMOTE_CANCEL) << "the peer heard of it";
+  EXPECT_TRUE(Entries(inbox_).empty());
+}
+
 TEST_F(FileShareClientTest, OffersThePolicyRefusesAreNeverShown) {
   std::ofstream(outbox_ / "a.txt") << "hello";
   const std::string clip(40, 'c');

@@ -3,12 +3,13 @@
 // arrive, a wrong token is refused; its Graph, FQL and REST sides answer and check what they
 // must.
 
+#include "support/local_service.h"
+
 #include "base/service_settings.h"
 #include "config/config_impl.h"
 #include "fake_task_client.h"
 #include "net/ssl_adapter.h"
 #include "net/status.h"
-#include "support/local_service.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "talk/talk_pump.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -272,8 +274,7 @@ TEST_F(LocalServiceTest, RefusesATokenItNeverIssuedAndPlainOnTheTokenPort) {
       {"a token for another application", "123456789012345", DialogToken(), false, false},
       {"the demo password on the password port", "-100000", LocalService::kDemoPassword, true,
        true},
-      {"the plain user id is no chat account", "100000", LocalService::kDemoPassword, true,
-       false},
+      {"the plain user id is no chat account", "100000", LocalService::kDemoPassword, true, false},
       {"a wrong password", "-100000", "guess", true, false},
   };
   for (const auto& c : cases) {
@@ -303,7 +304,8 @@ TEST_F(LocalServiceTest, GraphAndFqlAnswerForTheTokensOwnerAndWritesStay) {
   const QJsonObject me = Json(Curl(Https({Web("me?access_token=" + token)})));
   EXPECT_EQ(me["id"].toString(), "100000");
   EXPECT_EQ(me["name"].toString(), "Demo User");
-  const QJsonObject friends = Json(Curl(Https({Web("me/friends?limit=500&access_token=" + token)})));
+  const QJsonObject friends =
+      Json(Curl(Https({Web("me/friends?limit=500&access_token=" + token)})));
   EXPECT_EQ(friends["data"].toArray().size(), kDemoFriends);
 
   const QJsonObject refused = Json(Curl(Https({Web("me?access_token=wrong")})));
@@ -316,12 +318,13 @@ TEST_F(LocalServiceTest, GraphAndFqlAnswerForTheTokensOwnerAndWritesStay) {
   const QJsonArray lists =
       fql("SELECT flid, name FROM friendlist WHERE owner = me()")["data"].toArray();
   EXPECT_EQ(lists.size(), 4);
-  EXPECT_TRUE(fql("SELECT uid FROM user WHERE uid = 1 OR 1 = 1; DROP TABLE users")
-                  .contains("error"));
+  EXPECT_TRUE(
+      fql("SELECT uid FROM user WHERE uid = 1 OR 1 = 1; DROP TABLE users").contains("error"));
   EXPECT_TRUE(fql("SELECT password FROM user WHERE uid = me()").contains("error"))
       << "columns outside the table's list are refused";
 
-  const QJsonArray stream = Json(Curl(Https({Web("me/home?access_token=" + token)})))["data"].toArray();
+  const QJsonArray stream =
+      Json(Curl(Https({Web("me/home?access_token=" + token)})))["data"].toArray();
   ASSERT_FALSE(stream.isEmpty());
   const std::string post = stream[0].toObject()["id"].toString().toStdString();
   Curl(Https({"-X", "POST", Web(post + "/likes?access_token=" + token)}));
@@ -336,11 +339,11 @@ TEST_F(LocalServiceTest, GraphAndFqlAnswerForTheTokensOwnerAndWritesStay) {
 TEST_F(LocalServiceTest, RestCallsNeedTheirSignatureAndTheLogInItsDigest) {
   const std::string api_key = service_->Setting("rest_api_key");
   const std::string secret = service_->Setting("rest_secret");
-  const std::string login = Curl(Https({"-d",
-                                        "api_key=" + api_key + "&password=" +
-                                            Md5Hex(LocalService::kDemoPassword) +
-                                            "&user=100000&v=1.0",
-                                        Web("CL.do")}));
+  const std::string login =
+      Curl(Https({"-d",
+                  "api_key=" + api_key + "&password=" + Md5Hex(LocalService::kDemoPassword) +
+                      "&user=100000&v=1.0",
+                  Web("CL.do")}));
   const auto start = login.find("<session_key>") + std::string("<session_key>").size();
   const std::string session_key = login.substr(start, login.find("</session_key>") - start);
   ASSERT_EQ(session_key.size(), 32u) << login;
@@ -365,11 +368,114 @@ TEST_F(LocalServiceTest, RestCallsNeedTheirSignatureAndTheLogInItsDigest) {
   const std::string bad = Curl(Https({"-d", body + "sig=" + forged, Web("restserver.do")}));
   EXPECT_NE(bad.find("<error_code>104</error_code>"), std::string::npos) << bad;
 
-  const std::string wrong = Curl(Https({"-d",
-                                        "api_key=" + api_key + "&password=" + Md5Hex("guess") +
-                                            "&user=100000&v=1.0",
-                                        Web("CL.do")}));
+  const std::string wrong = Curl(
+      Https({"-d", "api_key=" + api_key + "&password=" + Md5Hex("guess") + "&user=100000&v=1.0",
+             Web("CL.do")}));
   EXPECT_NE(wrong.find("<error_code>"), std::string::npos) << wrong;
+}
+
+// The words of a peer's line that starts with `verb` ("sending NAME SIZE sha256 HEX"), or none.
+std::vector<std::string> LineWords(const std::vector<Message>& messages, const std::string& verb) {
+  for (const Message& m : messages) {
+    std::istringstream in(m.body);
+    std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+    if (words.size() == 5 && words[0] == verb && words[3] == "sha256") {
+      return words;
+    }
+  }
+  return {};
+}
+
+std::string Sha256Hex(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
+      .toHex()
+      .toStdString();
+}
+
+TEST_F(LocalServiceTest, ADemoPeerTradesFilesWithTheClientBothWays) {
+  jwbase::ServiceSettings settings = jwbase::GetServiceSettings();
+  settings.peer_local_address = service_->Setting("peer_local_address");
+  ASSERT_EQ(settings.peer_local_address, "127.0.0.1");
+  jwbase::SetServiceSettings(settings);
+  const std::filesystem::path inbox = dir_->path() / "inbox";
+  const std::filesystem::path outbox = dir_->path() / "outbox";
+  std::filesystem::create_directories(inbox);
+  std::filesystem::create_directories(outbox);
+  MakePump();
+  Collector<const Message&> messages;
+  Collector<const RosterResult&> rosters;
+  Collector<const FileShareOffer&> offers;
+  struct StateLog : sigslot::has_slots<> {
+    void On(FileShareHandle session, FileShareState state) { values.emplace_back(session, state); }
+    std::vector<std::pair<FileShareHandle, FileShareState>> values;
+  } state_log;
+  auto& states = state_log.values;
+  pump_->SignalMessage.connect(&messages, &Collector<const Message&>::On);
+  pump_->SignalRoster.connect(&rosters, &Collector<const RosterResult&>::On);
+  pump_->SignalFileShareOffer.connect(&offers, &Collector<const FileShareOffer&>::On);
+  pump_->SignalFileShareState.connect(&state_log, &StateLog::On);
+  const auto ended = [&](FileShareHandle session) {
+    return std::any_of(states.begin(), states.end(), [&](const auto& s) {
+      return s.first == session && s.second >= FS_COMPLETE;
+    });
+  };
+  pump_->Login(
+      Settings(LocalService::kDemoNode, LocalService::kDemoPassword, service_->xmpp_plain_port()));
+  ASSERT_TRUE(WaitFor([&] { return pump_->GetState() == PUMP_ONLINE; }));
+  pump_->PostToTalkThread(MSG_ROSTER);  // the peers are friends: their offers are shown
+  ASSERT_TRUE(WaitFor([&] { return !rosters.values.empty(); }));
+  // The peers' presences name file transfer among their capabilities.
+  Collector<const net::Status&> presences;
+  pump_->SignalPresence.connect(&presences, &Collector<const net::Status&>::On);
+  net::Status available;
+  available.available = true;
+  available.show = net::Status::kShowOnline;
+  pump_->PostToTalkThread(MSG_PRESENCE_OUT,
+                          std::make_unique<net::TypedMessageData<net::Status>>(available));
+  ASSERT_TRUE(WaitFor([&] {
+    return std::any_of(presences.values.begin(), presences.values.end(),
+                       [&](const auto& s) { return s.jid.BareJid() == Jid(100001) && s.share; });
+  }));
+
+  // The peer offers a file of its own and names its digest first.
+  Message ask;
+  ask.to = Jid(100001);
+  ask.body = "send me a file";
+  pump_->PostToTalkThread(MSG_MESSAGE, std::make_unique<net::TypedMessageData<Message>>(ask));
+  ASSERT_TRUE(WaitFor([&] { return !offers.values.empty(); }));
+  const FileShareOffer offer = offers.values.back();
+  const std::vector<std::string> sending = LineWords(messages.values, "sending");
+  ASSERT_EQ(sending.size(), 5u);
+  EXPECT_EQ(offer.remote_jid.BareJid(), Jid(100001));
+  EXPECT_FALSE(offer.user_sends);
+  ASSERT_EQ(offer.manifest.items.size(), 1u);
+  EXPECT_EQ(offer.manifest.items[0].name, sending[1]);
+  EXPECT_EQ(std::to_string(offer.manifest.items[0].size), sending[2]);
+  pump_->AcceptFileShare(offer.session, true, inbox.string());
+  ASSERT_TRUE(
+      testing_support::WaitUntilProcessingEvents([&] { return ended(offer.session); }, 60s));
+  EXPECT_EQ(states.back(), std::make_pair(offer.session, FS_COMPLETE));
+  EXPECT_EQ(Sha256Hex(inbox / sending[1]), sending[4]);
+
+  // The peer takes what it is offered and names the digest of what arrived.
+  const std::string bytes(700 * 1024 + 3, 'z');
+  std::ofstream(outbox / "for-peer.bin", std::ios::binary) << bytes;
+  FileShareManifest manifest;
+  manifest.items.push_back(
+      FileShareItem{FileShareItem::kFile, "for-peer.bin", bytes.size(), 0, 0, {}});
+  const std::size_t offered = offers.values.size();
+  pump_->ShareFiles("", offer.remote_jid, outbox.string(), manifest);
+  ASSERT_TRUE(WaitFor([&] { return offers.values.size() > offered; }));
+  const FileShareHandle sent = offers.values.back().session;
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return ended(sent) && !LineWords(messages.values, "received").empty(); }, 60s));
+  EXPECT_EQ(states.back(), std::make_pair(sent, FS_COMPLETE));
+  const std::vector<std::string> received = LineWords(messages.values, "received");
+  EXPECT_EQ(received[1], "for-peer.bin");
+  EXPECT_EQ(received[2], std::to_string(bytes.size()));
+  EXPECT_EQ(received[4], Sha256Hex(outbox / "for-peer.bin"));
 }
 
 TEST_F(LocalServiceTest, ItsSettingsFragmentLoadsAsTheApplicationConfiguration) {

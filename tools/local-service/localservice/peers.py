@@ -1,13 +1,17 @@
 """Demo peers: a few friends online with statuses, who answer a chat message after a moment
-and now and then write on their own; a stranger who asks to be friends; two friends talking
-in a room. Run as its own process: python3 -m localservice.peers STATE_FOLDER."""
+and now and then write on their own, take the files they are offered and say what arrived,
+and offer one when asked "send me a file"; a stranger who asks to be friends; two friends
+talking in a room. Run as its own process: python3 -m localservice.peers STATE_FOLDER."""
 import asyncio
 import json
 import logging
 import random
 import sys
+import xml.etree.ElementTree as ET
 
 import slixmpp
+
+from .fileshare import FileShare, GLibThread
 
 REPLIES = ["Sounds good!", "哈哈，好的", "Let me check and get back to you.", "没问题 👍",
            "Really? Tell me more.", "Sure, see you then."]
@@ -25,11 +29,17 @@ class Peer(slixmpp.ClientXMPP):
         self.add_event_handler("session_start", self.on_start)
         self.add_event_handler("message", self.on_message)
         self.rng = random.Random(profile["jid"])
+        node = profile["jid"].split("@")[0]
+        self.files = FileShare(self, plan["glib"], f"{plan['state']}/fileshare/{node}")
 
     async def on_start(self, _):
         self.plan["started"](self)
-        self.send_presence(pshow=self.profile.get("show") or None,
-                           pstatus=self.profile.get("status") or None)
+        presence = self.make_presence(pshow=self.profile.get("show") or None,
+                                      pstatus=self.profile.get("status") or None)
+        # The capabilities of the client's own kind, with file transfer ("share-v1").
+        presence.append(ET.Element("{http://jabber.org/protocol/caps}c", {
+            "node": self.plan["caps_node"], "ver": "1.0", "ext": "share-v1"}))
+        presence.send()
         await self.get_roster()
         if self.profile.get("befriend"):
             self.send_presence(pto=self.plan["demo_jid"], ptype="subscribe")
@@ -40,6 +50,9 @@ class Peer(slixmpp.ClientXMPP):
 
     def on_message(self, msg):
         if msg["type"] not in ("chat", "normal") or not msg["body"]:
+            return
+        if msg["body"].strip().lower() == "send me a file":
+            self.files.offer_file(msg["from"].full)
             return
         reply = self.rng.choice(REPLIES)
         self.loop.call_later(ANSWER_DELAY, lambda: self.send_message(
@@ -68,6 +81,8 @@ def main(state):
             print("ready", flush=True)  # the service's own "ready" waits for this line
 
     plan["started"] = on_started
+    plan["glib"] = GLibThread()
+    plan["state"] = state
     peers = [Peer(profile, plan) for profile in plan["peers"]]
     for peer in peers:
         peer.connect(address=("127.0.0.1", plan["port"]))
