@@ -34,6 +34,11 @@ void ClientChatClient::AcceptFileShare(FileShareHandle session, bool accept,
   (void)client_.GetTalkPump()->AcceptFileShare(session, accept, folder);
 }
 
+void ClientChatClient::ModifyFileShare(FileShareHandle session, const std::string& name,
+                                       const std::string& folder) {
+  (void)client_.GetTalkPump()->ModifyFileShare(session, name, folder);
+}
+
 void ClientChatClient::CancelFileShare(FileShareHandle session) {
   (void)client_.GetTalkPump()->CancelFileShare(session);
 }
@@ -89,11 +94,7 @@ ChatSessionAdapter::ChatSessionAdapter(Client& client, ChatViews& views)
     : client_(client),
       chat_client_(client),
       session_(std::make_unique<ChatSession>(chat_client_, views)) {
-  TalkPump& pump = *client.GetTalkPump();
-  pump.SignalMessage.connect(session_.get(), &ChatSession::OnMessage);
-  pump.SignalMucUserPresence.connect(session_.get(), &ChatSession::OnMucUserPresence);
-  pump.SignalMucInvite.connect(session_.get(), &ChatSession::OnMucInvite);
-  pump.SignalUndelivered.connect(session_.get(), &ChatSession::OnUndelivered);
+  ConnectToPump(*client.GetTalkPump(), *session_);
 }
 
 ChatSessionAdapter::~ChatSessionAdapter() = default;

@@ -24,6 +24,8 @@ class ClientChatClient final : public ChatClient {
   [[nodiscard]] contacts::ContactsClient& GetContactsClient() override;
   void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> data) override;
   void AcceptFileShare(FileShareHandle session, bool accept, const std::string& folder) override;
+  void ModifyFileShare(FileShareHandle session, const std::string& name,
+                       const std::string& folder) override;
   void CancelFileShare(FileShareHandle session) override;
   void ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
                   const FileShareManifest& manifest) override;

@@ -38,6 +38,9 @@ class ChatClient {
   // the payload).
   virtual void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> data) = 0;
   virtual void AcceptFileShare(FileShareHandle session, bool accept, const std::string& folder) = 0;
+  // Accepts a single file under another name, or any offer into another folder.
+  virtual void ModifyFileShare(FileShareHandle session, const std::string& name,
+                               const std::string& folder) = 0;
   virtual void CancelFileShare(FileShareHandle session) = 0;
   virtual void ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
                           const FileShareManifest& manifest) = 0;

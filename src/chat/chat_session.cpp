@@ -39,12 +39,16 @@ ChatSession::~ChatSession() {
   }
 }
 
-void ChatSession::ConnectPump(TalkPump& pump) {
-  pump.SignalMessage.connect(this, &ChatSession::OnMessage);
-  pump.SignalMucUserPresence.connect(this, &ChatSession::OnMucUserPresence);
-  pump.SignalMucInvite.connect(this, &ChatSession::OnMucInvite);
-  pump.SignalUndelivered.connect(this, &ChatSession::OnUndelivered);
-  pump.SignalFileRequest.connect(this, &ChatSession::OnClipImageRequest);
+void ConnectToPump(TalkPump& pump, ChatSession& session) {
+  pump.SignalMessage.connect(&session, &ChatSession::OnMessage);
+  pump.SignalMucUserPresence.connect(&session, &ChatSession::OnMucUserPresence);
+  pump.SignalMucInvite.connect(&session, &ChatSession::OnMucInvite);
+  pump.SignalUndelivered.connect(&session, &ChatSession::OnUndelivered);
+  pump.SignalFileShareOffer.connect(&session, &ChatSession::OnFileShareOffer);
+  pump.SignalFileShareState.connect(&session, &ChatSession::OnFileShareState);
+  pump.SignalFileShareRename.connect(&session, &ChatSession::OnFileShareRename);
+  pump.SignalFileShareProgress.connect(&session, &ChatSession::OnFileShareProgress);
+  pump.SignalFileShareNextFile.connect(&session, &ChatSession::OnFileShareNextFile);
 }
 
 const ChatFormat& ChatSession::Format(ChatFormat& format, const ChatFormatDefaults& defaults) {

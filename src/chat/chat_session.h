@@ -56,9 +56,6 @@ class ChatSession : public sigslot::has_slots<> {
   ChatSession(const ChatSession&) = delete;
   ChatSession& operator=(const ChatSession&) = delete;
 
-  // Connects the talk pump's message and group-chat signals to the slots below.
-  void ConnectPump(TalkPump& pump);
-
   // --- Slots of the talk pump ---
   void OnMessage(const Message& message);
   void OnMucUserPresence(const MucUserPresence& presence);
@@ -194,5 +191,9 @@ class ChatSession : public sigslot::has_slots<> {
   std::map<std::string, std::string> joins_;  // room bare jid → nick being tried
   std::map<std::string, int> nick_retries_;   // room bare jid → conflicts so far
 };
+
+// Connects the talk pump's signals of messages, group chat and the five transfer signals to
+// the session's slots, once. The Client routes the peers' clip requests itself.
+void ConnectToPump(TalkPump& pump, ChatSession& session);
 
 }  // namespace jwtalk

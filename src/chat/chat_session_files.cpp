@@ -36,6 +36,31 @@ uint64_t FolderSize(const fs::path& folder) {
   return total;
 }
 
+// The name of a clip file: its name up to the first ".".
+std::string ClipNameOf(const std::string& file_name) {
+  return file_name.substr(0, file_name.find('.'));
+}
+
+// True when the clip file of that name holds the picture the name is the digest of. Any other
+// file under the name is removed: it would never fill a placeholder, and it would make a new
+// copy arrive under a numbered name that no placeholder looks for.
+bool KeepOnlyTrueClip(const std::string& name) {
+  const std::string path = ClipImagePath(name);
+  if (path.empty()) {
+    return false;
+  }
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(path, error))) {
+    return false;
+  }
+  const QImage picture = LoadClipImage(name);
+  if (!picture.isNull() && ClipImageName(picture) == name) {
+    return true;
+  }
+  fs::remove(path, error);
+  return false;
+}
+
 }  // namespace
 
 const ChatSession::TransferRecord* ChatSession::FindTransfer(FileShareHandle session) const {
@@ -99,6 +124,20 @@ void ChatSession::OnFileShareOffer(const FileShareOffer& offer) {
   }
   Conversation* requester = nullptr;
   if (!sending && IsClipOffer(offer, requester)) {
+    bool all_present = true;
+    for (const FileShareItem& item : offer.manifest.items) {
+      all_present = KeepOnlyTrueClip(ClipNameOf(item.name)) && all_present;
+    }
+    if (all_present) {
+      // Every picture is here already: no second copy; the placeholders take these.
+      client_.AcceptFileShare(session, false, std::string());
+      if (requester != nullptr && requester->window != nullptr) {
+        for (const FileShareItem& item : offer.manifest.items) {
+          requester->window->OnClipFileReceived(item.name);
+        }
+      }
+      return;
+    }
     transfers_[session] = TransferRecord{offer.remote_jid, true, std::string(), false, requester};
     client_.AcceptFileShare(session, true, ClipImageFolder());
     return;
@@ -147,7 +186,7 @@ void ChatSession::OnFileShareNextFile(FileShareHandle session, const std::string
   TransferRecord& record = found->second;
   ChatWindowView* window = FindTransferWindow(session);
   if (record.clip && !record.is_sender) {
-    if (!record.file.empty() && window != nullptr) {
+    if (!record.file.empty() && KeepOnlyTrueClip(ClipNameOf(record.file)) && window != nullptr) {
       window->OnClipFileReceived(record.file);
     }
   } else if (window != nullptr) {
@@ -171,7 +210,7 @@ void ChatSession::OnFileShareState(FileShareHandle session, FileShareState state
     return;
   }
   if (record.clip && !record.is_sender) {
-    if (state == FS_COMPLETE && !record.file.empty()) {
+    if (state == FS_COMPLETE && !record.file.empty() && KeepOnlyTrueClip(ClipNameOf(record.file))) {
       window->OnClipFileReceived(record.file);
     }
   } else {

@@ -45,15 +45,16 @@ class ChatWindowView {
   // Runs before the window is deleted.
   virtual void OnClosing() = 0;
 
-  // Transfer rows; they do nothing until file transfer exists.
-  virtual void ShowFileOffer(FileShareHandle /*session*/, const FileShareManifest& /*manifest*/,
-                             bool /*sending*/) {}
-  virtual void OnFileProgress(FileShareHandle /*session*/, uint64_t /*bytes*/) {}
-  virtual void OnFileRename(FileShareHandle /*session*/, const std::string& /*name*/) {}
-  virtual void OnFileNext(FileShareHandle /*session*/, const std::string& /*name*/,
-                          uint64_t /*size*/) {}
-  virtual void OnFileState(FileShareHandle /*session*/, FileShareState /*state*/) {}
-  virtual void OnClipFileReceived(const std::string& /*file_name*/) {}
+  // The transfer rows: an offer shows a row under its session, which the other calls name;
+  // calls for a session without a row (a clip picture, an ended row) change nothing.
+  virtual void ShowFileOffer(FileShareHandle session, const FileShareManifest& manifest,
+                             bool sending) = 0;
+  virtual void OnFileProgress(FileShareHandle session, uint64_t bytes) = 0;
+  virtual void OnFileRename(FileShareHandle session, const std::string& name) = 0;
+  virtual void OnFileNext(FileShareHandle session, const std::string& name, uint64_t size) = 0;
+  virtual void OnFileState(FileShareHandle session, FileShareState state) = 0;
+  // A clip picture arrived (its file name): the placeholders that wait for it show it.
+  virtual void OnClipFileReceived(const std::string& file_name) = 0;
 };
 
 // A contact's history window.

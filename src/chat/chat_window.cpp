@@ -430,6 +430,10 @@ bool ChatWindow::HotKey(int key, Qt::KeyboardModifiers modifiers) {
     Send();
     return true;
   }
+  if (key == Qt::Key_V && mods == Qt::ControlModifier) {
+    PasteFromClipboard();
+    return false;  // the editor pastes what it takes as well
+  }
   if (key == Qt::Key_Escape || (key == Qt::Key_W && mods == Qt::ControlModifier) ||
       (key == Qt::Key_C && mods == Qt::AltModifier)) {
     (void)Close();
@@ -518,6 +522,7 @@ bool ChatWindow::Close() {
 }
 
 void ChatWindow::OnClosing() {
+  CancelAllTransfers();
   disconnect_all();
   StopFlash();
   ui::KillAllTimeCallbacks(this);

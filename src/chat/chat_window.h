@@ -20,13 +20,19 @@
 #include "storage/message.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QSplitter>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
+
+class QMimeData;
 
 namespace jwtalk {
 
@@ -34,6 +40,7 @@ class BuddyItemMuc;
 class ChatDockWindow;
 class ConfigWatch;
 class ChatSession;
+class FileShareCtrl;
 class ChatWndManager;
 class Conversation;
 
@@ -63,6 +70,27 @@ class ChatWindow final : public ctrls::TimeAccumulateUserEvent<QWidget>,
   void UpdateCaption(const std::string& member_jid) override;
   void SwitchToGroupLayout() override;
   void OnClosing() override;
+  void ShowFileOffer(FileShareHandle session, const FileShareManifest& manifest,
+                     bool sending) override;
+  void OnFileProgress(FileShareHandle session, uint64_t bytes) override;
+  void OnFileRename(FileShareHandle session, const std::string& name) override;
+  void OnFileNext(FileShareHandle session, const std::string& name, uint64_t size) override;
+  void OnFileState(FileShareHandle session, FileShareState state) override;
+  void OnClipFileReceived(const std::string& file_name) override;
+
+  // Files (chat_window_files.cpp). Offers the first of the paths that is no folder to the
+  // peer, or shows in the history why the peer cannot receive it.
+  void SendFiles(const std::vector<std::string>& paths);
+  // The peer's resource that receives files; none after a notice that says why not.
+  [[nodiscard]] std::optional<net::Jid> GetFileTarget();
+  // A notice line in the history, after the picture when there is one.
+  void ShowNotice(const std::string& text, const QImage& picture);
+  // Ctrl+V while online in a one-to-one chat: a picture goes into the input, files are sent.
+  void PasteFromClipboard();
+  // Cancels every transfer whose row has not ended.
+  void CancelAllTransfers();
+  // The row of a transfer that has not ended; null for any other session.
+  [[nodiscard]] FileShareCtrl* FindTransferRow(FileShareHandle session) const;
 
   // Docks the window when it has none; brings its dock window to the front, or flashes it.
   void ShowWindow(bool activate);
@@ -237,6 +265,11 @@ class ChatWindow final : public ctrls::TimeAccumulateUserEvent<QWidget>,
   int member_list_width_ = 180;
   int side_history_growth_ = 0;  // what the window widened by to show the side history
   std::unique_ptr<ConfigWatch> config_watch_;
+  // The rows of the transfers that have not ended; the history's text owns the rows.
+  std::map<FileShareHandle, QPointer<FileShareCtrl>> transfers_;
 };
+
+// The local files among dragged or copied data's URLs (other URLs are no files to send).
+[[nodiscard]] std::vector<std::string> LocalFilesOf(const QMimeData& data);
 
 }  // namespace jwtalk

@@ -1,5 +1,5 @@
 // The chat window's ways into the input editor besides typing: the emoticon pop-up, and drops
-// of pictures and of contacts from the friend tree.
+// of pictures, of files to send and of contacts from the friend tree.
 
 #include "appdata/translation_catalogue.h"
 #include "chat/chat_dock_window.h"
@@ -48,9 +48,9 @@ bool ChatWindow::AcceptsDrop(const QMimeData& data) const {
   if (conversation_.disabled) {
     return false;
   }
-  // Files wait for the window's file sending; until then a file drop is refused.
-  return data.hasImage() || (data.hasFormat(contacts::kBuddyTreeDragFormat) &&
-                             contacts::BuddyTree::CurrentDragList() != nullptr);
+  return data.hasImage() || !LocalFilesOf(data).empty() ||
+         (data.hasFormat(contacts::kBuddyTreeDragFormat) &&
+          contacts::BuddyTree::CurrentDragList() != nullptr);
 }
 
 void ChatWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -73,6 +73,10 @@ void ChatWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   if (data->hasImage()) {
     InsertImage(qvariant_cast<QImage>(data->imageData()));
+    return;
+  }
+  if (std::vector<std::string> files = LocalFilesOf(*data); !files.empty()) {
+    SendFiles(files);
     return;
   }
   DropContacts();

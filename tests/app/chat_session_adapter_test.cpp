@@ -5,7 +5,6 @@
 #include "signed_on_client_test.h"
 #include "talk_test_support.h"
 
-
 namespace jwtalk {
 namespace {
 
@@ -194,6 +193,36 @@ TEST_F(ChatSessionAdapterTest, AWindowThatTookTheMessagesEndsTheirToastRecord) {
   ASSERT_NE(later, nullptr);
   ASSERT_EQ(later->messages.size(), 1U);
   EXPECT_EQ(later->messages[0].body, "later");
+}
+
+// The Client's pump reaches the session with each of the five transfer signals, once: an offer
+// from a friend opens a row in the conversation's window, and what follows goes to that row
+// until its end state.
+TEST_F(ChatSessionAdapterTest, TheFiveTransferSignalsReachTheConversationOnce) {
+  AddFriend("100", 0);
+  FileShareOffer offer;
+  offer.key = {"k", 1};
+  offer.session = FileShareHandle{42};
+  offer.remote_jid = net::Jid(Jid("100") + "/pc");
+  offer.manifest.items.push_back({FileShareItem::kFile, "a.txt", 10, 0, 0, ""});
+  TalkPump& pump = *client_->GetTalkPump();
+  pump.SignalFileShareOffer(offer);
+  pump.SignalFileShareNextFile(offer.session, "a.txt", 10u);
+  pump.SignalFileShareProgress(offer.session, 5u);
+  pump.SignalFileShareRename(offer.session, "a-1.txt");
+  pump.SignalFileShareState(offer.session, FS_COMPLETE);
+  pump.SignalFileShareProgress(offer.session, 10u);  // after the end: nothing
+
+  chat_test::FakeWindow* window = views_.Window(real_chat_->session(), Jid("100"));
+  ASSERT_NE(window, nullptr) << "the offer opened the conversation's window";
+  std::vector<std::string> transfer;
+  for (const std::string& call : window->calls) {
+    if (call != "attention" && call != "front") {
+      transfer.push_back(call);
+    }
+  }
+  EXPECT_EQ(transfer, (std::vector<std::string>{"offer a.txt", "next a.txt 10", "progress 5",
+                                                "rename a-1.txt", "state 3"}));
 }
 
 }  // namespace

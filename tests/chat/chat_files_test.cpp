@@ -20,17 +20,6 @@ using Lines = std::vector<std::string>;
 
 constexpr char kAnn[] = "2001@chat.zarn.im";
 
-FileShareManifest Manifest(const std::vector<std::pair<std::string, uint64_t>>& items) {
-  FileShareManifest manifest;
-  for (const auto& [name, size] : items) {
-    FileShareItem item;
-    item.name = name;
-    item.size = size;
-    manifest.items.push_back(item);
-  }
-  return manifest;
-}
-
 // An offer as the talk thread reports it, under a handle of its own.
 FileShareOffer Offer(const std::string& peer, bool sending, FileShareManifest manifest,
                      uint32_t number = 1) {
@@ -47,8 +36,7 @@ class ChatFilesTest : public ::testing::Test {
   }
   chat_test::FakeWindow* Window(const std::string& jid) { return views_.Window(session_, jid); }
   // Shows a message from Ann naming a clip picture this side lacks, which asks her for it.
-  std::string AskAnnForAClip() {
-    const std::string name(40, 'e');
+  std::string AskAnnForAClip(const std::string& name = std::string(40, 'e')) {
     Message m = chat_test::Incoming(std::string(kAnn) + "/TalkProxy_1", "/clip-image");
     m.param = "/clip-image:pos=0,len=11,sha1=" + name + ",x=3,y=3";
     session_.GetChatData().FromMessage(m.from.Str(), m, nullptr, session_.FindConversation(m.from));
@@ -63,7 +51,7 @@ class ChatFilesTest : public ::testing::Test {
 
 TEST_F(ChatFilesTest, DisabledFileShareDeclinesEveryOffer) {
   jwbase::AppConfig().SetValue("main.disable-file-share", true);
-  const FileShareManifest manifest = Manifest({{"a.txt", 10}});
+  const FileShareManifest manifest = chat_test::MakeManifest({{"a.txt", 10}});
   const FileShareOffer offer = Offer(std::string(kAnn) + "/TalkProxy_1", false, manifest, 1);
   session_.OnFileShareOffer(offer);
   ASSERT_EQ(client_.accepts.size(), 1u);
@@ -82,11 +70,13 @@ TEST_F(ChatFilesTest, ClipTransfersAreTakenUnaskedOnlyWhenTheyAnswerARequest) {
     bool clip;
   };
   const std::vector<Row> rows = {
-      {"the answer", from_ann, Manifest({{name + ".png", 1000}}), true},
-      {"another resource", std::string(kAnn) + "/other", Manifest({{name + ".png", 1000}}), false},
-      {"another name", from_ann, Manifest({{name + ".png.desktop", 1000}}), false},
-      {"a further item", from_ann, Manifest({{name + ".png", 1}, {"run.sh", 1}}), false},
-      {"too large", from_ann, Manifest({{name + ".png", (64ull << 20) + 1}}), false},
+      {"the answer", from_ann, chat_test::MakeManifest({{name + ".png", 1000}}), true},
+      {"another resource", std::string(kAnn) + "/other",
+       chat_test::MakeManifest({{name + ".png", 1000}}), false},
+      {"another name", from_ann, chat_test::MakeManifest({{name + ".png.desktop", 1000}}), false},
+      {"a further item", from_ann, chat_test::MakeManifest({{name + ".png", 1}, {"run.sh", 1}}),
+       false},
+      {"too large", from_ann, chat_test::MakeManifest({{name + ".png", (64ull << 20) + 1}}), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -109,7 +99,7 @@ TEST_F(ChatFilesTest, ClipTransfersAreTakenUnaskedOnlyWhenTheyAnswerARequest) {
 }
 
 TEST_F(ChatFilesTest, StrangersOffersFollowTheSetting) {
-  const FileShareManifest manifest = Manifest({{"a.txt", 10}});
+  const FileShareManifest manifest = chat_test::MakeManifest({{"a.txt", 10}});
   const FileShareOffer stranger = Offer("2999@chat.zarn.im/x", false, manifest, 1);
   session_.OnFileShareOffer(stranger);
   ASSERT_EQ(client_.accepts.size(), 1u);
@@ -128,8 +118,8 @@ TEST_F(ChatFilesTest, StrangersOffersFollowTheSetting) {
 
 TEST_F(ChatFilesTest, TransferSignalsReachTheWindowUntilAnEndState) {
   for (const FileShareState end : {FS_COMPLETE, FS_LOCAL_CANCEL, FS_REMOTE_CANCEL, FS_FAILURE}) {
-    const FileShareOffer offer =
-        Offer(std::string(kAnn) + "/TalkProxy_1", false, Manifest({{"a.txt", 10}, {"b.txt", 20}}));
+    const FileShareOffer offer = Offer(std::string(kAnn) + "/TalkProxy_1", false,
+                                       chat_test::MakeManifest({{"a.txt", 10}, {"b.txt", 20}}));
     session_.OnFileShareOffer(offer);
     chat_test::FakeWindow* window = Window(kAnn);
     ASSERT_NE(window, nullptr);
@@ -147,27 +137,75 @@ TEST_F(ChatFilesTest, TransferSignalsReachTheWindowUntilAnEndState) {
   }
 }
 
-TEST_F(ChatFilesTest, ReceivedClipsReachTheWindowAsEachFileCompletes) {
+// A clip picture arrives unasked-for but for a request: only a file that holds the picture its
+// name is the digest of is kept and fills the placeholders; one already here is not fetched
+// again (a second copy would take a numbered name no placeholder looks for).
+TEST_F(ChatFilesTest, OnlyAClipTrueToItsNameIsKeptAndFillsThePlaceholders) {
+  namespace fs = std::filesystem;
   session_.OpenChatWith(*ann_);
-  const std::string name = AskAnnForAClip();
-  const FileShareManifest manifest = Manifest({{name + ".png", 10}});
-  const FileShareOffer offer = Offer(std::string(kAnn) + "/TalkProxy_1", false, manifest);
-  session_.OnFileShareOffer(offer);
-  Window(kAnn)->calls.clear();
-  session_.OnFileShareNextFile(offer.session, name + ".png", 10);
-  session_.OnFileShareState(offer.session, FS_COMPLETE);
-  EXPECT_EQ(Window(kAnn)->calls, (Lines{"clip " + name + ".png"}));
+  fs::create_directories(ClipImageFolder());
+  QImage picture(3, 3, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::blue);
+  QImage other(3, 3, QImage::Format_ARGB32);
+  other.fill(Qt::red);
+  const std::string name = ClipImageName(picture);
+  const std::string path = ClipImagePath(name);
+  const auto store = [&](const QImage& image) {
+    ASSERT_TRUE(image.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path)));
+  };
+  struct Row {
+    const char* what;
+    const QImage* here_before;  // the file under the name when the offer comes
+    const QImage* arrives;      // what the transfer stores; null: declined, nothing comes
+    Lines calls;
+    bool kept;
+  };
+  const std::vector<Row> rows = {
+      {"the picture arrives", nullptr, &picture, {"clip " + name + ".png"}, true},
+      {"another picture under its name", nullptr, &other, {}, false},
+      {"already here", &picture, nullptr, {"clip " + name + ".png"}, true},
+      {"a false file here is replaced", &other, &picture, {"clip " + name + ".png"}, true},
+  };
+  const FileShareManifest manifest = chat_test::MakeManifest({{name + ".png", 10}});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove(path);
+    if (row.here_before != nullptr) {
+      store(*row.here_before);
+    }
+    AskAnnForAClip(name);
+    const FileShareOffer offer = Offer(std::string(kAnn) + "/TalkProxy_1", false, manifest);
+    client_.accepts.clear();
+    Window(kAnn)->calls.clear();
+    session_.OnFileShareOffer(offer);
+    ASSERT_EQ(client_.accepts.size(), 1u);
+    EXPECT_EQ(client_.accepts[0].accept, row.arrives != nullptr);
+    EXPECT_EQ(session_.IsTracked(offer.session), row.arrives != nullptr);
+    if (row.arrives != nullptr) {
+      EXPECT_FALSE(fs::exists(path)) << "a false file goes before the true one comes";
+      store(*row.arrives);
+      session_.OnFileShareNextFile(offer.session, name + ".png", 10);
+      session_.OnFileShareState(offer.session, FS_COMPLETE);
+    }
+    EXPECT_EQ(Window(kAnn)->calls, row.calls);
+    EXPECT_EQ(fs::exists(path), row.kept);
+    for (const auto& entry : fs::directory_iterator(ClipImageFolder())) {
+      EXPECT_EQ(entry.path().filename().string().find('-'), std::string::npos)
+          << "no numbered copy: " << entry.path();
+    }
+  }
 
   // A clip transfer this side sends is tracked but never shown.
   const FileShareOffer sending = Offer(std::string(kAnn) + "/TalkProxy_1", true, manifest, 0);
+  Window(kAnn)->calls.clear();
   session_.OnFileShareOffer(sending);
   session_.OnFileShareNextFile(sending.session, "x.png", 1);
   EXPECT_TRUE(session_.IsTracked(sending.session));
-  EXPECT_EQ(Window(kAnn)->calls.size(), 1u);
+  EXPECT_TRUE(Window(kAnn)->calls.empty());
 }
 
 TEST_F(ChatFilesTest, AConnectionDropCancelsEveryTransfer) {
-  const FileShareManifest manifest = Manifest({{"a.txt", 10}});
+  const FileShareManifest manifest = chat_test::MakeManifest({{"a.txt", 10}});
   const FileShareOffer one = Offer(std::string(kAnn) + "/TalkProxy_1", false, manifest, 1);
   session_.OnFileShareOffer(one);
   const FileShareOffer two = Offer(std::string(kAnn) + "/TalkProxy_1", true, manifest, 0);

@@ -81,7 +81,9 @@ struct User : sigslot::has_slots<> {
                           std::make_unique<net::TypedMessageData<net::Status>>(presence));
     client.SetOnline(client.data->GetSelf(), "pc");
     session = std::make_unique<ChatSession>(client, views);
-    session->ConnectPump(pump);
+    ConnectToPump(pump, *session);
+    // The peers' clip requests, which the Client hands the session in the program.
+    pump.SignalFileRequest.connect(session.get(), &ChatSession::OnClipImageRequest);
     return true;
   }
   void OnFileRequest(const RequestFile& request) { requests.push_back(request); }

@@ -165,6 +165,34 @@ std::vector<std::string> FakeClient::HistoryBodies(const std::string& jid, int t
   return bodies;
 }
 
+bool DrawsInColour(const QWidget& widget, const QColor& color) {
+  const QImage image = const_cast<QWidget&>(widget).grab().toImage();  // grab only paints
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      const int distance = std::abs(pixel.red() - color.red()) +
+                           std::abs(pixel.green() - color.green()) +
+                           std::abs(pixel.blue() - color.blue());
+      if (distance < 40) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+jwtalk::FileShareManifest MakeManifest(const std::vector<ManifestItem>& items) {
+  jwtalk::FileShareManifest manifest;
+  for (const ManifestItem& item : items) {
+    jwtalk::FileShareItem entry;
+    entry.name = item.name;
+    entry.size = item.size;
+    entry.type = item.type;
+    manifest.items.push_back(entry);
+  }
+  return manifest;
+}
+
 jwtalk::Message Incoming(const std::string& from, const std::string& body, int type) {
   jwtalk::Message m(type);
   m.from = net::Jid(from);

@@ -9,6 +9,9 @@
 #include "support/temp_dir.h"
 #include "talk/talk_pump.h"
 
+#include <QColor>
+#include <QWidget>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +67,9 @@ class FakeWindow final : public jwtalk::ChatWindowView {
   }
   void OnFileProgress(jwtalk::FileShareHandle, uint64_t bytes) override {
     calls.push_back("progress " + std::to_string(bytes));
+  }
+  void OnFileRename(jwtalk::FileShareHandle, const std::string& name) override {
+    calls.push_back("rename " + name);
   }
   void OnClipFileReceived(const std::string& name) override { calls.push_back("clip " + name); }
 
@@ -151,16 +157,35 @@ class FakeClient final : public jwtalk::ChatClient {
     return pump != nullptr ? pump->GetState() : state;
   }
   contacts::ContactsClient& GetContactsClient() override { return contacts; }
-  // Records a copy of the payload; with a pump, the payload goes on to it.
+  // Records a copy of the payload; with a pump, the payload goes on to it (as do the transfer
+  // requests below).
   void PostToTalkThread(uint32_t id, std::unique_ptr<net::MessageData> payload) override;
   void AcceptFileShare(jwtalk::FileShareHandle session, bool accept,
                        const std::string& folder) override {
     accepts.push_back({session, accept, folder});
+    if (pump != nullptr) {
+      (void)pump->AcceptFileShare(session, accept, folder);
+    }
   }
-  void CancelFileShare(jwtalk::FileShareHandle session) override { cancels.push_back(session); }
+  void ModifyFileShare(jwtalk::FileShareHandle session, const std::string& name,
+                       const std::string& folder) override {
+    modifies.push_back({session, name, folder});
+    if (pump != nullptr) {
+      (void)pump->ModifyFileShare(session, name, folder);
+    }
+  }
+  void CancelFileShare(jwtalk::FileShareHandle session) override {
+    cancels.push_back(session);
+    if (pump != nullptr) {
+      (void)pump->CancelFileShare(session);
+    }
+  }
   void ShareFiles(const std::string& key, const net::Jid& peer, const std::string& folder,
                   const jwtalk::FileShareManifest& manifest) override {
     shares.push_back({key, peer, folder, manifest});
+    if (pump != nullptr) {
+      (void)pump->ShareFiles(key, peer, folder, manifest);
+    }
   }
   void QueuePendingMessage(const std::string& node, const jwtalk::Message& m) override {
     pending[node].push_back(m);
@@ -214,6 +239,12 @@ class FakeClient final : public jwtalk::ChatClient {
     std::string folder;
   };
   std::vector<Accept> accepts;
+  struct Modify {
+    jwtalk::FileShareHandle session;
+    std::string name;
+    std::string folder;
+  };
+  std::vector<Modify> modifies;
   std::vector<jwtalk::FileShareHandle> cancels;
   struct Share {
     std::string key;
@@ -229,6 +260,17 @@ class FakeClient final : public jwtalk::ChatClient {
   std::vector<std::string> sounds;
   FakeContactsClient contacts{*this};
 };
+
+// One offered item, and the manifest of such items in order.
+struct ManifestItem {
+  std::string name;
+  uint64_t size = 0;
+  int type = jwtalk::FileShareItem::kFile;
+};
+[[nodiscard]] jwtalk::FileShareManifest MakeManifest(const std::vector<ManifestItem>& items);
+
+// Whether the widget, drawn now, shows some pixels of about that colour (its text's ink).
+[[nodiscard]] bool DrawsInColour(const QWidget& widget, const QColor& color);
 
 // A message as the talk thread hands it over.
 [[nodiscard]] jwtalk::Message Incoming(const std::string& from, const std::string& body,

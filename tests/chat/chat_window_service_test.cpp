@@ -82,7 +82,7 @@ class ChatWindowServiceTest : public ::testing::Test {
     client_->SetOnline(buddy_, "pc");
     session_ = std::make_unique<ChatSession>(*client_, views_);
     views_.Attach(session_.get());
-    session_->ConnectPump(*pump_);
+    ConnectToPump(*pump_, *session_);
   }
   void TearDown() override {
     session_.reset();

@@ -621,8 +621,8 @@ TEST_F(ChatWindowTest, ADroppedPictureGoesIntoTheEditorUnlessTheChatIsDisabled) 
     return enter.isAccepted();
   };
   QMimeData files;
-  files.setUrls({QUrl::fromLocalFile("/tmp/a.txt")});
-  EXPECT_FALSE(drop(files)) << "files wait for file sending";
+  files.setUrls({QUrl("https://www.zarn.test/a.txt")});
+  EXPECT_FALSE(drop(files)) << "only local files are sent";
   QMimeData image;
   image.setImageData(picture);
   w.conversation().disabled = true;
