@@ -205,7 +205,7 @@ def add_routes(router, ctx):
             return graph_error("Missing message or link", 400)
         now = int(time.time())
         post_id = ctx.new_story_id(viewer)
-        kind = (1, 103) if link else (5, 502)
+        kind = (1, 107) if link else (5, 502)
         ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
                     (post_id, viewer, viewer, kind[0], kind[1], message,
                      request.param("name"), request.param("description"), link, "", "", now,
