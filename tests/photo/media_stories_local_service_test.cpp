@@ -125,6 +125,10 @@ class MediaStoriesOnLocalService : public ::testing::Test, public sigslot::has_s
               0);
     return photos;
   }
+  // The service answers `url` with a picture.
+  static bool IsPicture(const std::string& url) {
+    return kerv::OffUiThread([&] { return jwbase::GetUrlText(url); }).starts_with("\x89PNG");
+  }
   jwapi::BlogStruct Note(int64_t id, int64_t uid) {
     jwapi::BlogStruct blog;
     EXPECT_EQ(kerv::OffUiThread([&] { return rest_.GetBlog(blog, id, uid); }), 0);
@@ -142,8 +146,8 @@ class MediaStoriesOnLocalService : public ::testing::Test, public sigslot::has_s
         const int64_t pid = story.stype == 701 ? story.objid : story.photoid;
         ASSERT_NE(pid, 0);
         EXPECT_NE(story.albumid, 0);
-        EXPECT_FALSE(story.bigimage.empty());
-        EXPECT_FALSE(story.image.empty());
+        EXPECT_TRUE(IsPicture(story.bigimage)) << story.bigimage;
+        EXPECT_TRUE(IsPicture(story.image)) << story.image;
         const auto photos = Photos(story, std::to_string(pid));
         ASSERT_EQ(photos.size(), 1U);
         EXPECT_EQ(photos[0].pid, std::to_string(pid));
@@ -155,7 +159,8 @@ class MediaStoriesOnLocalService : public ::testing::Test, public sigslot::has_s
       case 702:
       case 703: {
         ASSERT_EQ(story.pids.size(), story.stype == 702 ? 3U : 4U);
-        EXPECT_EQ(story.bigimages.size(), story.pids.size());
+        ASSERT_EQ(story.bigimages.size(), story.pids.size());
+        EXPECT_TRUE(IsPicture(story.bigimages.back())) << story.bigimages.back();
         const auto photos = Photos(story, "");
         std::set<std::string> listed;
         for (const jwbase::PhotoStruct& photo : photos) {
@@ -167,7 +172,7 @@ class MediaStoriesOnLocalService : public ::testing::Test, public sigslot::has_s
         break;
       }
       case 104: {
-        EXPECT_FALSE(story.image.empty()) << "the album's cover";
+        EXPECT_TRUE(IsPicture(story.image)) << "the album's cover: " << story.image;
         std::vector<jwapi::AlbumInfo> albums;
         kerv::OffUiThread(
             [&] { return rest_.GetAlbums(albums, story.ownerid, std::to_string(story.albumid)); });

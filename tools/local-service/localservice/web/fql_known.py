@@ -91,7 +91,7 @@ def _post_type(row):
 def _photo_media(ctx, pid, owner):
     photo = ctx.one("SELECT * FROM photos WHERE pid = ?", (pid,))
     return {"type": "photo", "href": f"{ctx.base_url}www/{owner}",
-            "src": f"{ctx.base_url}photo/{pid}.png",
+            "src": f"{ctx.base_url}photo/{pid}_s.png",  # its big picture: "_n"
             "photo": {"aid": photo["aid"] if photo else "", "pid": pid, "owner": owner,
                       "fbid": owner, "width": photo["width"] if photo else 0,
                       "height": photo["height"] if photo else 0}}
