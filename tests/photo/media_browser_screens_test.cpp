@@ -47,24 +47,15 @@ class MediaBrowserScreens : public testing::TestWithParam<int> {
     if (!testing_support::InScreenChild()) {
       return;  // the pictures are taken in the child
     }
-    dir_ = new testing_support::TempDir();
-    service_ = new testing_support::LocalService(
-        dir_->path() / "service",
-        {.half = testing_support::LocalService::Half::kWebOnly, .peers = false});
-    started_ = service_->Start();
+    service_.Start();
   }
-  static void TearDownTestSuite() {
-    delete service_;
-    delete dir_;
-    service_ = nullptr;
-    dir_ = nullptr;
-  }
+  static void TearDownTestSuite() { service_.Stop(); }
 
   void SetUp() override {
     if (!testing_support::InScreenChild()) {
       return;
     }
-    ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
+    ASSERT_TRUE(service_.Started());
     UsePrivateRuntimeFolder();
     testing_support::EnsureWidgetApp();
     skin::InstallSkinBindings();
@@ -129,17 +120,11 @@ class MediaBrowserScreens : public testing::TestWithParam<int> {
     return blue;
   }
 
-  static testing_support::TempDir* dir_;
-  static testing_support::LocalService* service_;
-  static bool started_;
+  static inline kerv::SuiteWebService service_;
   testing_support::TempDir pages_;
   std::unique_ptr<kerv::ScopedLocalServiceSettings> settings_;
   int language_ = 0;
 };
-
-testing_support::TempDir* MediaBrowserScreens::dir_ = nullptr;
-testing_support::LocalService* MediaBrowserScreens::service_ = nullptr;
-bool MediaBrowserScreens::started_ = false;
 
 TEST_P(MediaBrowserScreens, TheNoteShowsItsPlayersAndTheVideoPlays) {
   if (!testing_support::InScreenChild()) {

@@ -55,18 +55,12 @@ class MediaStoriesOnLocalService : public ::testing::Test, public sigslot::has_s
 
  protected:
   static void SetUpTestSuite() {
-    dir_ = new testing_support::TempDir();
-    service_ = new LocalService(dir_->path() / "service",
-                                {.half = LocalService::Half::kBoth, .peers = false});
-    started_ = service_->Start();
+    service_.Start({.half = LocalService::Half::kBoth, .peers = false});
   }
-  static void TearDownTestSuite() {
-    delete service_;
-    delete dir_;
-  }
+  static void TearDownTestSuite() { service_.Stop(); }
 
   void SetUp() override {
-    ASSERT_TRUE(started_) << "the local service did not start:\n" << service_->ReadOutput();
+    ASSERT_TRUE(service_.Started());
     testing_support::EnsureQtApplication("photo_tests");
     saved_names_ =
         jwtalk::XmppServiceSettings{jwtalk::ServiceNamespacePrefix(), jwtalk::GroupChatDomain()};
@@ -206,19 +200,13 @@ class MediaStoriesOnLocalService : public ::testing::Test, public sigslot::has_s
     }
   }
 
-  static testing_support::TempDir* dir_;
-  static LocalService* service_;
-  static bool started_;
+  static inline kerv::SuiteWebService service_;
   std::unique_ptr<kerv::ScopedLocalServiceSettings> settings_;
   jwtalk::XmppServiceSettings saved_names_;
   jwapi::RestClient rest_;
   std::unique_ptr<jwtalk::TalkPump> pump_;
   std::map<int64_t, Feed> chat_items_;
 };
-
-testing_support::TempDir* MediaStoriesOnLocalService::dir_ = nullptr;
-LocalService* MediaStoriesOnLocalService::service_ = nullptr;
-bool MediaStoriesOnLocalService::started_ = false;
 
 std::set<int> Kinds(const std::map<int64_t, Feed>& stories) {
   std::set<int> kinds;
