@@ -105,8 +105,10 @@ BrowserHost::BrowserHost(QWidget* popup, HostSettings settings, HostOutput outpu
   page_ = new HostPage(profile_, view_,
                        [this] { output_.post(platform::WM_BROWSER_NAVIGATING, 0, 0); });
   view_->setPage(page_);
-  // A page of the program's own folder (a note) reads no other file of the user.
+  // A page of the program's own folder (a note) reads no other file of the user; its style
+  // sheets, script, pictures and players come from the service.
   page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
 
   QObject::connect(page_, &QWebEnginePage::titleChanged, this, [this](const QString& title) {

@@ -111,9 +111,9 @@ LocalService* StoryKinds::service_ = nullptr;
 bool StoryKinds::started_ = false;
 
 // The pictures each picture kind shows: one photo, three, the album's four, a shared album's
-// photo and a shared video's still.
+// photo, a shared album's cover and a shared video's still.
 int PicturesOf(int stype) {
-  static const std::map<int, int> kPictures = {{103, 1}, {110, 1}, {701, 1},
+  static const std::map<int, int> kPictures = {{103, 1}, {104, 1}, {110, 1}, {701, 1},
                                                {702, 3}, {703, 4}, {704, 1}};
   const auto it = kPictures.find(stype);
   return it == kPictures.end() ? 0 : it->second;
@@ -121,8 +121,8 @@ int PicturesOf(int stype) {
 
 TEST_F(StoryKinds, EveryShippedKindShowsTheActorsLinkItsTextAndItsPicturesInEveryLanguage) {
   const std::map<int64_t, Feed> stories = AllStories();
-  const std::set<int> shipped = {103, 107, 110, 201, 202, 203, 204, 205,
-                                 206, 502, 601, 701, 702, 703, 704};
+  const std::set<int> shipped = {102, 103, 104, 107, 110, 201, 202, 203, 204,
+                                 205, 206, 502, 601, 701, 702, 703, 704};
   std::set<int> kinds;
   for (const auto& [id, story] : stories) {
     kinds.insert(story.stype);

@@ -87,8 +87,8 @@ TEST(FeedTemplates, TheShippedFilesHoldTheCommentRowAndEveryStoryKind) {
     EXPECT_NE(set->replyHtmlTemplate().find("<td width=\"40px\"><img width=\"30px\""),
               std::string::npos)
         << name;
-    for (const int stype : {103, 107, 110, 201, 202, 203, 204, 205, 206, 502, 601, 701, 702,
-                            703, 704}) {
+    for (const int stype : {102, 103, 104, 107, 110, 201, 202, 203, 204, 205, 206, 502, 601,
+                            701, 702, 703, 704}) {
       EXPECT_NE(set->ChooseTemplate(stype, 1.0f), "") << name << " " << stype;
     }
   }

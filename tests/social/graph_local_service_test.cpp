@@ -228,7 +228,7 @@ TEST_F(GraphOnLocalService, ANoteIsReadByItsIdAndAnUnknownOneLeavesEmptyTexts) {
   EXPECT_EQ(std::to_string(note.uid), blog_post.substr(0, blog_post.find('_')));
   EXPECT_FALSE(note.title.empty());
   EXPECT_FALSE(note.content.empty());
-  EXPECT_EQ(note.content_html, "<p>" + note.content + "</p>");
+  EXPECT_TRUE(note.content_html.starts_with("<p>" + note.content + "</p>")) << note.content_html;
   EXPECT_GT(note.created_time, 0);
 
   const NoteRecord before = note;

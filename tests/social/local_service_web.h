@@ -115,16 +115,16 @@ class WebRequestLog {
   std::filesystem::path path_;
 };
 
-// The service's web half, started once for a test suite (from SetUpTestSuite to
-// TearDownTestSuite) and shared by its tests; used like a pointer to the service.
+// The service's web half (or the halves `options` names), started once for a test suite (from
+// SetUpTestSuite to TearDownTestSuite) and shared by its tests; used like a pointer to the
+// service.
 class SuiteWebService {
  public:
-  void Start() {
+  void Start(testing_support::LocalService::Options options = {
+                 .half = testing_support::LocalService::Half::kWebOnly, .peers = false}) {
     dir_ = std::make_unique<testing_support::TempDir>();
-    service_ = std::make_unique<testing_support::LocalService>(
-        dir_->path() / "service",
-        testing_support::LocalService::Options{
-            .half = testing_support::LocalService::Half::kWebOnly, .peers = false});
+    service_ = std::make_unique<testing_support::LocalService>(dir_->path() / "service",
+                                                               std::move(options));
     started_ = service_->Start();
   }
   void Stop() {

@@ -78,9 +78,10 @@ ROOMS = [("lunch", "Lunch crew", "Where do we eat today?"),
 # Story kinds of the data set: (type, sub-type).
 STATUS, PHOTO, SHARE, BLOG, FRIEND = (5, 502), (7, 701), (1, 103), (6, 601), (2, 201)
 # The sub-types each kind takes in turn, one more at each round of kinds, so that every shipped
-# sub-type has stories: one photo, three, an album, a photo of an album; a shared link, album
-# and video; a liked link, a played game, an updated profile, a changed picture, a new friend.
-VARIANTS = {PHOTO: [701, 702, 703, 704], SHARE: [107, 103, 110],
+# sub-type has stories: one photo, three, an album, a photo of an album; a shared link, photo,
+# video, album and note; a liked link, a played game, an updated profile, a changed picture, a
+# new friend.
+VARIANTS = {PHOTO: [701, 702, 703, 704], SHARE: [107, 103, 110, 104, 102],
             FRIEND: [205, 201, 202, 203, 204, 206]}
 GAMES = [("Word Puzzle", "games"), ("数独", "games")]
 
@@ -151,6 +152,7 @@ def create(path, friends=40, stories=50, seed=7):
                        big=0 if f"{aid}{n:02d}" == NO_BIG_PHOTO else 1)
 
     kinds = [STATUS, STATUS, PHOTO, SHARE, BLOG, FRIEND]
+    blogs = {}  # story index -> post id of the blog stories
     for n in range(stories):
         actor = rng.choice(actors)
         kind = kinds[n % len(kinds)]
@@ -172,11 +174,18 @@ def create(path, friends=40, stories=50, seed=7):
         elif kind == SHARE:
             name, link = rng.choice(LINKS)
             message = "Worth a read"
-            if stype != 107:  # a shared album or video shows a photo of the data set
+            if stype == 102:  # the note of the blog story one round of kinds before
+                note_id = blogs.get(n - len(kinds) + 1)
+                if note_id:
+                    name, object_id = "我的周末", note_id
+                    link = "www/{}/posts/{}".format(*note_id.split("_"))
+                else:
+                    stype = 107
+            elif stype != 107:  # a shared photo, video or album shows a photo of the data set
                 album_owner = people[n % min(12, len(people))]
                 object_id = f"{album_owner * 1000 + 1}01"
                 picture = f"photo/{object_id}.png"
-                name = "Holiday" if stype == 103 else "Sunset timelapse"
+                name = "Sunset timelapse" if stype == 110 else "Holiday"
                 link = f"video/{object_id}" if stype == 110 else f"www/{album_owner}"
         elif kind == BLOG:
             name, description = "我的周末", "A short note about a long walk by the river."
@@ -195,6 +204,8 @@ def create(path, friends=40, stories=50, seed=7):
             else:
                 name, link, picture = "profile picture", f"www/{actor}", f"picture/{actor}.png"
         post_id = f"{actor}_{stories - n}"  # a photo story is its owner's post
+        if kind == BLOG:
+            blogs[n] = post_id
         db.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
                    (post_id, actor, actor, kind[0], stype, message, name, description, link,
                     picture, object_id, created, created))

@@ -51,8 +51,9 @@ def _field(name, *children, text=None):
 
 def _story_fields(db, row, base):
     """What a story's kind shows, in the elements the client reads for that kind: the status
-    text; the blog entry; the photo or photos and their album; the shared album, link or video;
-    the friend's activity and its link. Pictures are addresses the web half serves."""
+    text; the blog entry; the photo or photos and their album; the shared photo, album, note,
+    link or video; the friend's activity and its link. Pictures are addresses the web half
+    serves."""
     stype, number = row["stype"], row["post_id"].rsplit("_", 1)[-1]
     actor = row["actor"]
 
@@ -64,13 +65,15 @@ def _story_fields(db, row, base):
         return _field("owner", _field("name", text=name[0] if name else ""),
                       _field("id", text=uid))
 
-    def photo(element, pid, aid=None):
-        parts = [_field("image", text=f"{base}photo/{pid}.png"),
-                 _field("bigImage", text=f"{base}photo/{pid}.png"),
-                 _field("url", text=f"{base}video/{pid}")]
-        parts += [_field("pid", text=pid), _field("aid", text=aid)] if aid else \
-            [_field("id", text=pid)]
-        return _field(element, *parts)
+    def photo(element, pid):
+        """A photo by its id under both names ("id" in a single photo, "pid" in a list), its
+        album's and its caption."""
+        caption = db.execute("SELECT caption FROM photos WHERE pid = ?", (pid,)).fetchone()
+        return _field(element, _field("image", text=f"{base}photo/{pid}.png"),
+                      _field("bigImage", text=f"{base}photo/{pid}.png"),
+                      _field("url", text=f"{base}video/{pid}"), _field("id", text=pid),
+                      _field("pid", text=pid), _field("aid", text=pid[:-2]),
+                      _field("digest", text=caption[0] if caption else ""))
 
     if stype == 502:
         return [_field("dID", text=number),
@@ -91,18 +94,22 @@ def _story_fields(db, row, base):
             pids = [r[0] for r in db.execute("SELECT pid FROM photos WHERE aid = ? ORDER BY pid",
                                              (aid,))][:3 if stype == 702 else 13]
             album += [_field("id", text=aid)]
-            album += [photo("photo" if i == 0 else f"photo{i}", p, aid)
-                      for i, p in enumerate(pids)]
+            album += [photo("photo" if i == 0 else f"photo{i}", p) for i, p in enumerate(pids)]
         return [_field("pid", text=pid), _field("album", *album)]
-    if stype in (103, 107, 110):
+    if stype in (102, 103, 104, 107, 110):
         share = [_field("id", text=number)]
-        if stype == 103:
+        if stype in (103, 104):  # a photo with its album, or an album with its cover
             pid = row["object_id"]
-            album_owner = int(pid[:-5])
-            share.append(_field("album", _field("title", text=row["name"]),
-                                _field("url", text=link(row["link"])),
-                                _field("id", text=pid[:-2]), photo("photo", pid),
-                                owner(album_owner)))
+            album = [_field("title", text=row["name"]), _field("url", text=link(row["link"])),
+                     _field("id", text=pid[:-2])]
+            album.append(photo("photo", pid) if stype == 103 else
+                         _field("image", text=f"{base}photo/{pid}.png"))
+            share.append(_field("album", *album, owner(int(pid[:-5]))))
+        elif stype == 102:
+            author, note = row["object_id"].split("_")
+            share.append(_field("blog", _field("url", text=link(row["link"])),
+                                _field("title", text=row["name"]), _field("id", text=note),
+                                owner(int(author))))
         elif stype == 107:
             share.append(_field("shared_link", _field("eurl", text=row["link"]),
                                 _field("title", text=row["name"])))

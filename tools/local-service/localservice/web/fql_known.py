@@ -4,6 +4,8 @@ client reads. A text of one of these requests that differs from what the client 
 pass unnoticed, so these are matched whole; `answer` gives None for any other text."""
 import re
 
+from .notes import note_html
+
 USER_COLUMNS = "uid,username,name,pic_small,pic_big,pic_square,pic,profile_url"
 PAGE_COLUMNS = "page_id,username,name,pic_small,pic_big,pic_square,pic,page_url"
 POST_COLUMNS = (
@@ -72,24 +74,60 @@ def _post(ctx, row):
             "target_id": None if row["target"] == row["actor"] else row["target"],
             "created_time": row["created_time"], "updated_time": row["updated_time"],
             "message": row["message"] or "", "description": row["description"] or "",
-            "permalink": ctx.link(row["link"]), "type": {5: 46, 1: 80, 7: 247, 6: 66}.get(
-                row["type"], 46),
+            "permalink": ctx.link(row["link"]), "type": _post_type(row),
             "comments": {"count": count["n"], "can_post": True, "comment_list": []},
             "likes": {"count": likes["n"], "user_likes": False, "can_like": True},
             "attachment": _attachment(ctx, row)}
 
 
+def _post_type(row):
+    """The stream's number for the story's kind: a photo (247), photos (46), a tagged photo
+    (65), a share (80), a note (66), a status or anything else (46)."""
+    if row["type"] == 7:
+        return {701: 247, 704: 65}.get(row["stype"], 46)
+    return {1: 80, 6: 66}.get(row["type"], 46)
+
+
+def _photo_media(ctx, pid, owner):
+    photo = ctx.one("SELECT * FROM photos WHERE pid = ?", (pid,))
+    return {"type": "photo", "href": f"{ctx.base_url}www/{owner}",
+            "src": f"{ctx.base_url}photo/{pid}_s.png",  # its big picture: "_n"
+            "photo": {"aid": photo["aid"] if photo else "", "pid": pid, "owner": owner,
+                      "fbid": owner, "width": photo["width"] if photo else 0,
+                      "height": photo["height"] if photo else 0}}
+
+
 def _attachment(ctx, row):
-    """What a post shows: a blog entry's title and summary, a shared link, a photo."""
+    """What a post shows: a blog entry's title and summary; a photo, the first three or all
+    of an album's photos; a shared photo (its album owner named), video or link. A shared
+    album or note is a link on the stream."""
+    stype, object_id = row["stype"], row["object_id"] or ""
     attachment = {"name": row["name"] or "", "href": ctx.link(row["link"]),
                   "description": row["description"] or ""}
-    if row["type"] == 7 and row["object_id"]:
-        photo = ctx.one("SELECT * FROM photos WHERE pid = ?", (row["object_id"],))
-        attachment["media"] = [{
-            "type": "photo", "href": f"{ctx.base_url}www/{row['actor']}",
-            "src": ctx.base_url + (row["picture"] or ""),
-            "photo": {"aid": photo["aid"] if photo else "", "pid": row["object_id"],
-                      "owner": row["actor"]}}]
+    if row["type"] == 6:  # the note's page
+        actor, number = row["post_id"].split("_", 1)
+        attachment["href"] = f"{ctx.base_url}www/{actor}/posts/{number}"
+    elif row["type"] == 7 and object_id:
+        pids = [object_id]
+        if stype in (702, 703):
+            pids = [r["pid"] for r in ctx.query("SELECT pid FROM photos WHERE aid = ? "
+                                                "ORDER BY pid", (object_id[:-2],))]
+            pids = pids[:3] if stype == 702 else pids[:13]
+        attachment["media"] = [_photo_media(ctx, pid, row["actor"]) for pid in pids]
+    elif stype == 103 and object_id:
+        owner = int(object_id[:-5])
+        name = ctx.one("SELECT name FROM users WHERE uid = ?", (owner,))
+        attachment["fb_object_type"] = "photo"
+        attachment["media"] = [_photo_media(ctx, object_id, owner)]
+        attachment["properties"] = [{"name": "By", "text": name["name"] if name else "",
+                                     "href": f"{ctx.base_url}www/{owner}"}]
+    elif stype == 110 and object_id:
+        attachment["fb_object_type"] = "video"
+        attachment["media"] = [{"type": "video", "href": ctx.link(row["link"]),
+                                "src": ctx.link(row["picture"]),
+                                "video": {"display_url": ctx.link(row["link"]),
+                                          "source_url": ctx.link(row["link"]),
+                                          "owner": int(object_id[:-5])}}]
     elif row["type"] == 1 and row["link"]:
         attachment["media"] = [{"type": "link", "href": ctx.link(row["link"]), "src": ""}]
     return attachment if any(attachment.values()) else {}
@@ -135,7 +173,7 @@ def _newer_comments(ctx, viewer, match):
 def _note(ctx, viewer, match):
     """A blog story as a note: its number is the note id."""
     return [{"uid": r["actor"], "note_id": match.group(1), "title": r["name"] or "",
-             "content": r["description"] or "", "content_html": f"<p>{r['description'] or ''}</p>",
+             "content": r["description"] or "", "content_html": note_html(ctx, r),
              "created_time": r["created_time"], "updated_time": r["updated_time"]}
             for r in ctx.query("SELECT * FROM stories WHERE type = 6 AND "
                                "substr(post_id, instr(post_id, '_') + 1) = ?", (match.group(1),))]

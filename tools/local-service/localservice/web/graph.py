@@ -205,7 +205,7 @@ def add_routes(router, ctx):
             return graph_error("Missing message or link", 400)
         now = int(time.time())
         post_id = ctx.new_story_id(viewer)
-        kind = (1, 103) if link else (5, 502)
+        kind = (1, 107) if link else (5, 502)
         ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
                     (post_id, viewer, viewer, kind[0], kind[1], message,
                      request.param("name"), request.param("description"), link, "", "", now,
@@ -278,7 +278,9 @@ def add_routes(router, ctx):
         return Response(200, images.avatar(str(uid)), "image/png")
 
     def photo_image(request, match):
-        size = (match.group(2) or "_normal")[1:]
+        # "_s" and "_n" are the stream's names of the small and the normal size.
+        size = {"_s": "small", "_n": "normal"}.get(match.group(2),
+                                                    (match.group(2) or "_normal")[1:])
         row = ctx.one("SELECT * FROM photos WHERE pid = ?", (match.group(1),))
         if not row or (size == "big" and not row["big"]):
             return Response(404, b"not found\n")
@@ -290,7 +292,7 @@ def add_routes(router, ctx):
     ident = r"/(me|[0-9A-Za-z_]+)"
     router.add("GET", r"/picture/([0-9]+)\.png", picture)
     router.add("GET", r"/(me|[0-9]+)/picture", user_picture)
-    router.add("GET", r"/photo/([0-9]+)(_small|_big)?\.png", photo_image)
+    router.add("GET", r"/photo/([0-9]+)(_small|_big|_s|_n)?\.png", photo_image)
     # The video panel's play picture on the picture host (the service's own base here).
     router.add("GET", r"/imgpro/media/p_btn\.gif",
                lambda request, match: Response(200, images.play_button(), "image/gif"))

@@ -11,14 +11,19 @@ from xml.sax.saxutils import escape
 
 from .graph import photo_url
 from .http import json_response, xml_response
+from .notes import note_html
 
 INCORRECT_SIGNATURE, UNKNOWN_METHOD, INVALID_API_KEY, SESSION_INVALID = 104, 3, 101, 102
-MISSING_PARAMETER, LOGIN_FAILED, INVALID_ALBUM = 100, 401, 120
+MISSING_PARAMETER, LOGIN_FAILED, INVALID_ALBUM, NO_SUCH_BLOG = 100, 401, 120, 210
 
 
 def signature(params, secret):
     base = "".join(f"{name}={params[name]}" for name in sorted(params) if name != "sig")
     return hashlib.md5((base + secret).encode()).hexdigest()
+
+
+def _clock(seconds):
+    return time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(seconds))
 
 
 def _is_decimal(text):
@@ -81,7 +86,8 @@ class Methods:
         now = int(time.time())
         share_id = self.ctx.new_story_id(uid)
         self.ctx.execute("INSERT INTO stories VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                         (share_id, uid, uid, 1, 103, params.get("comment", ""),
+                         (share_id, uid, uid, 1, 103 if object_id else 107,
+                          params.get("comment", ""),
                           params.get("title", ""), "", url, "",
                           f"{owner}_{object_id}" if object_id else "", now, now))
         return response("share.publish", {"share": 1, "share_id": share_id})
@@ -132,13 +138,38 @@ class Methods:
              "comment_count": 0} for r in rows[first:first + int(count)]]})
 
     def blog_get(self, uid, params):
-        row = self.ctx.one("SELECT * FROM stories WHERE post_id = ? AND type = 6",
-                           (params.get("id", ""),))
-        if not row:
-            return error(MISSING_PARAMETER, "no such blog entry")
-        return response("blog.get", {"id": row["post_id"], "uid": row["actor"],
-                                     "title": row["name"], "content": row["description"],
-                                     "time": row["created_time"]})
+        """The note "id" of user "uid" (any user's when 0) with its comments, in the reply's own
+        names ("visable" is spelled so)."""
+        number, owner = params.get("id", ""), params.get("uid", "0")
+        if not (number.isdigit() and _is_decimal(owner)):
+            return error(MISSING_PARAMETER, "id and uid must be decimal numbers")
+        rows = self.ctx.query("SELECT s.*, u.name AS actor_name FROM stories s JOIN users u "
+                              "ON u.uid = s.actor WHERE s.type = 6 AND "
+                              "substr(s.post_id, instr(s.post_id, '_') + 1) = ?", (number,))
+        rows = [r for r in rows if owner in ("0", str(r["actor"]))]
+        if not rows:
+            return error(NO_SUCH_BLOG, "The note does not exist or is not visible")
+        row = rows[0]
+
+        def fields(values):
+            return "".join(f"<{name}>{escape(str(value))}</{name}>" for name, value in values)
+
+        replies = self.ctx.query("SELECT c.*, u.name FROM comments c LEFT JOIN users u "
+                                 "ON u.uid = c.fromid WHERE c.post_id = ? ORDER BY c.time",
+                                 (row["post_id"],))
+        comments = "".join(
+            "<comments>" + fields([("id", c["comment_id"].rsplit("_", 1)[-1]),
+                                   ("uid", c["fromid"]), ("name", c["name"] or ""),
+                                   ("headurl", f"{self.ctx.base_url}picture/{c['fromid']}.png"),
+                                   ("time", _clock(c["time"])), ("content", c["text"]),
+                                   ("is_whisper", 0)]) + "</comments>" for c in replies)
+        blog = fields([("id", number), ("uid", row["actor"]), ("name", row["actor_name"]),
+                       ("headurl", f"{self.ctx.base_url}picture/{row['actor']}.png"),
+                       ("time", _clock(row["created_time"])),
+                       ("content", note_html(self.ctx, row)),
+                       ("view_count", 17 + len(replies)), ("visable", 99)])
+        return xml_response(f"<blog_get_response><blog>{blog}{comments}</blog>"
+                            "</blog_get_response>")
 
     def users_get_info(self, uid, params):
         uids = [u for u in params.get("uids", str(uid)).split(",") if u.strip().isdigit()]

@@ -6,8 +6,8 @@ import sys
 import threading
 import traceback
 
-from . import (directory, fql, gadget, graph, hovercard, oauth, pages, reports, rest, skins,
-               update)
+from . import (directory, fql, gadget, graph, hovercard, notes, oauth, pages, reports, rest,
+               skins, update)
 from .http import Response, Router, parse_request
 
 MAX_BODY = 8 * 1024 * 1024
@@ -16,7 +16,7 @@ MAX_BODY = 8 * 1024 * 1024
 def make_router(ctx):
     router = Router()
     # The Graph routes match any "/ID" path, so they come last.
-    for module in (oauth, fql, rest, pages, hovercard, directory, gadget, reports, skins,
+    for module in (oauth, fql, rest, pages, notes, hovercard, directory, gadget, reports, skins,
                    update, graph):
         module.add_routes(router, ctx)
     return router
