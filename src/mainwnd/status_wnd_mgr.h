@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace jwtalk {
+
+class MainWndClient;
+
+// The owner of the one status window that may be open, and of what outlives the window: the
+// comments a forward sends on statuses, and the links clicked in a quoted status. The Client
+// hands it its window client at sign-on and takes it back at log-out and at its destruction;
+// without a client every call does nothing. UI thread only.
+class StatusWndMgr {
+ public:
+  static StatusWndMgr& Instance();
+
+  // At sign-on. Any other client than the one held first drops the held one (see Detach).
+  void SetClient(MainWndClient* client);
+  // At log-out and at the Client's end, when `client` is the one held: closes the window
+  // without a question, drops the comments still waiting, so that none goes out for the next
+  // account, and holds no client any more.
+  void Detach(const MainWndClient* client);
+  [[nodiscard]] MainWndClient* client() const { return client_; }
+
+  // A link clicked in a quoted status by `user_id` (either sign) named `name`: a contact's
+  // profile page shows the main window with that friend's feeds; any other link opens in the
+  // browser.
+  void OnStatusLink(const std::string& link, int64_t user_id, const std::string& name);
+  // A comment on status `status_id` of `owner_id`, to the feed service now or, with a delay of
+  // at least 1 ms, that much later, whether or not a window is still open then.
+  void SendComment(int64_t owner_id, int64_t status_id, const std::string& text, int delay_ms);
+  [[nodiscard]] int pending_comments() const { return pending_comments_; }
+
+ private:
+  StatusWndMgr() = default;
+  void DropPending();
+
+  MainWndClient* client_ = nullptr;
+  // Owns the delayed comments' time callbacks; made on first use, gone with them.
+  std::unique_ptr<QObject> comment_timers_;
+  int last_comment_id_ = 0;
+  int pending_comments_ = 0;
+};
+
+}  // namespace jwtalk
