@@ -1,7 +1,9 @@
 // The signed-on Client's web side against the local service. A status goes to the configured
 // REST address, signed with the configured key and secret and with the session key the chat
 // connection brought; the service accepts it and keeps it, and its request log keeps none of
-// the secrets. Only the service's own pages go through the session ticket.
+// the secrets. Only the service's own pages go through the session ticket. The status windows'
+// manager serves the account from sign-on to log-out: its comments go out on the chat
+// connection, and none still waiting outlives the account.
 #include "app/client.h"
 #include "app_test_support.h"
 #include "appdata/translation_catalogue.h"
@@ -11,6 +13,7 @@
 #include "base/secret_string.h"
 #include "client_test_support.h"
 #include "local_service_client.h"
+#include "mainwnd/status_wnd_mgr.h"
 #include "storage/jid_convert.h"
 #include "support/local_service.h"
 #include "support/temp_dir.h"
@@ -18,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +137,38 @@ TEST_F(SignedOnClient, OnlyTheServicesOwnPagesGoThroughTheSessionTicket) {
       EXPECT_EQ(opened, c.address);
     }
   }
+}
+
+TEST_F(SignedOnClient, StatusCommentsGoOutOnTheChatConnectionUntilTheAccountLogsOut) {
+  StatusWndMgr& manager = StatusWndMgr::Instance();
+  ASSERT_NE(manager.client(), nullptr) << "sign-on hands the manager the Client";
+  const std::filesystem::path log = service_.state() / "prosody" / "feed-requests.log";
+  const auto logged = [&] {
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  manager.SendComment(100024, 49, "Nice one, 好", 0);
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return logged().find("<content>Nice one, 好</content>") != std::string::npos; }, 30s))
+      << logged();
+  EXPECT_NE(logged().find("type='reply_status'"), std::string::npos);
+  EXPECT_NE(logged().find("<resid>49</resid><ownerid>-100024</ownerid>"), std::string::npos);
+
+  manager.SendComment(100024, 49, "later", 15000);
+  EXPECT_EQ(manager.pending_comments(), 1);
+  ASSERT_TRUE(client_->Logout());
+  EXPECT_EQ(manager.pending_comments(), 0) << "a waiting comment goes with its account";
+  EXPECT_EQ(manager.client(), nullptr);
+}
+
+TEST_F(SignedOnClient, TheClientsEndDropsTheCommentsStillWaiting) {
+  StatusWndMgr& manager = StatusWndMgr::Instance();
+  manager.SendComment(100024, 49, "later", 15000);
+  client_.reset();
+  EXPECT_EQ(manager.pending_comments(), 0);
+  EXPECT_EQ(manager.client(), nullptr);
 }
 
 }  // namespace
