@@ -1,5 +1,10 @@
 #include "mainwnd/status_wnd_mgr.h"
 
+#include "appdata/translation_catalogue.h"
+#include "base/async_ptr_callback.h"
+#include "base/jwapi/rest_client.h"
+#include "base/jwapi/status_set.h"
+#include "base/thread_pool.h"
 #include "mainwnd/forward_text.h"
 #include "mainwnd/main_wnd_client.h"
 #include "social/feed_session.h"
@@ -14,6 +19,7 @@ namespace {
 
 constexpr int kStatusType = 5;
 constexpr int kStatusStype = 502;
+constexpr int kFailureBalloonSeconds = 5;
 
 }  // namespace
 
@@ -40,6 +46,9 @@ void StatusWndMgr::Detach(const MainWndClient* client) {
 void StatusWndMgr::DropPending() {
   comment_timers_.reset();
   pending_comments_ = 0;
+  unsent_status_id_ = 0;
+  unsent_text_.clear();
+  ++session_;
 }
 
 void StatusWndMgr::OnStatusLink(const std::string& link, int64_t user_id, const std::string& name) {
@@ -89,6 +98,48 @@ void StatusWndMgr::SendComment(int64_t owner_id, int64_t status_id, const std::s
         client_->PostFeedReply(request);
       },
       ++last_comment_id_);
+}
+
+void StatusWndMgr::PublishForward(const std::string& text, int64_t forward_id,
+                                  int64_t forward_owner) {
+  if (client_ == nullptr) {
+    return;
+  }
+  std::function<void(int32_t, jwapi::StatusResponse)> done =
+      [this, session = session_, forward_id, text](int32_t code,
+                                                   const jwapi::StatusResponse& response) {
+        OnForwardSet(session, forward_id, text, code == 0 && response.code == 0);
+      };
+  std::shared_ptr<jwapi::RestClient> rest = client_->GetRestClient();
+  const bool posted =
+      rest != nullptr &&
+      client_->GetThreadPool().Post(jwbase::CreateAsyncPtrCallback<jwapi::StatusResponse>(
+          std::move(done), rest, &jwapi::RestClient::SetStatus, text, forward_id, forward_owner));
+  if (!posted) {
+    OnForwardSet(session_, forward_id, text, false);
+  }
+}
+
+void StatusWndMgr::OnForwardSet(int session, int64_t forward_id, const std::string& text, bool ok) {
+  if (client_ == nullptr || session != session_) {
+    return;
+  }
+  if (ok) {
+    client_->SetStatusText(text);
+    return;
+  }
+  unsent_status_id_ = forward_id;
+  unsent_text_ = text;
+  client_->ShowBalloon(appdata::Translate("Forwarding state"), appdata::Translate("Fail"),
+                       kFailureBalloonSeconds);
+}
+
+std::string StatusWndMgr::TakeUnsentForward(int64_t status_id) {
+  if (status_id != unsent_status_id_) {
+    return {};
+  }
+  unsent_status_id_ = 0;
+  return std::exchange(unsent_text_, {});
 }
 
 }  // namespace jwtalk

@@ -35,15 +35,29 @@ class StatusWndMgr {
   void SendComment(int64_t owner_id, int64_t status_id, const std::string& text, int delay_ms);
   [[nodiscard]] int pending_comments() const { return pending_comments_; }
 
+  // A forward, published once: status.set of `text` on the client's pool. Once the service took
+  // it, it is the user's own status; a failure is told in a balloon and the text kept for the
+  // next forward window of the same status. A result for an account that has logged out
+  // meanwhile changes nothing.
+  void PublishForward(const std::string& text, int64_t forward_id, int64_t forward_owner);
+  // The text of a forward of `status_id` that did not go out, which the next window starts with
+  // (and then forgets); "" when there is none.
+  [[nodiscard]] std::string TakeUnsentForward(int64_t status_id);
+
  private:
   StatusWndMgr() = default;
   void DropPending();
+  void OnForwardSet(int session, int64_t forward_id, const std::string& text, bool ok);
 
   MainWndClient* client_ = nullptr;
   // Owns the delayed comments' time callbacks; made on first use, gone with them.
   std::unique_ptr<QObject> comment_timers_;
   int last_comment_id_ = 0;
   int pending_comments_ = 0;
+  // Counts the accounts served: a status.set result names the one it was sent for.
+  int session_ = 0;
+  int64_t unsent_status_id_ = 0;
+  std::string unsent_text_;
 };
 
 }  // namespace jwtalk

@@ -139,6 +139,30 @@ TEST_F(SignedOnClient, OnlyTheServicesOwnPagesGoThroughTheSessionTicket) {
   }
 }
 
+TEST_F(SignedOnClient, AForwardIsPublishedOnceThroughTheStatusCallAndBecomesTheOwnStatus) {
+  Client& client = *client_;
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return client.GetRestClient().HasSessionKey(); }, 30s));
+  const std::string text = "So true! Transfer from孙涛:Finally fixed that bug.";
+  StatusWndMgr::Instance().PublishForward(text, 49, 100024);
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return client.GetDataManager()->GetSelf()->status == text; }, 30s))
+      << "the own status follows the service's answer";
+
+  const kerv::WebRequestLog log(service_);
+  std::vector<Json::Value> forms;
+  for (const Json::Value& call : log.Requests("/restserver.do")) {
+    forms.push_back(call["form"]);
+  }
+  ASSERT_EQ(forms.size(), 1U);
+  EXPECT_EQ(forms[0]["method"].asString(), "status.set");
+  EXPECT_EQ(forms[0]["status"].asString(), text);
+  EXPECT_EQ(forms[0]["forward_id"].asString(), "49");
+  EXPECT_EQ(forms[0]["forward_owner"].asString(), "100024");
+  EXPECT_TRUE(log.Requests("/" + std::to_string(LocalService::kDemoUid) + "/feed").empty())
+      << "no second story through the own feed";
+}
+
 TEST_F(SignedOnClient, StatusCommentsGoOutOnTheChatConnectionUntilTheAccountLogsOut) {
   StatusWndMgr& manager = StatusWndMgr::Instance();
   ASSERT_NE(manager.client(), nullptr) << "sign-on hands the manager the Client";
