@@ -163,6 +163,9 @@ void CFriendAtWnd::Update() {
     OpenPopup();
     editor_->setFocus();
     popup_.ClearRows();
+    // Filled straight in the order the placement sorts it in (the popup is parked until then),
+    // so that a keystroke sorts the matches once.
+    popup_.tree().SetOrder(1);
     popup_.tree().ResetAll();
     if (popup_.tree().GetLineCount() <= 1) {
       popup_.tree().hide();
