@@ -588,7 +588,9 @@ void Client::OnNetworkChanged(bool present) {
 // --- Log-out and quit ---
 
 bool Client::ConfirmCloseWindows() {
-  if ((chat_session_ && chat_session_->HasOpenWindows()) || HasPhotoDownloads()) {
+  // An open status window holds a status not yet published.
+  if ((chat_session_ && chat_session_->HasOpenWindows()) || HasPhotoDownloads() ||
+      StatusWndMgr::Instance().window() != nullptr) {
     if (confirm_guard_) {
       return false;
     }

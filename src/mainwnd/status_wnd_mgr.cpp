@@ -5,6 +5,9 @@
 #include "base/jwapi/rest_client.h"
 #include "base/jwapi/status_set.h"
 #include "base/thread_pool.h"
+#include "config/config_impl.h"
+#include "ctrls/prompt.h"
+#include "mainwnd/forward_status_wnd.h"
 #include "mainwnd/forward_text.h"
 #include "mainwnd/main_wnd_client.h"
 #include "social/feed_session.h"
@@ -19,9 +22,15 @@ namespace {
 
 constexpr int kStatusType = 5;
 constexpr int kStatusStype = 502;
-constexpr int kFailureBalloonSeconds = 5;
+constexpr char kNoCloseQueryKey[] = "feed.status-noclosequery";
 
 }  // namespace
+
+StatusWndMgr::StatusWndMgr() = default;
+
+// The Client takes its window client back before the application goes, which closes the
+// window: nothing is left here for the end of the process.
+StatusWndMgr::~StatusWndMgr() = default;
 
 StatusWndMgr& StatusWndMgr::Instance() {
   static StatusWndMgr manager;
@@ -39,8 +48,70 @@ void StatusWndMgr::Detach(const MainWndClient* client) {
   if (client == nullptr || client != client_) {
     return;
   }
+  window_.reset();
+  DeleteClosing();
   DropPending();
   client_ = nullptr;
+}
+
+void StatusWndMgr::DeleteClosing() {
+  if (closing_) {
+    delete closing_.data();
+  }
+}
+
+void StatusWndMgr::ShowRepubWindow(const Feed& feed) {
+  if (client_ == nullptr) {
+    return;
+  }
+  CloseWindow(true, true);
+  if (client_ == nullptr) {
+    return;  // the account went while the question was open
+  }
+  if (!window_) {
+    window_ = std::make_unique<RepubStatusWnd>(*client_, feed);
+    RepubStatusWnd& window = *window_;
+    window.WhenClose = [this](bool ask, bool for_new) { CloseWindow(ask, for_new); };
+    window.WhenComment = [this](int64_t owner, int64_t status, const std::string& text, int delay) {
+      SendComment(owner, status, text, delay);
+    };
+    window.WhenLink = [this](const std::string& link, int64_t user_id, const std::string& name) {
+      OnStatusLink(link, user_id, name);
+    };
+    window.WhenPublish = [this](const std::string& text, int64_t forward_id,
+                                int64_t forward_owner) {
+      PublishForward(text, forward_id, forward_owner);
+    };
+    if (const std::string unsent = TakeUnsentForward(window.forwarded().status_id);
+        !unsent.empty()) {
+      window.RestoreText(unsent);
+    }
+  }
+  window_->Show();
+}
+
+void StatusWndMgr::CloseWindow(bool ask, bool for_new) {
+  if (client_ == nullptr || !window_) {
+    return;
+  }
+  if (ask && !jwbase::AppConfig().GetBool(kNoCloseQueryKey) && !window_->IsTextEmpty()) {
+    const char* question =
+        for_new ? "The status has not being published, do you want to abandon it and open a "
+                  "new window?"
+                : "The status has not being published, are you sure to close the window?";
+    const int answer = ctrls::ShowPromptYesNoRemember(
+        window_.get(), kNoCloseQueryKey, QString::fromStdString(appdata::Translate(question)));
+    if (answer != 1 || !window_) {
+      return;
+    }
+  }
+  // Asked for by the window itself (its close box, a key, its publish): it goes once that
+  // event is over.
+  DeleteClosing();
+  closing_ = window_.release();
+  closing_->WhenClose = nullptr;
+  closing_->hide();
+  closing_->deleteLater();
 }
 
 void StatusWndMgr::DropPending() {
@@ -124,14 +195,11 @@ void StatusWndMgr::OnForwardSet(int session, int64_t forward_id, const std::stri
   if (client_ == nullptr || session != session_) {
     return;
   }
-  if (ok) {
-    client_->SetStatusText(text);
-    return;
+  ShowPublishOutcome(*client_, ok, text);
+  if (!ok) {
+    unsent_status_id_ = forward_id;
+    unsent_text_ = text;
   }
-  unsent_status_id_ = forward_id;
-  unsent_text_ = text;
-  client_->ShowBalloon(appdata::Translate("Forwarding state"), appdata::Translate("Fail"),
-                       kFailureBalloonSeconds);
 }
 
 std::string StatusWndMgr::TakeUnsentForward(int64_t status_id) {

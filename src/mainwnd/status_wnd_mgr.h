@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -8,7 +9,9 @@
 
 namespace jwtalk {
 
+class Feed;
 class MainWndClient;
+class RepubStatusWnd;
 
 // The owner of the one status window that may be open, and of what outlives the window: the
 // comments a forward sends on statuses, and the links clicked in a quoted status. The Client
@@ -25,6 +28,14 @@ class StatusWndMgr {
   // account, and holds no client any more.
   void Detach(const MainWndClient* client);
   [[nodiscard]] MainWndClient* client() const { return client_; }
+
+  // Opens the forward window for a status story, or brings the open one to the front: an
+  // unpublished text in it is given up only when the user agrees.
+  void ShowRepubWindow(const Feed& feed);
+  // Closes the window; with `ask`, an unpublished text is given up only when the user agrees
+  // (unless told not to ask again). `for_new`: the question is about opening a new window.
+  void CloseWindow(bool ask, bool for_new);
+  [[nodiscard]] RepubStatusWnd* window() const { return window_.get(); }
 
   // A link clicked in a quoted status by `user_id` (either sign) named `name`: a contact's
   // profile page shows the main window with that friend's feeds; any other link opens in the
@@ -45,11 +56,16 @@ class StatusWndMgr {
   [[nodiscard]] std::string TakeUnsentForward(int64_t status_id);
 
  private:
-  StatusWndMgr() = default;
+  StatusWndMgr();
+  ~StatusWndMgr();
   void DropPending();
+  void DeleteClosing();
   void OnForwardSet(int session, int64_t forward_id, const std::string& text, bool ok);
 
   MainWndClient* client_ = nullptr;
+  std::unique_ptr<RepubStatusWnd> window_;
+  // A window that asked to close goes once the event it is handling is over.
+  QPointer<RepubStatusWnd> closing_;
   // Owns the delayed comments' time callbacks; made on first use, gone with them.
   std::unique_ptr<QObject> comment_timers_;
   int last_comment_id_ = 0;

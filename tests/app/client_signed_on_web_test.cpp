@@ -13,7 +13,9 @@
 #include "base/secret_string.h"
 #include "client_test_support.h"
 #include "local_service_client.h"
+#include "mainwnd/forward_status_wnd.h"
 #include "mainwnd/status_wnd_mgr.h"
+#include "social/feed.h"
 #include "storage/jid_convert.h"
 #include "support/local_service.h"
 #include "support/temp_dir.h"
@@ -40,7 +42,12 @@ class SignedOnClient : public ::testing::Test {
     ASSERT_TRUE(service_.Start()) << "the local service did not start:\n" << service_.ReadOutput();
     setup_ = std::make_unique<LocalServiceClientSetup>(service_, dir_.path() / "home", "en",
                                                        appdata::kLangEnUs);
-    client_ = std::make_unique<Client>(LocalServiceClientParts(clock_));
+    ClientParts parts = LocalServiceClientParts(clock_);
+    parts.prompt_yes_no = [this](QWidget*, const std::string& text) {
+      prompts_.push_back(text);
+      return prompt_answer_;
+    };
+    client_ = std::make_unique<Client>(std::move(parts));
     client_->Start(false, false, "");
     const std::string uid = LocalService::kDemoNode;
     ASSERT_TRUE(client_->CheckStart(uid));
@@ -64,7 +71,22 @@ class SignedOnClient : public ::testing::Test {
   std::unique_ptr<LocalServiceClientSetup> setup_;
   FakeScheduler* clock_ = nullptr;
   std::unique_ptr<Client> client_;
+  std::vector<std::string> prompts_;  // the log-out and quit questions asked
+  bool prompt_answer_ = true;
 };
+
+// A status story of the demo set's friend, as the forward window reads it.
+Feed FriendsStatus() {
+  Feed feed;
+  feed.type = 5;
+  feed.stype = 502;
+  feed.objid = 49;
+  feed.fromid = 100024;
+  feed.actor = -100024;
+  feed.actorname = "孙涛";
+  feed.title = "Finally fixed that bug.";
+  return feed;
+}
 
 TEST_F(SignedOnClient, AStatusReachesTheConfiguredServiceSignedWithTheChatKey) {
   Client& client = *client_;
@@ -187,12 +209,30 @@ TEST_F(SignedOnClient, StatusCommentsGoOutOnTheChatConnectionUntilTheAccountLogs
   EXPECT_EQ(manager.client(), nullptr);
 }
 
-TEST_F(SignedOnClient, TheClientsEndDropsTheCommentsStillWaiting) {
+TEST_F(SignedOnClient, LogOutAsksWhileAStatusWindowIsOpenAndThenClosesIt) {
   StatusWndMgr& manager = StatusWndMgr::Instance();
+  manager.ShowRepubWindow(FriendsStatus());
+  ASSERT_NE(manager.window(), nullptr);
+  prompt_answer_ = false;
+  EXPECT_FALSE(client_->Logout());
+  ASSERT_EQ(prompts_.size(), 1U) << "the log-out question covers the status window";
+  EXPECT_NE(manager.window(), nullptr) << "no keeps it";
+  prompt_answer_ = true;
+  EXPECT_TRUE(client_->Logout());
+  EXPECT_EQ(prompts_.size(), 2U);
+  EXPECT_EQ(manager.window(), nullptr);
+  EXPECT_EQ(manager.client(), nullptr);
+}
+
+TEST_F(SignedOnClient, TheClientsEndClosesAnOpenStatusWindow) {
+  StatusWndMgr& manager = StatusWndMgr::Instance();
+  manager.ShowRepubWindow(FriendsStatus());
+  ASSERT_NE(manager.window(), nullptr);
+  manager.window()->editor().insertPlainText(QStringLiteral("Great! "));
   manager.SendComment(100024, 49, "later", 15000);
   client_.reset();
+  EXPECT_EQ(manager.window(), nullptr);
   EXPECT_EQ(manager.pending_comments(), 0);
-  EXPECT_EQ(manager.client(), nullptr);
 }
 
 }  // namespace

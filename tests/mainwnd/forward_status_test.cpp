@@ -144,7 +144,7 @@ TEST(ForwardStatus, AForwardThatDoesNotGoOutIsToldAndKeptForTheNextWindow) {
   manager.PublishForward("Great! Transfer fromAnn", 52, 1001);
   ASSERT_TRUE(
       testing_support::WaitUntilProcessingEvents([&] { return !client.balloons.empty(); }, 30s));
-  EXPECT_EQ(client.balloons[0].title, "Forwarding state");
+  EXPECT_EQ(client.balloons[0].title, "Publish status");
   EXPECT_EQ(client.balloons[0].text, "Fail");
   EXPECT_TRUE(client.status_texts.empty()) << "the own status stays";
   EXPECT_EQ(manager.TakeUnsentForward(51), "");
