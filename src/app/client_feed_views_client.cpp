@@ -4,6 +4,7 @@
 #include "app/client_feed_host.h"
 #include "feed/feed_story_window_manager.h"
 #include "mainwnd/forward_text.h"
+#include "mainwnd/status_wnd_mgr.h"
 #include "social/fb_user_config_info.h"
 #include "social/feed.h"
 
@@ -24,6 +25,10 @@ int ClientFeedViewsClient::OpenTalkToLink(const std::vector<std::string>& parts)
 // A status is forwarded as the forward window prefills it.
 std::string ClientFeedViewsClient::MakeRepostText(const Feed& feed) {
   return MakeForwardText(feed);
+}
+
+void ClientFeedViewsClient::ShowForwardWindow(const Feed& feed) {
+  StatusWndMgr::Instance().ShowRepubWindow(feed);
 }
 
 std::shared_ptr<jwapi::RestClient> ClientFeedViewsClient::GetRestClient() {
