@@ -34,7 +34,7 @@ ForwardPost MakeForwardPost(const ForwardedStatus& status, const std::string& ed
   if (post.comment.empty()) {
     return post;
   }
-  if (comment_friend) {
+  if (comment_friend && status.status_id != 0) {
     post.comments.push_back({status.author_id, status.status_id, 0});
   }
   if (comment_root && status.OffersRootComment()) {

@@ -43,7 +43,7 @@ inline constexpr int kSecondCommentDelayMs = 15000;
 
 // The post for the editor's text: the comment is what the user wrote in front of the prefill
 // (`comment_friend` and `comment_root` say which options are ticked; a root option that is
-// not offered counts as unticked).
+// not offered counts as unticked). A status without an id gets no comment.
 [[nodiscard]] ForwardPost MakeForwardPost(const ForwardedStatus& status,
                                           const std::string& editor_text,
                                           const std::string& prefill, bool comment_friend,

@@ -10,6 +10,7 @@
 #include "mainwnd/forward_status_wnd.h"
 #include "mainwnd/forward_text.h"
 #include "mainwnd/main_wnd_client.h"
+#include "social/feed.h"
 #include "social/feed_session.h"
 #include "social/feed_tasks.h"
 #include "storage/data_manager.h"
@@ -69,7 +70,13 @@ void StatusWndMgr::ShowRepubWindow(const Feed& feed) {
     return;  // the account went while the question was open
   }
   if (!window_) {
-    window_ = std::make_unique<RepubStatusWnd>(*client_, feed);
+    // The window reads the status from the story's fields; a story that was never rendered
+    // has them only in its content.
+    Feed story = feed;
+    if (!story.content.empty()) {
+      (void)story.ParseContent();
+    }
+    window_ = std::make_unique<RepubStatusWnd>(*client_, story);
     RepubStatusWnd& window = *window_;
     window.WhenClose = [this](bool ask, bool for_new) { CloseWindow(ask, for_new); };
     window.WhenComment = [this](int64_t owner, int64_t status, const std::string& text, int delay) {

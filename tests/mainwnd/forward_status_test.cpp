@@ -66,6 +66,7 @@ TEST(ForwardStatus, TheRootOptionIsOfferedOnlyForAForwardOfAnotherAuthor) {
 TEST(ForwardStatus, TheCommentIsWhatPrecedesThePrefillAndTheMarkerIsAddedOnce) {
   const ForwardedStatus forward = ForwardedStatus::FromFeed(MakeStatusFeed(kForwardOfAnother));
   const ForwardedStatus own = ForwardedStatus::FromFeed(MakeStatusFeed(kForwardOfHerOwn));
+  const ForwardedStatus no_id{.author_id = 1001, .author_name = "Ann"};
   const std::string prefill = "Transfer fromAnn:Transfer fromBob";
   using Comment = ForwardPost::Comment;
   struct Case {
@@ -118,6 +119,14 @@ TEST(ForwardStatus, TheCommentIsWhatPrecedesThePrefillAndTheMarkerIsAddedOnce) {
        "Yes " + prefill,
        "Yes ",
        {{1001, 53, 0}}},
+      {"a status without an id: no comment on it",
+       no_id,
+       "Yes " + prefill,
+       true,
+       true,
+       "Yes " + prefill,
+       "Yes ",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
