@@ -337,7 +337,9 @@ void CFriendAtWnd::Place(bool park) {
 }
 
 void CFriendAtWnd::OnTimer() {
-  if (closing_) {
+  // A closed popup is placed when it opens again (the update parks it until the next tick):
+  // no need to sort its hidden list ten times a second meanwhile.
+  if (closing_ || !popup_.isVisible()) {
     return;
   }
   LocateAt();

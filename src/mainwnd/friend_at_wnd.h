@@ -25,8 +25,8 @@ class MainWndClient;
 // The @-mentions of a status editor: a "@" before the caret opens the popup with the friends
 // mentioned last, letters after it search the friends by name (Chinese names also by their
 // readings), and a choice puts "@Name(uid) " in place of the typed word. The popup stands above
-// the "@" line and never takes the focus from the editor. It is re-placed every 100 ms; a burst
-// of keys causes one refill 100 ms after the last. UI thread.
+// the "@" line and never takes the focus from the editor. While open it is re-placed every
+// 100 ms; a burst of keys causes one refill 100 ms after the last. UI thread.
 class CFriendAtWnd : public QObject {
  public:
   static constexpr int kUpdateDelayMs = 100;
@@ -72,7 +72,6 @@ class CFriendAtWnd : public QObject {
   [[nodiscard]] contacts::AtBuddySearchWnd& popup() { return popup_; }
   [[nodiscard]] bool IsPopupOpen() const { return popup_.isVisible(); }
   [[nodiscard]] bool recent_mode() const { return recent_mode_; }
-  [[nodiscard]] contacts::BuddyTree& friend_tree() { return *tree_; }
 
  private:
   void OnTimer();

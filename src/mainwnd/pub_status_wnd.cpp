@@ -3,6 +3,7 @@
 #include "appdata/image_lists.h"
 #include "appdata/translation_catalogue.h"
 #include "base/image_routines.h"
+#include "contacts/row_images.h"
 #include "mainwnd/friend_at_wnd.h"
 #include "mainwnd/main_wnd_client.h"
 #include "mainwnd/status_posting.h"
@@ -87,8 +88,11 @@ PubStatusWnd::PubStatusWnd(MainWndClient& client, const std::string& text) : cli
   skin::SetSkin<ctrls::NcWindow>(this, "status_window");
   skin::ApplySkin<ctrls::Button>(&at_, "feed_reply_panel_atbtn");
 
-  head_.SetImage(
-      jwbase::RoundCorners(jwbase::MakeSquareAvatar(client_.GetOwnHeadImage(), kHeadSide)));
+  // The friend lists' default head until the main panel has the own picture.
+  const QImage own_head = client_.GetOwnHeadImage();
+  head_.SetImage(jwbase::RoundCorners(own_head.isNull()
+                                          ? contacts::DefaultHead(kHeadSide)
+                                          : jwbase::MakeSquareAvatar(own_head, kHeadSide)));
 
   at_wnd_ = std::make_unique<CFriendAtWnd>(
       client_, editor_,

@@ -78,11 +78,12 @@ class PubStatusWnd : public ctrls::NcWindow, public ctrls::PromptOwner {
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // Places the parts and sizes and centres the window; the forward window adds its own.
+  virtual void Layout();
+
   MainWndClient& client_;
 
  private:
-  void Layout();
-
   ctrls::ShadowText title_;
   ctrls::ZoomImageCtrl caption_icon_;
   ctrls::Button face_;

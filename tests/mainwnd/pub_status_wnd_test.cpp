@@ -5,6 +5,8 @@
 #include "mainwnd/pub_status_wnd.h"
 
 #include "appdata/translation_catalogue.h"
+#include "base/image_routines.h"
+#include "contacts/row_images.h"
 #include "contacts_test_env.h"
 #include "demo_social_session.h"
 #include "fake_main_wnd_client.h"
@@ -159,6 +161,15 @@ TEST_F(PubStatusWndTest, TheEditorStopsAt420MeasuredCharacters) {
   Editor().insertPlainText(QString(500, QChar(0x5468)));
   EXPECT_EQ(Editor().toPlainText(), QString(420, QChar(0x5468)));
   EXPECT_EQ(Counter(), "420");
+  // An emoji is two units of one each: the cut that would halve one leaves it out.
+  Editor().clear();
+  QString emoji;
+  for (int i = 0; i < 300; ++i) emoji += QString::fromUtf8("😀");
+  Editor().insertPlainText(QStringLiteral("a") + emoji);
+  const QString kept = Editor().toPlainText();
+  EXPECT_EQ(kept, QStringLiteral("a") + emoji.left(418));
+  EXPECT_FALSE(kept.back().isHighSurrogate());
+  EXPECT_EQ(Counter(), "419");
 }
 
 TEST_F(PubStatusWndTest, TheFaceAndAtButtonsWriteIntoTheEditorAndTheMentionPopupClosesThePicker) {
@@ -200,6 +211,20 @@ TEST_F(PubStatusWndTest, AMentionPickedWithEnterDoesNotPublishAndTheNextEnterDoe
   clock.Advance(200);
   QTest::keyClick(&Editor(), Qt::Key_Return);
   EXPECT_EQ(closes, (std::vector<std::pair<bool, bool>>{{false, false}}));
+}
+
+TEST_F(PubStatusWndTest, TheHeadShowsTheOwnPictureAndTheDefaultHeadBeforeItCame) {
+  Open();
+  const QImage placeholder = window->head().image();
+  EXPECT_EQ(placeholder.size(), QSize(40, 40));
+  EXPECT_EQ(placeholder.pixelColor(20, 20), contacts::DefaultHead(40).pixelColor(20, 20));
+  QImage own(90, 60, QImage::Format_ARGB32);
+  own.fill(QColor(200, 40, 40));
+  client.SetOwnHeadImage(own);
+  Open();
+  EXPECT_EQ(window->head().image().size(), QSize(40, 40));
+  EXPECT_EQ(window->head().image().pixelColor(20, 20), QColor(200, 40, 40));
+  EXPECT_EQ(window->head().image().pixelColor(0, 0).alpha(), 0) << "rounded corners";
 }
 
 TEST_F(PubStatusWndTest, TheOutcomeBecomesTheOwnStatusOrABalloon) {
@@ -271,9 +296,11 @@ TEST(PubStatusWndScreens, EnglishAndChinese) {
              {7, "Anna Smith"}, {8, "张三"}, {9, "Andrew Li"}, {10, "赵四"}}) {
       contacts.SetPresence(contacts.Add(id, name, {"Friends"}), 1);
     }
-    QImage head(80, 80, QImage::Format_ARGB32);
-    head.fill(QColor(90, 150, 210));
-    client.SetOwnHeadImage(head);
+    if (look.language == appdata::kLangEnUs) {  // the Chinese window shows the default head
+      QImage head(80, 80, QImage::Format_ARGB32);
+      head.fill(QColor(90, 150, 210));
+      client.SetOwnHeadImage(head);
+    }
     PubStatusWnd window(client, "");
     window.Show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -300,6 +327,24 @@ TEST(PubStatusWndScreens, EnglishAndChinese) {
     const QImage shot =
         window.screen()->grabWindow(0, both.x(), both.y(), both.width(), both.height()).toImage();
     ASSERT_TRUE(testing_support::SavePng(shot, std::string(look.name) + "_mention"));
+
+    // A click on a row picks it on the real windowing layer: the popup took no focus, the
+    // editor keeps it and the window stays active.
+    contacts::AtSearchTree& list = window.mentions().popup().tree();
+    const contacts::AtBuddyItem* first = list.GetItemAtLine(1);
+    ASSERT_NE(first, nullptr);
+    const std::string mention =
+        "@" + first->GetBuddy()->GetDisplayName() + "(" + first->GetBuddy()->jid.node() + ") ";
+    const QPoint row = list.viewport()->mapToGlobal(list.GetLineRect(1).center());
+    ASSERT_TRUE(testing_support::FakePointerMove(row.x(), row.y()));
+    ASSERT_TRUE(testing_support::FakeLeftButton(true));
+    ASSERT_TRUE(testing_support::FakeLeftButton(false));
+    ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+        [&] { return !window.mentions().IsPopupOpen(); }, 10s));
+    EXPECT_TRUE(window.editor().toPlainText().toStdString().ends_with(mention))
+        << window.editor().toPlainText().toStdString();
+    EXPECT_TRUE(window.editor().hasFocus());
+    EXPECT_TRUE(window.isActiveWindow());
   }
 }
 
