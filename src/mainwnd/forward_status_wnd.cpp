@@ -78,12 +78,13 @@ RepubStatusWnd::RepubStatusWnd(MainWndClient& client, const Feed& feed)
   skin::ApplySkin<QWidget>(&quote_, "raw_status_frame");
 
   UpdateCounter();
-  LayoutQuote();
+  Layout();
 }
 
 RepubStatusWnd::~RepubStatusWnd() { quote_.WhenCell = nullptr; }
 
-void RepubStatusWnd::LayoutQuote() {
+void RepubStatusWnd::Layout() {
+  PubStatusWnd::Layout();
   const QMargins frame = quote_.contentsMargins();
   const int quote_height = quote_.GetStdSize().height() + frame.top() + frame.bottom();
   ui::Pos(quote_).TopPos(kQuoteTop, quote_height);

@@ -36,8 +36,9 @@ class RepubStatusWnd : public PubStatusWnd {
   std::function<void(const std::string& link, int64_t user_id, const std::string& name)> WhenLink;
 
   void Publish() override;
-  // Sizes the quote to its text and puts the options and the window's bottom under it.
-  void LayoutQuote();
+  // The publish window's parts, then the quote sized to its text and the options and the
+  // window's bottom under it.
+  void Layout() override;
   void OnQuoteLink(const std::string& link);
   // The editor starts with `text` instead of the prefill (a forward that did not go out).
   void RestoreText(const std::string& text);
