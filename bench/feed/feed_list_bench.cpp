@@ -281,6 +281,7 @@ class Account final : public jwtalk::FeedSessionHost,
   jwbase::SecretString GetAccessToken() const override { return jwbase::SecretString("token"); }
   int OpenTalkToLink(const std::vector<std::string>&) override { return 0; }
   std::string MakeRepostText(const jwtalk::Feed&) override { return {}; }
+  void ShowForwardWindow(const jwtalk::Feed&) override {}
   std::shared_ptr<jwapi::RestClient> GetRestClient() override { return nullptr; }
   jwbase::ThreadPool& GetThreadPool() override { return pool; }
 

@@ -92,6 +92,9 @@ class PanelClient : public jwtalk::MainWndClient {
     pool_.Start(1);
     return pool_;
   }
+  std::shared_ptr<jwapi::RestClient> GetRestClient() override { return nullptr; }
+  void PostFeedReply(const jwtalk::FeedReplyRequest&) override {}
+  void ShowMainWindow() override {}
   void OpenHomePage() override {}
   void OpenOwnProfilePage() override {}
   void ShowNotificationCenter() override {}

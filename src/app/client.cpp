@@ -8,10 +8,13 @@
 #include "app/database_upgrade.h"
 #include "app/login_statistics.h"
 #include "app/logout_statistics.h"
+#include "app/main_window_link.h"
 #include "app/reconnect_backoff.h"
 #include "app/site_operations.h"
 #include "app/version_record.h"
 #include "app/xmpp_login_settings.h"
+#include "mainwnd/main_wnd_client.h"
+#include "mainwnd/status_wnd_mgr.h"
 #include "appdata/translation_catalogue.h"
 #include "base/event_trace.h"
 #include "base/head_image_downloader.h"
@@ -125,6 +128,7 @@ Client::Client(ClientParts parts) : parts_(std::move(parts)) {
 }
 
 Client::~Client() {
+  StatusWndMgr::Instance().Detach(status_window_client_.get());
   auto_update_.reset();
   db_updater_.reset();  // a running upgrade stops after its current account
   notify_session_.reset();
@@ -407,6 +411,10 @@ void Client::GotSignon(const std::string& jid_text) {
   if (login_.name != node) {
     rest_client_->EnableRelogin();  // new credentials at the next log-in discard the key
   }
+  if (!status_window_client_) {
+    status_window_client_ = MakeWindowClient(*this);
+  }
+  StatusWndMgr::Instance().SetClient(status_window_client_.get());
   companion_->SendUserInfoData(jwbase::WM_USER_LOGINSUSS, login_.name, node);
   int64_t hot_key = 0;
   if (instance_window_ && GetUserConfig().GetUserValue("main.hot-key", hot_key)) {
@@ -580,7 +588,9 @@ void Client::OnNetworkChanged(bool present) {
 // --- Log-out and quit ---
 
 bool Client::ConfirmCloseWindows() {
-  if ((chat_session_ && chat_session_->HasOpenWindows()) || HasPhotoDownloads()) {
+  // An open status window holds a status not yet published.
+  if ((chat_session_ && chat_session_->HasOpenWindows()) || HasPhotoDownloads() ||
+      StatusWndMgr::Instance().window() != nullptr) {
     if (confirm_guard_) {
       return false;
     }
@@ -604,6 +614,8 @@ bool Client::Logout() {
     Info() << "user manual logout , than cancel logout";
     return false;
   }
+  // An open status window and the comments it left waiting were this account's.
+  StatusWndMgr::Instance().Detach(status_window_client_.get());
   logout_timer_.restart();
   logging_out_ = true;
   ClosePhotoWindows(/*downloads=*/GetPumpState() == PUMP_ONLINE);
@@ -647,6 +659,7 @@ void Client::Quit() {
   if (!ConfirmCloseWindows()) {
     return;
   }
+  StatusWndMgr::Instance().Detach(status_window_client_.get());
   auto_update_.reset();
   SaveConfigs();
   FlushPendingMessages();

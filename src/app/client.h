@@ -73,6 +73,7 @@ class PhotoManager;
 class DataManager;
 class DBUpdater;
 class FeedList;
+class MainWndClient;
 class NotifyData;
 struct Roster;
 class TalkPump;
@@ -379,6 +380,8 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::unique_ptr<jwbase::NetworkNotify> network_;
   std::unique_ptr<InstanceWindowPort> instance_window_;
   std::unique_ptr<MainWindowPort> main_window_;
+  // The Client as the status windows see it; their manager holds it from sign-on to log-out.
+  std::unique_ptr<MainWndClient> status_window_client_;
   std::unique_ptr<DataManager> data_manager_;
   std::unique_ptr<FeedSessionPort> feed_session_;
   std::shared_ptr<FeedStream> feed_stream_;  // the answers of this session's feed request

@@ -2,18 +2,13 @@
 
 #include "app/client.h"
 #include "app/client_feed_host.h"
-#include "appdata/translation_catalogue.h"
 #include "feed/feed_story_window_manager.h"
+#include "mainwnd/forward_text.h"
+#include "mainwnd/status_wnd_mgr.h"
 #include "social/fb_user_config_info.h"
 #include "social/feed.h"
 
 namespace jwtalk {
-
-namespace {
-
-constexpr int kStatusStype = 502;
-
-}  // namespace
 
 contacts::ContactsClient& ClientFeedViewsClient::GetContactsClient() {
   return client_.GetContactsClient();
@@ -27,12 +22,13 @@ int ClientFeedViewsClient::OpenTalkToLink(const std::vector<std::string>& parts)
   return client_.OpenTalkToLink(parts);
 }
 
-// A status is forwarded with the name of the person who wrote it.
+// A status is forwarded as the forward window prefills it.
 std::string ClientFeedViewsClient::MakeRepostText(const Feed& feed) {
-  if (feed.stype != kStatusStype) {
-    return {};
-  }
-  return appdata::Translate("Transfer from") + feed.actorname;
+  return MakeForwardText(feed);
+}
+
+void ClientFeedViewsClient::ShowForwardWindow(const Feed& feed) {
+  StatusWndMgr::Instance().ShowRepubWindow(feed);
 }
 
 std::shared_ptr<jwapi::RestClient> ClientFeedViewsClient::GetRestClient() {

@@ -21,6 +21,7 @@ class ClientFeedViewsClient final : public FeedViewsClient, public HeadCtrlClien
   [[nodiscard]] jwbase::SecretString GetAccessToken() const override;
   int OpenTalkToLink(const std::vector<std::string>& parts) override;
   [[nodiscard]] std::string MakeRepostText(const Feed& feed) override;
+  void ShowForwardWindow(const Feed& feed) override;
   [[nodiscard]] std::shared_ptr<jwapi::RestClient> GetRestClient() override;
   [[nodiscard]] jwbase::ThreadPool& GetThreadPool() override;
   [[nodiscard]] FeedShareWindows* ShareWindows() override;

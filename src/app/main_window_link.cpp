@@ -12,6 +12,7 @@
 #include "net/jid.h"
 #include "platform/task_bar_entry.h"
 #include "social/fb_user_config_info.h"
+#include "social/feed_tasks.h"
 #include "storage/jid_convert.h"
 #include "talk/talk_pump.h"
 
@@ -89,6 +90,13 @@ class ClientWindowClient final : public MainWndClient, public sigslot::has_slots
   [[nodiscard]] QImage GetOwnHeadImage() const override { return client_.own_head_image(); }
   void SetStatusText(const std::string& text) override { client_.SetStatusText(text); }
   [[nodiscard]] jwbase::ThreadPool& GetThreadPool() override { return client_.small_pool(); }
+  [[nodiscard]] std::shared_ptr<jwapi::RestClient> GetRestClient() override {
+    return client_.rest_client();
+  }
+  void PostFeedReply(const FeedReplyRequest& request) override {
+    client_.GetTalkPump()->PostFeedReplyReq(MSG_FEED_REPLY, request);
+  }
+  void ShowMainWindow() override { client_.ShowMainWindow(); }
   void OpenHomePage() override { client_.OpenHomePage(); }
   void OpenOwnProfilePage() override { client_.OpenOwnProfilePage(); }
   void ShowNotificationCenter() override { client_.ShowNotificationCenter(); }
@@ -188,6 +196,10 @@ void AddMainWindow(ClientParts& parts) {
   };
   parts.config_pages = {" General", " Sound/Hotkey", " Network Connection", " Notification/State"};
   parts.config_window = MakeConfigWindow;
+}
+
+std::unique_ptr<MainWndClient> MakeWindowClient(Client& client) {
+  return std::make_unique<ClientWindowClient>(client);
 }
 
 std::unique_ptr<ConfigWindowPort> MakeConfigWindow(Client& client, int page,

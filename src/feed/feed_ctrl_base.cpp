@@ -153,6 +153,13 @@ void FeedCtrlBase::SetInfoPanel(std::unique_ptr<FeedInfoPanel> panel, int height
       comment->WhenAction = [this] { OnCommentClicked(); };
     }
     bar->share_button()->WhenAction = [this] { PostOpenShareWindow(); };
+    if (ctrls::Button* forward = bar->forward_button()) {
+      forward->WhenAction = [this] {
+        if (FeedViewsClient* views = client()) {
+          views->ShowForwardWindow(feed_);
+        }
+      };
+    }
     bar->setParent(this);
     bar->setGeometry(0, 0, 1, height);
     bar->Refresh();

@@ -17,6 +17,8 @@ namespace jwtalk {
 
 namespace {
 
+constexpr int kStatusStype = 502;
+
 constexpr int kTop = 2;
 constexpr int kHeight = 20;
 constexpr int kToastLinkRight = 3;
@@ -82,6 +84,10 @@ FeedInfoPanel::FeedInfoPanel(const Feed* feed, FeedSession* session,
   }
   share_ = MakeButton(this, "feed_share_1");
   SetShareCount(feed->sharecount);
+  if (feed->stype == kStatusStype) {
+    forward_ = MakeButton(this, "feed_forward_1");
+    forward_->setToolTip(Tr("Forwarding"));
+  }
   BaseLayout();
 }
 
@@ -118,12 +124,13 @@ int FeedInfoPanel::TimeTextWidth() const { return TextWidth(*time_, time_->text(
 
 void FeedInfoPanel::BaseLayout() {
   for (QWidget* ctrl : {static_cast<QWidget*>(like_.get()), static_cast<QWidget*>(comment_.get()),
-                        static_cast<QWidget*>(share_.get()), static_cast<QWidget*>(time_.get())}) {
+                        static_cast<QWidget*>(share_.get()), static_cast<QWidget*>(forward_.get()),
+                        static_cast<QWidget*>(time_.get())}) {
     PlaceVert(ctrl);
   }
-  ctrls::StackCtrlsHorz({like_.get(), comment_.get(), share_.get()},
+  ctrls::StackCtrlsHorz({like_.get(), comment_.get(), share_.get(), forward_.get()},
                         {0, InfoButtonWidth(like_count_), 0, InfoButtonWidth(reply_count_), 0,
-                         InfoButtonWidth(share_count_), 0},
+                         InfoButtonWidth(share_count_), 0, forward_ ? InfoButtonWidth(0) : 0, 0},
                         {time_.get()}, {0, TimeTextWidth(), 0});
 }
 

@@ -37,6 +37,8 @@ class FeedInfoPanel : public QWidget {
   [[nodiscard]] ctrls::Button* like_button() const { return like_.get(); }
   [[nodiscard]] ctrls::Button* comment_button() const { return comment_.get(); }
   [[nodiscard]] ctrls::Button* share_button() const { return share_.get(); }
+  // Status stories only: forwards the status as the user's own.
+  [[nodiscard]] ctrls::Button* forward_button() const { return forward_.get(); }
   [[nodiscard]] ctrls::ClickTrackingCtrl<ctrls::StaticText>& time_text() { return *time_; }
   // The story window drops the comment button from its items' bars.
   void RemoveCommentButton() { comment_.reset(); }
@@ -52,6 +54,7 @@ class FeedInfoPanel : public QWidget {
   std::unique_ptr<ctrls::Button> like_;
   std::unique_ptr<ctrls::Button> comment_;
   std::unique_ptr<ctrls::Button> share_;
+  std::unique_ptr<ctrls::Button> forward_;
   std::string comment_word_;
   int reply_count_ = 0;
   int like_count_ = 0;

@@ -42,6 +42,9 @@ class FeedViewsClient {
   virtual int OpenTalkToLink(const std::vector<std::string>& parts) = 0;
   // The text a story forwarded as the user's status ends with ("Transfer from" ...).
   [[nodiscard]] virtual std::string MakeRepostText(const Feed& feed) = 0;
+  // Opens the window that forwards a status story as the user's status (or brings the open
+  // one to the front).
+  virtual void ShowForwardWindow(const Feed& feed) = 0;
   // The REST client; pending calls hold it by this pointer.
   [[nodiscard]] virtual std::shared_ptr<jwapi::RestClient> GetRestClient() = 0;
   // The ten-thread pool that the views' REST calls run on.

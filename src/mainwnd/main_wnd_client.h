@@ -9,6 +9,10 @@ class QImage;
 class QMenu;
 class QWidget;
 
+namespace jwapi {
+class RestClient;
+}  // namespace jwapi
+
 namespace jwbase {
 class ThreadPool;
 }  // namespace jwbase
@@ -30,6 +34,7 @@ class DataManager;
 class FeedList;
 class FeedSession;
 class UserConfigManager;
+struct FeedReplyRequest;
 struct LoginInfo;
 
 // What the main window and its log-in panels ask of the application's controller, the Client
@@ -101,6 +106,11 @@ class MainWndClient {
   virtual void SetStatusText(const std::string& text) = 0;
   // The workers for the requests that block (posts to the social network).
   [[nodiscard]] virtual jwbase::ThreadPool& GetThreadPool() = 0;
+  // The REST client of the session; pending calls hold it by this pointer.
+  [[nodiscard]] virtual std::shared_ptr<jwapi::RestClient> GetRestClient() = 0;
+  // A comment on a story, to the feed service over the chat connection.
+  virtual void PostFeedReply(const FeedReplyRequest& request) = 0;
+  virtual void ShowMainWindow() = 0;
   // The service's home page, the user's own profile page and the notification centre.
   virtual void OpenHomePage() = 0;
   virtual void OpenOwnProfilePage() = 0;

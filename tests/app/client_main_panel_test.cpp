@@ -15,8 +15,10 @@
 #include "feed/feed_info_panel.h"
 #include "feed/feed_list.h"
 #include "local_service_client.h"
+#include "mainwnd/forward_status_wnd.h"
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_window.h"
+#include "mainwnd/status_wnd_mgr.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
 #include "storage/buddy.h"
@@ -141,6 +143,39 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
         [&] { return skin::GetSkinItemKey(&self.notify_button()) == "main_notify_red_btn"; }));
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_feeds_" + suffix));
+
+    // A status story's forward button opens the forward window with the prefill; a word in
+    // front and a publish send the status once through status.set, and the own status
+    // follows. (The web stream's status stories carry no status id: no comment goes out.)
+    const auto forward_item = std::find_if(items.begin(), items.end(), [](const auto* i) {
+      return i->info_panel() != nullptr && i->info_panel()->forward_button() != nullptr;
+    });
+    ASSERT_NE(forward_item, items.end()) << "no forwarded status among the demo stories";
+    (*forward_item)->info_panel()->forward_button()->click();
+    RepubStatusWnd* forward = StatusWndMgr::Instance().window();
+    ASSERT_NE(forward, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(forward));
+    const std::string prefill = forward->prefill();
+    EXPECT_EQ(prefill, appdata::Translate("Transfer from") + (*forward_item)->feed().actorname);
+    forward->editor().insertPlainText(QString::fromUtf8(suffix == "en" ? "Agreed! " : "同意！"));
+    Settle();
+    ASSERT_TRUE(testing_support::SaveWindowPng(*forward, "client_forward_" + suffix));
+    forward->publish_button().click();
+    const auto forwarded = [&] {
+      std::ifstream log(service.state() / "web-requests.jsonl");
+      for (std::string line; std::getline(log, line);) {
+        if (line.find("status.set") != std::string::npos &&
+            line.find("forward_owner") != std::string::npos) {
+          return true;
+        }
+      }
+      return false;
+    };
+    EXPECT_TRUE(WaitFor(forwarded)) << "the forward did not reach the service";
+    EXPECT_TRUE(WaitFor([&] {
+      return client.GetDataManager()->GetSelf()->status.ends_with(prefill);
+    })) << "the own status follows the forward";
+    window->activateWindow();
 
     // A friend's own stories in the forward tab.
     client.GetFeedSession()->ShowUserFeeds(-100001, "  Alexandra Wu  ");

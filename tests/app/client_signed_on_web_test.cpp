@@ -1,7 +1,9 @@
 // The signed-on Client's web side against the local service. A status goes to the configured
 // REST address, signed with the configured key and secret and with the session key the chat
 // connection brought; the service accepts it and keeps it, and its request log keeps none of
-// the secrets. Only the service's own pages go through the session ticket.
+// the secrets. Only the service's own pages go through the session ticket. The status windows'
+// manager serves the account from sign-on to log-out: its comments go out on the chat
+// connection, and none still waiting outlives the account.
 #include "app/client.h"
 #include "app_test_support.h"
 #include "appdata/translation_catalogue.h"
@@ -11,6 +13,9 @@
 #include "base/secret_string.h"
 #include "client_test_support.h"
 #include "local_service_client.h"
+#include "mainwnd/forward_status_wnd.h"
+#include "mainwnd/status_wnd_mgr.h"
+#include "social/feed.h"
 #include "storage/jid_convert.h"
 #include "support/local_service.h"
 #include "support/temp_dir.h"
@@ -18,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,7 +42,12 @@ class SignedOnClient : public ::testing::Test {
     ASSERT_TRUE(service_.Start()) << "the local service did not start:\n" << service_.ReadOutput();
     setup_ = std::make_unique<LocalServiceClientSetup>(service_, dir_.path() / "home", "en",
                                                        appdata::kLangEnUs);
-    client_ = std::make_unique<Client>(LocalServiceClientParts(clock_));
+    ClientParts parts = LocalServiceClientParts(clock_);
+    parts.prompt_yes_no = [this](QWidget*, const std::string& text) {
+      prompts_.push_back(text);
+      return prompt_answer_;
+    };
+    client_ = std::make_unique<Client>(std::move(parts));
     client_->Start(false, false, "");
     const std::string uid = LocalService::kDemoNode;
     ASSERT_TRUE(client_->CheckStart(uid));
@@ -58,7 +71,22 @@ class SignedOnClient : public ::testing::Test {
   std::unique_ptr<LocalServiceClientSetup> setup_;
   FakeScheduler* clock_ = nullptr;
   std::unique_ptr<Client> client_;
+  std::vector<std::string> prompts_;  // the log-out and quit questions asked
+  bool prompt_answer_ = true;
 };
+
+// A status story of the demo set's friend, as the forward window reads it.
+Feed FriendsStatus() {
+  Feed feed;
+  feed.type = 5;
+  feed.stype = 502;
+  feed.objid = 49;
+  feed.fromid = 100024;
+  feed.actor = -100024;
+  feed.actorname = "孙涛";
+  feed.title = "Finally fixed that bug.";
+  return feed;
+}
 
 TEST_F(SignedOnClient, AStatusReachesTheConfiguredServiceSignedWithTheChatKey) {
   Client& client = *client_;
@@ -131,6 +159,80 @@ TEST_F(SignedOnClient, OnlyTheServicesOwnPagesGoThroughTheSessionTicket) {
       EXPECT_EQ(opened, c.address);
     }
   }
+}
+
+TEST_F(SignedOnClient, AForwardIsPublishedOnceThroughTheStatusCallAndBecomesTheOwnStatus) {
+  Client& client = *client_;
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return client.GetRestClient().HasSessionKey(); }, 30s));
+  const std::string text = "So true! Transfer from孙涛:Finally fixed that bug.";
+  StatusWndMgr::Instance().PublishForward(text, 49, 100024);
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return client.GetDataManager()->GetSelf()->status == text; }, 30s))
+      << "the own status follows the service's answer";
+
+  const kerv::WebRequestLog log(service_);
+  std::vector<Json::Value> forms;
+  for (const Json::Value& call : log.Requests("/restserver.do")) {
+    forms.push_back(call["form"]);
+  }
+  ASSERT_EQ(forms.size(), 1U);
+  EXPECT_EQ(forms[0]["method"].asString(), "status.set");
+  EXPECT_EQ(forms[0]["status"].asString(), text);
+  EXPECT_EQ(forms[0]["forward_id"].asString(), "49");
+  EXPECT_EQ(forms[0]["forward_owner"].asString(), "100024");
+  EXPECT_TRUE(log.Requests("/" + std::to_string(LocalService::kDemoUid) + "/feed").empty())
+      << "no second story through the own feed";
+}
+
+TEST_F(SignedOnClient, StatusCommentsGoOutOnTheChatConnectionUntilTheAccountLogsOut) {
+  StatusWndMgr& manager = StatusWndMgr::Instance();
+  ASSERT_NE(manager.client(), nullptr) << "sign-on hands the manager the Client";
+  const std::filesystem::path log = service_.state() / "prosody" / "feed-requests.log";
+  const auto logged = [&] {
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  manager.SendComment(100024, 49, "Nice one, 好", 0);
+  ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return logged().find("<content>Nice one, 好</content>") != std::string::npos; }, 30s))
+      << logged();
+  EXPECT_NE(logged().find("type='reply_status'"), std::string::npos);
+  EXPECT_NE(logged().find("<resid>49</resid><ownerid>-100024</ownerid>"), std::string::npos);
+
+  manager.SendComment(100024, 49, "later", 15000);
+  EXPECT_EQ(manager.pending_comments(), 1);
+  ASSERT_TRUE(client_->Logout());
+  EXPECT_EQ(manager.pending_comments(), 0) << "a waiting comment goes with its account";
+  EXPECT_EQ(manager.client(), nullptr);
+}
+
+TEST_F(SignedOnClient, LogOutAsksWhileAStatusWindowIsOpenAndThenClosesIt) {
+  StatusWndMgr& manager = StatusWndMgr::Instance();
+  manager.ShowRepubWindow(FriendsStatus());
+  ASSERT_NE(manager.window(), nullptr);
+  prompt_answer_ = false;
+  EXPECT_FALSE(client_->Logout());
+  ASSERT_EQ(prompts_.size(), 1U) << "the log-out question covers the status window";
+  EXPECT_NE(manager.window(), nullptr) << "no keeps it";
+  prompt_answer_ = true;
+  EXPECT_TRUE(client_->Logout());
+  EXPECT_EQ(prompts_.size(), 2U);
+  EXPECT_EQ(manager.window(), nullptr);
+  EXPECT_EQ(manager.client(), nullptr);
+}
+
+TEST_F(SignedOnClient, TheClientsEndClosesAnOpenStatusWindow) {
+  StatusWndMgr& manager = StatusWndMgr::Instance();
+  manager.ShowRepubWindow(FriendsStatus());
+  ASSERT_NE(manager.window(), nullptr);
+  manager.window()->editor().insertPlainText(QStringLiteral("Great! "));
+  manager.SendComment(100024, 49, "later", 15000);
+  client_.reset();
+  EXPECT_EQ(manager.window(), nullptr);
+  EXPECT_EQ(manager.pending_comments(), 0);
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ class TestViews final : public jwtalk::FeedViewsClient, public jwtalk::HeadCtrlC
     return 1;
   }
   std::string MakeRepostText(const jwtalk::Feed&) override { return " (repost)"; }
+  void ShowForwardWindow(const jwtalk::Feed& feed) override { forwarded.push_back(feed.biz); }
   std::shared_ptr<jwapi::RestClient> GetRestClient() override { return rest; }
   jwbase::ThreadPool& GetThreadPool() override { return pool; }
   jwtalk::FeedShareWindows* ShareWindows() override { return &share_windows; }
@@ -93,6 +94,7 @@ class TestViews final : public jwtalk::FeedViewsClient, public jwtalk::HeadCtrlC
   jwbase::ThreadPool pool;
   jwtalk::FeedShareWindows share_windows;  // after the pool: its dialogs go first
   std::vector<std::vector<std::string>> talk_links;
+  std::vector<std::string> forwarded;  // the stories whose forward window was asked for
   // Shortcuts into the contacts' records.
   std::vector<std::string>& pages = contacts.pages;
   std::vector<std::string>& chats = contacts.chats;

@@ -572,12 +572,19 @@ TEST_F(FeedItemsTest, TheToastItemHasABarOnStoriesAndSharesAfterADelay) {
   toast.info_panel()->share_button()->click();
   EXPECT_EQ(toast.shares, 0);
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return toast.shares == 1; }, 5s));
+  // A status is forwarded in the forward window; other stories have no forward button.
+  ctrls::Button* forward = toast.info_panel()->forward_button();
+  ASSERT_NE(forward, nullptr);
+  EXPECT_GT(forward->x(), toast.info_panel()->share_button()->geometry().right());
+  forward->click();
+  EXPECT_EQ(views->forwarded, std::vector<std::string>{"s_15_502_7"});
 
   Feed share = Status(16, "s_16_101_7");
   share.type = 1;
   share.stype = 101;
   jwtalk::FeedNotifyCtrl share_toast(share, session.get());
   EXPECT_NE(dynamic_cast<jwtalk::NotifyFeedInfoPanel*>(share_toast.info_panel()), nullptr);
+  EXPECT_EQ(share_toast.info_panel()->forward_button(), nullptr);
   EXPECT_EQ(share_toast.info_panel()->y(), share_toast.content().geometry().bottom() + 1 + 4);
 
   Feed notice = feed_test::Notice(-4, "n_4", "s_15_502_7");

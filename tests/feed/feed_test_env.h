@@ -81,6 +81,7 @@ class FakeFeedClient final : public jwtalk::FeedViewsClient {
   jwbase::SecretString GetAccessToken() const override { return jwbase::SecretString(token); }
   int OpenTalkToLink(const std::vector<std::string>&) override { return 0; }
   std::string MakeRepostText(const jwtalk::Feed&) override { return {}; }
+  void ShowForwardWindow(const jwtalk::Feed&) override {}
   std::shared_ptr<jwapi::RestClient> GetRestClient() override { return rest; }
   jwbase::ThreadPool& GetThreadPool() override { return pool; }
   jwtalk::FeedShareWindows* ShareWindows() override { return &share_windows; }

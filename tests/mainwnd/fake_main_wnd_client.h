@@ -7,6 +7,7 @@
 #include "config/user_config_manager.h"
 #include "contacts/contacts_client.h"
 #include "mainwnd/main_wnd_client.h"
+#include "social/feed_tasks.h"
 #include "storage/common_accounts.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +77,11 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
     pool.Start(1);
     return pool;
   }
+  std::shared_ptr<jwapi::RestClient> GetRestClient() override { return rest; }
+  void PostFeedReply(const jwtalk::FeedReplyRequest& request) override {
+    feed_replies.push_back(request);
+  }
+  void ShowMainWindow() override { ++main_windows_shown; }
   void OpenHomePage() override { ++home_pages; }
   void OpenOwnProfilePage() override { ++profile_pages; }
   void ShowNotificationCenter() override { ++notification_centres; }
@@ -125,6 +131,9 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   std::vector<QImage> head_images;
   std::vector<std::string> status_texts;
   jwbase::ThreadPool pool;
+  std::shared_ptr<jwapi::RestClient> rest;              // none by default
+  std::vector<jwtalk::FeedReplyRequest> feed_replies;  // posted comments, in order
+  int main_windows_shown = 0;
   std::vector<jwtalk::FeedList*> feed_lists;  // registered, in order
   int home_pages = 0;
   int profile_pages = 0;

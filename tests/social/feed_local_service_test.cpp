@@ -234,6 +234,27 @@ TEST_F(FeedOnLocalService, TheFeedRequestIsAnsweredAndTheNewerStoriesAndNoticesA
   }
 }
 
+TEST_F(FeedOnLocalService, TheNewestDemoStatusForwardsAnotherFriendsStatusWithItsRoot) {
+  Feed forward = seen_->items.at(50).feed;
+  Feed root = seen_->items.at(49).feed;
+  ASSERT_TRUE(forward.ParseContent());
+  ASSERT_TRUE(root.ParseContent());
+  ASSERT_EQ(forward.stype, 502);
+  EXPECT_EQ(forward.objid, 50) << "dID";
+  EXPECT_EQ(forward.fromid, -forward.actor) << "from/id: the author's web id";
+  EXPECT_EQ(root.objid, 49);
+  EXPECT_EQ(root.reid, 0) << "the root is no forward";
+  EXPECT_EQ(forward.reid, 49);
+  EXPECT_EQ(forward.ownerid, root.fromid);
+  EXPECT_NE(forward.ownerid, forward.fromid) << "another friend's status";
+  EXPECT_EQ(forward.ownername, root.actorname);
+  EXPECT_EQ(forward.reraw, root.statusraw);
+  EXPECT_EQ(forward.retitle, root.title);
+  EXPECT_TRUE(forward.statusraw.ends_with("Transfer from" + root.actorname + ":" + root.statusraw))
+      << forward.statusraw;
+  EXPECT_EQ(forward.webtitle, forward.statusraw);
+}
+
 TEST_F(FeedOnLocalService, ACommentAndACountRequestReachTheModuleAndTheCountsComeBack) {
   FeedReplyRequest comment;
   comment.feed.type = 5;

@@ -218,6 +218,7 @@ def create(path, friends=40, stories=50, seed=7):
 
     if friend_uids:
         _add_big_album(db, friend_uids[0], now)
+    _make_forwards(db)
 
     for n in range(8):
         add_notification(db, DEMO_UID, now - n * 5400, rng, unread=n < 3, story_index=n)
@@ -267,6 +268,39 @@ def _add_photo(db, pid, aid, owner, caption, created, number, shape="landscape",
     width, height = images.photo_size("normal", shape)
     db.execute("INSERT INTO photos VALUES(?,?,?,?,?,?,?,?,?,?)",
                (pid, aid, owner, caption, created, width, height, shape, number, big))
+
+
+# What a forwarding client writes in front of the forwarded status, and the words of the two
+# demo forwards.
+FORWARD_MARKER = "Transfer from"
+FORWARD_WORDS = ["So true! ", "还记得这个吗？"]
+
+
+def _make_forwards(db):
+    """Turns two of the friends' newest statuses into forwards of older ones, kept as status.set
+    keeps a forward (the forwarded status's "<owner>_<number>" as the story's object): one of
+    another friend's status, and one of the friend's own older status. No rng draws, and the
+    number of stories stays."""
+    rows = db.execute("SELECT s.post_id, s.actor, s.message, u.name FROM stories s "
+                      "JOIN users u ON u.uid = s.actor WHERE s.stype = 502 AND s.actor != ? "
+                      "ORDER BY s.created_time DESC", (DEMO_UID,)).fetchall()
+    chosen = []
+    if rows:
+        other = next((r for r in rows[1:] if r[1] != rows[0][1]), None)
+        if other:
+            chosen.append((rows[0], other))
+    taken = {post for pair in chosen for post in (pair[0][0], pair[1][0])}
+    for i, newer in enumerate(rows):
+        own = next((r for r in rows[i + 1:] if r[1] == newer[1] and r[0] not in taken), None)
+        if newer[0] not in taken and own:
+            chosen.append((newer, own))
+            break
+    for (post_id, actor, _, _), (root_id, root_actor, root_text, root_name) in chosen:
+        message = FORWARD_WORDS[1 if actor == root_actor else 0] + \
+            f"{FORWARD_MARKER}{root_name}:{root_text}"
+        db.execute("UPDATE stories SET message = ?, object_id = ? WHERE post_id = ?",
+                   (message, root_id, post_id))
+        db.execute("UPDATE statuses SET message = ? WHERE status_id = ?", (message, post_id))
 
 
 def _add_big_album(db, owner, now):

@@ -76,9 +76,17 @@ def _story_fields(db, row, base):
                       _field("digest", text=caption[0] if caption else ""))
 
     if stype == 502:
-        return [_field("dID", text=number),
-                _field("status", _field("raw", text=row["message"]),
-                       _field("title", text=row["message"]))]
+        status = [_field("raw", text=row["message"]), _field("title", text=row["message"])]
+        forwarded = row["object_id"]  # "<owner>_<number>" of a forwarded status
+        root = db.execute("SELECT s.actor, s.message, u.name FROM stories s JOIN users u "
+                          "ON u.uid = s.actor WHERE s.post_id = ?",
+                          (forwarded,)).fetchone() if forwarded else None
+        if root:
+            status += [_field("from", _field("id", text=root[0]), _field("name", text=root[2])),
+                       _field("re", _field("id", text=forwarded.rsplit("_", 1)[-1]),
+                              _field("title", text=root[1]), _field("raw", text=root[1])),
+                       _field("web", _field("title", text=row["message"]))]
+        return [_field("dID", text=number), _field("status", *status)]
     if stype == 601:
         return [_field("blogID", text=number),
                 _field("blog", _field("title", text=row["name"]),

@@ -89,7 +89,7 @@ local function story_element(story, with_comments, wanted)
 			:text_tag("type", tostring(story.stype))
 			:text_tag("fromname", story.actor_name)
 			:text_tag("count", tostring(#story.comments))
-			:tag("from"):text_tag("fID", tostring(story.actor))
+			:tag("from"):text_tag("fID", tostring(story.actor)):text_tag("id", tostring(-story.actor))
 				:text_tag("name", story.actor_name):up()
 			:text_tag("title", story.title);
 	add_fields(item, story.fields);
