@@ -55,6 +55,7 @@ function(zarn_library)
     target_link_libraries(${target} PUBLIC ${dep_target})
   endforeach()
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  zarn_precompiled_headers(${target} zarn_pch)
   set(ZARN_LIBRARY_TARGET ${target} PARENT_SCOPE)
 endfunction()
 
@@ -96,6 +97,7 @@ function(zarn_test_suite)
     target_link_libraries(${name}_tests PRIVATE ${dep_target})
   endforeach()
   target_link_libraries(${name}_tests PRIVATE zarn_test_support ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  zarn_precompiled_headers(${name}_tests zarn_test_pch)
   # Each test case is a process of its own: a position-dependent program starts without
   # relocating its millions of pointers (a sanitizer test program: half its start-up's time).
   target_link_options(${name}_tests PRIVATE -no-pie)
