@@ -1,6 +1,6 @@
 # Precompiled headers: the standard, Qt and GoogleTest headers that nearly every source
 # includes are parsed once per build instead of once per translation unit (in a sanitizer
-# build about three seconds of every compile, a quarter of the build's CPU).
+# build three to five seconds of every compile).
 #
 # Two headers serve every target: one for the libraries and one, with GoogleTest on top, for
 # the test suites. A target takes one of them over (REUSE_FROM) instead of building its own,
