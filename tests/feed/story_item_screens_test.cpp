@@ -366,8 +366,10 @@ TEST_F(StoryItemScreens, TheVideoPanelPlaysAndShowsItsErrorWhenTheHostGoes) {
     const QPoint at = panel.mapToGlobal(local);
     return window.screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
   };
+  // The sanitized host paints its first frame in software: on two busy cores that took longer
+  // than the 30 s this wait had, after the document had loaded.
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
-      [&] { return screen_at(panel.browser()->geometry().center()).lightness() < 100; }, 30s))
+      [&] { return screen_at(panel.browser()->geometry().center()).lightness() < 100; }, 120s))
       << "the video page was not drawn in the player";
   const auto save_screen = [&](const std::string& name) {
     const QRect frame = window.frameGeometry();
