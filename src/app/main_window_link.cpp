@@ -86,6 +86,7 @@ class ClientWindowClient final : public MainWndClient, public sigslot::has_slots
   }
   void RegisterFeedList(FeedList& list) override { client_.RegisterFeedList(list); }
   void SetOwnHeadImage(const QImage& image) override { client_.SetOwnHeadImage(image); }
+  [[nodiscard]] QImage GetOwnHeadImage() const override { return client_.own_head_image(); }
   void SetStatusText(const std::string& text) override { client_.SetStatusText(text); }
   [[nodiscard]] jwbase::ThreadPool& GetThreadPool() override { return client_.small_pool(); }
   void OpenHomePage() override { client_.OpenHomePage(); }

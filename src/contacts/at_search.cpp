@@ -97,15 +97,24 @@ void AtSearchTree::Clear() {
 void AtSearchTree::ResetAll() {
   HideScrollBars();
   net::LogLine(net::LogSeverity::kInfo) << "AtSearchTree: ResetAll with Sort.";
-  Clear();
+  // Refilled at every keystroke of a mention: the rows of friends that still match stay, and
+  // the sort then only places the new ones.
+  const bool keep_rows = list_mode() && model() != nullptr;
+  if (keep_rows) {
+    rows.clear();  // taken from the display again below
+    BeginRefill();
+  } else {
+    Clear();
+  }
   const int mode = update_mode();
   SetUpdateMode(0);
-  if (list_mode() && model() != nullptr) {
+  if (keep_rows) {
     for (jwtalk::Buddy* buddy : ListCandidates()) {
-      if (Accepts(buddy, nullptr)) {
+      if (Accepts(buddy, nullptr) && KeepItem(BuddyKey{buddy, nullptr}) == nullptr) {
         AddListRow(buddy);  // a second row of a friend is refused by its key
       }
     }
+    EndRefill(0);
     Sort(order_);
     net::LogLine(net::LogSeverity::kInfo) << "BuddyTree: reset all done.";
     TakeRowsFromDisplay();
@@ -153,6 +162,9 @@ void AtSearchTree::TakeRowsFromDisplay() {
     if (AtBuddyItem* row = GetItemAtLine(line)) {
       rows.push_back(row);
     }
+  }
+  if (order_ == 1 || order_ == 3) {
+    std::reverse(rows.begin(), rows.end());  // sorted from the bottom: the best row is last
   }
 }
 

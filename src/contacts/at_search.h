@@ -56,7 +56,8 @@ class AtSearchTree : public SearchTree {
   void Sort(int order);
   [[nodiscard]] AtBuddyItem* GetItemAtLine(int line) const;
   [[nodiscard]] AtBuddyItem* GetAtBuddyItem(int node) const;
-  // The row list from display line 1 on, in display order.
+  // The row list from the display, best first: from line 1 on, or from the last line up while
+  // the set order sorts from the bottom (1, 3).
   void TakeRowsFromDisplay();
   void ClearRows() { rows.clear(); }
   // Both scroll bars off for good: the list never scrolls by itself.

@@ -96,6 +96,7 @@ class MainWndClient {
   virtual void RegisterFeedList(FeedList& list) = 0;
   // The own head picture as last downloaded: the main panel stores it here.
   virtual void SetOwnHeadImage(const QImage& image) = 0;
+  [[nodiscard]] virtual QImage GetOwnHeadImage() const = 0;
   // The user's own status text, published as the chat presence's status.
   virtual void SetStatusText(const std::string& text) = 0;
   // The workers for the requests that block (posts to the social network).

@@ -68,6 +68,9 @@ class FakeMainWndClient final : public jwtalk::MainWndClient {
   jwtalk::FeedSession* GetFeedSession() const override { return feed_session; }
   void RegisterFeedList(jwtalk::FeedList& list) override { feed_lists.push_back(&list); }
   void SetOwnHeadImage(const QImage& image) override { head_images.push_back(image); }
+  QImage GetOwnHeadImage() const override {
+    return head_images.empty() ? QImage() : head_images.back();
+  }
   void SetStatusText(const std::string& text) override { status_texts.push_back(text); }
   jwbase::ThreadPool& GetThreadPool() override {
     pool.Start(1);

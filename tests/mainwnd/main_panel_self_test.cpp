@@ -10,6 +10,7 @@
 #include "base/image_routines.h"
 #include "config/config_impl.h"
 #include "contacts_test_env.h"
+#include "demo_social_session.h"
 #include "ctrls/color_slider.h"
 #include "fake_main_wnd_client.h"
 #include "local_service_web.h"
@@ -170,33 +171,16 @@ TEST_F(MainPanelSelfTest, WithoutAPictureOrWithABadOneThePlaceholderStays) {
 class MainPanelSelfServiceTest : public MainPanelSelfTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(service_.Start()) << service_.ReadOutput();
-    settings_ = std::make_unique<kerv::ScopedLocalServiceSettings>(service_);
-    const std::string token = kerv::DemoAccessToken(service_);
-    ASSERT_FALSE(token.empty());
-    kerv::FBUserConfigInfo::Instance().SetAccessToken(token);
-    GetUserAccountStore().CreateTable((client.home.path() / "data").string());
-    kerv::FBDataManager& data = kerv::FBDataManager::Instance();
-    bool loaded = false;
-    data.WhenFriendsLoaded = [&loaded](const std::string&) { loaded = true; };
-    data.LoadFriends();
-    ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return loaded; }, 30s));
-    data.WhenFriendsLoaded = nullptr;
-    ASSERT_FALSE(data.data().me.pic_big.empty());
-  }
-  void TearDown() override {
-    kerv::FBDataManager::Instance().Reset();
-    kerv::FBUserConfigInfo::Instance().ClearAccessToken();
-    settings_.reset();
+    ASSERT_TRUE(session_.Start(client.home.path()));
+    ASSERT_FALSE(kerv::FBDataManager::Instance().data().me.pic_big.empty());
   }
   std::string PicturePath() const {
     return (client.home.path() / "data" / "pic" / (std::to_string(LocalService::kDemoUid) + ".png"))
         .string();
   }
 
-  testing_support::TempDir dir_;
-  LocalService service_{dir_.path() / "service", {.half = LocalService::Half::kWebOnly}};
-  std::unique_ptr<kerv::ScopedLocalServiceSettings> settings_;
+  mainwnd_test::DemoSocialSession session_;
+  LocalService& service_ = session_.service();
 };
 
 TEST_F(MainPanelSelfServiceTest, TheOwnPictureIsShownAndKeptUnderTheOwnUid) {
