@@ -2,9 +2,9 @@
 // is laid out and on view, against the yardstick of a plain list view of 200 rich-text tables
 // with the same markup, in one run: the comment list should take at most 1.5 times as long on
 // the UI thread, and no single turn of the event loop should take longer than a frame (16 ms).
-// Each turn is timed on the wall clock and on the UI thread's own CPU clock: on a shared machine
-// the scheduler can stretch one turn's wall time far past the work done in it.
+// Each turn is timed on the wall clock and on the UI thread's own CPU clock.
 
+#include "ctrls/event_loop_turns.h"
 #include "ctrls/qt_bench_app.h"
 #include "feed/feed_reply_list.h"
 #include "feed/feed_reply_rules.h"
@@ -18,7 +18,6 @@
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,30 +62,14 @@ std::vector<jwtalk::FeedReply> Comments(const jwtalk::Feed& story) {
   return replies;
 }
 
-double ThreadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// The longest turn of the event loop, on the wall clock and in the UI thread's CPU time.
-struct LongestTurn {
-  double wall_ms = 0;
-  double cpu_ms = 0;
-};
-
 // Runs the event loop until `done`, timing the UI thread's turns into `longest`.
-void RunUntil(const std::function<bool()>& done, double& busy_ms, LongestTurn& longest) {
+void RunUntil(const std::function<bool()>& done, double& busy_ms,
+              bench_support::LongestTurn& longest) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done() && std::chrono::steady_clock::now() < deadline) {
-    QElapsedTimer turn;
-    turn.start();
-    const double cpu_start = ThreadCpuMs();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    const double ms = static_cast<double>(turn.nsecsElapsed()) / 1e6;
-    busy_ms += ms;
-    longest.wall_ms = std::max(longest.wall_ms, ms);
-    longest.cpu_ms = std::max(longest.cpu_ms, ThreadCpuMs() - cpu_start);
+    const bench_support::LongestTurn turn = bench_support::TimedTurn();
+    busy_ms += turn.wall_ms;
+    longest.Add(turn);
   }
 }
 
@@ -108,7 +91,7 @@ void BM_CommentListAgainstPlainList(benchmark::State& state) {
   }
   double list_ms = 0;
   double plain_ms = 0;
-  LongestTurn longest_tick;
+  bench_support::LongestTurn longest_tick;
   double longest_setup = 0;
   double longest_scroll = 0;
   for (auto _ : state) {
@@ -148,7 +131,7 @@ void BM_CommentListAgainstPlainList(benchmark::State& state) {
       list.scroll_bar().setValue(list.scroll_bar().maximum());
       double busy = static_cast<double>(direct.nsecsElapsed()) / 1e6;
       QWidget* last = list.GetItem(kComments - 1);
-      LongestTurn plain_turn;
+      bench_support::LongestTurn plain_turn;
       RunUntil([&] { return last->isVisible(); }, busy, plain_turn);
       plain_ms += busy;
     }
