@@ -2,7 +2,9 @@
 // is laid out and on view, against the yardstick of a plain list view of 200 rich-text tables
 // with the same markup, in one run: the comment list should take at most 1.5 times as long on
 // the UI thread, and no single turn of the event loop should take longer than a frame (16 ms).
+// Each turn is timed on the wall clock and on the UI thread's own CPU clock.
 
+#include "ctrls/event_loop_turns.h"
 #include "ctrls/qt_bench_app.h"
 #include "feed/feed_reply_list.h"
 #include "feed/feed_reply_rules.h"
@@ -60,19 +62,15 @@ std::vector<jwtalk::FeedReply> Comments(const jwtalk::Feed& story) {
   return replies;
 }
 
-// Runs the event loop until `done`, timing the UI thread's turns; answers the longest turn.
-double RunUntil(const std::function<bool()>& done, double& busy_ms) {
-  double longest = 0;
+// Runs the event loop until `done`, timing the UI thread's turns into `longest`.
+void RunUntil(const std::function<bool()>& done, double& busy_ms,
+              bench_support::LongestTurn& longest) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done() && std::chrono::steady_clock::now() < deadline) {
-    QElapsedTimer turn;
-    turn.start();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    const double ms = static_cast<double>(turn.nsecsElapsed()) / 1e6;
-    busy_ms += ms;
-    longest = std::max(longest, ms);
+    const bench_support::LongestTurn turn = bench_support::TimedTurn();
+    busy_ms += turn.wall_ms;
+    longest.Add(turn);
   }
-  return longest;
 }
 
 void BM_CommentListAgainstPlainList(benchmark::State& state) {
@@ -93,7 +91,7 @@ void BM_CommentListAgainstPlainList(benchmark::State& state) {
   }
   double list_ms = 0;
   double plain_ms = 0;
-  double longest_tick = 0;
+  bench_support::LongestTurn longest_tick;
   double longest_setup = 0;
   double longest_scroll = 0;
   for (auto _ : state) {
@@ -107,14 +105,13 @@ void BM_CommentListAgainstPlainList(benchmark::State& state) {
       list.AddReplies(replies);
       double setup = static_cast<double>(direct.nsecsElapsed()) / 1e6;
       longest_setup = std::max(longest_setup, setup);
-      longest_tick =
-          std::max(longest_tick, RunUntil([&] { return list.row_count() == kComments; }, busy));
+      RunUntil([&] { return list.row_count() == kComments; }, busy, longest_tick);
       direct.restart();
       list.ScrollToEnd();
       QWidget* last = list.rows().GetItem(kComments - 1);
       const double scroll = static_cast<double>(direct.nsecsElapsed()) / 1e6;
       longest_scroll = std::max(longest_scroll, scroll);
-      longest_tick = std::max(longest_tick, RunUntil([&] { return last->isVisible(); }, busy));
+      RunUntil([&] { return last->isVisible(); }, busy, longest_tick);
       list_ms += setup + busy + scroll;
     }
     {
@@ -134,7 +131,8 @@ void BM_CommentListAgainstPlainList(benchmark::State& state) {
       list.scroll_bar().setValue(list.scroll_bar().maximum());
       double busy = static_cast<double>(direct.nsecsElapsed()) / 1e6;
       QWidget* last = list.GetItem(kComments - 1);
-      (void)RunUntil([&] { return last->isVisible(); }, busy);
+      bench_support::LongestTurn plain_turn;
+      RunUntil([&] { return last->isVisible(); }, busy, plain_turn);
       plain_ms += busy;
     }
   }
@@ -142,9 +140,11 @@ void BM_CommentListAgainstPlainList(benchmark::State& state) {
   state.counters["list_ms"] = list_ms / n;
   state.counters["plain_ms"] = plain_ms / n;
   state.counters["ratio"] = plain_ms > 0 ? list_ms / plain_ms : 0;  // aim: at most 1.5
-  // Each aim at most 16: the longest turn of the event loop, the call that hands the list its
-  // comments, and the call that scrolls it to its end.
-  state.counters["longest_tick_ms"] = longest_tick;
+  // Each aim at most 16: the longest turn of the event loop (wall clock, and the UI thread's CPU
+  // time in it), the call that hands the list its comments, and the call that scrolls it to its
+  // end.
+  state.counters["longest_tick_ms"] = longest_tick.wall_ms;
+  state.counters["longest_tick_cpu_ms"] = longest_tick.cpu_ms;
   state.counters["add_ms"] = longest_setup;
   state.counters["scroll_ms"] = longest_scroll;
 }

@@ -17,6 +17,7 @@
 #include "config/user_config_manager.h"
 #include "contacts/bench_contacts.h"
 #include "ctrls/async_head.h"
+#include "ctrls/event_loop_turns.h"
 #include "ctrls/qt_bench_app.h"
 #include "feed/feed_ctrl.h"
 #include "feed/feed_list.h"
@@ -36,10 +37,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QWindow>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -316,19 +317,40 @@ Account& TheAccount() {
   return *account;
 }
 
-void Paint(QWidget& widget) {
-  QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  widget.render(&target);
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) : widget_(widget) { widget_.installEventFilter(this); }
+  ~PaintCounter() override { widget_.removeEventFilter(this); }
+  int count() const { return count_; }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    count_ += event->type() == QEvent::Paint ? 1 : 0;
+    return false;
+  }
+
+ private:
+  QWidget& widget_;
+  int count_ = 0;
+};
+
+// Paints the shown widget now, the way the screen gets it: through its window's backing store.
+// (QWidget::render into an image first walks every descendant for pending move and resize
+// events, a cost that grows with the items in the list and that a screen paint does not have.)
+// Answers whether the widget was painted.
+[[nodiscard]] bool Paint(QWidget& widget) {
+  const PaintCounter painted(widget);
+  widget.repaint();
+  return painted.count() > 0;
 }
 
-// Runs the event loop a turn at a time until `done`; answers the longest turn in ms.
-double TurnUntil(const std::function<bool()>& done) {
-  double longest = 0;
+// Runs the event loop a turn at a time until `done`; answers its longest turn.
+bench_support::LongestTurn TurnUntil(const std::function<bool()>& done) {
+  bench_support::LongestTurn longest;
   const Clock::time_point give_up = Clock::now() + std::chrono::seconds(30);
   while (!done() && Clock::now() < give_up) {
-    const Clock::time_point start = Clock::now();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    longest = std::max(longest, Ms(Clock::now() - start));
+    longest.Add(bench_support::TimedTurn());
   }
   return longest;
 }
@@ -354,11 +376,12 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
     list->resize(kListWidth, kListHeight);
     list->show();
     list->ShowMode(jwtalk::FeedList::kAllStories);
-    (void)TurnUntil([&] { return LaidOut(*list, 6); });
-    Paint(*list);
+    // Until the window is on screen too: the backing store paints only an exposed window.
+    (void)TurnUntil([&] { return LaidOut(*list, 6) && list->windowHandle()->isExposed(); });
+    const bool painted = Paint(*list);
     state.PauseTiming();
-    if (!LaidOut(*list, 6)) {
-      state.SkipWithError("the first 6 items were not laid out");
+    if (!LaidOut(*list, 6) || !painted) {
+      state.SkipWithError("the first 6 items were not laid out and painted");
       break;
     }
     list.reset();
@@ -419,7 +442,7 @@ void BM_ItemAgainstHtml(benchmark::State& state) {
 BENCHMARK(BM_ItemAgainstHtml)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // PageDown until the list is near its end and fills again, then until the next 10 items are in
-// and painted. Counters: the longest event-loop turn of the steps.
+// and painted. Counters: the longest event-loop turn of the steps, wall clock and CPU time.
 void BM_PageDownNearTheEnd(benchmark::State& state) {
   Account& account = TheAccount();
   jwtalk::FeedList list(account.session.get());
@@ -427,7 +450,7 @@ void BM_PageDownNearTheEnd(benchmark::State& state) {
   list.show();
   list.ShowMode(jwtalk::FeedList::kAllStories);
   (void)TurnUntil([&] { return list.idle(); });
-  double longest = 0;
+  bench_support::LongestTurn longest;
   for (auto _ : state) {
     const int before = list.GetCount();
     if (before + 10 > kStories) {
@@ -444,14 +467,18 @@ void BM_PageDownNearTheEnd(benchmark::State& state) {
         QCoreApplication::processEvents();
       }
     }
-    longest = std::max(longest, TurnUntil([&] { return list.GetCount() >= before + 10; }));
-    Paint(list);
+    longest.Add(TurnUntil([&] { return list.GetCount() >= before + 10; }));
+    if (!Paint(list)) {
+      state.SkipWithError("the list was not painted");
+      break;
+    }
     state.SetIterationTime(Ms(Clock::now() - start) / 1000.0);
     state.PauseTiming();
     (void)TurnUntil([&] { return list.idle(); });
     state.ResumeTiming();
   }
-  state.counters["longest_turn_ms"] = longest;
+  state.counters["longest_turn_ms"] = longest.wall_ms;
+  state.counters["longest_turn_cpu_ms"] = longest.cpu_ms;
 }
 BENCHMARK(BM_PageDownNearTheEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
@@ -522,7 +549,10 @@ void BM_PageStepThroughAll(benchmark::State& state) {
   for (auto _ : state) {
     const int next = bar.value() + bar.pageStep();
     bar.setValue(next > bar.maximum() ? 0 : next);
-    Paint(list);
+    if (!Paint(list)) {
+      state.SkipWithError("the list was not painted");
+      break;
+    }
   }
   state.counters["items"] = list.GetCount();
   state.counters["rss_mb_per_1000"] = (after - before) / 1024.0 / (kStories / 1000.0);
