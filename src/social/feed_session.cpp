@@ -124,7 +124,12 @@ std::string FeedSession::GetTemplateFilePath(const std::string& name) {
 
 void FeedSession::LogDbError(const SQLite::Exception& error) const {
   LogFeedDbError(error, client->GetDataManager().GetFeedDbPath());
-  feedDb.reset();  // the next query opens the store afresh
+  CloseDb();  // the next query opens the store afresh
+}
+
+void FeedSession::CloseDb() const {
+  replyCountStatements.reset();
+  feedDb.reset();
 }
 
 std::shared_ptr<SQLite::Database> FeedSession::OpenDb() const {
@@ -134,14 +139,14 @@ std::shared_ptr<SQLite::Database> FeedSession::OpenDb() const {
   if (feedDb && named && file.st_dev == feedDbDevice && file.st_ino == feedDbInode) {
     return feedDb;
   }
-  feedDb.reset();
+  CloseDb();
   feedDb = client->GetDataManager().OpenFeedDb();
   // Opening may have made the file, or moved an unreadable one aside.
   if (feedDb && ::stat(path.c_str(), &file) == 0) {
     feedDbDevice = file.st_dev;
     feedDbInode = file.st_ino;
   } else {
-    feedDb.reset();
+    CloseDb();
   }
   return feedDb;
 }

@@ -252,6 +252,8 @@ class FeedSession : public sigslot::has_slots<> {
   // milliseconds of the UI thread on every refresh of every list. Opened again once its path
   // names another file (moved aside, replaced, removed) or after an error. Null without one.
   [[nodiscard]] std::shared_ptr<SQLite::Database> OpenDb() const;
+  // Lets the kept store go, with the statements prepared on it.
+  void CloseDb() const;
   // Sets the 0/1 column `column` (a name written in code) of the item `biz`; true when a row
   // changed.
   bool SetFlag(const char* column, bool value, const std::string& biz);
@@ -302,6 +304,10 @@ class FeedSession : public sigslot::has_slots<> {
   mutable std::shared_ptr<SQLite::Database> feedDb;  // see OpenDb
   mutable uint64_t feedDbDevice = 0;                 // the file feedDb has open
   mutable uint64_t feedDbInode = 0;
+  // GetReplyCount's statements, prepared once per connection: it runs for every item a list
+  // makes. Shared only so that this header needs not know their type.
+  struct ReplyCountStatements;
+  mutable std::shared_ptr<ReplyCountStatements> replyCountStatements;
 };
 
 // A share of a story's link on the user's wall (the user's id without sign, and the token),

@@ -13,7 +13,9 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <utility>
 
 namespace jwtalk {
 namespace {
@@ -414,8 +416,8 @@ bool FeedSession::GetFeed(const std::string& biz, Feed& feed) {
     return false;
   }
   try {
-    SQLite::Statement query(*db, std::string("SELECT ") + kFeedRowColumns +
-                                     " FROM feed WHERE biz = ?");
+    SQLite::Statement query(*db,
+                            std::string("SELECT ") + kFeedRowColumns + " FROM feed WHERE biz = ?");
     query.bind(1, biz);
     return ReadFeedRow(feed, query);
   } catch (const SQLite::Exception& e) {
@@ -439,8 +441,8 @@ bool FeedSession::GetFeedsByBiz(const std::string& link, Feed& feed) {
     SQLite::Statement query(*db, std::string("SELECT ") + kFeedRowColumns +
                                      " FROM feed WHERE biz IN (?,?,?,?,?,?,?,?)");
     int position = 1;
-    for (const char* kind : {"_101_", "_102_", "_103_", "_104_", "_106_", "_107_", "_110_",
-                             "_111_"}) {
+    for (const char* kind :
+         {"_101_", "_102_", "_103_", "_104_", "_106_", "_107_", "_110_", "_111_"}) {
       query.bind(position++, share_id + kind + owner_id);
     }
     return ReadFeedRow(feed, query);
@@ -469,28 +471,51 @@ int FeedSession::FillLikesCount(const std::string& biz) {
   return -1;
 }
 
+struct FeedSession::ReplyCountStatements {
+  explicit ReplyCountStatements(std::shared_ptr<SQLite::Database> database)
+      : db(std::move(database)),
+        read(*db,
+             "SELECT (SELECT count(*) FROM feedreply WHERE biz = ?1),"
+             " (SELECT replycount FROM feed WHERE biz = ?1)"),
+        update(*db, "UPDATE feed SET replycount = ? WHERE biz = ? AND replycount = -1;") {}
+
+  std::shared_ptr<SQLite::Database> db;  // declared first: outlives the statements
+  SQLite::Statement read;                // the stored replies, and the item's stored count
+  SQLite::Statement update;
+};
+
 int FeedSession::GetReplyCount(const std::string& biz) {
   const auto db = OpenDb();
   if (!db) {
     return 0;
   }
   int count = -1;
+  bool stored_unset = false;  // the item's stored count is -1, the one the update sets
   try {
-    SQLite::Statement query(*db, "SELECT count(*) FROM feedreply WHERE biz = ?");
-    query.bind(1, biz);
-    if (query.executeStep()) {
-      count = query.getColumn(0).getInt();
+    if (!replyCountStatements || replyCountStatements->db != db) {
+      replyCountStatements = std::make_shared<ReplyCountStatements>(db);
     }
+    SQLite::Statement& read = replyCountStatements->read;
+    read.bind(1, biz);
+    if (read.executeStep()) {
+      count = read.getColumn(0).getInt();
+      const SQLite::Column stored = read.getColumn(1);
+      stored_unset = !stored.isNull() && stored.getInt() == -1;
+    }
+    read.reset();  // a statement left on its row would keep the store's read lock
   } catch (const SQLite::Exception& e) {
     LogDbError(e);
     return -1;
   }
+  if (!stored_unset) {
+    return count;
+  }
   try {
-    SQLite::Statement update(
-        *db, "UPDATE feed SET replycount = ? WHERE biz = ? AND replycount = -1;");
+    SQLite::Statement& update = replyCountStatements->update;
     update.bind(1, count);
     update.bind(2, biz);
     update.exec();
+    update.reset();
   } catch (const SQLite::Exception& e) {
     LogDbError(e);
   }
@@ -522,8 +547,8 @@ void FeedSession::RequestReplyCounts(int64_t first, int64_t second) {
   }
   std::set<int64_t> ids;
   try {
-    SQLite::Statement count(
-        *db, "SELECT count(*) FROM feed WHERE id < ? AND id > ? order by id DESC ;");
+    SQLite::Statement count(*db,
+                            "SELECT count(*) FROM feed WHERE id < ? AND id > ? order by id DESC ;");
     count.bind(1, static_cast<int64_t>(second));
     count.bind(2, static_cast<int64_t>(first));
     const int64_t between = count.executeStep() ? count.getColumn(0).getInt64() : 0;

@@ -206,5 +206,41 @@ TEST_F(FeedSessionTest, TheStoreStaysOpenAcrossQueriesUntilItsFileIsAnother) {
   EXPECT_EQ(OpenCount(path), 1);
 }
 
+// The count is read afresh each time, and written only to an item whose stored count is unset
+// (-1); the statements kept for it follow the store to another file as the connection does.
+TEST_F(FeedSessionTest, TheReplyCountIsCountedAfreshAndStoredWhereUnsetAcrossAReopenedStore) {
+  StoreRow(Story(5, "b"));
+  StoreRow(Story(6, "c"));
+  Exec("UPDATE feed SET replycount = -1 WHERE biz = 'b'");
+  const auto add_reply = [this](int rid) {
+    Exec("INSERT INTO feedreply(biz, rid, fid, ruid, content) VALUES('b', " + std::to_string(rid) +
+         ", 5, 7, 'r')");
+  };
+  const auto stored = [this](const std::string& biz) {
+    return QueryInt("SELECT replycount FROM feed WHERE biz = '" + biz + "'");
+  };
+  add_reply(1);
+  auto session = NewSession();
+  EXPECT_EQ(session->GetReplyCount("b"), 1);
+  EXPECT_EQ(stored("b"), 1) << "the unset count is stored";
+  add_reply(2);  // another connection writes: the read has let the store go
+  EXPECT_EQ(session->GetReplyCount("b"), 2);
+  EXPECT_EQ(stored("b"), 1) << "a set count is kept";
+  EXPECT_EQ(session->GetReplyCount("c"), 0);
+  EXPECT_EQ(session->GetReplyCount("missing"), 0);
+  EXPECT_EQ(stored("c"), 0);
+
+  const std::string path = std::filesystem::canonical(data->GetFeedDbPath()).string();
+  const std::string copy = path + ".copy";
+  std::filesystem::copy_file(path, copy);
+  std::filesystem::rename(copy, path);
+  add_reply(3);
+  Exec("UPDATE feed SET replycount = -1 WHERE biz = 'b'");
+  EXPECT_EQ(session->GetReplyCount("b"), 3);
+  EXPECT_EQ(stored("b"), 3) << "stored in the file now at the path";
+  EXPECT_EQ(OpenCount(path + " (deleted)"), 0) << "the old file is let go";
+  EXPECT_EQ(OpenCount(path), 1);
+}
+
 }  // namespace
 }  // namespace feed_test
