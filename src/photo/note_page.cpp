@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 namespace jwtalk {
@@ -33,22 +34,66 @@ std::filesystem::path& Folder() {
   return folder;
 }
 
-// `text` as literal text of a replacement in the library's extended format.
-std::string FormatLiteral(const std::string& text) {
+// Every match of `pattern` in `html` replaced by `player_head`, the address (group 1 or,
+// without it, group 2) and `player_tail`: what one regex_replace over the whole text gives, but
+// the matcher runs only where it can match. A match starts at "<img", ends at the first ">"
+// after it and holds `placeholder_class` in between, so only such tags are tried, each alone.
+std::optional<std::string> ReplacePlaceholders(const std::string& html, const boost::regex& pattern,
+                                               std::string_view placeholder_class,
+                                               const std::string& player_head,
+                                               std::string_view player_tail) {
+  constexpr std::string_view kPicture = "<img";
+  const std::string_view text(html);
   std::string out;
-  for (const char c : text) {
-    if (c == '$' || c == '\\' || c == '(' || c == ')' || c == '?' || c == ':') {
-      out += '\\';
+  std::size_t copied = 0;
+  std::size_t tag_end = 0;   // the first ">" at or after the current tag's start
+  std::size_t class_at = 0;  // the first `placeholder_class` at or after it
+  for (std::size_t at = text.find(kPicture); at != std::string_view::npos;
+       at = text.find(kPicture, at + 1)) {
+    if (tag_end < at + kPicture.size()) {
+      tag_end = text.find('>', at + kPicture.size());
+      if (tag_end == std::string_view::npos) {
+        break;  // no tag closes any more: nothing further can match
+      }
     }
-    out += c;
+    if (class_at < at) {
+      class_at = text.find(placeholder_class, at);
+    }
+    if (class_at == std::string_view::npos) {
+      break;  // no placeholder class left in the text
+    }
+    if (class_at + placeholder_class.size() > tag_end) {
+      continue;
+    }
+    boost::smatch match;
+    if (!boost::regex_search(html.begin() + static_cast<std::ptrdiff_t>(at), html.end(), match,
+                             pattern, boost::match_default | boost::match_continuous,
+                             html.begin())) {
+      continue;
+    }
+    if (out.empty()) {
+      out.reserve(html.size());
+    }
+    out.append(html, copied, at - copied);
+    out += player_head;
+    out += match[1].matched ? match.str(1) : match.str(2);
+    out += player_tail;
+    copied = at + static_cast<std::size_t>(match.length(0));
+    at = copied - 1;
   }
+  if (copied == 0) {
+    return std::nullopt;  // nothing to replace: spares the caller a copy of the whole note
+  }
+  out.append(html, copied, std::string::npos);
   return out;
 }
 
-std::string PlayerFormat(const std::string& resource_host, const char* page, int width,
-                         int height) {
-  return "<iframe src=\"" + FormatLiteral(resource_host + page) + "#(?1$1:$2)\" width=\"" +
-         std::to_string(width) + "\" height=\"" + std::to_string(height) +
+std::string PlayerHead(const std::string& resource_host, const char* page) {
+  return "<iframe src=\"" + resource_host + page + "#";
+}
+
+std::string PlayerTail(int width, int height) {
+  return "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
          "\" frameborder=\"0\"></iframe>";
 }
 
@@ -87,14 +132,18 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 std::string RewriteBlogHtml(const std::string& html, const std::string& resource_host) {
   try {
-    const boost::regex video(kVideoPattern);
-    const boost::regex audio(kAudioPattern);
-    const std::string videos =
-        boost::regex_replace(html, video, PlayerFormat(resource_host, "/showflash.html", 405, 305),
-                             boost::match_default | boost::format_all);
-    return boost::regex_replace(videos, audio,
-                                PlayerFormat(resource_host, "/showaudio.html", 555, 75),
-                                boost::match_default | boost::format_all);
+    static const boost::regex video(kVideoPattern);
+    static const boost::regex audio(kAudioPattern);
+    std::optional<std::string> videos =
+        ReplacePlaceholders(html, video, "class=\"video\"",
+                            PlayerHead(resource_host, "/showflash.html"), PlayerTail(405, 305));
+    std::optional<std::string> audios =
+        ReplacePlaceholders(videos ? *videos : html, audio, "class=\"audio\"",
+                            PlayerHead(resource_host, "/showaudio.html"), PlayerTail(555, 75));
+    if (audios) {
+      return std::move(*audios);
+    }
+    return videos ? std::move(*videos) : html;
   } catch (const std::runtime_error& error) {
     // Too complex a text for the matcher: the note stays as it came.
     net::LogLine(net::LogSeverity::kWarning) << "note players not made: " << error.what();
@@ -105,7 +154,10 @@ std::string RewriteBlogHtml(const std::string& html, const std::string& resource
 std::string BuildNotePage(const std::string& note_html, const std::string& resource_host) {
   const std::string safe = SanitizeNoteHtml(note_html);
   const std::string rewritten = RewriteBlogHtml(safe, resource_host);
-  std::string page = kDocType;
+  const std::string& body = rewritten.empty() ? safe : rewritten;
+  std::string page;
+  page.reserve(body.size() + 2048);  // the note's bytes are copied once
+  page += kDocType;
   page += "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>";
   page += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />";
   for (const char* sheet : {"/blog_reset.css", "/layout.css", "/blog.css"}) {
@@ -113,7 +165,7 @@ std::string BuildNotePage(const std::string& note_html, const std::string& resou
   }
   page += "<script type=\"text/javascript\" src=\"" + resource_host + "/blog_reset.js\"></script>";
   page += "</head><body><div id=\"blogContent\" style=\"width:510px;\">";
-  page += rewritten.empty() ? safe : rewritten;
+  page += body;
   page += "</div><script type=\"text/javascript\">blog_reset();</script></body></html>";
   return page;
 }

@@ -29,11 +29,20 @@ bool In(const std::string_view (&list)[N], std::string_view name) {
 
 bool IsKept(std::string_view name) { return In(kKeptElements, name); }
 
+// HTML's names are ASCII: only A-Z are lowered, whatever the locale.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string Lower(std::string_view text) {
   std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
   return lower;
+}
+
+// True when `text` is `lower_name` in any case.
+bool EqualsIgnoringCase(std::string_view text, std::string_view lower_name) {
+  return text.size() == lower_name.size() &&
+         std::equal(text.begin(), text.end(), lower_name.begin(),
+                    [](char c, char name_char) { return LowerAscii(c) == name_char; });
 }
 
 bool IsNameChar(char c) {
@@ -123,21 +132,24 @@ class TagReader {
   [[nodiscard]] bool closing() const { return closing_; }
   [[nodiscard]] std::size_t end() const { return at_; }
 
-  // The tag as the note keeps it.
-  [[nodiscard]] std::string Kept() const {
+  // Appends the tag as the note keeps it.
+  void AppendKept(std::string& out) const {
+    out += closing_ ? "</" : "<";
+    out += name_;
     if (closing_) {
-      return "</" + name_ + ">";
+      out += '>';
+      return;
     }
-    std::string out = "<" + name_;
     for (const auto& [attribute, value] : attributes_) {
       if (KeepsAttribute(name_, attribute, value)) {
-        out += " " + attribute + "=\"";
+        out += ' ';
+        out += attribute;
+        out += "=\"";
         AppendAttributeValue(value, out);
-        out += "\"";
+        out += '"';
       }
     }
     out += self_closed_ ? " />" : ">";
-    return out;
   }
 
  private:
@@ -159,7 +171,7 @@ class TagReader {
       return;
     }
     SkipSpace();
-    std::string value;
+    std::string_view value;
     if (at_ < html_.size() && html_[at_] == '=') {
       ++at_;
       SkipSpace();
@@ -177,7 +189,7 @@ class TagReader {
         value = html_.substr(value_start, at_ - value_start);
       }
     }
-    attributes_.emplace_back(std::move(attribute), std::move(value));
+    attributes_.emplace_back(std::move(attribute), value);
   }
 
   std::string_view html_;
@@ -185,24 +197,25 @@ class TagReader {
   std::string name_;
   bool closing_ = false;
   bool self_closed_ = false;
-  std::vector<std::pair<std::string, std::string>> attributes_;
+  std::vector<std::pair<std::string, std::string_view>> attributes_;  // values in `html_`
 };
 
-// The position after the end tag of `name` from `from` on; the text's end without one.
-std::size_t SkipElementContent(const std::string& lower_html, const std::string& name,
-                               std::size_t from) {
-  const std::size_t close = lower_html.find("</" + name, from);
-  if (close == std::string::npos) {
-    return lower_html.size();
+// The position after the end tag of `name` (lower case) from `from` on, the tag's name in any
+// case; the text's end without one.
+std::size_t SkipElementContent(std::string_view html, std::string_view name, std::size_t from) {
+  for (std::size_t close = html.find("</", from); close != std::string_view::npos;
+       close = html.find("</", close + 1)) {
+    if (EqualsIgnoringCase(html.substr(close + 2, name.size()), name)) {
+      const std::size_t end = html.find('>', close);
+      return end == std::string_view::npos ? html.size() : end + 1;
+    }
   }
-  const std::size_t end = lower_html.find('>', close);
-  return end == std::string::npos ? lower_html.size() : end + 1;
+  return html.size();
 }
 
 }  // namespace
 
 std::string SanitizeNoteHtml(const std::string& html) {
-  const std::string lower_html = Lower(html);
   std::string out;
   out.reserve(html.size());
   std::size_t at = 0;
@@ -232,12 +245,12 @@ std::string SanitizeNoteHtml(const std::string& html) {
     at = tag.end();
     if (In(kDroppedWithContent, tag.name())) {
       if (!tag.closing()) {
-        at = SkipElementContent(lower_html, tag.name(), at);
+        at = SkipElementContent(html, tag.name(), at);
       }
       continue;
     }
     if (IsKept(tag.name())) {
-      out += tag.Kept();
+      tag.AppendKept(out);
     }
   }
   return out;

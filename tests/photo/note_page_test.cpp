@@ -5,6 +5,7 @@
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 
+#include <boost/regex.hpp>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -51,6 +52,14 @@ TEST(NotePage, TheSanitiserKeepsTextTablesLinksAndPicturesOnly) {
       {"a lone <", "1 < 2 <3", "1 &lt; 2 &lt;3"},
       {"quotes in values", "<img alt='say \"hi\"' class=video>",
        "<img alt=\"say &quot;hi&quot;\" class=\"video\">"},
+      // A dropped element ends at its end tag in any case, or with the text.
+      {"upper-case end", "a<SCRIPT>x</Script >b<STYLE>p{}</STYLE>c", "abc"},
+      {"other end tags inside", "<script>a</style><p>b</script>c", "c"},
+      {"name as a prefix", "<script>x</scriptx>y", "y"},
+      {"script without end", "a<p>b</p><script>x</p>", "a<p>b</p>"},
+      {"style without end", "a<Style>p{} </styl", "a"},
+      {"kept tags lowered", "<B>x</B><IMG SRC=\"http://p/x\" ALT=y>",
+       "<b>x</b><img src=\"http://p/x\" alt=\"y\">"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,6 +97,55 @@ TEST(NotePage, PlaceholdersBecomePlayersOnTheResourceHost) {
   EXPECT_EQ(RewriteBlogHtml("<img class=\"video\" alt=\"http://v/1\">", "http://h:8/a($1)"),
             "<iframe src=\"http://h:8/a($1)/showflash.html#http://v/1\" width=\"405\" "
             "height=\"305\" frameborder=\"0\"></iframe>");
+}
+
+// What the placeholders gave when each kind was one replacement over the whole text, video
+// first: the rewrite, which tries only the picture tags that can match, must give the same.
+std::string WholeTextRewrite(const std::string& html) {
+  const boost::regex video(
+      R"re(<img[^>"]*?(?:(?:class="video"[^>]*?alt="[^>"]*?(http://[^>"]*?)")|(?:alt="[^>"]*?(http://[^>"]*?)"[^>]*?class="video"))([^>]*?>))re");
+  const boost::regex audio(
+      R"re(<img[^>"]*?(?:(?:class="audio"[^>]*?alt="[^>"]*?(http://[^>"]*?)")|(?:alt="[^>"]*?(http://[^>"]*?)"[^>]*?class="audio"))([^>]*?>))re");
+  const std::string videos = boost::regex_replace(
+      html, video,
+      std::string(R"f(<iframe src="https\://res.example/showflash.html#(?1$1:$2)" width="405" )f"
+                  R"f(height="305" frameborder="0"></iframe>)f"),
+      boost::match_default | boost::format_all);
+  return boost::regex_replace(
+      videos, audio,
+      std::string(R"f(<iframe src="https\://res.example/showaudio.html#(?1$1:$2)" width="555" )f"
+                  R"f(height="75" frameborder="0"></iframe>)f"),
+      boost::match_default | boost::format_all);
+}
+
+TEST(NotePage, TheRewriteGivesWhatWholeTextReplacementsGave) {
+  const char* const notes[] = {
+      "<p>a</p><img class=\"video\" alt=\"http://v/1.swf\"><img alt=\"http://a/s.mp3\" "
+      "class=\"audio\"><img class=\"audio\" alt=\"x http://a/2\" src=\"http://p/y\" />",
+      "<p>plain <img src=\"http://p/x.png\" alt=\"x\"> text</p><b>1 > 2</b>",
+      // An unclosed audio placeholder swallows the video player made after it.
+      "<img class=\"audio\" alt=\"http://a/1\" <img class=\"video\" alt=\"http://v/1\">",
+      "<img alt=\"<img class=\"video\" alt=\"http://v/1\">\" class=\"audio\">",
+      "<img class=\"video\" <img class=\"video\" alt=\"http://v/2\">",
+      "<IMG class=\"video\" alt=\"http://v/1\"><img CLASS=\"audio\" alt=\"http://a/1\">",
+      "<img alt=\"http://v/1\">class=\"video\"><img class=\"video\" alt=\"http://v/2\"",
+      "<img class=\"video\" alt=\"http://v/a alt=\"http://v/a alt=\"http://v/a>",
+      "<img class=\"video\" class=\"audio\" alt=\"http://v/both\"><imgclass=\"audio\" "
+      "alt=\"http://a/1\">",
+      // The local service's demo note.
+      "<p>A walk</p><p><img src=\"http://127.0.0.1:8080/photo/1000101.png\" alt=\"The river\" "
+      "class=\"photo\" /></p><p><img class=\"video\" alt=\"A minute http://127.0.0.1:8080/video/"
+      "1000101\" src=\"http://127.0.0.1:8080/photo/1000101_small.png\" /></p><p><img alt=\"The "
+      "water http://127.0.0.1:8080/res/audio/river.mp3\" class=\"audio\" src=\"http://127.0.0.1:"
+      "8080/res/audio.png\" /></p><script type=\"text/javascript\">x = 1;</script><p><img "
+      "src=\"http://127.0.0.1:8080/res/missing.png\" alt=\"\" onerror=\"steal()\" /></p>",
+  };
+  for (const std::string note : notes) {
+    SCOPED_TRACE(note);
+    EXPECT_EQ(RewriteBlogHtml(note, kHost), WholeTextRewrite(note));
+    const std::string safe = SanitizeNoteHtml(note);
+    EXPECT_EQ(RewriteBlogHtml(safe, kHost), WholeTextRewrite(safe));
+  }
 }
 
 TEST(NotePage, ThePageIsByteForByteTheGoldenOne) {
