@@ -20,11 +20,13 @@
 #include "ui/ui_clock.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -330,6 +332,20 @@ TEST(PubStatusWndScreens, EnglishAndChinese) {
 
     // A click on a row picks it on the real windowing layer: the popup took no focus, the
     // editor keeps it and the window stays active.
+    // The popup is placed again every 100 ms while its list fills: the row is aimed at once it
+    // has stood still for a few of those, or the click can land beside it on a busy machine.
+    QRect placed = window.mentions().popup().geometry();
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+        [&] {
+          const QRect now = window.mentions().popup().geometry();
+          if (now != placed) {
+            placed = now;
+            since = std::chrono::steady_clock::now();
+          }
+          return std::chrono::steady_clock::now() - since >= 400ms;
+        },
+        10s));
     contacts::AtSearchTree& list = window.mentions().popup().tree();
     const contacts::AtBuddyItem* first = list.GetItemAtLine(1);
     ASSERT_NE(first, nullptr);
@@ -337,6 +353,8 @@ TEST(PubStatusWndScreens, EnglishAndChinese) {
         "@" + first->GetBuddy()->GetDisplayName() + "(" + first->GetBuddy()->jid.node() + ") ";
     const QPoint row = list.viewport()->mapToGlobal(list.GetLineRect(1).center());
     ASSERT_TRUE(testing_support::FakePointerMove(row.x(), row.y()));
+    ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
+        [&] { return QCursor::pos() == row; }, 10s));
     ASSERT_TRUE(testing_support::FakeLeftButton(true));
     ASSERT_TRUE(testing_support::FakeLeftButton(false));
     ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
