@@ -1,5 +1,7 @@
 #include "contacts/directory_cipher.h"
 
+#include "net/hex_digit.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -10,13 +12,6 @@ namespace contacts {
 namespace {
 
 constexpr std::size_t kBlock = 16;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 struct CipherFree {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -31,8 +26,8 @@ std::optional<DirectoryKey> DirectoryKeyFromHex(const jwbase::SecretString& hex)
     return std::nullopt;
   }
   for (std::size_t i = 0; i < key.size(); ++i) {
-    const int high = HexDigit(text[2 * i]);
-    const int low = HexDigit(text[2 * i + 1]);
+    const int high = net::HexDigitValue(text[2 * i]);
+    const int low = net::HexDigitValue(text[2 * i + 1]);
     if (high < 0 || low < 0) {
       OPENSSL_cleanse(key.data(), key.size());
       return std::nullopt;

@@ -1,5 +1,7 @@
 #include "net/file_share_paths.h"
 
+#include "net/hex_digit.h"
+
 namespace net {
 namespace {
 
@@ -15,19 +17,6 @@ bool HasControl(std::string_view text) {
 bool IsSafeSegment(std::string_view segment) {
   return !segment.empty() && segment != "." && segment != ".." && !HasControl(segment) &&
          segment.find('\\') == std::string_view::npos;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -114,8 +103,8 @@ std::optional<std::string> PercentDecode(std::string_view text) {
     if (i + 2 >= text.size()) {
       return std::nullopt;
     }
-    const int high = HexValue(text[i + 1]);
-    const int low = HexValue(text[i + 2]);
+    const int high = HexDigitValue(text[i + 1]);
+    const int low = HexDigitValue(text[i + 2]);
     if (high < 0 || low < 0) {
       return std::nullopt;
     }
