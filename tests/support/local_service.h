@@ -39,7 +39,9 @@ class LocalService {
   LocalService& operator=(const LocalService&) = delete;
 
   // Starts it and waits for its "ready" line; false when it ends or the deadline passes first.
-  [[nodiscard]] bool Start(std::chrono::milliseconds deadline = std::chrono::seconds(60));
+  // The service is ready once its demo peers have logged in; at the start of a full parallel run
+  // on a busy machine that took more than a minute.
+  [[nodiscard]] bool Start(std::chrono::milliseconds deadline = std::chrono::seconds(180));
 
   [[nodiscard]] int xmpp_port() const { return xmpp_port_; }              // token log-ins
   [[nodiscard]] int xmpp_plain_port() const { return xmpp_plain_port_; }  // password log-ins
