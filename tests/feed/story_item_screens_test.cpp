@@ -360,16 +360,17 @@ TEST_F(StoryItemScreens, TheVideoPanelPlaysAndShowsItsErrorWhenTheHostGoes) {
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return loaded > 0; }, 60s))
       << "the player did not load the video page";
   // The host paints its popup over the player a moment after the document: the page's dark
-  // ground shows in the player's middle. The picture is what the screen shows there, since
-  // raising the window (as the usual picture helper does) would cover the popup.
+  // ground shows in the player's top left corner, which the video's picture never covers (the
+  // middle shows the picture once it has loaded, and on a busy machine it has by the first
+  // frame). The picture is what the screen shows there, since raising the window (as the usual
+  // picture helper does) would cover the popup.
   const auto screen_at = [&](QPoint local) {
     const QPoint at = panel.mapToGlobal(local);
     return window.screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
   };
-  // The sanitized host paints its first frame in software: on two busy cores that took longer
-  // than the 30 s this wait had, after the document had loaded.
+  const QPoint stage = panel.browser()->geometry().topLeft() + QPoint(20, 20);
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents(
-      [&] { return screen_at(panel.browser()->geometry().center()).lightness() < 100; }, 120s))
+      [&] { return screen_at(stage).lightness() < 100; }, 120s))
       << "the video page was not drawn in the player";
   const auto save_screen = [&](const std::string& name) {
     const QRect frame = window.frameGeometry();
