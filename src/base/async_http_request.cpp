@@ -13,6 +13,9 @@ namespace jwbase {
 
 // What the HTTP thread and the owner thread share. The HTTP thread only posts results; the
 // owner thread checks here that the result still belongs to a live, uncancelled start.
+// `request` and `generation` are written only on the owner thread, under the lock: the owner
+// thread reads them without it, so that a result it takes while the HTTP thread still holds the
+// lock (it posts under it) does not wait for that thread.
 struct AsyncHttpRequest::Shared {
   std::mutex lock;
   AsyncHttpRequest* request = nullptr;  // guarded by lock; null once the request is gone
@@ -126,16 +129,9 @@ void AsyncHttpRequest::Start() {
         shared->done = true;
         shared->transfer = 0;
         shared->delivery->Post([shared, generation, result = std::move(result)]() mutable {
-          AsyncHttpRequest* request = nullptr;
-          {
-            std::lock_guard owner_guard(shared->lock);
-            if (shared->generation != generation) {
-              return;
-            }
-            request = shared->request;
-          }
-          if (request != nullptr) {
-            request->Deliver(std::move(result));
+          // Owner thread: see Shared for why no lock.
+          if (shared->generation == generation && shared->request != nullptr) {
+            shared->request->Deliver(std::move(result));
           }
         });
       });

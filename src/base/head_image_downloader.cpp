@@ -30,10 +30,16 @@ std::optional<std::int64_t> UidOfJid(const std::string& jid) {
 CachedHeadDownloader::CachedHeadDownloader(HeadImageDirectory& directory, int size)
     : CacheManagerDelayDelete(kDelayMs),
       directory_(directory),
-      size_(size),
-      running_([this](const std::string& key, const std::string& url, int status,
-                      const std::string& body,
-                      const std::string& /*cookie*/) { OnPicture(key, url, status, body); }) {
+      running_(
+          nullptr,  // an answer that is no picture leaves the entry as it is, without a signal
+          [size](const std::string& /*url*/, const std::string& body) {
+            const QImage picture = QImage::fromData(reinterpret_cast<const uchar*>(body.data()),
+                                                    static_cast<int>(body.size()));
+            return picture.isNull() ? picture : MakeSquareImage(picture, size);
+          },
+          [this](const std::string& key, const std::string& url, const QImage& picture) {
+            OnPicture(key, url, picture);
+          }) {
   WhenRemove = [this](const std::string& key) { OnCacheRemove(key); };
   directory_.SignalContactChanged.connect(this, &CachedHeadDownloader::OnContactChanged);
 }
@@ -83,15 +89,10 @@ void CachedHeadDownloader::StartDownload(const std::string& key) {
   running_.Start(key, *url, keeper_);  // the disk cache stays in use
 }
 
-void CachedHeadDownloader::OnPicture(const std::string& key, const std::string& url, int status,
-                                     const std::string& body) {
-  if (status != 200) {
-    return;  // the entry keeps what it has; no signal
-  }
-  const QImage picture =
-      QImage::fromData(reinterpret_cast<const uchar*>(body.data()), static_cast<int>(body.size()));
+void CachedHeadDownloader::OnPicture(const std::string& key, const std::string& url,
+                                     const QImage& picture) {
   if (picture.isNull()) {
-    return;
+    return;  // the entry keeps what it has; no signal
   }
   auto* entry = Find(key);
   if (entry == nullptr) {
@@ -99,7 +100,7 @@ void CachedHeadDownloader::OnPicture(const std::string& key, const std::string& 
   }
   source_urls_[key] = url;
   ImageEntry& value = *entry->value();
-  value.image = MakeSquareImage(picture, size_);
+  value.image = picture;
   value.WhenChanged();
 }
 

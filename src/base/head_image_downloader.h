@@ -16,7 +16,8 @@ class HttpKeeper;
 
 // The head pictures of contacts and other users at one size: a delayed cache of ImageEntry by
 // bare jid that fetches a missing picture from the contact's picture address, scales it to a
-// square and raises the entry's WhenChanged. GUI thread only.
+// square and raises the entry's WhenChanged. GUI thread only; the picture is decoded and scaled
+// on a worker (PictureRequests).
 class CachedHeadDownloader : public sigslot::has_slots<>,
                              public CacheManagerDelayDelete<std::string, ImageEntry> {
  public:
@@ -43,11 +44,9 @@ class CachedHeadDownloader : public sigslot::has_slots<>,
 
  private:
   void OnCacheRemove(const std::string& key);
-  void OnPicture(const std::string& key, const std::string& url, int status,
-                 const std::string& body);
+  void OnPicture(const std::string& key, const std::string& url, const QImage& picture);
 
   HeadImageDirectory& directory_;
-  const int size_;
   std::unordered_map<std::string, std::string> source_urls_;
   HttpKeeper* keeper_ = nullptr;
   PictureRequests running_;  // last: detached and cancelled before the rest goes

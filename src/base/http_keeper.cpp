@@ -160,16 +160,23 @@ class EventFd {
 }  // namespace
 
 struct HttpKeeper::Impl {
-  // Any thread: makes the HTTP thread's poll return. One write to an eventfd, and one read to
-  // clear it, cost less than curl's own wake-up pair, which takes a send and two receives.
+  // Any thread, HttpKeeper::lock_ not held: makes the HTTP thread's poll return. One write to
+  // an eventfd, and one read to clear it, cost less than curl's own wake-up pair, which takes
+  // a send and two receives.
   void Wake();
   // HTTP thread: waits for a socket, a time-out of curl's, or Wake.
   void Wait();
 
   CurlMulti multi;
   const EventFd wake;  // invalid when the system had none: curl's own wake-up serves then
-  std::vector<std::function<void(Impl&)>> commands;  // guarded by HttpKeeper::lock_
-  bool quit = false;                                 // guarded by HttpKeeper::lock_
+  // What other threads hand over; the HTTP thread takes both lists whole each round, the
+  // starts first: a cancellation always comes after the start of its transfer.
+  std::vector<std::unique_ptr<Transfer>> starts;  // guarded by HttpKeeper::lock_
+  std::vector<TransferId> cancels;                // guarded by HttpKeeper::lock_
+  bool quit = false;                              // guarded by HttpKeeper::lock_
+  // The HTTP thread is in its poll, or about to be, with nothing handed over: the next hand-over
+  // wakes it. While it runs, a hand-over costs no system call: it looks before it sleeps.
+  bool sleeping = false;  // guarded by HttpKeeper::lock_
   // Everything below belongs to the HTTP thread.
   std::map<TransferId, std::unique_ptr<Transfer>> transfers;
   std::optional<HttpDiskCache> disk_cache;
@@ -349,7 +356,7 @@ HttpKeeper::~HttpKeeper() {
     }
     impl_->quit = true;
   }
-  impl_->Wake();
+  impl_->Wake();  // whether it sleeps or not: the end must not wait for a hand-over
   thread_.join();
   // The transfers still running are dropped without completion, before the multi handle.
   for (auto& [id, transfer] : impl_->transfers) {
@@ -367,8 +374,7 @@ void HttpKeeper::Init() {
   impl_ = std::make_unique<Impl>();
   impl_->multi.reset(curl_multi_init());
   if (!cache_folder_.empty()) {
-    impl_->disk_cache.emplace(cache_folder_, cache_size_);
-    impl_->commands.push_back([](Impl& impl) { impl.disk_cache->Init(); });
+    impl_->disk_cache.emplace(cache_folder_, cache_size_);  // set up first on the HTTP thread
   }
   thread_ = std::thread([this] { ThreadMain(); });
 }
@@ -379,30 +385,37 @@ HttpKeeper::TransferId HttpKeeper::StartTransfer(HttpTransferRequest request, Co
   transfer->request = std::move(request);
   transfer->done = std::move(done);
   TransferId id = 0;
+  bool wake = false;
   {
     std::lock_guard guard(lock_);
     id = next_id_++;
+    transfer->id = id;
+    impl_->starts.push_back(std::move(transfer));
+    wake = TakeSleepingLocked();
   }
-  transfer->id = id;
-  Post([t = std::shared_ptr<Transfer>(std::move(transfer))](Impl& impl) mutable {
-    auto owned = std::make_unique<Transfer>(std::move(*t));
-    impl.Begin(std::move(owned));
-  });
+  if (wake) {
+    impl_->Wake();  // outside the lock: the woken thread takes it at once
+  }
   return id;
 }
 
 void HttpKeeper::CancelTransfer(TransferId id) {
-  Post([id](Impl& impl) { impl.Cancel(id); });
-}
-
-void HttpKeeper::Post(std::function<void(Impl&)> command) {
   Init();
+  bool wake = false;
   {
     std::lock_guard guard(lock_);
-    impl_->commands.push_back(std::move(command));
+    impl_->cancels.push_back(id);
+    wake = TakeSleepingLocked();
   }
-  // Outside the lock: the woken thread takes it at once. impl_ lives as long as the keeper.
-  impl_->Wake();
+  if (wake) {
+    impl_->Wake();
+  }
+}
+
+bool HttpKeeper::TakeSleepingLocked() {
+  const bool sleeping = impl_->sleeping;
+  impl_->sleeping = false;  // one wake-up serves every hand-over until the thread looks again
+  return sleeping;
 }
 
 void HttpKeeper::ThreadMain() {
@@ -412,20 +425,29 @@ void HttpKeeper::ThreadMain() {
     std::lock_guard guard(lock_);
     impl = impl_.get();
   }
-  // Swapped with the queue each round, so that neither allocates once grown.
-  std::vector<std::function<void(Impl&)>> commands;
+  if (impl->disk_cache) {
+    impl->disk_cache->Init();
+  }
+  // Swapped with the hand-over lists each round, so that neither allocates once grown.
+  std::vector<std::unique_ptr<Transfer>> starts;
+  std::vector<TransferId> cancels;
   for (;;) {
-    commands.clear();
     {
       std::lock_guard guard(lock_);
       if (impl->quit) {
         return;
       }
-      commands.swap(impl->commands);
+      starts.swap(impl->starts);
+      cancels.swap(impl->cancels);
     }
-    for (auto& command : commands) {
-      command(*impl);
+    for (auto& transfer : starts) {
+      impl->Begin(std::move(transfer));
     }
+    starts.clear();
+    for (const TransferId id : cancels) {
+      impl->Cancel(id);
+    }
+    cancels.clear();
     int running = 0;
     curl_multi_perform(impl->multi.get(), &running);
     int left = 0;
@@ -434,7 +456,16 @@ void HttpKeeper::ThreadMain() {
         impl->Finish(message->easy_handle, message->data.result);
       }
     }
+    {
+      std::lock_guard guard(lock_);
+      if (impl->quit || !impl->starts.empty() || !impl->cancels.empty()) {
+        continue;  // handed over while this round ran: no need to sleep
+      }
+      impl->sleeping = true;
+    }
     impl->Wait();
+    std::lock_guard guard(lock_);
+    impl->sleeping = false;
   }
 }
 

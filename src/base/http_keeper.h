@@ -68,7 +68,8 @@ class HttpKeeper {
  private:
   struct Impl;
 
-  void Post(std::function<void(Impl&)> command);
+  // Called with lock_ held after a hand-over: true when the HTTP thread sleeps and must be woken.
+  bool TakeSleepingLocked();
   void ThreadMain();
 
   const std::string cache_folder_;

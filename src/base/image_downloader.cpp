@@ -18,9 +18,13 @@ QImage DecodeDownloadedImage(const std::string& url, const std::string& bytes) {
 
 CachedImageDownloader::CachedImageDownloader()
     : CacheManagerDelayDelete(kDelayMs),
-      running_([this](const std::string& /*key*/, const std::string& url, int status,
-                      const std::string& body,
-                      const std::string& cookie) { OnAnswer(url, status, body, cookie); }) {
+      running_(
+          [this](const std::string& /*key*/, const std::string& url, int status,
+                 const std::string& cookie) { OnAnswer(url, status, cookie); },
+          &DecodeDownloadedImage,
+          [this](const std::string& /*key*/, const std::string& url, const QImage& picture) {
+            OnPicture(url, picture);
+          }) {
   // A purged entry's transfer is of no use any more.
   WhenRemove = [this](const std::string& url) { running_.Cancel(url); };
 }
@@ -68,7 +72,7 @@ void CachedImageDownloader::LoadLocal(const std::string& path) {
   value.WhenChanged();
 }
 
-void CachedImageDownloader::OnAnswer(const std::string& url, int status, const std::string& body,
+void CachedImageDownloader::OnAnswer(const std::string& url, int status,
                                      const std::string& cookie) {
   auto* entry = Find(url);
   if (entry == nullptr) {
@@ -85,7 +89,14 @@ void CachedImageDownloader::OnAnswer(const std::string& url, int status, const s
   if (PerformanceMonitor* monitor = GetPerformanceMonitor()) {
     monitor->StopTiming(url);
   }
-  const QImage picture = DecodeDownloadedImage(url, body);
+}
+
+void CachedImageDownloader::OnPicture(const std::string& url, const QImage& picture) {
+  auto* entry = Find(url);
+  if (entry == nullptr) {
+    return;
+  }
+  ImageEntry& value = *entry->value();
   if (picture.isNull()) {
     value.WhenFailed();
     return;

@@ -12,7 +12,7 @@ class HttpKeeper;
 
 // The process's cache of pictures by URL or local path: a caller receives the entry at once;
 // a missing picture is fetched (or loaded from the file) and the entry's signals tell the
-// holders. GUI thread only.
+// holders. GUI thread only; a fetched picture is decoded on a worker (PictureRequests).
 class CachedImageDownloader : public CacheManagerDelayDelete<std::string, ImageEntry> {
  public:
   static constexpr int kDelayMs = 1000;
@@ -33,8 +33,8 @@ class CachedImageDownloader : public CacheManagerDelayDelete<std::string, ImageE
   void UseKeeperForTesting(HttpKeeper* keeper) { keeper_ = keeper; }
 
  private:
-  void OnAnswer(const std::string& url, int status, const std::string& body,
-                const std::string& cookie);
+  void OnAnswer(const std::string& url, int status, const std::string& cookie);
+  void OnPicture(const std::string& url, const QImage& picture);
 
   HttpKeeper* keeper_ = nullptr;
   PictureRequests running_;  // last: detached and cancelled before the rest goes
@@ -43,7 +43,7 @@ class CachedImageDownloader : public CacheManagerDelayDelete<std::string, ImageE
 // The one instance, made on first use.
 [[nodiscard]] CachedImageDownloader& GetCachedImageDownloader();
 
-// Decodes a downloaded picture; icons (a URL holding ".ico") as the icon format.
+// Decodes a downloaded picture; icons (a URL holding ".ico") as the icon format. Any thread.
 [[nodiscard]] QImage DecodeDownloadedImage(const std::string& url, const std::string& bytes);
 
 }  // namespace jwbase

@@ -14,12 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace jwbase {
 namespace {
@@ -263,6 +265,47 @@ TEST_F(AsyncHttpRequestTest, ReusesOneKeptAliveConnectionForManyRequests) {
   }
   EXPECT_EQ(server_.request_count("/small"), 20);
   EXPECT_EQ(server_.connection_count(), 1);
+}
+
+// Transfers are handed to the HTTP thread from several threads at once, while it sleeps and
+// while it runs: none is lost, each completes once, and cancelled ones never complete.
+TEST_F(AsyncHttpRequestTest, TheKeeperTakesEveryTransferHandedOverFromSeveralThreads) {
+  server_.Serve("/n", Text("n"));
+  HttpTestResponse silent;
+  silent.never_answer = true;
+  server_.Serve("/silent", silent);
+  constexpr int kThreads = 4;
+  constexpr int kEach = 40;
+  std::atomic<int> ok{0};
+  std::atomic<int> other{0};
+  std::atomic<int> cancelled_completed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        HttpTransferRequest request;
+        request.url = server_.Url("/n");
+        request.use_cache = false;
+        keeper_.StartTransfer(std::move(request), [&](HttpTransferResult result) {
+          (result.status == 200 && result.body == "n" ? ok : other)++;
+        });
+        if (i % 8 == 0) {
+          HttpTransferRequest never;
+          never.url = server_.Url("/silent");
+          never.use_cache = false;
+          const auto id = keeper_.StartTransfer(std::move(never),
+                                                [&](HttpTransferResult) { ++cancelled_completed; });
+          keeper_.CancelTransfer(id);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return ok + other == kThreads * kEach; }, 30s));
+  EXPECT_EQ(ok, kThreads * kEach);
+  EXPECT_EQ(cancelled_completed, 0);
 }
 
 // The transfers of one keeper run on handles kept from the ones before: nothing of a POST
