@@ -96,7 +96,9 @@ void AtSearchTree::Clear() {
 
 void AtSearchTree::ResetAll() {
   HideScrollBars();
-  net::LogLine(net::LogSeverity::kInfo) << "AtSearchTree: ResetAll with Sort.";
+  // A refill follows the keys typed after "@": its lines are for debugging only, or the log
+  // grows by two lines a key.
+  net::LogLine(net::LogSeverity::kVerbose) << "AtSearchTree: ResetAll with Sort.";
   // Refilled at every keystroke of a mention: the rows of friends that still match stay, and
   // the sort then only places the new ones.
   const bool keep_rows = list_mode() && model() != nullptr;
@@ -116,7 +118,7 @@ void AtSearchTree::ResetAll() {
     }
     EndRefill(0);
     Sort(order_);
-    net::LogLine(net::LogSeverity::kInfo) << "BuddyTree: reset all done.";
+    net::LogLine(net::LogSeverity::kVerbose) << "BuddyTree: reset all done.";
     TakeRowsFromDisplay();
   }
   SetUpdateMode(mode);
@@ -297,7 +299,7 @@ void AtBuddySearchWnd::HighlightUp() {
     return;
   }
   const int needed = (highlight_ + 2) * AtBuddyItem::kRowHeight;
-  net::LogLine(net::LogSeverity::kInfo) << needed;
+  net::LogLine(net::LogSeverity::kVerbose) << needed;  // one a key, as the refills
   if (needed > max_height) {
     return;
   }

@@ -3,6 +3,7 @@
 #include "appdata/translation_catalogue.h"
 #include "ctrls/length_limit.h"
 #include "mainwnd/status_text.h"
+#include "social/fb_records.h"
 #include "social/feed.h"
 
 namespace jwtalk {
@@ -10,10 +11,12 @@ namespace jwtalk {
 ForwardedStatus ForwardedStatus::FromFeed(const Feed& feed) {
   ForwardedStatus status;
   status.status_id = feed.objid;
-  status.author_id = feed.fromid;
+  // The feed service names the author by the service's id, a story of the web stream by the
+  // stored (negated) one; status.set wants the service's.
+  status.author_id = kerv::ServiceUserId(feed.fromid);
   status.author_name = feed.actorname;
   status.root_status_id = feed.reid;
-  status.root_author_id = feed.ownerid;
+  status.root_author_id = kerv::ServiceUserId(feed.ownerid);
   status.root_author_name = feed.ownername;
   return status;
 }

@@ -4,6 +4,7 @@
 #include "base/html_entities.h"
 #include "base/service_settings.h"
 #include "social/escape_html_text.h"
+#include "social/fb_records.h"
 #include "social/feed.h"
 
 #include <QString>
@@ -87,10 +88,10 @@ std::string MakeForwardText(const Feed& feed) {
 QuotedStatus QuoteOfStatus(const Feed& feed) {
   QuotedStatus quote;
   if (feed.reid > 0) {
-    quote.author_id = feed.ownerid;
+    quote.author_id = kerv::ServiceUserId(feed.ownerid);
     quote.author_name = feed.ownername;
   } else {
-    quote.author_id = feed.fromid;
+    quote.author_id = kerv::ServiceUserId(feed.fromid);  // the profile page's form
     quote.author_name = feed.actorname;
   }
   quote.text = feed.ownerid > 0 ? feed.retitle : feed.title;

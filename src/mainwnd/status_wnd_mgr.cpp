@@ -10,6 +10,7 @@
 #include "mainwnd/forward_status_wnd.h"
 #include "mainwnd/forward_text.h"
 #include "mainwnd/main_wnd_client.h"
+#include "social/fb_records.h"
 #include "social/feed.h"
 #include "social/feed_session.h"
 #include "social/feed_tasks.h"
@@ -135,7 +136,7 @@ void StatusWndMgr::OnStatusLink(const std::string& link, int64_t user_id, const 
   }
   if (link.rfind(ProfilePagePrefix(), 0) == 0 && user_id != 0 && !name.empty()) {
     // The chat and the stories name a user by the negated id, web pages by the positive one.
-    const int64_t actor = user_id < 0 ? user_id : -user_id;
+    const int64_t actor = kerv::NegatedUserId(user_id);
     DataManager* contacts = client_->GetDataManager();
     FeedSession* feeds = client_->GetFeedSession();
     if (contacts != nullptr && feeds != nullptr &&
@@ -156,7 +157,7 @@ void StatusWndMgr::SendComment(int64_t owner_id, int64_t status_id, const std::s
   FeedReplyRequest request;
   request.feed.type = kStatusType;
   request.feed.stype = kStatusStype;
-  request.feed.actor = owner_id < 0 ? owner_id : -owner_id;  // the chat's form of the author
+  request.feed.actor = kerv::NegatedUserId(owner_id);  // the chat's form of the author
   request.feed.objid = status_id;
   request.reply_to = 0;
   request.text = text;

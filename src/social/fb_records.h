@@ -20,6 +20,8 @@ namespace kerv {
 
 // The stored form of a user or page id of the service: positive ids are negated.
 [[nodiscard]] constexpr int64_t NegatedUserId(int64_t id) { return id > 0 ? -id : id; }
+// The service's own form of such an id, as its web pages and REST calls name the user.
+[[nodiscard]] constexpr int64_t ServiceUserId(int64_t id) { return id < 0 ? -id : id; }
 
 // A friend list of the signed-in user (one row of the friend-list query).
 struct FBFriendList {

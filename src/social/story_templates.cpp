@@ -149,10 +149,24 @@ class Kind : public BaseTemplate {
   int GetType() const override { return kType; }
 };
 
+// Besides the text, what a forward of the status needs, as the feed service's own status items
+// carry it: the status's id (its post's number) and, when the post forwards a status (the
+// attachment names it, "<owner>_<number>"), the "root" section with that status's author, id
+// and text.
 class StatusTemplate final : public Kind<5, 502> {
  public:
   bool Fill(const FBUserRecord&, const FBStreamPost& post, Dict& dict) const override {
     Set(dict, "status", post.message);
+    Set(dict, "status_id", post.post_id.substr(post.post_id.find('_') + 1));
+    const FBAttachment& a = post.attachment;
+    const size_t underscore = a.fb_object_id.find('_');
+    if (a.fb_object_type == "status" && underscore != std::string::npos) {
+      dict.ShowSection("root");
+      Set(dict, "root_userid", a.fb_object_id.substr(0, underscore));
+      Set(dict, "root_status_id", a.fb_object_id.substr(underscore + 1));
+      Set(dict, "root_username", a.name);
+      Set(dict, "root_status", a.description);
+    }
     return true;
   }
 };

@@ -1,8 +1,9 @@
 // The signed-in main window as the user meets it, on an X server of its own with the built-in
 // skin: the demo account of the local service signs on, its feed request brings the demo
 // stories into the feeds tab, the own picture comes from the social profile, the unseen
-// notifications turn the notification button red, the own status is changed under the name and
-// the publish panel posts to the own feed. Pictures in English and Chinese.
+// notifications turn the notification button red, a friend's status is forwarded with a friend
+// mentioned from the forward window's popup, the own status is changed under the name and the
+// publish panel posts to the own feed. Pictures in English and Chinese.
 #include "app/client.h"
 #include "app/feed_session_adapter.h"
 #include "app/main_window_link.h"
@@ -10,12 +11,14 @@
 #include "appdata/translation_catalogue.h"
 #include "base/secret_string.h"
 #include "client_test_support.h"
+#include "contacts/at_search.h"
 #include "ctrls/ctrl_frame.h"
 #include "feed/feed_ctrl_base.h"
 #include "feed/feed_info_panel.h"
 #include "feed/feed_list.h"
 #include "local_service_client.h"
 #include "mainwnd/forward_status_wnd.h"
+#include "mainwnd/friend_at_wnd.h"
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_window.h"
 #include "mainwnd/status_wnd_mgr.h"
@@ -31,6 +34,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QScreen>
 #include <QTest>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -38,6 +42,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -144,9 +149,10 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_feeds_" + suffix));
 
-    // A status story's forward button opens the forward window with the prefill; a word in
-    // front and a publish send the status once through status.set, and the own status
-    // follows. (The web stream's status stories carry no status id: no comment goes out.)
+    // A status story's forward button opens the forward window with the prefill. A word and a
+    // friend picked from the "@an" popup go in front; the publish sends the status once through
+    // status.set as a forward of that status, and what was written in front as a comment on
+    // it over the chat connection; the own status follows.
     const auto forward_item = std::find_if(items.begin(), items.end(), [](const auto* i) {
       return i->info_panel() != nullptr && i->info_panel()->forward_button() != nullptr;
     });
@@ -155,26 +161,67 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     RepubStatusWnd* forward = StatusWndMgr::Instance().window();
     ASSERT_NE(forward, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(forward));
+    const ForwardedStatus status = forward->forwarded();
+    EXPECT_GT(status.status_id, 0) << "the story names its status";
+    EXPECT_GT(status.author_id, 0) << "by the service's id of its author";
     const std::string prefill = forward->prefill();
-    EXPECT_EQ(prefill, appdata::Translate("Transfer from") + (*forward_item)->feed().actorname);
-    forward->editor().insertPlainText(QString::fromUtf8(suffix == "en" ? "Agreed! " : "同意！"));
+    EXPECT_TRUE(prefill.starts_with(appdata::Translate("Transfer from") +
+                                    (*forward_item)->feed().actorname))
+        << prefill;
+    Settle();  // the mention control's friend tree fills
+    const std::string word = suffix == "en" ? "Agreed! " : "同意！";
+    forward->editor().insertPlainText(QString::fromStdString(word));
+    QTest::keyClicks(&forward->editor(), QStringLiteral("@an"));
+    contacts::AtSearchTree& list = forward->mentions().popup().tree();
+    // Found, and placed above the "@" (a refill parks the popup until the next tick).
+    ASSERT_TRUE(WaitFor([&] {
+      return forward->mentions().IsPopupOpen() && !list.rows.empty() && list.isVisible() &&
+             forward->mentions().popup().y() > 0;
+    })) << "no friend found for \"@an\"";
+    ASSERT_TRUE(testing_support::SavePng(
+        forward->screen()->grabWindow(0).toImage().copy(
+            forward->geometry().united(forward->mentions().popup().geometry())),
+        "client_forward_mention_" + suffix));
+    const contacts::AtBuddyItem* picked = list.GetItemAtLine(1);
+    ASSERT_NE(picked, nullptr);
+    const std::string mention =
+        "@" + picked->GetBuddy()->GetDisplayName() + "(" + picked->GetBuddy()->jid.node() + ") ";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.GetLineRect(1).center());
+    EXPECT_FALSE(forward->mentions().IsPopupOpen());
+    ASSERT_EQ(forward->editor().toPlainText().toStdString(), word + mention + prefill);
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(*forward, "client_forward_" + suffix));
     forward->publish_button().click();
-    const auto forwarded = [&] {
-      std::ifstream log(service.state() / "web-requests.jsonl");
-      for (std::string line; std::getline(log, line);) {
-        if (line.find("status.set") != std::string::npos &&
-            line.find("forward_owner") != std::string::npos) {
-          return true;
+
+    const kerv::WebRequestLog log(service);
+    const auto forwards = [&] {
+      std::vector<Json::Value> forms;
+      for (const Json::Value& call : log.Requests("/restserver.do")) {
+        if (call["form"]["method"].asString() == "status.set") {
+          forms.push_back(call["form"]);
         }
       }
-      return false;
+      return forms;
     };
-    EXPECT_TRUE(WaitFor(forwarded)) << "the forward did not reach the service";
+    ASSERT_TRUE(WaitFor([&] { return !forwards().empty(); }))
+        << "the forward did not reach the service";
     EXPECT_TRUE(WaitFor([&] {
-      return client.GetDataManager()->GetSelf()->status.ends_with(prefill);
+      return client.GetDataManager()->GetSelf()->status == word + mention + prefill;
     })) << "the own status follows the forward";
+    const std::vector<Json::Value> sent = forwards();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0]["status"].asString(), word + mention + prefill);
+    EXPECT_EQ(sent[0]["forward_id"].asString(), std::to_string(status.status_id));
+    EXPECT_EQ(sent[0]["forward_owner"].asString(), std::to_string(status.author_id));
+    const auto commented = [&] {
+      std::ifstream in(service.state() / "prosody" / "feed-requests.log");
+      const std::string logged{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+      return logged.find("<resid>" + std::to_string(status.status_id) + "</resid><ownerid>-" +
+                         std::to_string(status.author_id) + "</ownerid><replyid>0</replyid>" +
+                         "<content>" + word + mention + "</content>") != std::string::npos;
+    };
+    EXPECT_TRUE(WaitFor(commented)) << "no comment on the forwarded status";
     window->activateWindow();
 
     // A friend's own stories in the forward tab.

@@ -40,6 +40,13 @@ const StatusStory kForwardOfHerOwn{.status_id = 53,
                                    .root_author = "Ann",
                                    .root_raw = "old"};
 
+// A story of the web stream names its author by the stored, negated id, the feed service by the
+// service's own.
+StatusStory FromTheWebStream(StatusStory story) {
+  story.author_id = -story.author_id;
+  return story;
+}
+
 TEST(ForwardStatus, TheRootOptionIsOfferedOnlyForAForwardOfAnotherAuthor) {
   const struct {
     const char* what;
@@ -49,12 +56,16 @@ TEST(ForwardStatus, TheRootOptionIsOfferedOnlyForAForwardOfAnotherAuthor) {
       {"the friend's own status", kOwnStatus, false},
       {"a forward of another friend's status", kForwardOfAnother, true},
       {"a forward of the friend's own status", kForwardOfHerOwn, false},
+      {"the web stream's forward of another friend's status", FromTheWebStream(kForwardOfAnother),
+       true},
+      {"the web stream's forward of the friend's own status", FromTheWebStream(kForwardOfHerOwn),
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const ForwardedStatus status = ForwardedStatus::FromFeed(MakeStatusFeed(c.story));
     EXPECT_EQ(status.status_id, c.story.status_id);
-    EXPECT_EQ(status.author_id, c.story.author_id);
+    EXPECT_EQ(status.author_id, 1001) << "status.set and the pages name the service's id";
     EXPECT_EQ(status.author_name, c.story.author);
     EXPECT_EQ(status.root_status_id, c.story.root_id);
     EXPECT_EQ(status.root_author_id, c.story.root_author_id);

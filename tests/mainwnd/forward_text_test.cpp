@@ -108,6 +108,10 @@ TEST(ForwardText, TheQuoteShowsTheRootOfAChainWithTheNameEscapedAndTheMarkupKept
         .root_title = "the root"},
        1002,
        "1002\"><strong>Bob &quot;B&quot;</strong></a>:the root"},
+      {"a story of the web stream, its author held negated: the page names the service's id",
+       {.author_id = -1001, .author = "Ann", .title = "mine"},
+       1001,
+       "1001\"><strong>Ann</strong></a>:mine"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -217,6 +217,20 @@ TEST_F(FriendAtWndTest, EnterPicksWhileThePopupIsOpenAndGoesToTheWindowOtherwise
   EXPECT_EQ(Text().rfind("hello @" + second + "(", 0), 0u) << Text();
 }
 
+// The popup is refilled and its highlight moved at each key: none of that is written to the
+// log the program keeps.
+TEST_F(FriendAtWndTest, TheKeysOfAMentionWriteNothingToTheLog) {
+  Open();
+  contacts::LogCapture log;
+  Type("@an");
+  Key(Qt::Key_Up);
+  Key(Qt::Key_Down);
+  Type("n");
+  ASSERT_TRUE(mentions->IsPopupOpen());
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna Smith"}));
+  EXPECT_EQ(log.text(), "");
+}
+
 TEST_F(FriendAtWndTest, AnOfflineFriendIsInsertedOnlyWhileTheListShowsOfflineFriends) {
   for (const bool show_offline : {false, true}) {
     SCOPED_TRACE(show_offline);

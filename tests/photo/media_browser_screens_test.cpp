@@ -131,7 +131,7 @@ TEST_P(MediaBrowserScreens, TheNoteShowsItsPlayersAndTheVideoPlays) {
     ASSERT_TRUE(testing_support::RunThisTestOnXvfb({.window_manager = true}));
     return;
   }
-  const std::map<int64_t, jwtalk::Feed> stories = WebStreamStories(*service_);
+  const std::map<int64_t, jwtalk::Feed> stories = kerv::WebStreamStories(*service_);
   ASSERT_TRUE(stories.contains(kNoteId));
   const jwtalk::Feed& note = stories.at(kNoteId);
   ASSERT_EQ(note.stype, 601);

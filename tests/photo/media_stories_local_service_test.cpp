@@ -230,7 +230,7 @@ TEST_F(MediaStoriesOnLocalService, EveryMediaKindOfTheChatRoadNamesWhatTheServic
 
 TEST_F(MediaStoriesOnLocalService, TheWebStreamGivesThePhotoVideoAndNoteKindsItKnows) {
   const std::map<int64_t, Feed> chat = ChatStories();
-  std::map<int64_t, Feed> stories = WebStreamStories(*service_);
+  std::map<int64_t, Feed> stories = kerv::WebStreamStories(*service_);
   ASSERT_EQ(stories.size(), chat.size());
   for (auto& [id, story] : stories) {
     ASSERT_TRUE(story.ParseContent()) << story.content;

@@ -6,6 +6,7 @@
 // another session of the account sends come back on the UI thread.
 
 #include "base/service_settings.h"
+#include "local_service_stories.h"
 #include "net/ssl_adapter.h"
 #include "net/thread.h"
 #include "net/xmpp_client.h"
@@ -235,24 +236,11 @@ TEST_F(FeedOnLocalService, TheFeedRequestIsAnsweredAndTheNewerStoriesAndNoticesA
 }
 
 TEST_F(FeedOnLocalService, TheNewestDemoStatusForwardsAnotherFriendsStatusWithItsRoot) {
-  Feed forward = seen_->items.at(50).feed;
-  Feed root = seen_->items.at(49).feed;
-  ASSERT_TRUE(forward.ParseContent());
-  ASSERT_TRUE(root.ParseContent());
-  ASSERT_EQ(forward.stype, 502);
-  EXPECT_EQ(forward.objid, 50) << "dID";
-  EXPECT_EQ(forward.fromid, -forward.actor) << "from/id: the author's web id";
-  EXPECT_EQ(root.objid, 49);
-  EXPECT_EQ(root.reid, 0) << "the root is no forward";
-  EXPECT_EQ(forward.reid, 49);
-  EXPECT_EQ(forward.ownerid, root.fromid);
-  EXPECT_NE(forward.ownerid, forward.fromid) << "another friend's status";
-  EXPECT_EQ(forward.ownername, root.actorname);
-  EXPECT_EQ(forward.reraw, root.statusraw);
-  EXPECT_EQ(forward.retitle, root.title);
-  EXPECT_TRUE(forward.statusraw.ends_with("Transfer from" + root.actorname + ":" + root.statusraw))
-      << forward.statusraw;
-  EXPECT_EQ(forward.webtitle, forward.statusraw);
+  const Feed& forward = seen_->items.at(50).feed;
+  kerv::ExpectTheDemoForward(forward, seen_->items.at(49).feed);
+  Feed author = forward;
+  ASSERT_TRUE(author.ParseContent());
+  EXPECT_EQ(author.fromid, -author.actor) << "from/id: the author's web id";
 }
 
 TEST_F(FeedOnLocalService, ACommentAndACountRequestReachTheModuleAndTheCountsComeBack) {

@@ -5,6 +5,7 @@
 
 #include "base/jwapi/json_text.h"
 #include "graph_test_support.h"
+#include "local_service_stories.h"
 #include "local_service_web.h"
 #include "social/fb_data_manager.h"
 #include "social/fb_feed_session.h"
@@ -147,6 +148,15 @@ TEST_F(GraphOnLocalService, ThePostsOfAPageConvertWithTheLoadedFriends) {
     EXPECT_LT(feed.actor, 0) << "user ids are held negated";
     EXPECT_GT(feed.time, 0);
   }
+}
+
+// The newest demo status forwards another friend's status, as the chat feed gives it too
+// (FeedOnLocalService).
+TEST_F(GraphOnLocalService, TheNewestStatusOfTheStreamNamesTheStatusItForwards) {
+  const std::map<int64_t, jwtalk::Feed> stories = WebStreamStories(*service_);
+  FBUserConfigInfo::Instance().SetDataPath({});
+  ASSERT_TRUE(stories.contains(50) && stories.contains(49));
+  ExpectTheDemoForward(stories.at(50), stories.at(49));
 }
 
 TEST_F(GraphOnLocalService, FriendsStatusCarriesShowsAndTheWebClientVersion) {

@@ -130,6 +130,48 @@ TEST_F(StoryTemplates, AStatusPostBecomesACompleteFeed) {
   feed.ParseFields(*root);
   EXPECT_EQ(feed.fromname, "Ann");
   EXPECT_EQ(feed.statusraw, "Hi there");
+  EXPECT_EQ(feed.objid, 34) << "the status id a forward names";
+  EXPECT_EQ(feed.reid, 0) << "no forward";
+}
+
+// A forward of a status carries, as the feed service's own items do, the status it forwards:
+// its id, author and text, with the forward's whole text as its web title.
+TEST_F(StoryTemplates, AForwardNamesTheStatusItForwards) {
+  const struct {
+    const char* what;
+    const char* attachment;
+    int64_t root_id;  // 0: read as no forward
+  } cases[] = {
+      {"a forward",
+       R"({"fb_object_type":"status","fb_object_id":"1002_77","name":"Bo <b>",
+           "description":"the root & more"})",
+       77},
+      {"another kind of object", R"({"fb_object_type":"link","fb_object_id":"1002_77"})", 0},
+      {"no owner in the id", R"({"fb_object_type":"status","fb_object_id":"77"})", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FBStreamPost post = Post(R"({"post_id":"12_34","type":46,"source_id":1001,
+        "message":"So true! Transfer fromBo <b>:the root & more","attachment":)" +
+                                   std::string(c.attachment) + "}");
+    jwtalk::Feed feed;
+    ASSERT_TRUE(StreamPostToFeed(Ann(), post, feed));
+    ASSERT_EQ(feed.stype, 502);
+    ASSERT_TRUE(feed.ParseContent()) << feed.content;
+    EXPECT_EQ(feed.objid, 34);
+    EXPECT_EQ(feed.reid, c.root_id);
+    if (c.root_id == 0) {
+      EXPECT_EQ(feed.ownerid, 0);
+      EXPECT_EQ(feed.webtitle, "");
+      continue;
+    }
+    EXPECT_EQ(feed.ownerid, 1002);
+    EXPECT_EQ(feed.ownername, "Bo <b>");
+    EXPECT_EQ(feed.reraw, "the root & more");
+    EXPECT_EQ(feed.retitle, "the root & more");
+    EXPECT_EQ(feed.webtitle, post.message);
+    EXPECT_EQ(feed.statusraw, post.message);
+  }
 }
 
 TEST_F(StoryTemplates, HostileTextStaysLiteralThroughContentAndRendering) {

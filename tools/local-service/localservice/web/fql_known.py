@@ -99,8 +99,8 @@ def _photo_media(ctx, pid, owner):
 
 def _attachment(ctx, row):
     """What a post shows: a blog entry's title and summary; a photo, the first three or all
-    of an album's photos; a shared photo (its album owner named), video or link. A shared
-    album or note is a link on the stream."""
+    of an album's photos; a shared photo (its album owner named), video or link; the status a
+    forward forwards. A shared album or note is a link on the stream."""
     stype, object_id = row["stype"], row["object_id"] or ""
     attachment = {"name": row["name"] or "", "href": ctx.link(row["link"]),
                   "description": row["description"] or ""}
@@ -130,7 +130,23 @@ def _attachment(ctx, row):
                                           "owner": int(object_id[:-5])}}]
     elif row["type"] == 1 and row["link"]:
         attachment["media"] = [{"type": "link", "href": ctx.link(row["link"]), "src": ""}]
+    elif stype == 502 and object_id:
+        attachment.update(_forwarded_status(ctx, object_id))
     return attachment if any(attachment.values()) else {}
+
+
+def _forwarded_status(ctx, post_id):
+    """The status a forward forwards (its "<owner>_<number>"): its author's name, its text and
+    its page, as the chat feed names them under the forward's "status"; nothing for a status
+    the data set does not hold."""
+    root = ctx.one("SELECT s.message, u.name FROM stories s JOIN users u ON u.uid = s.actor "
+                   "WHERE s.post_id = ?", (post_id,))
+    if not root:
+        return {}
+    owner, number = post_id.split("_", 1)
+    return {"fb_object_type": "status", "fb_object_id": post_id, "name": root["name"],
+            "description": root["message"] or "",
+            "href": f"{ctx.base_url}www/{owner}/posts/{number}"}
 
 
 def _stream(op):
