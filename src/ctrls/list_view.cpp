@@ -408,8 +408,10 @@ void ListView::FitView() {
   const bool taller_or_lower = now.height() != view_size_.height();
   view_size_ = now;
   if (taller_or_lower) {
-    // The scrollable range follows the page even when the items keep their heights.
+    // The scrollable range follows the page even when the items keep their heights; the bar
+    // may come or go with it, and the items are laid out for the room that leaves.
     SetTotal(total_);
+    view_size_ = ViewSize();
   }
   first_dirty_ = 0;
   UpdateLayout(false);

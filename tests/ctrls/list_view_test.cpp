@@ -138,11 +138,15 @@ TEST_F(List, GrowingToItsItemsHeightEndsTheScrolling) {
   }
   list.UpdateLayout(false);
   ASSERT_EQ(list.scroll_bar().maximum(), 140);
+  const int bar = list.scroll_bar().sizeHint().width();
+  EXPECT_EQ(list.GetItem(0)->width(), 300 - bar);
   list.resize(300, 150);
   EXPECT_EQ(list.scroll_bar().maximum(), 0);
   EXPECT_FALSE(list.scroll_bar().isVisibleTo(&list));
+  EXPECT_EQ(list.GetItem(0)->width(), 300) << "the room of the bar is taken back";
   list.resize(300, 100);
   EXPECT_EQ(list.scroll_bar().maximum(), 50);
+  EXPECT_EQ(list.GetItem(0)->width(), 300 - bar);
 }
 
 TEST_F(List, AnItemGrowingAboveTheAnchorLeavesTheAnchorInPlace) {
