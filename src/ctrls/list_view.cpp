@@ -181,8 +181,15 @@ void ListView::SetTotal(int total) {
   bar_->setRange(0, std::max(0, total - page));
   own_scroll_ = false;
   const bool needed = total > page;
-  if (needed != bar_->isVisibleTo(this)) {
+  if (auto_hide_bar && needed != bar_->isVisibleTo(this)) {
     bar_->setVisible(needed);
+  }
+}
+
+void ListView::ShowScrollBar(bool show) {
+  if (show != bar_->isVisibleTo(this)) {
+    bar_->setVisible(show);
+    FitView();
   }
 }
 

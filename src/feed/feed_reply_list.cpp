@@ -25,11 +25,12 @@
 namespace jwtalk {
 namespace {
 
-enum Timer : int { kDrainTimer = 1, kScrollTimer = 2, kIncomingTimer = 3 };
+enum Timer : int { kDrainTimer = 1, kScrollTimer = 2, kIncomingTimer = 3, kScrollBarTimer = 4 };
 
 constexpr int kDrainMs = 10;
 constexpr int kDrainBatch = 3;
 constexpr int kScrollDelayMs = 100;
+constexpr int kScrollBarCheckMs = 600;
 // How long one turn of the event loop may spend making rows of comments handed over at once:
 // well inside a frame.
 constexpr qint64 kSliceNs = 6'000'000;
@@ -46,6 +47,13 @@ FeedReplyList::FeedReplyList(Feed* story, FeedSession* session, FeedViewsClient*
     : QWidget(parent), story_(story), session_(session), client_(client) {
   rows_.SetSpacing(0, kRowSpacing);
   rows_.WhenSizeChange = [this] { Relayout(); };
+  // The bar starts hidden and is shown or hidden a while after the rows' height last changed:
+  // rows made a slice at a time do not repaint it at every slice.
+  rows_.auto_hide_bar = false;
+  connect(&rows_.scroll_bar(), &QScrollBar::rangeChanged, this, [this] {
+    ui::SetTimeCallback(
+        this, kScrollBarCheckMs, [this] { UpdateScrollBar(); }, kScrollBarTimer);
+  });
   skin::ApplySkin<QWidget>(&rows_.scroll_bar(), "ScrollBar");
   if (client_ != nullptr) {
     self_uid_ = JidTextToUid(client_->GetContactsClient().GetOwnJid());
@@ -268,6 +276,10 @@ void FeedReplyList::ScrollToEnd() {
   if (row_count() > 0) {
     rows_.SetAnchor(row_count() - 1);
   }
+}
+
+void FeedReplyList::UpdateScrollBar() {
+  rows_.ShowScrollBar(rows_.scroll_bar().maximum() > 0);  // the rows are taller than the list
 }
 
 void FeedReplyList::ShowReplyPanel(bool show) {

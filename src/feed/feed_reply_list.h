@@ -86,6 +86,8 @@ class FeedReplyList : public QWidget, public ui::SizeChangeSource, public sigslo
   void PlaceReplyRow(const FeedReply& reply);
   void Renumber();
   void UpdateViewAll(int count);
+  // Shows the rows' scroll bar exactly when they are taller than the list.
+  void UpdateScrollBar();
   void Relayout();
   [[nodiscard]] int RowsHeight() const;
 

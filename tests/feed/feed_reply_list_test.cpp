@@ -17,6 +17,8 @@
 #include "support/wait_until.h"
 #include "ui/ui_clock.h"
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -238,6 +240,46 @@ TEST(FeedReplyList, CommentsHandedOverAtOnceAllBecomeRowsInOrder) {
     list.AddReplies(replies);
   }
   testing_support::WaitUntilProcessingEvents([] { return false; }, 50ms);
+}
+
+// The rows' scroll bar is hidden while they are made and shows 600 ms after their height last
+// changed, only when they are taller than the list; it goes again once they fit.
+TEST(FeedReplyList, TheScrollBarShowsAWhileAfterTheRowsOutgrowTheListAndGoesOnceTheyFit) {
+  feed_test::FakeFeedClient client;
+  RefusingGraph graph;
+  ui::ManualClock clock;
+  jwtalk::Feed story;
+  story.actor = 5;
+  story.id = 9;
+  story.biz = "5_9_502_5";
+  std::vector<jwtalk::FeedReply> replies;
+  for (int rid = 1; rid <= 30; ++rid) {
+    replies.push_back(feed_test::StoredComment(story, rid, "comment " + std::to_string(rid)));
+  }
+  FeedReplyList list(&story, nullptr, &client);
+  list.resize(400, 300);
+  list.show();
+  const QScrollBar& bar = list.rows().scroll_bar();
+  list.AddReplies(replies);
+  for (int turn = 0; turn < 1000 && list.pending_count() > 0; ++turn) {
+    clock.Advance(1);
+  }
+  ASSERT_EQ(list.row_count(), 30);
+  EXPECT_GT(bar.maximum(), 0) << "the rows are taller than the list";
+  EXPECT_FALSE(bar.isVisibleTo(&list.rows()));
+  clock.Advance(590);
+  EXPECT_FALSE(bar.isVisibleTo(&list.rows()));
+  clock.Advance(20);
+  ASSERT_TRUE(bar.isVisibleTo(&list.rows()));
+  const jwtalk::FeedReplyAddTableCtrl& last = list.row(29);  // on view: the list scrolled to it
+  EXPECT_EQ(last.width(), list.rows().width() - bar.width()) << "the rows make room";
+
+  list.resize(400, 4000);
+  EXPECT_EQ(bar.maximum(), 0);
+  EXPECT_TRUE(bar.isVisibleTo(&list.rows())) << "until the check";
+  clock.Advance(600);
+  EXPECT_FALSE(bar.isVisibleTo(&list.rows()));
+  EXPECT_EQ(last.width(), list.rows().width());
 }
 
 }  // namespace
