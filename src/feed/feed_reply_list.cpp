@@ -176,12 +176,11 @@ void FeedReplyList::StartDrain() {
 void FeedReplyList::OnDrainTimer() {
   const int end = std::min(static_cast<int>(loaded_.size()), drain_ + kDrainBatch);
   rows_.BeginUpdate();
+  Placed placed = Placed::kNot;
   while (drain_ < end) {
-    PlaceReplyRow(loaded_[static_cast<size_t>(drain_++)]);
+    placed = std::max(placed, PlaceReplyRow(loaded_[static_cast<size_t>(drain_++)]));
   }
-  Renumber();
-  rows_.EndUpdate();
-  Relayout();
+  FinishPlacing(placed);
   ScrollToEnd();
   if (drain_ >= static_cast<int>(loaded_.size())) {
     ui::KillTimeCallback(this, kDrainTimer);  // restarted when more arrive
@@ -198,17 +197,16 @@ void FeedReplyList::AddIncomingSlice() {
   QElapsedTimer slice;
   slice.start();
   rows_.BeginUpdate();
+  Placed placed = Placed::kNot;
   while (!incoming_.empty()) {
     const FeedReply reply = std::move(incoming_.front());
     incoming_.pop_front();
-    PlaceReplyRow(reply);
+    placed = std::max(placed, PlaceReplyRow(reply));
     if (slice.nsecsElapsed() >= kSliceNs) {
       break;
     }
   }
-  Renumber();
-  rows_.EndUpdate();
-  Relayout();
+  FinishPlacing(placed);
   if (!incoming_.empty()) {
     ui::SetTimeCallback(
         this, 0, [this] { AddIncomingSlice(); }, kIncomingTimer);
@@ -217,17 +215,27 @@ void FeedReplyList::AddIncomingSlice() {
 
 void FeedReplyList::AddReply(const FeedReply& reply) {
   rows_.BeginUpdate();
-  PlaceReplyRow(reply);
+  FinishPlacing(PlaceReplyRow(reply));
+}
+
+void FeedReplyList::FinishPlacing(Placed placed) {
   Renumber();
   rows_.EndUpdate();
   Relayout();
+  if (placed == Placed::kAtEnd) {
+    ui::SetTimeCallback(
+        this, kScrollDelayMs, [this] { ScrollToEnd(); }, kScrollTimer);
+  }
+  if (placed != Placed::kNot) {
+    refresh_.Post(200, 500, [this] { update(); });
+  }
 }
 
-void FeedReplyList::PlaceReplyRow(const FeedReply& reply) {
+FeedReplyList::Placed FeedReplyList::PlaceReplyRow(const FeedReply& reply) {
   const bool stored = reply.text.empty();
   if (stored) {
     if (!IsUsableStoredReply(reply)) {
-      return;
+      return Placed::kNot;
     }
     view_all_.hide();
   }
@@ -240,23 +248,21 @@ void FeedReplyList::PlaceReplyRow(const FeedReply& reply) {
   }
   const ReplyPlacement place = PlaceReply(infos, reply, self_uid_, ui::TickCount());
   if (place.ignore) {
-    return;
+    return Placed::kNot;
   }
   const int index = place.index;
   if (place.replace >= 0) {
     // The pending row the stored comment confirms; it lies at or after `index`.
     delete rows_.GetItem(place.replace);
   }
-  auto* added = new FeedReplyAddTableCtrl(reply, reply.ruid != self_uid_, &rows_);
+  // Made without a parent, as the list view takes its items: the row's cells join its window
+  // once, with the row, rather than one by one.
+  auto* added = new FeedReplyAddTableCtrl(reply, reply.ruid != self_uid_);
   added->WhenLink = [this](const std::string& link) {
     if (LinkCallback) LinkCallback(link);
   };
-  if (index < 0) {
-    ui::SetTimeCallback(
-        this, kScrollDelayMs, [this] { ScrollToEnd(); }, kScrollTimer);
-  }
   rows_.InsertItem(added, index);
-  refresh_.Post(200, 500, [this] { update(); });
+  return index < 0 ? Placed::kAtEnd : Placed::kInside;
 }
 
 void FeedReplyList::Renumber() {
