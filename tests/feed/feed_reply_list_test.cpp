@@ -211,19 +211,30 @@ TEST(FeedReplyList, ARefusedFetchLeavesTheListLoadingAndAGoneListGetsNothing) {
   EXPECT_EQ(server.request_count("/fql"), 3);
 }
 
+// A status of the user's own, and `count` stored comments on it: "comment 1" ...
+jwtalk::Feed OwnStatus() {
+  jwtalk::Feed story;
+  story.actor = 5;
+  story.id = 9;
+  story.biz = "5_9_502_5";
+  return story;
+}
+
+std::vector<jwtalk::FeedReply> StoredComments(const jwtalk::Feed& story, int count) {
+  std::vector<jwtalk::FeedReply> replies;
+  for (int rid = 1; rid <= count; ++rid) {
+    replies.push_back(feed_test::StoredComment(story, rid, "comment " + std::to_string(rid)));
+  }
+  return replies;
+}
+
 // Comments handed over at once become rows a slice at a time: all of them, in order and
 // numbered, and a list that goes before the last slice leaves nothing behind.
 TEST(FeedReplyList, CommentsHandedOverAtOnceAllBecomeRowsInOrder) {
   feed_test::FakeFeedClient client;
   RefusingGraph graph;  // no fetched rows among them
-  jwtalk::Feed story;
-  story.actor = 5;
-  story.id = 9;
-  story.biz = "5_9_502_5";
-  std::vector<jwtalk::FeedReply> replies;
-  for (int rid = 1; rid <= 120; ++rid) {
-    replies.push_back(feed_test::StoredComment(story, rid, "comment " + std::to_string(rid)));
-  }
+  jwtalk::Feed story = OwnStatus();
+  const std::vector<jwtalk::FeedReply> replies = StoredComments(story, 120);
   {
     FeedReplyList list(&story, nullptr, &client);
     list.AddReplies(replies);
@@ -248,14 +259,8 @@ TEST(FeedReplyList, TheScrollBarShowsAWhileAfterTheRowsOutgrowTheListAndGoesOnce
   feed_test::FakeFeedClient client;
   RefusingGraph graph;
   ui::ManualClock clock;
-  jwtalk::Feed story;
-  story.actor = 5;
-  story.id = 9;
-  story.biz = "5_9_502_5";
-  std::vector<jwtalk::FeedReply> replies;
-  for (int rid = 1; rid <= 30; ++rid) {
-    replies.push_back(feed_test::StoredComment(story, rid, "comment " + std::to_string(rid)));
-  }
+  jwtalk::Feed story = OwnStatus();
+  const std::vector<jwtalk::FeedReply> replies = StoredComments(story, 30);
   FeedReplyList list(&story, nullptr, &client);
   list.resize(400, 300);
   list.show();
