@@ -102,7 +102,11 @@ bool ScanLeadingInt(std::string& text, int& out) {
 std::string ProfileUrl(int64_t uid) {
   // Negated as unsigned, so that the lowest id has an absolute value too.
   const uint64_t magnitude = uid < 0 ? 0 - static_cast<uint64_t>(uid) : static_cast<uint64_t>(uid);
-  return GetServiceSettings().web_root + std::to_string(magnitude);
+  // Every story item asks for its actor's page: only the one setting is read, not a copy of
+  // all of them.
+  std::string url;
+  ReadServiceSettings([&url](const ServiceSettings& settings) { url = settings.web_root; });
+  return url + std::to_string(magnitude);
 }
 
 bool Utf8ToGbk(const std::string& utf8, std::string& gbk) {

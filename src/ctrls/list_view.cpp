@@ -181,8 +181,15 @@ void ListView::SetTotal(int total) {
   bar_->setRange(0, std::max(0, total - page));
   own_scroll_ = false;
   const bool needed = total > page;
-  if (needed != bar_->isVisibleTo(this)) {
+  if (auto_hide_bar && needed != bar_->isVisibleTo(this)) {
     bar_->setVisible(needed);
+  }
+}
+
+void ListView::ShowScrollBar(bool show) {
+  if (show != bar_->isVisibleTo(this)) {
+    bar_->setVisible(show);
+    FitView();
   }
 }
 
@@ -408,8 +415,10 @@ void ListView::FitView() {
   const bool taller_or_lower = now.height() != view_size_.height();
   view_size_ = now;
   if (taller_or_lower) {
-    // The scrollable range follows the page even when the items keep their heights.
+    // The scrollable range follows the page even when the items keep their heights; the bar
+    // may come or go with it, and the items are laid out for the room that leaves.
     SetTotal(total_);
+    view_size_ = ViewSize();
   }
   first_dirty_ = 0;
   UpdateLayout(false);

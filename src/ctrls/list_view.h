@@ -37,6 +37,9 @@ class ListView : public QWidget, public ui::SizeChangeSource {
   void UpdateLayout(bool restore_anchor);
   void ScrollIntoView(QWidget* control);
   void MouseWheel(int delta);
+  // Shows or hides the scroll bar and lays the items out again for the room left; for lists
+  // whose owner decides when the bar shows (auto_hide_bar off).
+  void ShowScrollBar(bool show);
 
   [[nodiscard]] int GetCount() const { return static_cast<int>(items_.size()); }
   [[nodiscard]] QWidget* GetItem(int i) const { return items_.at(static_cast<size_t>(i)); }
@@ -57,6 +60,7 @@ class ListView : public QWidget, public ui::SizeChangeSource {
   bool extra_page = false;
   bool scroll_focus_into_view = true;
   bool deferred_layout = false;
+  bool auto_hide_bar = true;  // the bar shows exactly while the items are taller than the view
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

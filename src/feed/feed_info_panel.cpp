@@ -120,7 +120,18 @@ void FeedInfoPanel::PlaceVert(QWidget* ctrl) {
   }
 }
 
-int FeedInfoPanel::TimeTextWidth() const { return TextWidth(*time_, time_->text()); }
+int FeedInfoPanel::TimeTextWidth() const {
+  // Every bar is laid out at least twice (made, then placed in its item): the text is measured
+  // again only when it or its font changed.
+  const QString text = time_->text();
+  const QFont font = time_->font();
+  if (time_width_ < 0 || text != time_measured_ || font != time_font_) {
+    time_width_ = TextWidth(*time_, text);
+    time_measured_ = text;
+    time_font_ = font;
+  }
+  return time_width_;
+}
 
 void FeedInfoPanel::BaseLayout() {
   for (QWidget* ctrl : {static_cast<QWidget*>(like_.get()), static_cast<QWidget*>(comment_.get()),

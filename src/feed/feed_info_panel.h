@@ -5,6 +5,8 @@
 #include "ctrls/static_text.h"
 #include "ctrls/text_labels.h"
 
+#include <QFont>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -59,6 +61,12 @@ class FeedInfoPanel : public QWidget {
   int reply_count_ = 0;
   int like_count_ = 0;
   int share_count_ = 0;
+
+ private:
+  // The time text's width, with the text and font it was measured for.
+  mutable int time_width_ = -1;
+  mutable QString time_measured_;
+  mutable QFont time_font_;
 };
 
 // The bar of web stories (stype 709): the time on the left, a "View" link and the share button

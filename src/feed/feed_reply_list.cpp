@@ -25,11 +25,12 @@
 namespace jwtalk {
 namespace {
 
-enum Timer : int { kDrainTimer = 1, kScrollTimer = 2, kIncomingTimer = 3 };
+enum Timer : int { kDrainTimer = 1, kScrollTimer = 2, kIncomingTimer = 3, kScrollBarTimer = 4 };
 
 constexpr int kDrainMs = 10;
 constexpr int kDrainBatch = 3;
 constexpr int kScrollDelayMs = 100;
+constexpr int kScrollBarCheckMs = 600;
 // How long one turn of the event loop may spend making rows of comments handed over at once:
 // well inside a frame.
 constexpr qint64 kSliceNs = 6'000'000;
@@ -46,6 +47,13 @@ FeedReplyList::FeedReplyList(Feed* story, FeedSession* session, FeedViewsClient*
     : QWidget(parent), story_(story), session_(session), client_(client) {
   rows_.SetSpacing(0, kRowSpacing);
   rows_.WhenSizeChange = [this] { Relayout(); };
+  // The bar starts hidden and is shown or hidden a while after the rows' height last changed:
+  // rows made a slice at a time do not repaint it at every slice.
+  rows_.auto_hide_bar = false;
+  connect(&rows_.scroll_bar(), &QScrollBar::rangeChanged, this, [this] {
+    ui::SetTimeCallback(
+        this, kScrollBarCheckMs, [this] { UpdateScrollBar(); }, kScrollBarTimer);
+  });
   skin::ApplySkin<QWidget>(&rows_.scroll_bar(), "ScrollBar");
   if (client_ != nullptr) {
     self_uid_ = JidTextToUid(client_->GetContactsClient().GetOwnJid());
@@ -168,12 +176,11 @@ void FeedReplyList::StartDrain() {
 void FeedReplyList::OnDrainTimer() {
   const int end = std::min(static_cast<int>(loaded_.size()), drain_ + kDrainBatch);
   rows_.BeginUpdate();
+  Placed placed = Placed::kNot;
   while (drain_ < end) {
-    PlaceReplyRow(loaded_[static_cast<size_t>(drain_++)]);
+    placed = std::max(placed, PlaceReplyRow(loaded_[static_cast<size_t>(drain_++)]));
   }
-  Renumber();
-  rows_.EndUpdate();
-  Relayout();
+  FinishPlacing(placed);
   ScrollToEnd();
   if (drain_ >= static_cast<int>(loaded_.size())) {
     ui::KillTimeCallback(this, kDrainTimer);  // restarted when more arrive
@@ -190,17 +197,16 @@ void FeedReplyList::AddIncomingSlice() {
   QElapsedTimer slice;
   slice.start();
   rows_.BeginUpdate();
+  Placed placed = Placed::kNot;
   while (!incoming_.empty()) {
     const FeedReply reply = std::move(incoming_.front());
     incoming_.pop_front();
-    PlaceReplyRow(reply);
+    placed = std::max(placed, PlaceReplyRow(reply));
     if (slice.nsecsElapsed() >= kSliceNs) {
       break;
     }
   }
-  Renumber();
-  rows_.EndUpdate();
-  Relayout();
+  FinishPlacing(placed);
   if (!incoming_.empty()) {
     ui::SetTimeCallback(
         this, 0, [this] { AddIncomingSlice(); }, kIncomingTimer);
@@ -209,17 +215,27 @@ void FeedReplyList::AddIncomingSlice() {
 
 void FeedReplyList::AddReply(const FeedReply& reply) {
   rows_.BeginUpdate();
-  PlaceReplyRow(reply);
+  FinishPlacing(PlaceReplyRow(reply));
+}
+
+void FeedReplyList::FinishPlacing(Placed placed) {
   Renumber();
   rows_.EndUpdate();
   Relayout();
+  if (placed == Placed::kAtEnd) {
+    ui::SetTimeCallback(
+        this, kScrollDelayMs, [this] { ScrollToEnd(); }, kScrollTimer);
+  }
+  if (placed != Placed::kNot) {
+    refresh_.Post(200, 500, [this] { update(); });
+  }
 }
 
-void FeedReplyList::PlaceReplyRow(const FeedReply& reply) {
+FeedReplyList::Placed FeedReplyList::PlaceReplyRow(const FeedReply& reply) {
   const bool stored = reply.text.empty();
   if (stored) {
     if (!IsUsableStoredReply(reply)) {
-      return;
+      return Placed::kNot;
     }
     view_all_.hide();
   }
@@ -232,23 +248,21 @@ void FeedReplyList::PlaceReplyRow(const FeedReply& reply) {
   }
   const ReplyPlacement place = PlaceReply(infos, reply, self_uid_, ui::TickCount());
   if (place.ignore) {
-    return;
+    return Placed::kNot;
   }
   const int index = place.index;
   if (place.replace >= 0) {
     // The pending row the stored comment confirms; it lies at or after `index`.
     delete rows_.GetItem(place.replace);
   }
-  auto* added = new FeedReplyAddTableCtrl(reply, reply.ruid != self_uid_, &rows_);
+  // Made without a parent, as the list view takes its items: the row's cells join its window
+  // once, with the row, rather than one by one.
+  auto* added = new FeedReplyAddTableCtrl(reply, reply.ruid != self_uid_);
   added->WhenLink = [this](const std::string& link) {
     if (LinkCallback) LinkCallback(link);
   };
-  if (index < 0) {
-    ui::SetTimeCallback(
-        this, kScrollDelayMs, [this] { ScrollToEnd(); }, kScrollTimer);
-  }
   rows_.InsertItem(added, index);
-  refresh_.Post(200, 500, [this] { update(); });
+  return index < 0 ? Placed::kAtEnd : Placed::kInside;
 }
 
 void FeedReplyList::Renumber() {
@@ -268,6 +282,10 @@ void FeedReplyList::ScrollToEnd() {
   if (row_count() > 0) {
     rows_.SetAnchor(row_count() - 1);
   }
+}
+
+void FeedReplyList::UpdateScrollBar() {
+  rows_.ShowScrollBar(rows_.scroll_bar().maximum() > 0);  // the rows are taller than the list
 }
 
 void FeedReplyList::ShowReplyPanel(bool show) {

@@ -82,10 +82,18 @@ class FeedReplyList : public QWidget, public ui::SizeChangeSource, public sigslo
   void OnDrainTimer();
   void StartDrain();
   void AddIncomingSlice();
-  // One row, placed by the rules; the caller renumbers and lays the list out afterwards.
-  void PlaceReplyRow(const FeedReply& reply);
+  // Where PlaceReplyRow put a comment's row; the larger of two tells what a batch needs.
+  enum class Placed { kNot, kInside, kAtEnd };
+  // One row, placed by the rules, inside the caller's update of the rows; the caller then
+  // calls FinishPlacing once for the batch.
+  Placed PlaceReplyRow(const FeedReply& reply);
+  // After a batch of rows: renumbers, ends the rows' update and lays the list out; scrolls to
+  // the end 100 ms later when a row went there, and repaints a while later when any went in.
+  void FinishPlacing(Placed placed);
   void Renumber();
   void UpdateViewAll(int count);
+  // Shows the rows' scroll bar exactly when they are taller than the list.
+  void UpdateScrollBar();
   void Relayout();
   [[nodiscard]] int RowsHeight() const;
 

@@ -5,8 +5,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTextDocument>
 
 #include <memory>
@@ -60,6 +62,23 @@ int FeedReplyTableCtrl::heightForWidth(int /*width*/) const {
   return ReplyRowHeight(TableCtrl::GetStdSize().height());
 }
 
+FloorNumberText::FloorNumberText(QWidget* parent) : QWidget(parent) {}
+
+void FloorNumberText::SetText(const QString& text) {
+  text_ = text;
+  update();
+}
+
+void FloorNumberText::paintEvent(QPaintEvent* /*event*/) {
+  if (text_.isEmpty()) {
+    return;
+  }
+  // As a centred plain-text label without frame or margin draws a left-to-right text.
+  QPainter painter(this);
+  style()->drawItemText(&painter, rect(), Qt::AlignCenter | Qt::TextForceLeftToRight, palette(),
+                        isEnabled(), text_, foregroundRole());
+}
+
 FeedReplyAddTableCtrl::FeedReplyAddTableCtrl(const FeedReply& reply, bool not_self, QWidget* parent)
     : FeedReplyTableCtrl(reply, not_self, parent) {
   QFont font(QStringLiteral("SimSun"));
@@ -69,12 +88,15 @@ FeedReplyAddTableCtrl::FeedReplyAddTableCtrl(const FeedReply& reply, bool not_se
   QPalette look = number_.palette();
   look.setColor(QPalette::WindowText, QColor(192, 192, 192));
   number_.setPalette(look);
-  number_.setAlignment(Qt::AlignCenter);
   number_.setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void FeedReplyAddTableCtrl::SetNumber(int n) {
-  number_.setText(n == 0 ? QString() : QStringLiteral("%1\u697c").arg(n));
+  if (n == number_shown_) {
+    return;  // the list renumbers every row after each change: most keep theirs
+  }
+  number_shown_ = n;
+  number_.SetText(n == 0 ? QString() : QStringLiteral("%1\u697c").arg(n));
 }
 
 void FeedReplyAddTableCtrl::resizeEvent(QResizeEvent* event) {

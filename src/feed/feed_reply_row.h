@@ -4,7 +4,8 @@
 #include "social/feed.h"
 #include "ui/size_change_source.h"
 
-#include <QLabel>
+#include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,21 @@ class FeedReplyTableCtrl : public TableCtrl, public ui::SizeChangeSource {
   int layout_width_;
 };
 
+// A line of text centred in its place, drawn as a label draws it, without a label's own
+// machinery: a comment list holds hundreds of rows, each with one of these.
+class FloorNumberText final : public QWidget {
+ public:
+  explicit FloorNumberText(QWidget* parent);
+  void SetText(const QString& text);
+  [[nodiscard]] const QString& text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+};
+
 // A comment row with its floor number ("3楼") in the top-right corner; stored comments are
 // numbered, pending and fetched ones are not.
 class FeedReplyAddTableCtrl final : public FeedReplyTableCtrl {
@@ -55,7 +71,8 @@ class FeedReplyAddTableCtrl final : public FeedReplyTableCtrl {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QLabel number_{this};
+  FloorNumberText number_{this};
+  int number_shown_ = 0;
 };
 
 }  // namespace jwtalk

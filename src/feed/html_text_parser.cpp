@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 namespace jwtalk {
 
@@ -69,13 +70,27 @@ QString InstalledFace(const QString& name) {
 // The face of a "font" element; the stories' faces are Windows ones, so the fallbacks end at
 // the application's own font, which carries the CJK glyphs.
 QString FaceFor(const std::string& name) {
-  for (const QString& face : {QString::fromStdString(name), QStringLiteral("tahoma"),
-                              QStringLiteral("verdana"), QStringLiteral("arial")}) {
-    if (const QString installed = InstalledFace(face); !installed.isEmpty()) {
-      return installed;
+  // The installed face found for a name, remembered: every cell of every story asks for the
+  // same few names, and the installed faces are read once. The last fallback is not kept: the
+  // application's font can change. Names come with stories: the set is emptied when full.
+  constexpr size_t kMaxNames = 64;
+  thread_local std::unordered_map<std::string, QString> found;
+  auto known = found.find(name);
+  if (known == found.end()) {
+    if (found.size() >= kMaxNames) {
+      found.clear();
     }
+    QString installed;
+    for (const QString& face : {QString::fromStdString(name), QStringLiteral("tahoma"),
+                                QStringLiteral("verdana"), QStringLiteral("arial")}) {
+      installed = InstalledFace(face);
+      if (!installed.isEmpty()) {
+        break;
+      }
+    }
+    known = found.emplace(name, installed).first;
   }
-  return QApplication::font().family();
+  return !known->second.isEmpty() ? known->second : QApplication::font().family();
 }
 
 // Text of the markup as characters: the XML reader has decoded it (bad bytes as U+FFFD);

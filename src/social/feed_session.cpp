@@ -128,7 +128,7 @@ void FeedSession::LogDbError(const SQLite::Exception& error) const {
 }
 
 void FeedSession::CloseDb() const {
-  replyCountStatements.reset();
+  itemCountStatements.reset();
   feedDb.reset();
 }
 

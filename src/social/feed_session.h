@@ -304,10 +304,13 @@ class FeedSession : public sigslot::has_slots<> {
   mutable std::shared_ptr<SQLite::Database> feedDb;  // see OpenDb
   mutable uint64_t feedDbDevice = 0;                 // the file feedDb has open
   mutable uint64_t feedDbInode = 0;
-  // GetReplyCount's statements, prepared once per connection: it runs for every item a list
-  // makes. Shared only so that this header needs not know their type.
-  struct ReplyCountStatements;
-  mutable std::shared_ptr<ReplyCountStatements> replyCountStatements;
+  // The statements of one item's counts (FillLikesCount, GetReplyCount), prepared once per
+  // connection: they run for every item a list makes. Shared only so that this header needs
+  // not know their type.
+  struct ItemCountStatements;
+  mutable std::shared_ptr<ItemCountStatements> itemCountStatements;
+  // The statements prepared on `db`, made anew when the store's connection is another.
+  ItemCountStatements& CountStatements(const std::shared_ptr<SQLite::Database>& db) const;
 };
 
 // A share of a story's link on the user's wall (the user's id without sign, and the token),

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -452,37 +453,53 @@ bool FeedSession::GetFeedsByBiz(const std::string& link, Feed& feed) {
   }
 }
 
+struct FeedSession::ItemCountStatements {
+  explicit ItemCountStatements(std::shared_ptr<SQLite::Database> database)
+      : db(std::move(database)),
+        likes(*db, "SELECT likescount FROM feed WHERE biz = ?"),
+        replies(*db,
+                "SELECT (SELECT count(*) FROM feedreply WHERE biz = ?1),"
+                " (SELECT replycount FROM feed WHERE biz = ?1)"),
+        update_replies(*db, "UPDATE feed SET replycount = ? WHERE biz = ? AND replycount = -1;") {}
+
+  std::shared_ptr<SQLite::Database> db;  // declared first: outlives the statements
+  SQLite::Statement likes;
+  SQLite::Statement replies;  // the stored replies, and the item's stored count
+  SQLite::Statement update_replies;
+};
+
+FeedSession::ItemCountStatements& FeedSession::CountStatements(
+    const std::shared_ptr<SQLite::Database>& db) const {
+  if (!itemCountStatements || itemCountStatements->db != db) {
+    itemCountStatements = std::make_shared<ItemCountStatements>(db);
+  }
+  return *itemCountStatements;
+}
+
 int FeedSession::FillLikesCount(const std::string& biz) {
   const auto db = OpenDb();
   if (!db) {
     return 0;
   }
+  std::optional<int> count;
   try {
-    SQLite::Statement query(*db, "SELECT likescount FROM feed WHERE biz = ?");
-    query.bind(1, biz);
-    if (query.executeStep()) {
-      return query.getColumn(0).getInt();
+    SQLite::Statement& likes = CountStatements(db).likes;
+    likes.bind(1, biz);
+    if (likes.executeStep()) {
+      count = likes.getColumn(0).getInt();
     }
-    net::LogLine(net::LogSeverity::kError)
-        << "nothing to read filename:" << client->GetDataManager().GetFeedDbPath();
+    likes.reset();  // a statement left on its row would keep the store's read lock
   } catch (const SQLite::Exception& e) {
     LogDbError(e);
+    return -1;
   }
-  return -1;
+  if (!count) {
+    net::LogLine(net::LogSeverity::kError)
+        << "nothing to read filename:" << client->GetDataManager().GetFeedDbPath();
+    return -1;
+  }
+  return *count;
 }
-
-struct FeedSession::ReplyCountStatements {
-  explicit ReplyCountStatements(std::shared_ptr<SQLite::Database> database)
-      : db(std::move(database)),
-        read(*db,
-             "SELECT (SELECT count(*) FROM feedreply WHERE biz = ?1),"
-             " (SELECT replycount FROM feed WHERE biz = ?1)"),
-        update(*db, "UPDATE feed SET replycount = ? WHERE biz = ? AND replycount = -1;") {}
-
-  std::shared_ptr<SQLite::Database> db;  // declared first: outlives the statements
-  SQLite::Statement read;                // the stored replies, and the item's stored count
-  SQLite::Statement update;
-};
 
 int FeedSession::GetReplyCount(const std::string& biz) {
   const auto db = OpenDb();
@@ -492,10 +509,7 @@ int FeedSession::GetReplyCount(const std::string& biz) {
   int count = -1;
   bool stored_unset = false;  // the item's stored count is -1, the one the update sets
   try {
-    if (!replyCountStatements || replyCountStatements->db != db) {
-      replyCountStatements = std::make_shared<ReplyCountStatements>(db);
-    }
-    SQLite::Statement& read = replyCountStatements->read;
+    SQLite::Statement& read = CountStatements(db).replies;
     read.bind(1, biz);
     if (read.executeStep()) {
       count = read.getColumn(0).getInt();
@@ -511,7 +525,7 @@ int FeedSession::GetReplyCount(const std::string& biz) {
     return count;
   }
   try {
-    SQLite::Statement& update = replyCountStatements->update;
+    SQLite::Statement& update = CountStatements(db).update_replies;
     update.bind(1, count);
     update.bind(2, biz);
     update.exec();

@@ -8,6 +8,8 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace jwtalk {
 namespace {
@@ -19,9 +21,28 @@ constexpr int kTemplateVersion = 1;  // the version of the feed templates this c
 constexpr const char* kDefaultQtfPrefix = "[@(51,51,51)px6;+78 ";
 constexpr const char* kDefaultQtfSuffix = "]";
 
-std::unique_ptr<ctemplate::Template> ParseTemplate(const std::string& text) {
-  return std::unique_ptr<ctemplate::Template>(
+constexpr size_t kMaxParsedTemplates = 256;
+
+// The template of `text`, null when the engine refuses it. Parsed once and kept: every story
+// item and comment row of a kind expands the same text, and parsing it again cost more than
+// expanding it. Expanding a kept template is safe from any thread; the kept set is bounded
+// (templates can arrive with stories), emptied when full. Never destroyed: renders may run
+// on worker threads until the process ends.
+std::shared_ptr<const ctemplate::Template> ParseTemplate(const std::string& text) {
+  static std::mutex lock;
+  static auto* const parsed =
+      new std::unordered_map<std::string, std::shared_ptr<const ctemplate::Template>>();
+  const std::lock_guard<std::mutex> hold(lock);
+  if (const auto found = parsed->find(text); found != parsed->end()) {
+    return found->second;
+  }
+  if (parsed->size() >= kMaxParsedTemplates) {
+    parsed->clear();
+  }
+  std::shared_ptr<const ctemplate::Template> tpl(
       ctemplate::Template::StringToTemplate(text, ctemplate::DO_NOT_STRIP));
+  parsed->emplace(text, tpl);
+  return tpl;
 }
 
 bool HasChildElement(const XmlElement& element) { return element.FirstElement() != nullptr; }
@@ -257,28 +278,27 @@ bool TplBase::StripTitleMarkup() {
 std::string EscapeStrayLt(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t p = 0; p < text.size(); ++p) {
-    if (text[p] != '<') {
-      out.push_back(text[p]);
-      continue;
-    }
+  size_t copied = 0;  // the text before this is in `out`; runs without a "<" go in whole
+  for (size_t p = text.find('<'); p != std::string::npos; p = text.find('<', p + 1)) {
     // A "<" opens a tag when the next "<" or ">" after it is a ">", and not at once. The look
     // ahead stops at the next "<" at the latest, so the whole text is read about twice.
     const size_t next = text.find_first_of("<>", p + 1);
     const bool opens_tag = next != std::string::npos && text[next] == '>' && next > p + 1;
-    out += opens_tag ? "<" : "&lt;";
+    if (!opens_tag) {
+      out.append(text, copied, p - copied);
+      out += "&lt;";
+      copied = p + 1;
+    }
   }
+  out.append(text, copied, std::string::npos);
   return out;
 }
 
 std::string EscapeStrayAmp(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t p = 0; p < text.size(); ++p) {
-    out.push_back(text[p]);
-    if (text[p] != '&') {
-      continue;
-    }
+  size_t copied = 0;  // as in EscapeStrayLt
+  for (size_t p = text.find('&'); p != std::string::npos; p = text.find('&', p + 1)) {
     bool entity = false;
     for (size_t k = 1; k <= 7 && p + k < text.size(); ++k) {
       if (text[p + k] == ';') {
@@ -287,9 +307,12 @@ std::string EscapeStrayAmp(const std::string& text) {
       }
     }
     if (!entity) {
+      out.append(text, copied, p + 1 - copied);
       out += "amp;";
+      copied = p + 1;
     }
   }
+  out.append(text, copied, std::string::npos);
   return out;
 }
 

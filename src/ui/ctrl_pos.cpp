@@ -5,61 +5,75 @@
 #include <QEvent>
 #include <QObject>
 #include <QRect>
-#include <QVariant>
 #include <QWidget>
+
+#include <unordered_map>
 
 namespace ui {
 namespace {
 
-constexpr char kHorzProperty[] = "ui_pos_h";
-constexpr char kVertProperty[] = "ui_pos_v";
-constexpr char kWatcherName[] = "ui_pos_watcher";
+class PosWatcher;
 
-QVariant AxisToVariant(const PosAxis& axis) {
-  return QVariantList{static_cast<int>(axis.align), axis.a, axis.b};
+// Every watched widget's watcher. Positions are set and read many times for each control a
+// list item makes: a lookup here is far cheaper than a named property or a search of the
+// widget's children. UI thread only, like the widgets. Never destroyed: widgets may outlive
+// the statics.
+std::unordered_map<const QWidget*, PosWatcher*>& Watchers() {
+  static auto* const watchers = new std::unordered_map<const QWidget*, PosWatcher*>();
+  return *watchers;
 }
 
-PosAxis AxisFromVariant(const QVariant& value) {
-  const QVariantList list = value.toList();
-  if (list.size() != 3) {
-    return PosAxis{};
-  }
-  return PosAxis{static_cast<PosAxis::Align>(list[0].toInt()), list[1].toInt(), list[2].toInt()};
-}
-
-bool HasPos(const QWidget& widget) {
-  return widget.property(kHorzProperty).isValid() || widget.property(kVertProperty).isValid();
-}
-
-// Re-applies the positions of a parent's children when it is resized, and of a positioned
-// widget when it moves to another parent. One per watched widget, its child.
+// Holds a widget's logical position, re-applies the positions of its children when it is
+// resized, and its own when it moves to another parent. One per watched widget, its child: it
+// goes with the widget.
 class PosWatcher : public QObject {
  public:
-  explicit PosWatcher(QWidget* watched) : QObject(watched) {
-    setObjectName(QLatin1String(kWatcherName));
+  explicit PosWatcher(QWidget* watched) : QObject(watched), watched_(watched) {
     watched->installEventFilter(this);
+    Watchers()[watched] = this;
   }
+  ~PosWatcher() override { Watchers().erase(watched_); }
 
-  bool eventFilter(QObject* object, QEvent* event) override {
-    auto* widget = static_cast<QWidget*>(object);
+  [[nodiscard]] bool HasPos() const { return has_horz || has_vert; }
+
+  PosAxis horz;
+  PosAxis vert;
+  bool has_horz = false;
+  bool has_vert = false;
+
+  bool eventFilter(QObject* /*watched: only its own*/, QEvent* event) override {
     if (event->type() == QEvent::Resize) {
-      for (QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (HasPos(*child)) {
-          ApplyPos(*child);
+      // Shared, copied only if it changes. While the widget deletes its children, those gone
+      // already are null here, and a child going can still resize its parent.
+      const QObjectList children = watched_->children();
+      for (QObject* child : children) {
+        if (child != nullptr && child->isWidgetType() && HasPos(*static_cast<QWidget*>(child))) {
+          ApplyPos(*static_cast<QWidget*>(child));
         }
       }
-    } else if (event->type() == QEvent::ParentChange && HasPos(*widget)) {
-      ApplyPos(*widget);
+    } else if (event->type() == QEvent::ParentChange && HasPos()) {
+      ApplyPos(*watched_);
     }
     return false;
   }
+
+  static bool HasPos(const QWidget& widget) {
+    const PosWatcher* watcher = Find(widget);
+    return watcher != nullptr && watcher->HasPos();
+  }
+
+  static PosWatcher* Find(const QWidget& widget) {
+    const auto found = Watchers().find(&widget);
+    return found != Watchers().end() ? found->second : nullptr;
+  }
+
+ private:
+  QWidget* watched_;
 };
 
-void EnsureWatched(QWidget* widget) {
-  if (widget != nullptr && widget->findChild<PosWatcher*>(QLatin1String(kWatcherName),
-                                                          Qt::FindDirectChildrenOnly) == nullptr) {
-    new PosWatcher(widget);
-  }
+PosWatcher& EnsureWatched(QWidget& widget) {
+  PosWatcher* watcher = PosWatcher::Find(widget);
+  return watcher != nullptr ? *watcher : *new PosWatcher(&widget);
 }
 
 }  // namespace
@@ -102,29 +116,40 @@ Pos& Pos::VSizePosZ(int top, int bottom) { return VSizePos(Zy(top), Zy(bottom));
 Pos& Pos::VCenterPosZ(int height, int delta) { return VCenterPos(Zy(height), Zy(delta)); }
 
 Pos& Pos::SetH(PosAxis axis) {
-  widget_.setProperty(kHorzProperty, AxisToVariant(axis));
+  PosWatcher& watcher = EnsureWatched(widget_);
+  watcher.horz = axis;
+  watcher.has_horz = true;
   ApplyPos(widget_);
   return *this;
 }
 
 Pos& Pos::SetV(PosAxis axis) {
-  widget_.setProperty(kVertProperty, AxisToVariant(axis));
+  PosWatcher& watcher = EnsureWatched(widget_);
+  watcher.vert = axis;
+  watcher.has_vert = true;
   ApplyPos(widget_);
   return *this;
 }
 
-PosAxis HorzPos(const QWidget& widget) { return AxisFromVariant(widget.property(kHorzProperty)); }
-PosAxis VertPos(const QWidget& widget) { return AxisFromVariant(widget.property(kVertProperty)); }
+PosAxis HorzPos(const QWidget& widget) {
+  const PosWatcher* watcher = PosWatcher::Find(widget);
+  return watcher != nullptr ? watcher->horz : PosAxis{};
+}
+
+PosAxis VertPos(const QWidget& widget) {
+  const PosWatcher* watcher = PosWatcher::Find(widget);
+  return watcher != nullptr ? watcher->vert : PosAxis{};
+}
 
 void ApplyPos(QWidget& widget) {
-  EnsureWatched(&widget);
+  const PosWatcher& watcher = EnsureWatched(widget);
   QWidget* parent = widget.parentWidget();
   if (parent == nullptr) {
     return;
   }
-  EnsureWatched(parent);
-  const PosAxis h = HorzPos(widget);
-  const PosAxis v = VertPos(widget);
+  (void)EnsureWatched(*parent);
+  const PosAxis h = watcher.horz;
+  const PosAxis v = watcher.vert;
   const QSize size = parent->size();
   widget.setGeometry(QRect(h.Start(size.width()), v.Start(size.height()), h.Length(size.width()),
                            v.Length(size.height())));

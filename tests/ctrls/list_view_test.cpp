@@ -138,11 +138,39 @@ TEST_F(List, GrowingToItsItemsHeightEndsTheScrolling) {
   }
   list.UpdateLayout(false);
   ASSERT_EQ(list.scroll_bar().maximum(), 140);
+  const int bar = list.scroll_bar().sizeHint().width();
+  EXPECT_EQ(list.GetItem(0)->width(), 300 - bar);
   list.resize(300, 150);
   EXPECT_EQ(list.scroll_bar().maximum(), 0);
   EXPECT_FALSE(list.scroll_bar().isVisibleTo(&list));
+  EXPECT_EQ(list.GetItem(0)->width(), 300) << "the room of the bar is taken back";
   list.resize(300, 100);
   EXPECT_EQ(list.scroll_bar().maximum(), 50);
+  EXPECT_EQ(list.GetItem(0)->width(), 300 - bar);
+}
+
+// A list whose owner shows its bar: the range follows the items, the bar only the owner, and
+// the items make room for it or take it back.
+TEST_F(List, AnOwnerShownBarComesAndGoesOnlyWhenTheOwnerSays) {
+  ctrls::ListView list;
+  list.auto_hide_bar = false;
+  list.resize(300, 100);
+  list.show();
+  list.SetSpacing(0, 0);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(list.InsertItem(new Box(50)));
+  }
+  list.UpdateLayout(false);
+  EXPECT_EQ(list.scroll_bar().maximum(), 50);
+  EXPECT_FALSE(list.scroll_bar().isVisibleTo(&list));
+  EXPECT_EQ(list.GetItem(0)->width(), 300);
+  list.ShowScrollBar(true);
+  EXPECT_EQ(list.GetItem(0)->width(), 300 - list.scroll_bar().sizeHint().width());
+  list.resize(300, 400);
+  EXPECT_EQ(list.scroll_bar().maximum(), 0);
+  EXPECT_TRUE(list.scroll_bar().isVisibleTo(&list));
+  list.ShowScrollBar(false);
+  EXPECT_EQ(list.GetItem(0)->width(), 300);
 }
 
 TEST_F(List, AnItemGrowingAboveTheAnchorLeavesTheAnchorInPlace) {

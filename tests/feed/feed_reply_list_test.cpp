@@ -17,6 +17,8 @@
 #include "support/wait_until.h"
 #include "ui/ui_clock.h"
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -209,19 +211,30 @@ TEST(FeedReplyList, ARefusedFetchLeavesTheListLoadingAndAGoneListGetsNothing) {
   EXPECT_EQ(server.request_count("/fql"), 3);
 }
 
+// A status of the user's own, and `count` stored comments on it: "comment 1" ...
+jwtalk::Feed OwnStatus() {
+  jwtalk::Feed story;
+  story.actor = 5;
+  story.id = 9;
+  story.biz = "5_9_502_5";
+  return story;
+}
+
+std::vector<jwtalk::FeedReply> StoredComments(const jwtalk::Feed& story, int count) {
+  std::vector<jwtalk::FeedReply> replies;
+  for (int rid = 1; rid <= count; ++rid) {
+    replies.push_back(feed_test::StoredComment(story, rid, "comment " + std::to_string(rid)));
+  }
+  return replies;
+}
+
 // Comments handed over at once become rows a slice at a time: all of them, in order and
 // numbered, and a list that goes before the last slice leaves nothing behind.
 TEST(FeedReplyList, CommentsHandedOverAtOnceAllBecomeRowsInOrder) {
   feed_test::FakeFeedClient client;
   RefusingGraph graph;  // no fetched rows among them
-  jwtalk::Feed story;
-  story.actor = 5;
-  story.id = 9;
-  story.biz = "5_9_502_5";
-  std::vector<jwtalk::FeedReply> replies;
-  for (int rid = 1; rid <= 120; ++rid) {
-    replies.push_back(feed_test::StoredComment(story, rid, "comment " + std::to_string(rid)));
-  }
+  jwtalk::Feed story = OwnStatus();
+  const std::vector<jwtalk::FeedReply> replies = StoredComments(story, 120);
   {
     FeedReplyList list(&story, nullptr, &client);
     list.AddReplies(replies);
@@ -238,6 +251,40 @@ TEST(FeedReplyList, CommentsHandedOverAtOnceAllBecomeRowsInOrder) {
     list.AddReplies(replies);
   }
   testing_support::WaitUntilProcessingEvents([] { return false; }, 50ms);
+}
+
+// The rows' scroll bar is hidden while they are made and shows 600 ms after their height last
+// changed, only when they are taller than the list; it goes again once they fit.
+TEST(FeedReplyList, TheScrollBarShowsAWhileAfterTheRowsOutgrowTheListAndGoesOnceTheyFit) {
+  feed_test::FakeFeedClient client;
+  RefusingGraph graph;
+  ui::ManualClock clock;
+  jwtalk::Feed story = OwnStatus();
+  const std::vector<jwtalk::FeedReply> replies = StoredComments(story, 30);
+  FeedReplyList list(&story, nullptr, &client);
+  list.resize(400, 300);
+  list.show();
+  const QScrollBar& bar = list.rows().scroll_bar();
+  list.AddReplies(replies);
+  for (int turn = 0; turn < 1000 && list.pending_count() > 0; ++turn) {
+    clock.Advance(1);
+  }
+  ASSERT_EQ(list.row_count(), 30);
+  EXPECT_GT(bar.maximum(), 0) << "the rows are taller than the list";
+  EXPECT_FALSE(bar.isVisibleTo(&list.rows()));
+  clock.Advance(590);
+  EXPECT_FALSE(bar.isVisibleTo(&list.rows()));
+  clock.Advance(20);
+  ASSERT_TRUE(bar.isVisibleTo(&list.rows()));
+  const jwtalk::FeedReplyAddTableCtrl& last = list.row(29);  // on view: the list scrolled to it
+  EXPECT_EQ(last.width(), list.rows().width() - bar.width()) << "the rows make room";
+
+  list.resize(400, 4000);
+  EXPECT_EQ(bar.maximum(), 0);
+  EXPECT_TRUE(bar.isVisibleTo(&list.rows())) << "until the check";
+  clock.Advance(600);
+  EXPECT_FALSE(bar.isVisibleTo(&list.rows()));
+  EXPECT_EQ(last.width(), list.rows().width());
 }
 
 }  // namespace

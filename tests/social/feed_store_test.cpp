@@ -242,5 +242,29 @@ TEST_F(FeedSessionTest, TheReplyCountIsCountedAfreshAndStoredWhereUnsetAcrossARe
   EXPECT_EQ(OpenCount(path), 1);
 }
 
+// The likes count is read with a statement kept on the store's connection, beside the reply
+// count's: each read lets the store go, sees what another connection wrote, and follows the
+// store to another file.
+TEST_F(FeedSessionTest, TheLikesCountIsReadAfreshFromTheKeptStoreAcrossAReopenedStore) {
+  StoreRow(Story(5, "b"));
+  Exec("UPDATE feed SET likescount = 3 WHERE biz = 'b'");
+  auto session = NewSession();
+  EXPECT_EQ(session->FillLikesCount("b"), 3);
+  EXPECT_EQ(session->GetReplyCount("b"), 0);
+  Exec("UPDATE feed SET likescount = 4 WHERE biz = 'b'");  // another connection writes
+  EXPECT_EQ(session->FillLikesCount("b"), 4);
+  EXPECT_EQ(session->FillLikesCount("missing"), -1);
+  EXPECT_EQ(session->FillLikesCount("b"), 4) << "a miss leaves the statement fit for the next";
+
+  const std::string path = std::filesystem::canonical(data->GetFeedDbPath()).string();
+  const std::string copy = path + ".copy";
+  std::filesystem::copy_file(path, copy);
+  std::filesystem::rename(copy, path);
+  Exec("UPDATE feed SET likescount = 9 WHERE biz = 'b'");
+  EXPECT_EQ(session->FillLikesCount("b"), 9) << "read in the file now at the path";
+  EXPECT_EQ(OpenCount(path + " (deleted)"), 0) << "the old file is let go";
+  EXPECT_EQ(OpenCount(path), 1);
+}
+
 }  // namespace
 }  // namespace feed_test

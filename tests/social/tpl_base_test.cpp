@@ -70,6 +70,32 @@ TEST(TplBase, StrayLessThanSignsAreEscapedWhereNoTagFollows) {
   }
 }
 
+TEST(TplBase, StrayAmpersandsAreEscapedWhereNoEntityEndsWithinSevenCharacters) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a&b", "a&amp;b"},       {"&", "&amp;"},         {"&lt;", "&lt;"},
+      {"x&&y;", "x&&y;"},       {"&123456;", "&123456;"}, {"&1234567;", "&amp;1234567;"},
+      {"a & b &c; &", "a & b &c; &amp;"}, {"", ""},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(EscapeStrayAmp(in), out) << in;
+  }
+}
+
+// Parsed templates are kept and reused; more templates than are kept at once still each
+// expand their own text, and a kept one again after the set was emptied.
+TEST(TplBase, ManyTemplatesInTurnEachExpandTheirOwnText) {
+  FeedReply record = WithContent("<xfe:n>x</xfe:n>");
+  std::string out;
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < 300; ++n) {
+      ASSERT_TRUE(record.RenderWithData("{{n}}" + std::to_string(n), out, ""));
+      ASSERT_EQ(out, "x" + std::to_string(n));
+    }
+  }
+  EXPECT_FALSE(record.RenderWithData("{{#n}}", out, "")) << "a refused text stays refused";
+  EXPECT_FALSE(record.RenderWithData("{{#n}}", out, ""));
+}
+
 TEST(TplBase, RichTextFormMakesOneRecordPerRepeatedChild) {
   EnsureEscapers();
   FeedReply record = WithContent(

@@ -40,6 +40,47 @@ TEST(Pos, AppliesThePositionWhenTheWidgetGetsAParent) {
   EXPECT_EQ(child.geometry(), QRect(5, 40, 90, 10));
 }
 
+TEST(Pos, AWidgetMadeWhereAPositionedOneWasStartsWithoutItsPosition) {
+  ui_test::EnsureApp();
+  QWidget parent;
+  parent.resize(100, 50);
+  for (int round = 0; round < 20; ++round) {
+    auto* child = new QWidget(&parent);  // a freed widget's memory is often the next one's
+    EXPECT_EQ(ui::HorzPos(*child), ui::PosAxis{});
+    EXPECT_EQ(ui::VertPos(*child), ui::PosAxis{});
+    ui::Pos(*child).RightPos(5, 20).VSizePos(2, 3);
+    EXPECT_EQ(child->geometry(), QRect(75, 2, 20, 45));
+    delete child;
+  }
+  QWidget other(&parent);
+  other.setGeometry(1, 2, 3, 4);
+  parent.resize(200, 100);  // only positioned children follow
+  EXPECT_EQ(other.geometry(), QRect(1, 2, 3, 4));
+}
+
+// A child that changes its parent's frame as it goes, as a skin's frames do.
+class FrameDropper : public QWidget {
+ public:
+  using QWidget::QWidget;
+  ~FrameDropper() override { parentWidget()->setContentsMargins(1, 1, 1, 1); }
+};
+
+// The parent is resized while it deletes its children: the positioned ones still left are
+// placed, the ones gone already are not there.
+TEST(Pos, AParentResizedWhileItsChildrenGoPlacesOnlyThoseLeft) {
+  ui_test::EnsureApp();
+  QWidget window;
+  window.resize(200, 100);
+  auto* parent = new QWidget(&window);
+  parent->resize(200, 100);
+  new FrameDropper(parent);  // first: it goes first, with the other child still there
+  auto* placed = new QWidget(parent);
+  ui::Pos(*placed).HSizePos(5, 5).TopPos(0, 10);
+  window.show();
+  ASSERT_TRUE(parent->isVisible());
+  delete parent;
+}
+
 TEST(Pos, ScalesTheZoomedFormsByTheGuiFont) {
   ui_test::EnsureApp();
   ui::SetGuiScaleForTesting(ui::GuiScale{198, 99, 26, 13});  // a font twice the reference
