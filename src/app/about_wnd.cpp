@@ -1,10 +1,9 @@
 #include "app/about_wnd.h"
 
 #include "appdata/translation_catalogue.h"
+#include "ctrls/caption_title.h"
 #include "skin/bind/skin_items.h"
 #include "skin/data_loader.h"
-
-#include <QGraphicsDropShadowEffect>
 
 #include <algorithm>
 
@@ -60,20 +59,8 @@ AboutWnd::AboutWnd(QWidget* owner) {
   version_.setText(QString::fromLatin1(kVersion));
   ok_.WhenAction = [this] { close(); };
 
-  title_text_.setText(Tr("About"));
+  ctrls::SetCaptionTitle(title_text_, Tr("About"));
   title_text_.setAlignment(Qt::AlignCenter);
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(12);
-  font.setBold(true);
-  title_text_.setFont(font);
-  QPalette ink = title_text_.palette();
-  ink.setColor(QPalette::WindowText, Qt::white);
-  title_text_.setPalette(ink);
-  auto* shadow = new QGraphicsDropShadowEffect(&title_text_);
-  shadow->setColor(Qt::black);
-  shadow->setOffset(1, 1);
-  shadow->setBlurRadius(2);
-  title_text_.setGraphicsEffect(shadow);
 
   skin::ApplySkin<ctrls::Button>(&ok_, "Button");
 }

@@ -2,6 +2,7 @@
 
 #include "ctrls/nc_window.h"
 #include "ctrls/pic_buttons.h"
+#include "ctrls/text_labels.h"
 
 #include <QLabel>
 
@@ -25,7 +26,7 @@ class AboutWnd : public ctrls::AnimateNcWindow {
   QLabel version_label_;
   QLabel notice_first_;
   QLabel notice_second_;
-  QLabel title_text_;
+  ctrls::ShadowText title_text_;
 };
 
 }  // namespace jwtalk

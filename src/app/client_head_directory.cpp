@@ -39,8 +39,8 @@ void ClientHeadDirectory::SetContactPhoto(const std::string& bare_jid, const std
 }
 
 std::optional<jwbase::HeadImageDirectory::User> ClientHeadDirectory::LookupUser(std::int64_t uid) {
-  // The social network's records carry user ids negated.
-  const kerv::FBUserRecord* user = kerv::FBDataManager::Instance().LookupUser(-uid);
+  // The id of a chat node: negated, as the social network's records keep their ids.
+  const kerv::FBUserRecord* user = kerv::FBDataManager::Instance().LookupUser(uid);
   if (user == nullptr) {
     return std::nullopt;
   }

@@ -1,6 +1,7 @@
 #include "app/note_pad_window.h"
 
 #include "ctrls/browser_ctrl.h"
+#include "ctrls/caption_title.h"
 #include "skin/bind/skin_items.h"
 #include "ui/ctrl_pos.h"
 
@@ -31,14 +32,7 @@ NotePadWindow::NotePadWindow()
   browser_->SetBrowserFlags(kBrowserFlags);
 
   title_text_.setObjectName(QStringLiteral("notepad_title"));
-  title_text_.setText(QStringLiteral("在线记事本"));
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(13);
-  font.setBold(true);
-  title_text_.setFont(font);
-  QPalette ink = title_text_.palette();
-  ink.setColor(QPalette::WindowText, Qt::white);
-  title_text_.setPalette(ink);
+  ctrls::SetCaptionTitle(title_text_, QStringLiteral("在线记事本"), 13);
   title_text_.adjustSize();
   title_text_.move(27, 8);
 }

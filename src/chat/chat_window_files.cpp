@@ -75,9 +75,7 @@ std::optional<net::Jid> ChatWindow::GetFileTarget() {
     ShowNotice("对方隐身或不在线，无法收到您的发送请求", info);
     return std::nullopt;
   }
-  // The desktop program reports the desktop kind, or none at all (this program's resources).
-  const std::string kind = buddy->GetClientKind();
-  if (kind != "jwtalk" && !kind.empty()) {
+  if (!buddy->IsDesktopClient()) {
     ShowRecommendation("无法向网站在线的好友传文件");
     return std::nullopt;
   }

@@ -78,15 +78,25 @@ const std::vector<QImage>& GetFaceImages() {
   return images;
 }
 
-QRect PlaceUnderAnchor(const QRect& anchor, QSize size, bool align_left, const QRect& wa) {
-  QRect rect(
-      QPoint(align_left ? anchor.left() : anchor.right() + 1 - size.width(), anchor.bottom() + 1),
-      size);
+QRect PlaceAtAnchor(const QRect& anchor, QSize size, bool align_left, PickerSide side,
+                    const QRect& wa) {
+  QRect rect(QPoint(align_left ? anchor.left() : anchor.right() + 1 - size.width(), 0), size);
+  const auto below = [&] { rect.moveTop(anchor.bottom() + 1); };
+  const auto above = [&] { rect.moveBottom(anchor.top() - 1); };
+  if (side == PickerSide::kBelow) {
+    below();
+  } else {
+    above();
+  }
   if (wa.isEmpty()) {
     return rect;
   }
-  if (rect.bottom() > wa.bottom() && anchor.top() - size.height() >= wa.top()) {
-    rect.moveBottom(anchor.top() - 1);
+  if (side == PickerSide::kBelow && rect.bottom() > wa.bottom() &&
+      anchor.top() - size.height() >= wa.top()) {
+    above();
+  } else if (side == PickerSide::kAbove && rect.top() < wa.top() &&
+             anchor.bottom() + size.height() <= wa.bottom()) {
+    below();
   }
   rect.moveBottom(std::min(rect.bottom(), wa.bottom()));
   rect.moveTop(std::max(rect.top(), wa.top()));
@@ -110,9 +120,10 @@ FaceSelect::~FaceSelect() {
   anchor_ = nullptr;
 }
 
-FaceSelect& FaceSelect::SetAnchor(QWidget* anchor, bool align_left) {
+FaceSelect& FaceSelect::SetAnchor(QWidget* anchor, bool align_left, PickerSide side) {
   anchor_ = anchor;
   align_left_ = align_left;
+  side_ = side;
   return *this;
 }
 
@@ -128,7 +139,7 @@ bool FaceSelect::FollowAnchor() {
   const QRect anchor(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
   QScreen* screen = anchor_->screen();
   const QRect wa = screen != nullptr ? screen->availableGeometry() : QRect();
-  setGeometry(PlaceUnderAnchor(anchor, sizeHint(), align_left_, wa));
+  setGeometry(PlaceAtAnchor(anchor, sizeHint(), align_left_, side_, wa));
   if (emptied_) {
     emptied_ = false;
     show();

@@ -23,15 +23,19 @@ namespace jwtalk {
 // The emoticons' pictures: appdata's FaceImgs list, which rich text reaches by that name.
 [[nodiscard]] const appdata::ImageList& FaceImgs();
 
-// Where a picker of `size` goes under `anchor` (screen rectangles): below it, flush with its
-// left edge or its right edge, kept inside the work area `wa` (above the anchor when it does
-// not fit below, moved sideways when it sticks out).
-[[nodiscard]] QRect PlaceUnderAnchor(const QRect& anchor, QSize size, bool align_left,
-                                     const QRect& wa);
+// Which side of its anchor a picker opens on; it takes the other side when it does not fit the
+// work area on its own.
+enum class PickerSide { kBelow, kAbove };
+
+// Where a picker of `size` goes at `anchor` (screen rectangles): on `side` of it, flush with
+// its left edge or its right edge, kept inside the work area `wa` (on the other side when it
+// does not fit on its own, moved sideways when it sticks out).
+[[nodiscard]] QRect PlaceAtAnchor(const QRect& anchor, QSize size, bool align_left, PickerSide side,
+                                  const QRect& wa);
 
 // The emoticon picker: a grid of the 24 pictures (12 columns, the names as tool tips) shown as
-// a non-activating pop-up under an anchor control, which it follows every 100 ms while the
-// anchor is on view. The owner connects WhenSelect and inserts GetFaceTable()[index]. Emptied
+// a non-activating pop-up under (or above) an anchor control, which it follows every 100 ms while
+// the anchor is on view. The owner connects WhenSelect and inserts GetFaceTable()[index]. Emptied
 // (hidden) while its anchor is hidden, minimised or clipped; the owner's show and a Follow
 // bring it back. UI thread.
 class FaceSelect : public ctrls::ImageSelect {
@@ -39,7 +43,7 @@ class FaceSelect : public ctrls::ImageSelect {
   explicit FaceSelect(QWidget* owner = nullptr);
   ~FaceSelect() override;
 
-  FaceSelect& SetAnchor(QWidget* anchor, bool align_left);
+  FaceSelect& SetAnchor(QWidget* anchor, bool align_left, PickerSide side = PickerSide::kBelow);
   // Places the picker now; `repeating` keeps a 100 ms timer placing it, otherwise it places
   // itself again 100 ms later for as long as it is shown and not emptied (a picker placed
   // before its first show starts following when it shows).
@@ -54,6 +58,7 @@ class FaceSelect : public ctrls::ImageSelect {
 
  private:
   bool align_left_ = false;
+  PickerSide side_ = PickerSide::kBelow;
   bool repeating_ = false;
   QPointer<QWidget> anchor_;
   bool emptied_ = false;  // hidden by the placement, shown again by it

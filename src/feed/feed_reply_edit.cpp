@@ -117,8 +117,10 @@ FaceSelectWithReplySig* FeedReplyEdit::GetFaceSelect() {
     faceSelect->WhenEditSignature = [this] {
       if (WhenEditSignature) WhenEditSignature();
     };
-    // Under the whole comment box, so that it leaves the box's lower edge and button free.
-    faceSelect->SetAnchor(parentWidget() != nullptr ? parentWidget() : this, /*align_left=*/true);
+    // Over the input, as the chat window opens its own: the comment box sits at the bottom of
+    // its window or list, and a picker under it would hang off the window. It opens under the
+    // input only where the screen has no room above.
+    faceSelect->SetAnchor(this, /*align_left=*/true, PickerSide::kAbove);
     faceSelect->installEventFilter(this);
     ReloadSignature();
   }

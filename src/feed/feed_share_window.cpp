@@ -5,6 +5,7 @@
 #include "base/application_mailbox.h"
 #include "base/thread_pool.h"
 #include "contacts/contacts_client.h"
+#include "ctrls/caption_title.h"
 #include "ctrls/window_placement.h"
 #include "feed/feed_views_client.h"
 #include "feed/story_window_parts.h"
@@ -92,7 +93,7 @@ FeedShareWindow::FeedShareWindow(const Feed& story, FeedSession* session)
     panel_.SetClient(views);
   }
 
-  StyleCaptionText(title_text_, Tr("Share"));
+  ctrls::SetCaptionTitle(title_text_, Tr("Share"));
   ui::Pos(title_text_).LeftPos(32, 60).TopPos(6, 15);
 
   content_label_.setText(Tr("Share content"));

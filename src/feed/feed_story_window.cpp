@@ -4,6 +4,7 @@
 #include "appdata/image_lists.h"
 #include "base/stat_tool.h"
 #include "ctrls/async_head.h"
+#include "ctrls/caption_title.h"
 #include "ctrls/window_placement.h"
 #include "feed/feed_ctrl_for_window.h"
 #include "feed/feed_info_panel.h"
@@ -164,7 +165,7 @@ void FeedStoryWindow::Setup() {
   if (title.size() > kTitleLength) {
     title = title.left(kTitleLength) + QStringLiteral("...");
   }
-  StyleCaptionText(title_text_, title);
+  ctrls::SetCaptionTitle(title_text_, title);
   ui::Pos(title_text_).HSizePos(30, 60).TopPos(6, 16);
   setWindowTitle(title);
   setMinimumSize(500, 170);

@@ -14,18 +14,6 @@ QString Tr(const char* key) { return QString::fromStdString(appdata::Translate(k
 
 }  // namespace
 
-void StyleCaptionText(ctrls::ShadowText& caption, const QString& title) {
-  caption.setText(title);
-  QFont font(QStringLiteral("tahoma"));
-  font.setPixelSize(12);
-  font.setBold(true);
-  caption.setFont(font);
-  QPalette ink = caption.palette();
-  ink.setColor(QPalette::WindowText, Qt::white);
-  caption.setPalette(ink);
-  caption.glow_color = Qt::black;
-}
-
 bool IsClosingKey(const QKeyEvent& event) {
   const Qt::KeyboardModifiers mods = event.modifiers();
   switch (event.key()) {

@@ -1,19 +1,11 @@
 #pragma once
 
-#include "ctrls/text_labels.h"
-
-#include <QString>
-
 #include <functional>
 
 class QKeyEvent;
 class QWidget;
 
 namespace jwtalk {
-
-// The caption text of a story window or a share dialog: `title` in bold white 12 px Tahoma with
-// a black shadow.
-void StyleCaptionText(ctrls::ShadowText& caption, const QString& title);
 
 // Whether the key closes a story window or a share dialog: Escape with any modifiers, W with
 // Ctrl held, C with Alt held.

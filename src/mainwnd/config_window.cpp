@@ -1,6 +1,7 @@
 #include "mainwnd/config_window.h"
 
 #include "appdata/image_lists.h"
+#include "ctrls/caption_title.h"
 #include "mainwnd/basic_config_panel.h"
 #include "mainwnd/main_wnd_client.h"
 #include "mainwnd/network_panel.h"
@@ -57,16 +58,7 @@ ConfigWindow::ConfigWindow(MainWndClient& client, int page)
 
   icon_.SetImage(appdata::ConfigRes().Get("icon_basic"));
   icon_.setGeometry(8, 6, 16, 16);
-  title_.setText(SettingsText("Settings"));
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(13);
-  font.setBold(true);
-  title_.setFont(font);
-  QPalette ink = title_.palette();
-  ink.setColor(QPalette::WindowText, Qt::white);
-  title_.setPalette(ink);
-  title_.glow_color = Qt::white;
-  title_.glow_radius = 2;
+  ctrls::SetCaptionTitle(title_, SettingsText("Settings"), {.pixel_size = 13, .glow = Qt::white});
   title_.adjustSize();
   title_.move(28, 4);
 

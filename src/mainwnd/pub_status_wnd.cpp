@@ -4,6 +4,7 @@
 #include "appdata/translation_catalogue.h"
 #include "base/image_routines.h"
 #include "contacts/row_images.h"
+#include "ctrls/caption_title.h"
 #include "mainwnd/friend_at_wnd.h"
 #include "mainwnd/main_wnd_client.h"
 #include "mainwnd/status_posting.h"
@@ -38,15 +39,7 @@ PubStatusWnd::PubStatusWnd(MainWndClient& client, const std::string& text) : cli
     child->setParent(this);
   }
   setWindowFlag(Qt::WindowStaysOnTopHint);
-  title_.setText(Tr("Publish status"));
-  QFont title_font(QStringLiteral("Tahoma"));
-  title_font.setPixelSize(12);
-  title_font.setBold(true);
-  title_.setFont(title_font);
-  QPalette white = title_.palette();
-  white.setColor(QPalette::WindowText, Qt::white);
-  title_.setPalette(white);
-  title_.glow_color = Qt::black;
+  ctrls::SetCaptionTitle(title_, Tr("Publish status"));
   setWindowTitle(title_.text());
   SetTitle(QString());  // the shadowed title stands in the caption
 

@@ -3,6 +3,7 @@
 #include "appdata/translation_catalogue.h"
 #include "base/photo_downloader.h"
 #include "ctrls/anim_ctrls.h"
+#include "ctrls/caption_title.h"
 #include "ctrls/key_ctrl.h"
 #include "ctrls/prompt.h"
 #include "ctrls/static_rect.h"
@@ -83,15 +84,8 @@ DownloadProgressWnd::DownloadProgressWnd(int total, const std::string& album_nam
   open_folder = [](const std::filesystem::path& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
   };
-  title_->setText(Tr("Download album"));
-  QFont title_font(QStringLiteral("Tahoma"));
-  title_font.setPixelSize(13);
-  title_font.setBold(true);
-  title_->setFont(title_font);
-  QPalette white = title_->palette();
-  white.setColor(QPalette::WindowText, Qt::white);
-  title_->setPalette(white);
-  static_cast<ctrls::ShadowText*>(title_)->glow_color = QColor(0, 0, 0, 160);
+  ctrls::SetCaptionTitle(*static_cast<ctrls::ShadowText*>(title_), Tr("Download album"),
+                         {.pixel_size = 13, .glow = QColor(0, 0, 0, 160)});
   ui::Pos(*title_).LeftPos(12 + 16, 150).TopPos(6, 20);
   ui::Pos(*title_icon_).LeftPos(8, 16).TopPos(6, 16);
   title_icon_->SetImage(SkinImage("download_icon_new"));

@@ -69,7 +69,12 @@ class Buddy : public sigslot::signal0<>, public BuddyValues {
 
   // "jwtalk" for the desktop client, "webpage" for the web chat, else empty.
   [[nodiscard]] std::string GetClientKind() const;
-  [[nodiscard]] bool IsDesktopClient() const { return GetClientKind() == "jwtalk"; }
+  // The desktop kind, or no kind at all: other desktop programs (this one among them) name
+  // their resources freely; only the web chat's resources tell a web-only peer.
+  [[nodiscard]] bool IsDesktopClient() const {
+    const std::string kind = GetClientKind();
+    return kind == "jwtalk" || kind.empty();
+  }
   [[nodiscard]] bool CanGroupChat() const;
 
   // Profile queries: at most one per contact within 10 seconds.

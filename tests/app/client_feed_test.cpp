@@ -34,6 +34,7 @@
 #include "talk/xmpp_names.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QObject>
 #include <QUrl>
@@ -45,6 +46,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace jwtalk {
@@ -324,6 +326,43 @@ TEST_F(ClientFeedTest, PhotoAndVideoStoriesOpenInTheMediaWindowsWithTheClientsVi
       }
     }
   }
+}
+
+// Each kind of the demo stories opens in its window with the story's title in the caption, as
+// the feeds tab opens them.
+TEST_F(ClientFeedTest, EachKindOfDemoStoryOpensWithItsTitleInTheCaption) {
+  Client& client = MakeClient();
+  const std::string uid = LocalService::kDemoNode;
+  ASSERT_TRUE(client.CheckStart(uid));
+  LoginInfo login;
+  login.name = uid;
+  login.jid = UidToJidText(uid);
+  login.password = jwbase::SecretString(LocalService::kDemoPassword);
+  ASSERT_TRUE(client.LogIn(login));
+  clock_->Fire(Client::kLoginDelayTimer);
+  ASSERT_TRUE(WaitFor([&] { return client.GetPumpState() == PUMP_ONLINE; }));
+  ASSERT_TRUE(WaitFor([&] { return clock_->Has(Client::kFeedQueryTimer); }));
+  clock_->Fire(Client::kFeedQueryTimer);
+  const DataManager& data = *client.GetDataManager();
+  ASSERT_TRUE(WaitFor([&] { return StoredStories(data) == kDemoStoryRows; }));
+
+  FeedSession* session = client.GetFeedSession()->Session();
+  std::set<int> kinds;
+  for (const Feed& stored : session->QueryFeedsByType(
+           {}, static_cast<int64_t>(QDateTime::currentSecsSinceEpoch()), 100, nullptr)) {
+    if (!stored.IsKnownKind() || !kinds.insert(stored.stype).second) {
+      continue;  // a kind without a window of its own, or one already seen
+    }
+    SCOPED_TRACE(stored.stype);
+    ASSERT_TRUE(session->ShowFeed(stored));
+    ASSERT_TRUE(WaitFor([&] { return OpenedStoryWindow(stored.biz) != nullptr; }));
+    FeedStoryWindow* window = OpenedStoryWindow(stored.biz);
+    EXPECT_FALSE(window->title_text().trimmed().isEmpty());
+    EXPECT_EQ(window->windowTitle(), window->title_text());
+    window->close();
+  }
+  EXPECT_TRUE(kinds.contains(601)) << "a note among the demo stories";
+  EXPECT_TRUE(kinds.contains(701)) << "a photo among the demo stories";
 }
 
 // The pages the desktop was asked to open.

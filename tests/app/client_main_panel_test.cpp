@@ -12,6 +12,7 @@
 #include "base/secret_string.h"
 #include "client_test_support.h"
 #include "contacts/at_search.h"
+#include "ctrls/async_head.h"
 #include "ctrls/ctrl_frame.h"
 #include "feed/feed_ctrl_base.h"
 #include "feed/feed_info_panel.h"
@@ -146,6 +147,19 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     EXPECT_FALSE(client.own_head_image().isNull()) << "the own picture from the profile";
     EXPECT_TRUE(WaitFor(
         [&] { return skin::GetSkinItemKey(&self.notify_button()) == "main_notify_red_btn"; }));
+    // The actors' pictures of the stories on view come from the service: none stays waiting.
+    const auto waiting_heads = [&] {
+      std::string waiting;
+      for (const FeedCtrlBase* item : all->Items()) {
+        const AsyncHeadCtrl* head = item->head();
+        if (head != nullptr && !head->visibleRegion().isEmpty() && head->GetImage().isNull()) {
+          waiting += " " + head->key();
+        }
+      }
+      return waiting;
+    };
+    EXPECT_TRUE(WaitFor([&] { return waiting_heads().empty(); }))
+        << "still waiting for the pictures of" << waiting_heads();
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_feeds_" + suffix));
 

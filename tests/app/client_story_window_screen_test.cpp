@@ -1,7 +1,8 @@
 // A story opened from the signed-in main window kept on top, as the user meets it on an X server
 // with a window manager and the built-in skin: the story window and its share dialog come above
 // the main window, and the emoticon picker that opens on the comment box's first focus stays
-// clear of the box once the service's comments have grown the window. Pictures in English.
+// over its input, inside the window, once the service's comments have grown the window.
+// Pictures in English.
 #include "app/client.h"
 #include "app/feed_session_adapter.h"
 #include "app/main_window_link.h"
@@ -138,20 +139,29 @@ TEST(ClientStoryWindowScreens, AStoryOpenedFromTheTopMostMainWindowComesAboveIt)
     return window->story_ctrl().reply_list()->row_count() > 0 && edit.face_select() != nullptr &&
            edit.face_select()->isVisible();
   })) << "the service's comments and the picker of the box's first focus";
-  const auto box_on_screen = [&] {
-    return QRect(window->reply_panel().mapToGlobal(QPoint(0, 0)), window->reply_panel().size());
+  const auto on_screen = [](const QWidget& control) {
+    return QRect(control.mapToGlobal(QPoint(0, 0)), control.size());
   };
-  // The window settles to its comments; the picker follows the box.
-  EXPECT_TRUE(WaitFor([&] {
-    return edit.face_select() != nullptr &&
-           !edit.face_select()->geometry().intersects(box_on_screen());
-  })) << "the picker covers the box: "
-      << Describe(edit.face_select()->geometry()) << " over " << Describe(box_on_screen());
+  // The window settles to its comments; the picker follows the input, over it and inside the
+  // window, leaving the input and the button free.
+  const auto over_the_input = [&] {
+    if (edit.face_select() == nullptr) return false;
+    const QRect picker = edit.face_select()->geometry();
+    return picker.bottom() < on_screen(edit).top() &&
+           !picker.intersects(on_screen(window->reply_panel().button())) &&
+           window->geometry().contains(picker);
+  };
+  EXPECT_TRUE(WaitFor(over_the_input))
+      << "the picker " << Describe(edit.face_select()->geometry()) << " is not over the input "
+      << Describe(on_screen(edit)) << " inside the window " << Describe(window->geometry());
   Settle();
-  EXPECT_FALSE(edit.face_select()->geometry().intersects(box_on_screen()));
-  EXPECT_GT(testing_support::ShareOnView(*window), 0.9) << "the main window covers the story";
+  EXPECT_TRUE(over_the_input());
   ASSERT_TRUE(testing_support::SavePng(main_window->screen()->grabWindow(0).toImage(),
                                        "client_story_over_top_most_main_window"));
+  // The window without its own picker over it: the main window does not cover it.
+  edit.CloseFaceSelect();
+  Settle();
+  EXPECT_GT(testing_support::ShareOnView(*window), 0.9) << "the main window covers the story";
 
   // Its share dialog comes above both.
   window->story_ctrl().OpenShareWindow();
@@ -159,9 +169,11 @@ TEST(ClientStoryWindowScreens, AStoryOpenedFromTheTopMostMainWindowComesAboveIt)
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(WaitFor([&] { return Exposed(*dialog); }));
   Settle();
-  EXPECT_GT(testing_support::ShareOnView(*dialog), 0.9) << "the share dialog is covered";
   ASSERT_TRUE(testing_support::SavePng(main_window->screen()->grabWindow(0).toImage(),
                                        "client_share_dialog_over_top_most_main_window"));
+  dialog->reply_panel().edit().CloseFaceSelect();  // its own, over its input
+  Settle();
+  EXPECT_GT(testing_support::ShareOnView(*dialog), 0.9) << "the share dialog is covered";
   views->ShareWindows()->CloseShareWindow(story.biz);
   ASSERT_TRUE(client.Logout());
   ASSERT_TRUE(WaitFor([&] { return client.GetDataManager() == nullptr; }));

@@ -223,6 +223,27 @@ TEST_F(ChatWindowTest, AWebOnlyPeerGetsARecommendationWhoseLinkFillsTheInput) {
             "Zarn软件比网页版方便好用，下载地址：http://www.zarn.example/download");
 }
 
+// Peers whose resources name no client kind (other desktop programs, this one among them) are
+// not told apart from the desktop client: no web-online remark, as for a desktop peer.
+TEST_F(ChatWindowTest, OnlyAWebOnlyPeerGetsTheWebOnlineRemark) {
+  const struct {
+    const char* uid;
+    const char* resource;
+    bool remark;
+  } peers[] = {{"1006", "TalkProxy_2", false},
+               {"1007", "zarn-app_1.127", false},
+               {"1008", "WTalkProxy3", true}};
+  for (const auto& peer : peers) {
+    SCOPED_TRACE(peer.resource);
+    client_.SetOnline(client_.AddFriend(Bare(peer.uid), peer.resource), peer.resource);
+    bool remark = false;
+    for (const std::string& line : Lines(Open(peer.uid))) {
+      remark = remark || line.find("Website online friends") != std::string::npos;
+    }
+    EXPECT_EQ(remark, peer.remark);
+  }
+}
+
 TEST_F(ChatWindowTest, ReceivedLinesOfflineHeaderAndChatStates) {
   ChatWindow& w = Open("1002");
   Message delayed = chat_test::Incoming(Bare("1002") + "/pc", "first");

@@ -57,22 +57,29 @@ TEST(FaceSelectTest, TwelveColumnsTwoRowsAndTheLastCellPicksTheMask) {
 TEST(FaceSelectTest, PlacementStaysInsideTheWorkArea) {
   const QRect wa(0, 0, 1000, 700);
   const QSize size(295, 55);
+  using jwtalk::PickerSide;
   struct Case {
     QPoint anchor;
     bool align_left;
+    PickerSide side;
     QPoint expected;
   };
   for (const Case& c : {
-           Case{{400, 300}, true, {400, 320}},   // under it, left edges flush
-           Case{{400, 300}, false, {205, 320}},  // under it, right edges flush
-           Case{{400, 640}, true, {400, 585}},   // no room below: above it
-           Case{{100, 300}, false, {0, 320}},    // would leave on the left
-           Case{{950, 300}, true, {705, 320}},   // would leave on the right
-           Case{{400, 10}, true, {400, 30}},
+           Case{{400, 300}, true, PickerSide::kBelow, {400, 320}},   // under it, left edges flush
+           Case{{400, 300}, false, PickerSide::kBelow, {205, 320}},  // under it, right edges flush
+           Case{{400, 640}, true, PickerSide::kBelow, {400, 585}},   // no room below: above it
+           Case{{100, 300}, false, PickerSide::kBelow, {0, 320}},    // would leave on the left
+           Case{{950, 300}, true, PickerSide::kBelow, {705, 320}},   // would leave on the right
+           Case{{400, 10}, true, PickerSide::kBelow, {400, 30}},
+           Case{{400, 300}, true, PickerSide::kAbove, {400, 245}},  // above it
+           Case{{400, 30}, true, PickerSide::kAbove, {400, 50}},    // no room above: under it
+           Case{{400, 680}, true, PickerSide::kAbove, {400, 625}},
        }) {
     const QRect anchor(c.anchor, QSize(100, 20));
-    EXPECT_EQ(jwtalk::PlaceUnderAnchor(anchor, size, c.align_left, wa), QRect(c.expected, size))
-        << c.anchor.x() << "," << c.anchor.y() << " left " << c.align_left;
+    EXPECT_EQ(jwtalk::PlaceAtAnchor(anchor, size, c.align_left, c.side, wa),
+              QRect(c.expected, size))
+        << c.anchor.x() << "," << c.anchor.y() << " left " << c.align_left << " above "
+        << (c.side == PickerSide::kAbove);
   }
 }
 

@@ -122,8 +122,9 @@ std::string Describe(const QRect& rect) {
 }
 
 // As the user opens a story from the top-most main window: the story window comes above it, the
-// emoticon picker opens on the comment box's first focus, and the comments the service sends
-// afterwards grow the window, whose box the picker still leaves free.
+// emoticon picker opens on the comment box's first focus, over the input and inside the window,
+// and the comments the service sends afterwards grow the window, whose input and button the
+// picker still leaves free.
 TEST_P(StoryWindowScreens, OpenedFromATopMostWindowItsWindowAndPickerStayClearOfTheirOwners) {
   if (!testing_support::InScreenChild()) {
     ASSERT_TRUE(testing_support::RunThisTestOnXvfb({.window_manager = true}));
@@ -152,21 +153,27 @@ TEST_P(StoryWindowScreens, OpenedFromATopMostWindowItsWindowAndPickerStayClearOf
   ASSERT_TRUE(
       testing_support::WaitUntilProcessingEvents([&] { return window->height() > before; }, 10s))
       << "the comments grow the window";
-  const auto box_on_screen = [&] {
-    return QRect(window->reply_panel().mapToGlobal(QPoint(0, 0)), window->reply_panel().size());
+  const auto on_screen = [](const QWidget& control) {
+    return QRect(control.mapToGlobal(QPoint(0, 0)), control.size());
   };
+  const QWidget& button = window->reply_panel().button();
   EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(
       [&] {
-        return edit.face_select() != nullptr &&
-               !edit.face_select()->geometry().intersects(box_on_screen());
+        if (edit.face_select() == nullptr) return false;
+        const QRect picker = edit.face_select()->geometry();
+        return !picker.intersects(on_screen(edit)) && !picker.intersects(on_screen(button)) &&
+               picker.bottom() < on_screen(edit).top() && window->geometry().contains(picker);
       },
       10s))
-      << "the picker covers the box: " << Describe(edit.face_select()->geometry()) << " over "
-      << Describe(box_on_screen());
+      << "the picker " << Describe(edit.face_select()->geometry()) << " is not over the input "
+      << Describe(on_screen(edit)) << " inside the window " << Describe(window->geometry());
   (void)testing_support::WaitUntilProcessingEvents([] { return false; }, 800ms);
+  ASSERT_TRUE(SaveScreenPng("story_window_over_top_most" + Suffix(GetParam())));
+  // The window without its own picker over it: nothing else covers it.
+  edit.CloseFaceSelect();
+  (void)testing_support::WaitUntilProcessingEvents([] { return false; }, 400ms);
   EXPECT_GT(testing_support::ShareOnView(*window), 0.9)
       << "the top-most window it opened from covers it";
-  ASSERT_TRUE(SaveScreenPng("story_window_over_top_most" + Suffix(GetParam())));
 
   // Its share dialog comes above both.
   window->story_ctrl().OpenShareWindow();
@@ -176,9 +183,11 @@ TEST_P(StoryWindowScreens, OpenedFromATopMostWindowItsWindowAndPickerStayClearOf
       [&] { return dialog->windowHandle() != nullptr && dialog->windowHandle()->isExposed(); },
       20s));
   (void)testing_support::WaitUntilProcessingEvents([] { return false; }, 800ms);
+  ASSERT_TRUE(SaveScreenPng("share_dialog_over_top_most" + Suffix(GetParam())));
+  dialog->reply_panel().edit().CloseFaceSelect();
+  (void)testing_support::WaitUntilProcessingEvents([] { return false; }, 400ms);
   EXPECT_GT(testing_support::ShareOnView(*dialog), 0.9)
       << "the top-most windows cover the share dialog";
-  ASSERT_TRUE(SaveScreenPng("share_dialog_over_top_most" + Suffix(GetParam())));
   views->share_windows.CloseShareWindow(story.biz);
 }
 

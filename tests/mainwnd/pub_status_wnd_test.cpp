@@ -308,6 +308,11 @@ TEST(PubStatusWndScreens, EnglishAndChinese) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.editor().insertPlainText(QString::fromUtf8(look.typed));
     ASSERT_TRUE(testing_support::SaveWindowPng(window, look.name));
+    // The white title stands on a dark caption: the band beside its text, as the screen shows it.
+    const QRect title = window.title().geometry();
+    const QPoint beside = window.mapToGlobal(QPoint(title.right() - 2, title.center().y()));
+    const QImage band = window.screen()->grabWindow(0, beside.x(), beside.y(), 1, 1).toImage();
+    EXPECT_LT(qGray(band.pixel(0, 0)), 128) << "a light caption under the white title";
 
     // Over the limit: the counter at 141 in dark red, Publish disabled.
     window.editor().setPlainText(QString(141, QChar(0x597D)));

@@ -2,7 +2,8 @@
 // of their own with the built-in skin, in English and Chinese: a photo story with its big
 // picture, caption and download bar, then with the comment pane folded; a story of several
 // photos paged to its second; the failure panel over the small picture; the video window with
-// its error text; the note window loading and with its reload link.
+// its error text; the note window loading and with its reload link; each with the story's own
+// line as its caption.
 
 #include "appdata/translation_catalogue.h"
 #include "base/image_downloader.h"
@@ -66,10 +67,23 @@ class PhotoStoryScreens : public testing::TestWithParam<int> {
     story.albumid = 77;
     story.image = env_.server.Url("/small/p1.png");
     story.actorname = "Alice Walker";
-    story.digest = GetParam() == appdata::kLangEnUs
-                       ? "Sunset over the bay, seen from the old pier"
-                       : "从老码头看海湾上的日落，金色的光洒满了整个海面";
+    const bool english = GetParam() == appdata::kLangEnUs;
+    story.digest = english ? "Sunset over the bay, seen from the old pier"
+                           : "从老码头看海湾上的日落，金色的光洒满了整个海面";
+    // The story's own line, as the service's templates write it: the window's caption.
+    const std::string title =
+        stype == 601 ? (english ? "wrote a blog entry My weekend" : "写了一篇日志 我的周末")
+                     : (english ? "uploaded a photo to Holiday" : "上传了照片到相册 假日");
+    story.SetHtmlTemplate(
+        "<table><tr><td><font><a href=\"http://www.social.example/profile.do?id=100007\">"
+        "{{actor}}</a> {{title}}</font></td></tr></table>");
+    story.content = "<f><title>" + title + "</title><actor>" + story.actorname + "</actor></f>";
     return story;
+  }
+  // The caption's title: the story's own line.
+  static void ExpectTitle(const jwtalk::FeedStoryWindow& window) {
+    EXPECT_TRUE(window.title_text().startsWith(QStringLiteral("Alice Walker ")))
+        << window.title_text().toStdString();
   }
   static void Settle() {
     WaitUntilProcessingEvents([] { return false; }, 400ms);
@@ -91,6 +105,7 @@ TEST_P(PhotoStoryScreens, PhotoVideoAndPagingWindows) {
   jwtalk::PicFeedWindow photo(story, nullptr, &env_.manager);
   photo.ShowAt(std::nullopt);
   Settle();
+  ExpectTitle(photo);
   ASSERT_TRUE(SaveWindowPng(photo, Name("photo_story_window")));
   photo.ToggleCommentPane();
   photo.FitToContent();
@@ -154,6 +169,7 @@ TEST_P(PhotoStoryScreens, NoteWindowLoadingAndFailed) {
   jwtalk::BlogFeedWindow loading(note, nullptr);
   loading.ShowAt(std::nullopt);
   Settle();
+  ExpectTitle(loading);
   ASSERT_TRUE(SaveWindowPng(loading, Name("note_window_loading")));
   loading.hide();
 

@@ -38,21 +38,24 @@ TEST(Buddy, StatusTextKeepsThreeLineBreaks) {
   EXPECT_EQ(buddy.status, "a\nb\nc\nd e f");
 }
 
-TEST(Buddy, ClientKindAndGroupChatFollowTheResources) {
+TEST(Buddy, ClientKindDesktopAndGroupChatFollowTheResources) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> resources;  // name, client version
     const char* kind;
     bool can_group_chat;
+    bool desktop;  // a desktop client's kind, or none: not a web-only peer
   };
   const Case cases[] = {
-      {{{"web12", ""}, {"TalkProxyA", "3.470"}}, "jwtalk", true},
-      {{{"WTalkProxy1", "4.000"}}, "webpage", false},
-      {{{"Pidgin", "3.469"}}, "", false},
-      {{{"Pidgin", "3.470"}}, "", true},
-      {{{"Pidgin", "4.000"}}, "", true},
-      {{{"Pidgin", "3.5"}}, "", true},  // not the short form: no version limit
-      {{{"Pidgin", "webpager"}}, "", false},
-      {{{"Pidgin", "3.469"}, {"TalkProxyB", "3.470"}}, "jwtalk", true},
+      {{{"web12", ""}, {"TalkProxyA", "3.470"}}, "jwtalk", true, true},
+      {{{"WTalkProxy1", "4.000"}}, "webpage", false, false},
+      {{{"web_1", ""}, {"WTalkProxy2", ""}}, "webpage", false, false},
+      {{{"Pidgin", "3.469"}}, "", false, true},
+      {{{"Pidgin", "3.470"}}, "", true, true},
+      {{{"Pidgin", "4.000"}}, "", true, true},
+      {{{"Pidgin", "3.5"}}, "", true, true},  // not the short form: no version limit
+      {{{"Pidgin", "webpager"}}, "", false, true},
+      {{{"zarn-app_1.127", ""}}, "", true, true},  // this program's own resource
+      {{{"Pidgin", "3.469"}, {"TalkProxyB", "3.470"}}, "jwtalk", true, true},
   };
   for (const Case& c : cases) {
     Buddy buddy(net::Jid("1001@chat.zarn.im"));
@@ -64,6 +67,7 @@ TEST(Buddy, ClientKindAndGroupChatFollowTheResources) {
     SCOPED_TRACE(trace);
     EXPECT_EQ(buddy.GetClientKind(), c.kind);
     EXPECT_EQ(buddy.CanGroupChat(), c.can_group_chat);
+    EXPECT_EQ(buddy.IsDesktopClient(), c.desktop);
   }
   EXPECT_FALSE(Buddy(net::Jid("1001@chat.zarn.im")).CanGroupChat());  // no online resource
 }

@@ -11,7 +11,8 @@
 namespace testing_support {
 
 // The local service (tools/local-service) run for one test: its state in the folder given, on
-// free loopback ports, stopped when the object goes away.
+// free loopback ports (those of its last run in that folder where they are free), stopped when
+// the object goes away.
 class LocalService {
  public:
   enum class Half { kBoth, kWebOnly, kChatOnly };

@@ -504,5 +504,22 @@ TEST_F(LocalServiceTest, ReportsLandInTheFileATestReads) {
   EXPECT_NE(text.str().find("\"stat_id\": \"100211\""), std::string::npos) << text.str();
 }
 
+// The client's stores keep the addresses the service gave out (pictures, stories): a second run
+// of the service in the same state folder answers at the same address.
+TEST(LocalServiceRestart, ASecondRunInTheSameStateFolderKeepsItsAddresses) {
+  testing_support::TempDir dir;
+  const LocalService::Options options{.half = LocalService::Half::kWebOnly, .peers = false};
+  std::string first;
+  {
+    LocalService service(dir.path() / "service", options);
+    ASSERT_TRUE(service.Start()) << service.ReadOutput();
+    first = service.web_url();
+  }
+  LocalService again(dir.path() / "service", options);
+  ASSERT_TRUE(again.Start()) << again.ReadOutput();
+  EXPECT_EQ(again.web_url(), first);
+  EXPECT_EQ(again.Setting("picture_host") + "/", first);
+}
+
 }  // namespace
 }  // namespace jwtalk

@@ -487,7 +487,7 @@ WINDOW_BANDS = {
     "window_block_invite": (24, False), "window_chat_invite": (24, False),
     "album_download_wnd": (24, False), "album_download_mask": (0, False),
     "at_search_wndbd": (0, False), "search_wndbd": (0, False), "sharewindowbg": (24, False),
-    "fullscreenshare": (24, False), "pubstatuswnd": (0, False), "info_card_bg": (0, False),
+    "fullscreenshare": (24, False), "pubstatuswnd": (24, False), "info_card_bg": (0, False),
     "palette_bg": (0, False), "palette_panel_bg": (0, False), "notify_configwnd": (0, False),
     "update_notify": (24, False), "notepad_frame": (0, False), "palette_prompt": (0, False),
     "palette_prompt_main": (0, False), "main_menu": (0, False), "menu": (0, False),

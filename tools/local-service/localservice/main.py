@@ -35,10 +35,39 @@ def _die_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
-def _free_port():
-    with socket.socket() as sock:
-        sock.bind(("127.0.0.1", 0))
-        return sock.getsockname()[1]
+def _free_port(wanted=0):
+    """`wanted` when it is free (0: any), else a free port the system picks."""
+    for port in ((wanted, 0) if wanted else (0,)):
+        with socket.socket() as sock:
+            try:
+                sock.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return sock.getsockname()[1]
+    raise OSError("no free port on 127.0.0.1")
+
+
+class _KeptPorts:
+    """The ports of the last run in a state folder, taken again where they are free: the client's
+    stores keep the addresses the service gave out (its pictures, its stories), and those should
+    still answer after a restart."""
+
+    def __init__(self, state):
+        self.path = os.path.join(state, "ports.json")
+        try:
+            with open(self.path, encoding="utf-8") as source:
+                self.ports = json.load(source)
+        except (OSError, ValueError):
+            self.ports = {}
+
+    def wanted(self, name):
+        port = self.ports.get(name, 0)
+        return port if isinstance(port, int) and 0 < port < 65536 else 0
+
+    def keep(self, name, port):
+        self.ports[name] = port
+        with open(self.path, "w", encoding="utf-8") as out:
+            json.dump(self.ports, out)
 
 
 def _wait_for_port(port, deadline):
@@ -170,18 +199,26 @@ def main(argv):
 
     deadline = time.monotonic() + 60
     web = prosody = peers = notifier = None
+    ports = _KeptPorts(state)
     try:
         web_port = xmpp_port = 0
         if args.only != "chat":
-            web = WebServer(ctx, cert, key)
+            try:
+                web = WebServer(ctx, cert, key, ports.wanted("web"))
+            except OSError:  # taken since the last run
+                web = WebServer(ctx, cert, key)
             web_port = web.port
+            ports.keep("web", web_port)
             ctx.base_url = f"https://127.0.0.1:{web_port}/"
             web.start()
             notifier = Notifier(ctx, args.notify_every)
             notifier.start()
             print(f"web https://127.0.0.1:{web_port}/", flush=True)
         if args.only != "web":
-            xmpp_port, plain_port = _free_port(), _free_port()
+            xmpp_port = _free_port(ports.wanted("xmpp"))
+            plain_port = _free_port(ports.wanted("xmpp-plain"))
+            if plain_port == xmpp_port:
+                plain_port = _free_port()
             # The greeting's page is on the web half; without it there is no greeting.
             greeting = "" if args.no_greeting or not web else ctx.base_url + "reminder/greeting"
             prosody = Prosody(os.path.join(state, "prosody"), CHAT_DOMAIN,
@@ -196,6 +233,8 @@ def main(argv):
                     _wait_for_port(plain_port, deadline)):
                 print("error: Prosody did not start; see " + prosody.folder, file=sys.stderr)
                 return 1
+            ports.keep("xmpp", xmpp_port)
+            ports.keep("xmpp-plain", plain_port)
             print(f"xmpp 127.0.0.1:{xmpp_port}", flush=True)
             print(f"xmpp-plain 127.0.0.1:{plain_port}", flush=True)
         print(f"ca {ca_cert}", flush=True)
