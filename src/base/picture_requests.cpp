@@ -2,60 +2,30 @@
 
 #include "base/application_mailbox.h"
 #include "base/async_http_request.h"
+#include "base/thread_pool.h"
 
-#include <QThreadPool>
-
-#include <deque>
+#include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace jwbase {
 namespace {
 
-// The decodes of every registry, one at a time in order, on one worker of Qt's shared pool at a
-// time: no thread of its own, and no slower than when the GUI thread decoded each picture. Jobs
-// go over and come off under a std::mutex, and one ends before the next starts, so that race
-// checkers see each hand-over (they do not see Qt's own locks).
-class DecodeQueue {
+// The decodes of every registry, one at a time in order, on one worker thread that runs only
+// while there are pictures to decode: no thread at rest, and no slower than when the GUI thread
+// decoded each picture. The pool's own locks are standard ones, which race checkers see (they
+// do not see into Qt's thread pool). Made after the application mailbox that its jobs post to
+// (OnAnswer prepares that first), so that it is stopped before the mailbox goes at exit.
+class DecodePool final : public ThreadPool {
  public:
-  static void Run(std::function<void()> job) {
-    static const std::shared_ptr<DecodeQueue> queue = std::make_shared<DecodeQueue>();
-    bool start = false;
-    {
-      std::lock_guard guard(queue->lock_);
-      queue->jobs_.push_back(std::move(job));
-      start = !queue->draining_;
-      queue->draining_ = true;
-    }
-    if (start) {
-      // The worker holds the queue: it may outlive the static at exit.
-      QThreadPool::globalInstance()->start([held = queue] { held->Drain(); });
-    }
-  }
-
- private:
-  void Drain() {  // worker thread
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::lock_guard guard(lock_);
-        if (jobs_.empty()) {
-          draining_ = false;
-          return;
-        }
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      job();
-    }
-  }
-
-  std::mutex lock_;
-  std::deque<std::function<void()>> jobs_;  // guarded by lock_
-  bool draining_ = false;                   // guarded by lock_: a worker takes the jobs
+  DecodePool() : ThreadPool(/*idle_end=*/std::chrono::seconds(2)) { Start(1); }
 };
+
+void RunDecode(std::function<void()> job) {
+  static DecodePool pool;
+  (void)pool.Post(std::move(job));
+}
 
 }  // namespace
 
@@ -157,7 +127,7 @@ void PictureRequests::OnAnswer(Request* request, int status, const std::string& 
     // The request frees itself after this call: the key stays running until its picture is in.
     it->second.request = nullptr;
     PrepareApplicationMailbox();  // the road back for the picture
-    DecodeQueue::Run(
+    RunDecode(
         [guard = guard_, decode = decode_, key, ticket = it->second.ticket, url, body] {
           QImage picture = decode(url, body);  // worker thread
           PostToApplication([guard, key, ticket, picture = std::move(picture)] {

@@ -13,10 +13,10 @@ namespace jwbase {
 class HttpKeeper;
 
 // The running picture transfers of a downloader, at most one per key, and the decoding of what
-// they fetch. A body is decoded on a worker of Qt's shared pool, one at a time, so that the GUI
-// thread only stores the ready picture. A transfer frees itself after its completion or its cancellation;
-// the registry forgets a key once its picture is handed over, and a cancelled key's late answer
-// or picture reaches nobody. GUI thread only, except Decode.
+// they fetch. A body is decoded on the one decoding worker that every registry shares, one at a
+// time, so that the GUI thread only stores the ready picture. A transfer frees itself after its
+// completion or its cancellation; the registry forgets a key once its picture is handed over,
+// and a cancelled key's late answer or picture reaches nobody. GUI thread only, except Decode.
 class PictureRequests {
  public:
   // A completed transfer of `key`: its address, status and cookie text. With status 200 the

@@ -8,8 +8,6 @@
 #include "support/http_test_server.h"
 #include "support/wait_until.h"
 
-#include <QThreadPool>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,9 +57,11 @@ std::vector<std::string> Pictures(const Handed& handed) {
   return pictures;
 }
 
-// Until every decode has finished and what each posted back has run on this thread.
-bool SettleDecodes() {
-  QThreadPool::globalInstance()->waitForDone();
+// Until `decodes` have finished and what each posted back has run on this thread.
+bool SettleDecodes(const std::atomic<int>& finished, int decodes) {
+  if (!WaitUntilProcessingEvents([&] { return finished == decodes; }, 10s)) {
+    return false;
+  }
   bool marker = false;
   PostToApplication([&marker] { marker = true; });  // after every earlier post
   return WaitUntilProcessingEvents([&] { return marker; }, 10s);
@@ -87,16 +87,19 @@ class PictureRequestsTest : public ::testing::Test {
 TEST_F(PictureRequestsTest, DecodesOnAWorkerAndHandsThePictureOverAfterTheAnswer) {
   Handed handed;
   std::atomic<bool> decoded_here{false};
+  std::atomic<int> decoded{0};
   const auto gui = std::this_thread::get_id();
   auto requests = NewRequests(handed, [&](const std::string&, const std::string& body) {
     decoded_here = std::this_thread::get_id() == gui;
-    return DecodePng(body);
+    QImage picture = DecodePng(body);
+    ++decoded;
+    return picture;
   });
   const std::string a = server_.Url("/a.png");
   requests->Start("k", a, &keeper_);
   requests->Start("gone", server_.Url("/missing.png"), &keeper_);
   ASSERT_TRUE(WaitUntilProcessingEvents([&] { return requests->RunningUrl("k") == nullptr; }, 10s));
-  ASSERT_TRUE(SettleDecodes());
+  ASSERT_TRUE(SettleDecodes(decoded, 1));
   EXPECT_FALSE(decoded_here);
   EXPECT_EQ(handed.picture_thread, gui);
   // A failed answer is answered and never decoded; a picture comes after its own answer.
@@ -124,14 +127,13 @@ TEST_F(PictureRequestsTest, APictureDecodedForACancelledReplacedOrGoneFetchReach
   base_test::Gate gate_a;
   base_test::Gate gate_b;
   std::atomic<int> done_a{0};
+  std::atomic<int> done_b{0};
   // Pictures of /a.png wait at one gate, those of /b.png at the other.
   const PictureRequests::Decode decode = [&](const std::string& url, const std::string& body) {
     const bool is_a = url.ends_with("/a.png");
     (is_a ? gate_a : gate_b).Wait();
     QImage picture = DecodePng(body);
-    if (is_a) {
-      ++done_a;
-    }
+    ++(is_a ? done_a : done_b);
     return picture;
   };
   Handed handed;
@@ -160,7 +162,7 @@ TEST_F(PictureRequestsTest, APictureDecodedForACancelledReplacedOrGoneFetchReach
   ASSERT_NE(requests->RunningUrl("replaced"), nullptr);
   EXPECT_EQ(*requests->RunningUrl("replaced"), b);
   gate_b.Open();
-  ASSERT_TRUE(SettleDecodes());
+  ASSERT_TRUE(SettleDecodes(done_b, 1));
   EXPECT_EQ(Pictures(handed), std::vector<std::string>{"picture replaced " + b + " 9"});
   EXPECT_EQ(requests->RunningUrl("replaced"), nullptr);
   EXPECT_EQ(gone_handed.events, std::vector<std::string>{"answer k 200"});
