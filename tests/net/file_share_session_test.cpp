@@ -1,3 +1,4 @@
+#include "file_size_limit.h"
 #include "file_tree.h"
 #include "net/file_share_session_client.h"
 #include "net/nice_thread.h"
@@ -434,6 +435,17 @@ TEST_F(FileShareOverProsody, AnswersThatBreakTheOfferFailItAndStoreNothing) {
     EXPECT_TRUE(Inbox().empty());
     fs::remove_all(outbox_ / "grows");
   }
+}
+
+TEST_F(FileShareOverProsody, ADiskThatFailsTheReceiverFailsItAndLeavesNothing) {
+  WriteFile(outbox_ / "big.bin", RandomBytes(6 << 20, 4));
+  net_testing::ScopedFileSizeLimit full(2 << 20);  // the sender reads; only Bob writes
+  Offer({outbox_ / "big.bin"});
+  AcceptAtBob();
+  ASSERT_TRUE(WaitUntil([&] { return ann_.recorder.Ended() && bob_.recorder.Ended(); }, 60s));
+  EXPECT_EQ(bob_.recorder.states(), (std::vector<int>{1, 2, 6}));
+  EXPECT_EQ(ann_.recorder.states(), (std::vector<int>{1, 2, 6}));
+  EXPECT_TRUE(Inbox().empty());
 }
 
 TEST_F(FileShareOverProsody, OffersAndActionsFromTheWrongPeerAreRefusedAndChangeNothing) {
