@@ -6,6 +6,7 @@
 #include "net/ssl_adapter.h"
 #include "pump_session.h"
 #include "storage/chat_domains.h"
+#include "support/file_share_peer.h"
 #include "support/prosody_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -147,7 +148,8 @@ class Sharer : public sigslot::has_slots<> {
   void OnFileRequest(const RequestFile& request) { file_requests.push_back(request); }
 };
 
-// Ann and Bob are friends; Carl is in nobody's roster; Dan is Bob's friend on Bob's blacklist.
+// Ann and Bob are friends; Carl is in nobody's roster; Dan is Bob's friend on Bob's blacklist;
+// Eve, Bob's friend too, signs on only as a peer process of a test's own.
 class FileShareClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -163,11 +165,12 @@ class FileShareClientTest : public ::testing::Test {
     server_ = std::make_unique<ProsodyServer>(
         dir_.path() / "prosody",
         ProsodyServer::Options{ChatServerDomain(), issued.cert, issued.key});
-    for (const char* user : {"ann", "bob", "carl", "dan"}) {
+    for (const char* user : {"ann", "bob", "carl", "dan", "eve"}) {
       server_->AddUser(user, std::string(user) + "-secret");
     }
     Befriend("ann", "bob");
     Befriend("dan", "bob");
+    Befriend("eve", "bob");
     ASSERT_TRUE(server_->Start()) << server_->ReadLog();
     for (const char* user : {"ann", "bob", "carl", "dan"}) {
       auto& sharer = sharers_[user];
@@ -382,6 +385,35 @@ TEST_F(FileShareClientTest, SigningOffEndsTheTransfersOfBothSidesAndLeavesNothin
   ASSERT_TRUE(Sharer::Wait([&] { return bob().Ended(offer->session) && ann().Ended(sent); }));
   EXPECT_EQ(bob().StatesOf(offer->session).back(), FS_LOCAL_CANCEL);
   EXPECT_EQ(ann().StatesOf(sent).back(), FS_REMOTE_CANCEL) << "the peer heard of it";
+  EXPECT_TRUE(Entries(inbox_).empty());
+}
+
+// Eve's process is killed while she sends to Bob: her server tells Bob she has gone, and his
+// side ends in 6 at once, with nothing of the file left.
+TEST_F(FileShareClientTest, APeerProcessKilledMidTransferEndsItIn6AndLeavesNothing) {
+  WriteRandomFile(outbox_ / "big.bin", 32u << 20, 4);
+  net::Status available;
+  available.available = true;
+  available.show = net::Status::kShowOnline;
+  bob().pump.PostToTalkThread(MSG_PRESENCE_OUT,
+                              std::make_unique<net::TypedMessageData<net::Status>>(available));
+  testing_support::FileSharePeer::Plan plan;
+  plan.port = server_->c2s_port();
+  plan.ca = ca_.ca_cert();
+  plan.jid = net::Jid("eve", ChatServerDomain(), "peer").Str();
+  plan.password = "eve-secret";
+  plan.offer = outbox_ / "big.bin";
+  plan.offer_to = bob().jid.Str();
+  testing_support::FileSharePeer eve(dir_.path() / "eve", plan);
+  ASSERT_TRUE(Sharer::Wait([&] { return !bob().offers.empty(); }, 60s)) << eve.Output();
+  const FileShareHandle session = bob().offers.back().session;
+  bob().pump.AcceptFileShare(session, true, inbox_.string());
+  ASSERT_TRUE(Sharer::Wait([&] { return !bob().progress.empty(); }, 60s)) << eve.Output();
+  eve.Kill();
+  const auto killed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Sharer::Wait([&] { return bob().Ended(session); }, 60s));
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, 15s) << "the silence limit is 30 s";
+  EXPECT_EQ(bob().StatesOf(session), (std::vector<int>{FS_OFFER, FS_TRANSFER, FS_FAILURE}));
   EXPECT_TRUE(Entries(inbox_).empty());
 }
 
