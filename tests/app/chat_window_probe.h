@@ -11,10 +11,6 @@
 #include "ui/rich_object.h"
 #include "ui/utf16.h"
 
-#include <QCryptographicHash>
-#include <QFile>
-
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,16 +72,6 @@ inline bool ShowsItsPicture(const ClipImage& clip) {
 inline bool SamePixels(const QImage& a, const QImage& b) {
   return !a.isNull() &&
          a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
-}
-
-inline std::string Sha256Hex(const std::filesystem::path& path) {
-  QFile file(QString::fromStdString(path.string()));
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(&file);
-  return hash.result().toHex().toStdString();
 }
 
 }  // namespace jwtalk::probe

@@ -17,12 +17,14 @@
 #include "chat_window_probe.h"
 #include "client_test_support.h"
 #include "config/config_impl.h"
+#include "local_service_client.h"
 #include "net/ssl_adapter.h"
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "storage/jid_convert.h"
 #include "storage/user_account_store.h"
 #include "support/child_process.h"
+#include "support/pattern_window.h"
 #include "support/prosody_server.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -32,7 +34,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -75,21 +76,6 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-// A window of four coloured quarters with a white corner.
-class PatternWindow final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent* /*event*/) override {
-    QPainter p(this);
-    const int w = width() / 2;
-    const int h = height() / 2;
-    p.fillRect(0, 0, w, h, QColor(200, 0, 0));
-    p.fillRect(w, 0, width() - w, h, QColor(0, 160, 0));
-    p.fillRect(0, h, w, height() - h, QColor(0, 0, 220));
-    p.fillRect(w, h, width() - w, height() - h, QColor(240, 200, 0));
-    p.fillRect(0, 0, 10, 10, Qt::white);
-  }
-};
-
 // One side: the program's Client with its chat session on real windows, in fresh folders of
 // `home` with a documents folder of its own, signed on to the test's server.
 class Side {
@@ -104,14 +90,7 @@ class Side {
     config.SetValue("run.document-dir", documents_.string());
     GetUserAccountStore().CreateTable((home / "data").string());
     net::SSLAdapter::SetExtraCaFile(ca.string());
-    ClientParts parts;
-    parts.resolver = [](const std::string& host) { return std::vector<std::string>{host}; };
-    parts.scheduler = [this](QObject*) {
-      auto scheduler = std::make_unique<FakeScheduler>();
-      clock_ = scheduler.get();
-      return scheduler;
-    };
-    parts.network_present = [] { return true; };
+    ClientParts parts = LocalServiceClientParts(clock_);
     parts.chat_session = [this](Client& owner) {
       auto chat = std::make_unique<ChatSessionAdapter>(owner, views_);
       views_.Attach(&chat->session());
@@ -211,7 +190,7 @@ void RunSender(const fs::path& folder) {
   ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "go"); }, 120s))
       << "the receiver's window is open";
 
-  PatternWindow pattern;
+  testing_support::PatternWindow pattern;
   pattern.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   pattern.setGeometry(kPatternPlace);
   pattern.show();

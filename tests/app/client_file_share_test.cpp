@@ -16,6 +16,7 @@
 #include "local_service_client.h"
 #include "storage/buddy.h"
 #include "storage/jid_convert.h"
+#include "support/fixtures.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -139,7 +140,7 @@ TEST(ClientFileShareScreens, TheFirstOnlineDemoFriendTakesADropSendsAFileAndAPic
   EXPECT_EQ(
       probe::LastLineWords(*window, "received"),
       (std::vector<std::string>{"received", "report.bin", std::to_string(fs::file_size(report)),
-                                "sha256", probe::Sha256Hex(report)}));
+                                "sha256", testing_support::Sha256HexOfFile(report)}));
 
   // "send me a file": the friend names a file and offers it; the user accepts it in its row.
   Say(*window, "send me a file");
@@ -156,7 +157,7 @@ TEST(ClientFileShareScreens, TheFirstOnlineDemoFriendTakesADropSendsAFileAndAPic
   const std::vector<std::string> sending = probe::LastLineWords(*window, "sending");
   ASSERT_EQ(sending.size(), 5u) << probe::HistoryText(*window);
   EXPECT_EQ(std::to_string(fs::file_size(documents / sending[1])), sending[2]);
-  EXPECT_EQ(probe::Sha256Hex(documents / sending[1]), sending[4]);
+  EXPECT_EQ(testing_support::Sha256HexOfFile(documents / sending[1]), sending[4]);
 
   // "send me a picture": a placeholder, then the friend's own picture in its place.
   Say(*window, "send me a picture");

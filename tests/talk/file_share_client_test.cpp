@@ -7,6 +7,7 @@
 #include "pump_session.h"
 #include "storage/chat_domains.h"
 #include "support/file_share_peer.h"
+#include "support/fixtures.h"
 #include "support/prosody_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -15,9 +16,6 @@
 #include "talk/talk_message_id.h"
 #include "talk/talk_pump.h"
 #include "talk_test_support.h"
-
-#include <QCryptographicHash>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -43,16 +41,6 @@ using testing_support::ProsodyServer;
 constexpr auto kTransferCeiling = 180s;  // 50 MiB through a sanitized build on a busy machine
 constexpr char kStrangerKey[] = "main.enable-stranger-file-share";
 
-std::string Sha256(const fs::path& path) {
-  QFile file(QString::fromStdString(path.string()));
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(&file);
-  return hash.result().toHex().toStdString();
-}
-
 void WriteRandomFile(const fs::path& path, std::size_t size, unsigned seed) {
   fs::create_directories(path.parent_path());
   std::mt19937_64 random(seed);
@@ -69,7 +57,8 @@ std::map<std::string, std::string> Digests(const fs::path& folder) {
   std::map<std::string, std::string> digests;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file()) {
-      digests[fs::relative(entry.path(), folder).string()] = Sha256(entry.path());
+      digests[fs::relative(entry.path(), folder).string()] =
+          testing_support::Sha256HexOfFile(entry.path());
     }
   }
   return digests;
@@ -276,7 +265,8 @@ TEST_F(FileShareClientTest, AFileAndAFolderArriveWholeWithEveryRecordOnBothSides
                            kTransferCeiling));
   EXPECT_EQ(bob().StatesOf(offer->session), (std::vector<int>{FS_OFFER, FS_TRANSFER, FS_COMPLETE}));
   EXPECT_EQ(ann().StatesOf(sent.session), (std::vector<int>{FS_OFFER, FS_TRANSFER, FS_COMPLETE}));
-  EXPECT_EQ(Sha256(inbox_ / "big-1.bin"), Sha256(outbox_ / "big.bin"));
+  EXPECT_EQ(testing_support::Sha256HexOfFile(inbox_ / "big-1.bin"),
+            testing_support::Sha256HexOfFile(outbox_ / "big.bin"));
   EXPECT_EQ(bob().renames,
             (std::vector<std::pair<FileShareHandle, std::string>>{{offer->session, "big-1.bin"}}));
   ASSERT_FALSE(bob().progress.empty());
