@@ -90,6 +90,11 @@ TEST(ClientFileShareScreens, TheFirstOnlineDemoFriendTakesADropSendsAFileAndAPic
   parts.main_window = [](Client&, int) { return std::make_unique<FakeMainWindow>(); };
   Client client(std::move(parts));
   client.Run(false, false, false, "");
+  // The log-in panel loads the friends first: their presences find them when the chat log-in
+  // brings them, before the roster.
+  const std::string token = LoadDemoSocialProfile(service);
+  ASSERT_FALSE(token.empty());
+  client.SetAccessToken(jwbase::SecretString(token));
   ASSERT_TRUE(client.CheckStart(LocalService::kDemoNode));
   ASSERT_TRUE(LogInDemoAccount(client, *clock));
 
