@@ -1,8 +1,9 @@
-// 50 MiB from one side to the other over loopback, three ways, in one run:
+// 50 MiB from one side to the other over loopback, three ways, in each repetition:
 //   session_mib_s  through two file-share session clients logged in to a local Prosody, from the
 //                  receiver's accept to its complete state (ICE set-up, HTTP, storage);
 //   tcp_mib_s      the same HTTP requests, answers and storage code over a plain TCP connection;
-//   raw_mib_s      a bare pair of reliable ICE streams moving the bytes from memory to memory.
+//   raw_mib_s      a bare pair of reliable ICE streams, each on a loop of its own, moving the
+//                  bytes from memory to memory.
 // The target is ratio_to_tcp (session / TCP) of at least 0.5; where the raw pair itself stays
 // below half of TCP, ratio_to_raw (session / raw pair) of at least 0.8.
 
@@ -131,9 +132,10 @@ Clock::duration OverTcp(const fs::path& file, const fs::path& inbox) {
   return took;
 }
 
-// A bare pair of reliable ICE streams on one loop.
+// A bare pair of reliable ICE streams, each end on a loop of its own as each session's is.
 Clock::duration RawPair() {
-  net::NiceThread thread;
+  net::NiceThread sender_thread;
+  net::NiceThread receiver_thread;
   const std::string bytes(kSize, 'x');
   std::unique_ptr<net::NiceStream> a;
   std::unique_ptr<net::NiceStream> b;
@@ -152,18 +154,20 @@ Clock::duration RawPair() {
       sent += n;
     }
   };
-  thread.Invoke([&] {
-    net::NiceStream::Options options;
-    options.local_addresses = {"127.0.0.1"};
+  net::NiceStream::Options options;
+  options.local_addresses = {"127.0.0.1"};
+  sender_thread.Invoke([&] {
     options.controlling = true;
-    a = net::NiceStream::Create(&thread, options,
+    a = net::NiceStream::Create(&sender_thread, options,
                                 {[&](const net::IceCandidate& c) { a_candidates.push_back(c); },
                                  [&] { ++gathered; },
                                  pump,
                                  {},
                                  {}});
+  });
+  receiver_thread.Invoke([&] {
     options.controlling = false;
-    b = net::NiceStream::Create(&thread, options,
+    b = net::NiceStream::Create(&receiver_thread, options,
                                 {[&](const net::IceCandidate& c) { b_candidates.push_back(c); },
                                  [&] { ++gathered; },
                                  {},
@@ -172,18 +176,18 @@ Clock::duration RawPair() {
   });
   testing_support::WaitUntil([&] { return gathered == 2; }, 30s);
   const auto start = Clock::now();
-  thread.Invoke([&] {
-    a->SetRemoteCredentials(b->ufrag(), b->password());
+  receiver_thread.Invoke([&] {
     b->SetRemoteCredentials(a->ufrag(), a->password());
-    a->AddRemoteCandidates(b_candidates);
     b->AddRemoteCandidates(a_candidates);
+  });
+  sender_thread.Invoke([&] {
+    a->SetRemoteCredentials(b->ufrag(), b->password());
+    a->AddRemoteCandidates(b_candidates);
   });
   testing_support::WaitUntil([&] { return received == kSize; }, 300s);
   const auto took = Clock::now() - start;
-  thread.Invoke([&] {
-    a.reset();
-    b.reset();
-  });
+  sender_thread.Invoke([&] { a.reset(); });
+  receiver_thread.Invoke([&] { b.reset(); });
   return took;
 }
 
@@ -204,7 +208,11 @@ Clock::duration ThroughSessions(const fs::path& dir, const fs::path& file, const
   testing_support::TestCa ca(dir);
   net::SSLAdapter::SetExtraCaFile(ca.ca_cert().string());
   const auto cert = ca.IssueServerCert("localhost");
-  testing_support::ProsodyServer server(dir / "server", {"localhost", cert.cert, cert.key, true});
+  // Stanzas leave the server at once: with Nagle's algorithm the receiver's accept waited
+  // 40 ms more for Ann's delayed acknowledgement, a property of the server, not the session.
+  testing_support::ProsodyServer::Options server_options{"localhost", cert.cert, cert.key, true};
+  server_options.nagle = false;
+  testing_support::ProsodyServer server(dir / "server", server_options);
   server.AddUser("ann", "ann-secret");
   server.AddUser("bob", "bob-secret");
   if (!server.Start()) {
@@ -282,6 +290,12 @@ void BM_FiftyMegabytesOverLoopback(benchmark::State& state) {
     fs::remove_all(tcp_inbox);
   }
 }
-BENCHMARK(BM_FiftyMegabytesOverLoopback)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Each repetition measures the three ways one after another; the ratios of a repetition are
+// compared, and their median is the figure (a busy machine makes single runs noisy).
+BENCHMARK(BM_FiftyMegabytesOverLoopback)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/main_window_link.h"
 #include "app/notify_session_adapter.h"
 #include "app/pending_update.h"
+#include "app/screen_clip_link.h"
 #include "app/termination_signal.h"
 #include "chat/chat_window_views.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     client_parts.feed_session = jwtalk::MakeFeedSession;
     client_parts.instance_window = jwtalk::MakeInstanceWindow;
     client_parts.app_list = jwtalk::MakeAppList;
+    client_parts.screen_clip = jwtalk::MakeScreenClip;
     jwtalk::AddMainWindow(client_parts);
     auto made = std::make_unique<jwtalk::Client>(std::move(client_parts));
     client = made.get();

@@ -39,10 +39,22 @@ bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
   return true;
 }
 
-// The best resource of a contact: the one whose presence came last.
+// The best resource of a contact to ask for pictures: one of its client sessions, with file
+// transfer when one has it, whose presence came last. The contact's other entries answer no
+// request: the room presences the Client keeps as "muc" resources, and the status of the bare
+// address that the web side reports, which usually comes after the sessions' own presences.
 net::Jid BestResource(const Buddy& buddy) {
-  const net::Status* latest = buddy.GetLatestStatus();
-  return latest != nullptr ? latest->jid : net::Jid();
+  const ResourceEntry* best = nullptr;
+  for (const auto& [resource, entry] : buddy.resources) {
+    if (resource.empty() || resource.starts_with("muc") || !entry.status.jid.IsFull()) {
+      continue;
+    }
+    if (best == nullptr || entry.status.share > best->status.share ||
+        (entry.status.share == best->status.share && entry.sequence > best->sequence)) {
+      best = &entry;
+    }
+  }
+  return best != nullptr ? best->status.jid : net::Jid();
 }
 
 }  // namespace

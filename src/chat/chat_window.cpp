@@ -407,6 +407,9 @@ bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && watched != &topic_) {
     EndTopicEditFor(qobject_cast<QWidget*>(watched));
   }
+  if (watched == &input_ && TakesFileDrag(*event)) {
+    return true;
+  }
   if (watched == &input_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods =
@@ -432,7 +435,9 @@ bool ChatWindow::HotKey(int key, Qt::KeyboardModifiers modifiers) {
   }
   if (key == Qt::Key_V && mods == Qt::ControlModifier) {
     PasteFromClipboard();
-    return false;  // the editor pastes what it takes as well
+    // The editor pastes what it takes as well, but for copied files: it would type their
+    // addresses (file managers offer them as text too), and a send would leak the paths.
+    return ClipboardHoldsFiles();
   }
   if (key == Qt::Key_Escape || (key == Qt::Key_W && mods == Qt::ControlModifier) ||
       (key == Qt::Key_C && mods == Qt::AltModifier)) {

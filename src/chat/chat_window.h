@@ -199,6 +199,11 @@ class ChatWindow final : public ctrls::TimeAccumulateUserEvent<QWidget>,
   // A left press on `pressed` (null: on the window itself) while the topic line is edited.
   void EndTopicEditFor(QWidget* pressed);
   [[nodiscard]] bool AcceptsDrop(const QMimeData& data) const;
+  // A drag of local files over the input editor is the window's: the files are sent, not
+  // typed into the editor as their paths. True when it took the event.
+  bool TakesFileDrag(QEvent& event);
+  // The clipboard holds local files and no picture.
+  [[nodiscard]] static bool ClipboardHoldsFiles();
   void DropContacts();
   void SetupOneToOne();
   void SetupGroupChat();

@@ -108,6 +108,11 @@ void ChatWindow::SendFiles(const std::vector<std::string>& paths) {
   }
 }
 
+bool ChatWindow::ClipboardHoldsFiles() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  return data != nullptr && !data->hasImage() && !LocalFilesOf(*data).empty();
+}
+
 void ChatWindow::PasteFromClipboard() {
   if (session_.client().GetPumpState() != PUMP_ONLINE || conversation_.IsGroup()) {
     return;

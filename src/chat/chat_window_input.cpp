@@ -38,8 +38,8 @@ void ChatWindow::OpenEmoticonWindow() {
     }
   };
   const bool font_detail = session_.client().GetUserConfig().GetBool("chat.font-detail");
-  const int x = font_detail ? button.left() + kEmoticonRightOfButton
-                            : button.left() - kEmoticonLeftOfButton;
+  const int x =
+      font_detail ? button.left() + kEmoticonRightOfButton : button.left() - kEmoticonLeftOfButton;
   popup->PopUp(dock_ != nullptr ? dock_->window() : nullptr, x, button.top() - kEmoticonHeight,
                button.top(), kEmoticonWidth, true);
 }
@@ -80,6 +80,24 @@ void ChatWindow::dropEvent(QDropEvent* event) {
     return;
   }
   DropContacts();
+}
+
+bool ChatWindow::TakesFileDrag(QEvent& event) {
+  const QEvent::Type type = event.type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+    return false;
+  }
+  auto& drop = static_cast<QDropEvent&>(event);  // the enter and move events are drops too
+  const QMimeData* data = drop.mimeData();
+  if (data == nullptr || data->hasImage() || LocalFilesOf(*data).empty()) {
+    return false;
+  }
+  if (type == QEvent::Drop) {
+    dropEvent(&drop);
+  } else {
+    dragMoveEvent(static_cast<QDragMoveEvent*>(&drop));
+  }
+  return true;
 }
 
 void ChatWindow::DropContacts() {

@@ -128,8 +128,10 @@ bool SaveClipImageFile(const QImage& picture) {
 QImage MakeClipPlaceholder(int width, int height) {
   width = std::clamp(width, 0, kMaxClipSide);
   height = std::clamp(height, 0, kMaxClipSide);
-  QImage placeholder(width, height, QImage::Format_ARGB32_Premultiplied);
-  placeholder.fill(static_cast<uint>(0x4e4e4e4e));  // each byte 78, valid premultiplied
+  // Each byte 78 in straight colours: grey at 78 of 255. Read as premultiplied colours, the
+  // same bytes are white at that opacity, which shows nothing on the history's white.
+  QImage placeholder(width, height, QImage::Format_ARGB32);
+  placeholder.fill(static_cast<uint>(0x4e4e4e4e));
   return placeholder;
 }
 

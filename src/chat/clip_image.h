@@ -50,7 +50,8 @@ struct ClipImage {
 // could not be written.
 bool SaveClipImageFile(const QImage& picture);
 
-// The picture shown in place of a clip that has not arrived: every byte 78.
+// The picture shown in place of a clip that has not arrived: every byte 78, a grey, partly
+// transparent rectangle.
 [[nodiscard]] QImage MakeClipPlaceholder(int width, int height);
 
 }  // namespace jwtalk

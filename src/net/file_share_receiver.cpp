@@ -2,6 +2,7 @@
 #include "net/file_share_paths.h"
 #include "net/file_share_receive_folder.h"
 #include "net/file_share_transfer.h"
+#include "net/file_share_writer.h"
 
 namespace net {
 namespace {
@@ -12,10 +13,12 @@ namespace {
 // transfer, and what was not finished is removed.
 class FileShareReceiver final : public FileShareTransfer {
  public:
-  FileShareReceiver(FileShareManifest manifest, std::string folder, Events events)
+  FileShareReceiver(NiceThread* thread, FileShareManifest manifest, std::string folder,
+                    Events events)
       : FileShareTransfer(std::move(events)),
         manifest_(std::move(manifest)),
-        folder_path_(std::move(folder)) {}
+        folder_path_(std::move(folder)),
+        writer_(thread) {}
 
  private:
   enum class Expect { kNothing, kHead, kFileBody, kListingBody };
@@ -54,7 +57,7 @@ class FileShareReceiver final : public FileShareTransfer {
         }
         case Expect::kFileBody: {
           const auto n = static_cast<std::size_t>(std::min<uint64_t>(bytes.size(), left_));
-          if (!file_->Write(bytes.data(), n)) {
+          if (!writer_.Write(bytes.data(), n)) {
             Fail(Failure::kStorage);
             return;
           }
@@ -144,12 +147,13 @@ class FileShareReceiver final : public FileShareTransfer {
       Fail(Failure::kProtocol);
       return;
     }
-    file_ = in_folder ? tree_->CreateFile(entries_[entry_].path)
-                      : folder_->CreateFile(*SafeItemName(item.name));
-    if (!file_) {
+    auto file = in_folder ? tree_->CreateFile(entries_[entry_].path)
+                          : folder_->CreateFile(*SafeItemName(item.name));
+    if (!file) {
       Fail(Failure::kStorage);
       return;
     }
+    writer_.Begin(std::move(file));
     if (events_.next_file && left_ > 0) {
       events_.next_file(in_folder ? JoinPath(entries_[entry_].path) : item.name, left_);
     }
@@ -177,9 +181,16 @@ class FileShareReceiver final : public FileShareTransfer {
     NextInFolder();
   }
 
+  // The next request waits for the file's name; no bytes are due meanwhile.
   void FinishFile() {
-    auto name = file_->Commit();
-    file_.reset();
+    expect_ = Expect::kNothing;
+    writer_.Commit([this](std::optional<std::string> name) { OnCommitted(name); });
+  }
+
+  void OnCommitted(const std::optional<std::string>& name) {
+    if (failed()) {
+      return;
+    }
     if (!name) {
       Fail(Failure::kStorage);
       return;
@@ -219,11 +230,12 @@ class FileShareReceiver final : public FileShareTransfer {
   std::string head_;
   uint64_t left_ = 0;
   uint64_t done_ = 0;
-  std::unique_ptr<IncomingFile> file_;
   std::string listing_;
   std::unique_ptr<ReceiveFolder::Tree> tree_;
   std::vector<ListingEntry> entries_;
   std::size_t entry_ = 0;
+  // Last, so that it goes first: no commit answer reaches the members after that.
+  FileShareWriter writer_;
 };
 
 }  // namespace
@@ -231,8 +243,8 @@ class FileShareReceiver final : public FileShareTransfer {
 std::unique_ptr<FileShareTransfer> FileShareTransfer::CreateReceiver(
     NiceThread* thread, const NiceStream::Options& options, FileShareManifest manifest,
     std::string folder, Events events) {
-  auto receiver = std::make_unique<FileShareReceiver>(std::move(manifest), std::move(folder),
-                                                      std::move(events));
+  auto receiver = std::make_unique<FileShareReceiver>(thread, std::move(manifest),
+                                                      std::move(folder), std::move(events));
   if (!receiver->Open(thread, options)) {
     return nullptr;
   }

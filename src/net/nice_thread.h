@@ -9,7 +9,8 @@ typedef struct _GMainLoop GMainLoop;
 namespace net {
 
 // The GLib loop that peer-to-peer streams run on: every ICE agent call, their reads and
-// writes and the file I/O of the sessions riding on them happen on this one thread.
+// writes and the HTTP of the sessions riding on them happen on this one thread. Received files
+// are written by each session's FileShareWriter, which answers here.
 class NiceThread {
  public:
   NiceThread();

@@ -107,16 +107,28 @@ TEST_F(ChatDataTest, ReceivedPicturesShowAtOnceOrAreAskedOfTheSender) {
   EXPECT_EQ(requests[0].jid.Str(), "2001@chat.zarn.im/TalkProxy_9");
   EXPECT_EQ(requests[0].files, (std::vector<std::string>{absent_a, absent_b}));
 
-  // Without a resource the contact's best one is asked; an unknown contact is not asked.
+  // Without a resource the contact's best session is asked, with file transfer before
+  // without; not the room presence or the web side's bare status that came after it. An
+  // unknown contact is not asked.
   Buddy* ann = client_.AddFriend("2001@chat.zarn.im", "Ann");
   client_.SetOnline(ann, "TalkProxy_3");
+  ann->resources.at("TalkProxy_3").status.share = true;
+  client_.SetOnline(ann, "phone");
+  client_.SetOnline(ann, "mucg1");
+  net::Status web;
+  web.jid = net::Jid("2001@chat.zarn.im");
+  web.show = net::Status::kShowOnline;
+  ann->UpdateResource(web);
   m.from = net::Jid("2001@chat.zarn.im");
+  Rendered(m);
+  ann->resources.at("TalkProxy_3").status.share = false;
   Rendered(m);
   m.from = net::Jid("2999@chat.zarn.im");
   Rendered(m);
   const auto after = client_.Posted<RequestFile>(MSG_SEND_FILE_REQUEST);
-  ASSERT_EQ(after.size(), 2u);
+  ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[1].jid.Str(), "2001@chat.zarn.im/TalkProxy_3");
+  EXPECT_EQ(after[2].jid.Str(), "2001@chat.zarn.im/phone") << "the latest session";
 }
 
 TEST_F(ChatDataTest, MalformedParamsNeverReachOutsideTheBody) {

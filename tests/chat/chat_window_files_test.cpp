@@ -82,12 +82,26 @@ class ChatWindowFilesTest : public ::testing::Test {
     }
     return names;
   }
-  bool Drop(ChatWindow& w, const QMimeData& data) {
-    QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &enter);
-    QDropEvent event(QPointF(50, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &event);
+  // Drops the data on the widget (the window itself unless given).
+  static bool Drop(QWidget& on, const QMimeData& data) {
+    QDragEnterEvent enter(QPoint(50, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&on, &enter);
+    QDropEvent event(QPointF(50, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&on, &event);
     return enter.isAccepted();
+  }
+  // Local files as a file manager offers them: their URLs, and their paths as text.
+  QMimeData* FilesAsCopied(const std::vector<const char*>& names) const {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    QStringList paths;
+    for (const char* name : names) {
+      urls.push_back(QUrl::fromLocalFile(QString::fromStdString(Path(name))));
+      paths.push_back(QString::fromStdString(Path(name)));
+    }
+    data->setUrls(urls);
+    data->setText(paths.join('\n'));
+    return data;
   }
 
   chat_test::FakeClient client_;
@@ -192,6 +206,17 @@ TEST_F(ChatWindowFilesTest, DroppedLocalFilesAreSentAndOtherUrlsRefused) {
                  QUrl::fromLocalFile(QString::fromStdString(Path("b.txt")))});
   EXPECT_TRUE(Drop(w, files));
   EXPECT_EQ(Offered(), (std::vector<std::string>{"b.txt to " + Bare("1002") + "/TalkProxy_1"}));
+
+  // On the input editor, files are the window's too: sent, not typed as their paths.
+  const std::unique_ptr<QMimeData> copied(FilesAsCopied({"a.txt"}));
+  EXPECT_TRUE(Drop(w.input(), *copied));
+  EXPECT_EQ(Offered().size(), 2u);
+  EXPECT_EQ(Offered().back(), "a.txt to " + Bare("1002") + "/TalkProxy_1");
+  EXPECT_TRUE(w.input().IsEmpty());
+  QMimeData text;
+  text.setText("just words");
+  EXPECT_TRUE(Drop(w.input(), text));
+  EXPECT_FALSE(w.input().IsEmpty()) << "text still drops into the editor";
 }
 
 TEST_F(ChatWindowFilesTest, CtrlVPutsAPictureInTheInputAndSendsFilesOnlyOneToOneAndOnline) {
@@ -213,11 +238,11 @@ TEST_F(ChatWindowFilesTest, CtrlVPutsAPictureInTheInputAndSendsFilesOnlyOneToOne
   w.PasteFromClipboard();
   EXPECT_EQ(objects_in_input(), 1u);
 
-  auto* files = new QMimeData;
-  files->setUrls({QUrl::fromLocalFile(QString::fromStdString(Path("c.txt")))});
-  QApplication::clipboard()->setMimeData(files);
+  QApplication::clipboard()->setMimeData(FilesAsCopied({"c.txt"}));
+  const int before = w.input().GetLength();
   QTest::keyClick(&w.input(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(Offered(), (std::vector<std::string>{"c.txt to " + Bare("1002") + "/TalkProxy_1"}));
+  EXPECT_EQ(w.input().GetLength(), before) << "the file's path is not typed";
 
   // A group chat pastes neither.
   const net::Jid room("g1@group." + ChatServerDomain() + "/Me:1001");

@@ -111,6 +111,7 @@ TEST_F(ClipImageTest, DescriptionsRoundTripAndClampHostileSizes) {
   const QImage small = MakeClipPlaceholder(2, 1);
   EXPECT_EQ(small.constBits()[0], 78);
   EXPECT_EQ(small.constBits()[7], 78);
+  EXPECT_EQ(small.pixelColor(0, 0), QColor(78, 78, 78, 78)) << "grey, partly transparent";
 }
 
 TEST_F(ClipImageTest, RichObjectsCarryTheirValueSizeAndPicture) {
@@ -129,6 +130,21 @@ TEST_F(ClipImageTest, RichObjectsCarryTheirValueSizeAndPicture) {
   }
   EXPECT_EQ(canvas.pixelColor(0, 0), QColor(255, 0, 0));
   EXPECT_EQ(canvas.pixelColor(3, 3), QColor(Qt::white));
+
+  // A picture on its way shows as a grey rectangle on the history's white.
+  ClipImage waiting;
+  waiting.sha1 = std::string(40, 'a');
+  waiting.width = 3;
+  waiting.height = 2;
+  canvas.fill(Qt::white);
+  {
+    QPainter painter(&canvas);
+    MakeClipShownObject(waiting)->Paint(painter, QRect(0, 0, 3, 2));
+  }
+  const QColor shown = canvas.pixelColor(1, 1);
+  EXPECT_EQ(shown.red(), shown.blue());
+  EXPECT_LT(shown.red(), 220) << "visibly grey, not white";
+  EXPECT_GT(shown.red(), 150) << "partly transparent";
 
   FaceEx face;
   static_cast<Face&>(face) = *BuiltinFaceSet().Get(0);

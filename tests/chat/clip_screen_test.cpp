@@ -3,6 +3,7 @@
 // the clipboard exactly, also at twice the scale.
 
 #include "chat/clip_screen.h"
+#include "support/pattern_window.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
@@ -11,7 +12,6 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QTest>
 
@@ -118,24 +118,9 @@ TEST_F(ClipScreenTest, TheInfoBoxGetsOutOfThePointersWay) {
       << "nothing frozen: no pixel to read";
 }
 
-// A window of four coloured quarters with a white corner, at a known place.
-class PatternWindow final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent* /*event*/) override {
-    QPainter p(this);
-    const int w = width() / 2;
-    const int h = height() / 2;
-    p.fillRect(0, 0, w, h, QColor(200, 0, 0));
-    p.fillRect(w, 0, width() - w, h, QColor(0, 160, 0));
-    p.fillRect(0, h, w, height() - h, QColor(0, 0, 220));
-    p.fillRect(w, h, width() - w, height() - h, QColor(240, 200, 0));
-    p.fillRect(0, 0, 10, 10, Qt::white);
-  }
-};
-
 void GrabAndCropThePattern(const std::string& png) {
   testing_support::EnsureWidgetApp();
-  PatternWindow pattern;
+  testing_support::PatternWindow pattern;
   pattern.setWindowFlags(Qt::FramelessWindowHint);
   pattern.setGeometry(200, 150, 240, 160);
   ASSERT_TRUE(testing_support::SaveWindowPng(pattern, png + "_source"));

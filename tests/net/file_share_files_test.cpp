@@ -1,22 +1,30 @@
+#include "file_size_limit.h"
 #include "file_tree.h"
 #include "net/file_share_paths.h"
 #include "net/file_share_receive_folder.h"
 #include "net/file_share_source.h"
+#include "net/file_share_writer.h"
+#include "net/nice_thread.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using namespace std::chrono_literals;
 using net_testing::Entries;
+using net_testing::RandomBytes;
 using net_testing::ReadFile;
 using net_testing::WriteFile;
 
@@ -91,6 +99,80 @@ TEST(ReceiveFolder, AFolderArrivesUnderANewTopFolderOfItsOwn) {
   // A file where the listing later wants a folder does not become one.
   EXPECT_FALSE(tree->CreateFile({"old.jpg", "inner"}));
   EXPECT_FALSE(net::ReceiveFolder::Open((dir / "photos" / "old.jpg").string()));
+}
+
+// The writer of a receiving side, on a loop of its own as the receiver runs it.
+class FileShareWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    thread_.Invoke([&] {
+      folder_ = net::ReceiveFolder::Open(dir_.path());
+      writer_ = std::make_unique<net::FileShareWriter>(&thread_);
+    });
+    ASSERT_TRUE(folder_);
+  }
+  void TearDown() override { Stop(); }
+  void Stop() {
+    thread_.Invoke([&] { writer_.reset(); });
+  }
+  // Writes bytes to a new file of that name, in pieces of varying size as packets come, and
+  // commits it; the name it took, once the answer came, or "(failed)".
+  std::string Receive(const std::string& name, const std::string& bytes) {
+    std::atomic<bool> answered{false};
+    std::string taken;
+    thread_.Invoke([&] {
+      writer_->Begin(folder_->CreateFile(name));
+      std::size_t piece = 1;
+      for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        piece = piece * 7 % 65521 + 1;
+        (void)writer_->Write(bytes.data() + at, std::min(piece, bytes.size() - at));
+      }
+      writer_->Commit([&](std::optional<std::string> result) {
+        EXPECT_TRUE(thread_.IsCurrent());
+        taken = result.value_or("(failed)");
+        answered = true;
+      });
+    });
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return answered.load(); }, 30s));
+    return taken;
+  }
+
+  testing_support::TempDir dir_;
+  net::NiceThread thread_;
+  std::unique_ptr<net::ReceiveFolder> folder_;
+  std::unique_ptr<net::FileShareWriter> writer_;
+};
+
+TEST_F(FileShareWriterTest, FilesArriveWholeInOrderAndNamedOnTheLoop) {
+  // More than the writer lets wait at once, so the loop also waits for the disk.
+  const std::string big = RandomBytes(net::FileShareWriter::kMaxQueuedBytes * 3 + 17, 1);
+  EXPECT_EQ(Receive("a.bin", big), "a.bin");
+  EXPECT_EQ(Receive("a.bin", "second"), "a-1.bin");
+  EXPECT_EQ(Receive("empty", ""), "empty");
+  EXPECT_EQ(ReadFile(dir_ / "a.bin"), big);
+  EXPECT_EQ(ReadFile(dir_ / "a-1.bin"), "second");
+  EXPECT_EQ(Entries(dir_.path()), (std::set<std::string>{"a.bin", "a-1.bin", "empty"}));
+}
+
+TEST_F(FileShareWriterTest, AFailedWriteFailsTheCommitAndLeavesNothing) {
+  {
+    net_testing::ScopedFileSizeLimit full(1 << 20);
+    EXPECT_EQ(Receive("big.bin", RandomBytes(3 << 20, 2)), "(failed)");
+  }
+  bool refused = false;
+  thread_.Invoke([&] { refused = !writer_->Write("x", 1); });
+  EXPECT_TRUE(refused) << "a failed writer takes no more bytes";
+  EXPECT_TRUE(Entries(dir_.path()).empty());
+}
+
+TEST_F(FileShareWriterTest, AWriterThatGoesMidFileLeavesNothing) {
+  const std::string bytes = RandomBytes(3 << 20, 3);
+  thread_.Invoke([&] {
+    writer_->Begin(folder_->CreateFile("cut.bin"));
+    (void)writer_->Write(bytes.data(), bytes.size());
+  });
+  Stop();
+  EXPECT_TRUE(Entries(dir_.path()).empty());
 }
 
 class FileShareSourceTest : public ::testing::Test {

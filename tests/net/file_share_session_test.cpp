@@ -1,9 +1,11 @@
+#include "file_size_limit.h"
 #include "file_tree.h"
 #include "net/file_share_session_client.h"
 #include "net/nice_thread.h"
 #include "net/ssl_adapter.h"
 #include "net/xml_element.h"
 #include "net/xmpp_constants.h"
+#include "support/file_share_peer.h"
 #include "support/prosody_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -168,11 +170,16 @@ class FileShareOverProsody : public ::testing::Test {
     const auto issued = ca_.IssueServerCert("localhost");
     server_ = std::make_unique<ProsodyServer>(
         dir_ / "server", ProsodyServer::Options{"localhost", issued.cert, issued.key, true});
-    for (const char* user : {"ann", "bob", "carl"}) {
+    for (const char* user : {"ann", "bob", "carl", "dora"}) {
       server_->AddUser(user, std::string(user) + "-secret");
     }
     server_->AddRosterItem("ann", "bob@localhost", "Bob", "Friends");
     server_->AddRosterItem("bob", "ann@localhost", "Ann", "Friends");
+    // Dora is the peer in a process of its own.
+    for (const char* user : {"ann", "bob"}) {
+      server_->AddRosterItem(user, "dora@localhost", "Dora", "Friends");
+      server_->AddRosterItem("dora", std::string(user) + "@localhost", user, "Friends");
+    }
     ASSERT_TRUE(server_->Start()) << server_->ReadLog();
     ASSERT_TRUE(ann_.Login(server_->c2s_port(), "ann", "pc"));
     ASSERT_TRUE(bob_.Login(server_->c2s_port(), "bob", "phone"));
@@ -400,6 +407,69 @@ TEST_F(FileShareOverProsody, APeerThatVanishesMidTransferFailsIt) {
   }
 }
 
+// Dora runs in a process of her own and goes in the middle of a transfer: killed, or stalled
+// with her connection and stream still up. Either way the session here fails within a bound
+// and leaves nothing unfinished here; a stalled Dora is told.
+TEST_F(FileShareOverProsody, APeerProcessKilledOrStalledMidTransferFailsItHere) {
+  WriteFile(outbox_ / "big.bin", RandomBytes(32 << 20, 5));
+  struct Case {
+    const char* what;
+    bool dora_sends;  // else Ann sends to her
+    bool stalls;      // else her process is killed
+  };
+  int round = 0;
+  for (const Case& c :
+       {Case{"she sends and is killed", true, false}, Case{"she sends and stalls", true, true},
+        Case{"she receives and is killed", false, false},
+        Case{"she receives and stalls", false, true}}) {
+    SCOPED_TRACE(c.what);
+    ann_.recorder.Clear();
+    bob_.recorder.Clear();
+    const std::string dora_jid = "dora@localhost/peer-" + std::to_string(++round);
+    testing_support::FileSharePeer::Plan plan;
+    plan.port = server_->c2s_port();
+    plan.ca = ca_.ca_cert();
+    plan.jid = dora_jid;
+    plan.password = "dora-secret";
+    if (c.dora_sends) {
+      plan.offer = outbox_ / "big.bin";
+      plan.offer_to = "bob@localhost/phone";
+    }
+    plan.stall_after = c.stalls ? 4u << 20 : 0;
+    testing_support::FileSharePeer dora(dir_ / ("dora-" + std::to_string(round)), plan);
+    ASSERT_TRUE(dora.WaitForLine("online", 30s)) << dora.Output();
+    Peer& here = c.dora_sends ? bob_ : ann_;
+    if (c.dora_sends) {
+      AcceptAtBob();
+    } else {
+      net::FileShareManifest manifest;
+      manifest.items = {{FileShareItem::kFile, "big.bin", 32u << 20}};
+      ann_.talk->Run([&](net::XmppClient*) {
+        ASSERT_NE(ann_.client->CreateSession(net::Jid(dora_jid), {"ann@localhost", 1}, manifest,
+                                             {(outbox_ / "big.bin").string()}),
+                  nullptr);
+      });
+    }
+    if (c.stalls) {
+      ASSERT_TRUE(dora.WaitForLine("stalled", 60s)) << dora.Output();
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return !here.recorder.progress().empty(); }, 60s))
+          << dora.Output();
+      dora.Kill();
+    }
+    const auto gone = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return here.recorder.Ended(); }, 60s)) << dora.Output();
+    EXPECT_LT(std::chrono::steady_clock::now() - gone, 15s);
+    EXPECT_EQ(here.recorder.states(), (std::vector<int>{1, 2, 6}));
+    EXPECT_TRUE(Inbox().empty());
+    EXPECT_EQ(Entries(outbox_), (std::set<std::string>{"big.bin"}));
+    if (c.stalls) {
+      EXPECT_TRUE(WaitUntil([&] { return dora.FindLine("ended").has_value(); }, 20s))
+          << dora.Output();
+    }
+  }
+}
+
 TEST_F(FileShareOverProsody, AnswersThatBreakTheOfferFailItAndStoreNothing) {
   struct Case {
     const char* what;
@@ -434,6 +504,17 @@ TEST_F(FileShareOverProsody, AnswersThatBreakTheOfferFailItAndStoreNothing) {
     EXPECT_TRUE(Inbox().empty());
     fs::remove_all(outbox_ / "grows");
   }
+}
+
+TEST_F(FileShareOverProsody, ADiskThatFailsTheReceiverFailsItAndLeavesNothing) {
+  WriteFile(outbox_ / "big.bin", RandomBytes(6 << 20, 4));
+  net_testing::ScopedFileSizeLimit full(2 << 20);  // the sender reads; only Bob writes
+  Offer({outbox_ / "big.bin"});
+  AcceptAtBob();
+  ASSERT_TRUE(WaitUntil([&] { return ann_.recorder.Ended() && bob_.recorder.Ended(); }, 60s));
+  EXPECT_EQ(bob_.recorder.states(), (std::vector<int>{1, 2, 6}));
+  EXPECT_EQ(ann_.recorder.states(), (std::vector<int>{1, 2, 6}));
+  EXPECT_TRUE(Inbox().empty());
 }
 
 TEST_F(FileShareOverProsody, OffersAndActionsFromTheWrongPeerAreRefusedAndChangeNothing) {

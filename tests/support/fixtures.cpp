@@ -1,5 +1,8 @@
 #include "support/fixtures.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -18,10 +21,9 @@ std::filesystem::path CopyFixture(const std::filesystem::path& source,
                                   const std::filesystem::path& folder) {
   const auto target = folder / source.filename();
   std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::permissions(target,
-                               std::filesystem::perms::owner_read |
-                                   std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::replace);
+  std::filesystem::permissions(
+      target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+      std::filesystem::perm_options::replace);
   return target;
 }
 
@@ -39,6 +41,16 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
   if (!out) {
     throw std::runtime_error("cannot write " + path.string());
   }
+}
+
+std::string Sha256HexOfFile(const std::filesystem::path& path) {
+  QFile file(QString::fromStdString(path.string()));
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(&file);
+  return hash.result().toHex().toStdString();
 }
 
 }  // namespace testing_support

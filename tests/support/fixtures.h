@@ -21,4 +21,7 @@ std::filesystem::path CopyFixture(const std::filesystem::path& source,
 [[nodiscard]] std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
+// The SHA-256 of the file in lower-case hexadecimal; empty when it cannot be read.
+[[nodiscard]] std::string Sha256HexOfFile(const std::filesystem::path& path);
+
 }  // namespace testing_support

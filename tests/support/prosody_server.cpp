@@ -124,6 +124,9 @@ bool ProsodyServer::Start(std::chrono::milliseconds deadline) {
          << "storage = \"internal\"\n"
          << "c2s_require_encryption = " << (tls ? "true" : "false") << "\n"
          << "allow_unencrypted_plain_auth = " << (tls ? "false" : "true") << "\n";
+  if (!options_.nagle) {
+    config << "network_settings = { nagle = false }\n";
+  }
   if (tls) {
     config << "ssl = { certificate = " << LuaString(options_.cert.string())
            << "; key = " << LuaString(options_.key.string()) << "; }\n";

@@ -28,6 +28,10 @@ class ProsodyServer {
     bool muc_room_locking = true;
     // Stream management (XEP-0198, Debian's mod_smacks): a broken session can be resumed.
     bool stream_management = false;
+    // False: every write leaves at once (TCP_NODELAY). With Nagle's algorithm, Prosody's
+    // default, a stanza written just after another waits for the client's delayed
+    // acknowledgement, up to 40 ms on Linux.
+    bool nagle = true;
   };
 
   [[nodiscard]] static bool Available();  // prosody is installed

@@ -6,6 +6,8 @@
 #include "net/ssl_adapter.h"
 #include "pump_session.h"
 #include "storage/chat_domains.h"
+#include "support/file_share_peer.h"
+#include "support/fixtures.h"
 #include "support/prosody_server.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -14,9 +16,6 @@
 #include "talk/talk_message_id.h"
 #include "talk/talk_pump.h"
 #include "talk_test_support.h"
-
-#include <QCryptographicHash>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -42,16 +41,6 @@ using testing_support::ProsodyServer;
 constexpr auto kTransferCeiling = 180s;  // 50 MiB through a sanitized build on a busy machine
 constexpr char kStrangerKey[] = "main.enable-stranger-file-share";
 
-std::string Sha256(const fs::path& path) {
-  QFile file(QString::fromStdString(path.string()));
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(&file);
-  return hash.result().toHex().toStdString();
-}
-
 void WriteRandomFile(const fs::path& path, std::size_t size, unsigned seed) {
   fs::create_directories(path.parent_path());
   std::mt19937_64 random(seed);
@@ -68,7 +57,8 @@ std::map<std::string, std::string> Digests(const fs::path& folder) {
   std::map<std::string, std::string> digests;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file()) {
-      digests[fs::relative(entry.path(), folder).string()] = Sha256(entry.path());
+      digests[fs::relative(entry.path(), folder).string()] =
+          testing_support::Sha256HexOfFile(entry.path());
     }
   }
   return digests;
@@ -147,7 +137,8 @@ class Sharer : public sigslot::has_slots<> {
   void OnFileRequest(const RequestFile& request) { file_requests.push_back(request); }
 };
 
-// Ann and Bob are friends; Carl is in nobody's roster; Dan is Bob's friend on Bob's blacklist.
+// Ann and Bob are friends; Carl is in nobody's roster; Dan is Bob's friend on Bob's blacklist;
+// Eve, Bob's friend too, signs on only as a peer process of a test's own.
 class FileShareClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -163,11 +154,12 @@ class FileShareClientTest : public ::testing::Test {
     server_ = std::make_unique<ProsodyServer>(
         dir_.path() / "prosody",
         ProsodyServer::Options{ChatServerDomain(), issued.cert, issued.key});
-    for (const char* user : {"ann", "bob", "carl", "dan"}) {
+    for (const char* user : {"ann", "bob", "carl", "dan", "eve"}) {
       server_->AddUser(user, std::string(user) + "-secret");
     }
     Befriend("ann", "bob");
     Befriend("dan", "bob");
+    Befriend("eve", "bob");
     ASSERT_TRUE(server_->Start()) << server_->ReadLog();
     for (const char* user : {"ann", "bob", "carl", "dan"}) {
       auto& sharer = sharers_[user];
@@ -273,7 +265,8 @@ TEST_F(FileShareClientTest, AFileAndAFolderArriveWholeWithEveryRecordOnBothSides
                            kTransferCeiling));
   EXPECT_EQ(bob().StatesOf(offer->session), (std::vector<int>{FS_OFFER, FS_TRANSFER, FS_COMPLETE}));
   EXPECT_EQ(ann().StatesOf(sent.session), (std::vector<int>{FS_OFFER, FS_TRANSFER, FS_COMPLETE}));
-  EXPECT_EQ(Sha256(inbox_ / "big-1.bin"), Sha256(outbox_ / "big.bin"));
+  EXPECT_EQ(testing_support::Sha256HexOfFile(inbox_ / "big-1.bin"),
+            testing_support::Sha256HexOfFile(outbox_ / "big.bin"));
   EXPECT_EQ(bob().renames,
             (std::vector<std::pair<FileShareHandle, std::string>>{{offer->session, "big-1.bin"}}));
   ASSERT_FALSE(bob().progress.empty());
@@ -382,6 +375,35 @@ TEST_F(FileShareClientTest, SigningOffEndsTheTransfersOfBothSidesAndLeavesNothin
   ASSERT_TRUE(Sharer::Wait([&] { return bob().Ended(offer->session) && ann().Ended(sent); }));
   EXPECT_EQ(bob().StatesOf(offer->session).back(), FS_LOCAL_CANCEL);
   EXPECT_EQ(ann().StatesOf(sent).back(), FS_REMOTE_CANCEL) << "the peer heard of it";
+  EXPECT_TRUE(Entries(inbox_).empty());
+}
+
+// Eve's process is killed while she sends to Bob: her server tells Bob she has gone, and his
+// side ends in 6 at once, with nothing of the file left.
+TEST_F(FileShareClientTest, APeerProcessKilledMidTransferEndsItIn6AndLeavesNothing) {
+  WriteRandomFile(outbox_ / "big.bin", 32u << 20, 4);
+  net::Status available;
+  available.available = true;
+  available.show = net::Status::kShowOnline;
+  bob().pump.PostToTalkThread(MSG_PRESENCE_OUT,
+                              std::make_unique<net::TypedMessageData<net::Status>>(available));
+  testing_support::FileSharePeer::Plan plan;
+  plan.port = server_->c2s_port();
+  plan.ca = ca_.ca_cert();
+  plan.jid = net::Jid("eve", ChatServerDomain(), "peer").Str();
+  plan.password = "eve-secret";
+  plan.offer = outbox_ / "big.bin";
+  plan.offer_to = bob().jid.Str();
+  testing_support::FileSharePeer eve(dir_.path() / "eve", plan);
+  ASSERT_TRUE(Sharer::Wait([&] { return !bob().offers.empty(); }, 60s)) << eve.Output();
+  const FileShareHandle session = bob().offers.back().session;
+  bob().pump.AcceptFileShare(session, true, inbox_.string());
+  ASSERT_TRUE(Sharer::Wait([&] { return !bob().progress.empty(); }, 60s)) << eve.Output();
+  eve.Kill();
+  const auto killed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Sharer::Wait([&] { return bob().Ended(session); }, 60s));
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, 15s) << "the silence limit is 30 s";
+  EXPECT_EQ(bob().StatesOf(session), (std::vector<int>{FS_OFFER, FS_TRANSFER, FS_FAILURE}));
   EXPECT_TRUE(Entries(inbox_).empty());
 }
 

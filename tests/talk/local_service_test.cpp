@@ -10,6 +10,7 @@
 #include "fake_task_client.h"
 #include "net/ssl_adapter.h"
 #include "net/status.h"
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "talk/talk_pump.h"
@@ -386,14 +387,6 @@ std::vector<std::string> LineWords(const std::vector<Message>& messages, const s
   return {};
 }
 
-std::string Sha256Hex(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
-      .toHex()
-      .toStdString();
-}
-
 TEST_F(LocalServiceTest, ADemoPeerTradesFilesWithTheClientBothWays) {
   jwbase::ServiceSettings settings = jwbase::GetServiceSettings();
   settings.peer_local_address = service_->Setting("peer_local_address");
@@ -457,7 +450,7 @@ TEST_F(LocalServiceTest, ADemoPeerTradesFilesWithTheClientBothWays) {
   ASSERT_TRUE(
       testing_support::WaitUntilProcessingEvents([&] { return ended(offer.session); }, 60s));
   EXPECT_EQ(states.back(), std::make_pair(offer.session, FS_COMPLETE));
-  EXPECT_EQ(Sha256Hex(inbox / sending[1]), sending[4]);
+  EXPECT_EQ(testing_support::Sha256HexOfFile(inbox / sending[1]), sending[4]);
 
   // The peer takes what it is offered and names the digest of what arrived.
   const std::string bytes(700 * 1024 + 3, 'z');
@@ -475,7 +468,7 @@ TEST_F(LocalServiceTest, ADemoPeerTradesFilesWithTheClientBothWays) {
   const std::vector<std::string> received = LineWords(messages.values, "received");
   EXPECT_EQ(received[1], "for-peer.bin");
   EXPECT_EQ(received[2], std::to_string(bytes.size()));
-  EXPECT_EQ(received[4], Sha256Hex(outbox / "for-peer.bin"));
+  EXPECT_EQ(received[4], testing_support::Sha256HexOfFile(outbox / "for-peer.bin"));
 }
 
 TEST_F(LocalServiceTest, ItsSettingsFragmentLoadsAsTheApplicationConfiguration) {

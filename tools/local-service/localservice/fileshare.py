@@ -3,7 +3,9 @@ each side checks the other: a Jingle offer (urn:xmpp:jingle:1) whose description
 and whose ICE-UDP transport carries the candidates, then HTTP/1.1 GETs, one at a time, over
 libnice's reliable stream. The receiver asks for "/{index}" (a picture: "?width=W&height=H"
 too) and ends the session with "success" after the last one. A demo peer takes files and
-pictures; it declines folders.
+pictures; it declines folders. A picture in a chat message travels as clients send screen clips:
+the message names it by the SHA-1 of its stored form, and the receiver asks for it by that name
+(an IQ get of "{prefix}/transfer"), which is answered and then offered as "{name}.png".
 
 The GLib loop that runs the streams has a thread of its own; what reaches the XMPP side goes
 through the asyncio loop."""
@@ -12,9 +14,11 @@ import hashlib
 import os
 import re
 import secrets
+import struct
 import threading
 import urllib.parse
 import xml.etree.ElementTree as ET
+import zlib
 
 import gi
 
@@ -24,6 +28,7 @@ from gi.repository import GLib, Nice  # noqa: E402
 NS_JINGLE = "urn:xmpp:jingle:1"
 NS_ICE = "urn:xmpp:jingle:transports:ice-udp:1"
 NS_SHARE = "jw:talk/fileshare"
+NS_EXT = "jw:ext"
 CHUNK = 64 * 1024
 MAX_HEAD = 8 * 1024
 
@@ -89,6 +94,39 @@ def sha256_of(path):
     return digest.hexdigest()
 
 
+def picture_pixels(width, height, number):
+    """An opaque picture of four coloured quarters, its rows of RGB bytes; the number shades the
+    first quarter, so that each picture a peer sends is a new one."""
+    quarters = [(150 + number * 7 % 100, 0, 0), (0, 160, 0), (0, 0, 220), (240, 200, 0)]
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            row += bytes(quarters[(x >= width // 2) + 2 * (y >= height // 2)])
+        rows.append(bytes(row))
+    return rows
+
+
+def clip_name(width, height, rows):
+    """The name clients give a picture: the SHA-1 of its stored form (kind 3 for an opaque
+    picture, six little-endian 16-bit numbers: the size, then four 0s; the RGB pixels row by row,
+    zlib-compressed at the default level)."""
+    form = b"\x03" + struct.pack("<6H", width, height, 0, 0, 0, 0)
+    return hashlib.sha1(form + zlib.compress(b"".join(rows))).hexdigest()
+
+
+def write_png(path, width, height, rows):
+    """An 8-bit RGB PNG of the rows."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    raw = b"".join(b"\x00" + row for row in rows)  # filter type 0 on every row
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n"
+                  + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                  + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 class Session:
     """One session's stream, on the GLib thread. `on_event` gets "ready", "done" (with what was
     stored) and "failed" (with a reason) on the asyncio loop."""
@@ -109,6 +147,7 @@ class Session:
         io = self.agent.get_io_stream(self.stream, 1)
         self.input, self.output = io.get_input_stream(), io.get_output_stream()
         self.received = bytearray()
+        self.read_total = 0
         self.writes = []
         self.writing = False
         self.ended = False
@@ -142,12 +181,17 @@ class Session:
         if not data:
             return
         self.received += data
+        self.read_total += len(data)
         self.on_bytes()
-        if not self.ended:
+        if self.wants_more():
             stream.read_bytes_async(CHUNK, GLib.PRIORITY_DEFAULT, None, self._read)
 
     def on_bytes(self):
         """GLib thread: what arrived is in self.received."""
+
+    def wants_more(self):
+        """GLib thread: whether to read on after the bytes that just arrived."""
+        return not self.ended
 
     def write(self, data):
         """GLib thread: queued and written in order, under the stream's flow control."""
@@ -280,18 +324,47 @@ class Receiving(Session):
 
 
 class FileShare:
-    """A demo peer's transfers: it accepts every offer into `inbox` and tells the sender what
-    arrived; it offers a made-up file when asked. `xmpp` is its slixmpp client."""
+    """A peer's transfers: it accepts every offer into `inbox` and tells the sender what arrived;
+    it offers a made-up file or sends a picture when asked. `xmpp` is its slixmpp client,
+    `prefix` the service's namespace prefix. Subclasses change what is reported and how the
+    sessions' streams behave through the methods marked as hooks."""
 
-    def __init__(self, xmpp, glib, inbox):
+    def __init__(self, xmpp, glib, inbox, prefix):
         self.xmpp, self.glib, self.inbox = xmpp, glib, inbox
+        self.ns_transfer = f"{prefix}/transfer"
         self.sessions = {}  # sid -> (peer jid text, Session)
+        self.pictures = {}  # clip name -> path of each picture sent in a message
         self.sent = 0
         os.makedirs(inbox, exist_ok=True)
+        self.outbox = os.path.join(inbox, "..", f"outbox-{xmpp.boundjid.user}")
         from slixmpp.xmlstream.handler import Callback
         from slixmpp.xmlstream.matcher import MatchXPath
         xmpp.register_handler(Callback(
             "jingle", MatchXPath(f"{{jabber:client}}iq/{{{NS_JINGLE}}}jingle"), self.on_jingle))
+        xmpp.register_handler(Callback(
+            "clip request", MatchXPath(f"{{jabber:client}}iq/{{{self.ns_transfer}}}query"),
+            self.on_clip_request))
+
+    # Hooks.
+    def sending(self, sid, paths, on_event, aioloop):
+        """The stream that serves an offer of `paths`; made on the GLib thread."""
+        return Sending(self.glib, paths, on_event, aioloop)
+
+    def receiving(self, sid, items, folder, on_event, aioloop):
+        """The stream that takes an accepted offer; made on the GLib thread."""
+        return Receiving(self.glib, items, folder, on_event, aioloop)
+
+    def on_offer(self, sid, sender, items):
+        """An offer arrived, which is being accepted."""
+
+    def on_received(self, sender, stored):
+        """Every item of a session arrived: `stored` lists (name, local path)."""
+        lines = [f"received {name} {os.path.getsize(path)} sha256 {sha256_of(path)}"
+                 for name, path in stored]
+        self.xmpp.send_message(mto=sender, mbody="\n".join(lines), mtype="chat")
+
+    def on_ended(self, sid, reason):
+        """A session ended: the reason this side sent, or the peer's terminate ("peer ...")."""
 
     def _send_jingle(self, to, jingle):
         iq = self.xmpp.make_iq_set(ito=to)
@@ -326,6 +399,7 @@ class FileShare:
         jingle = self._jingle("session-terminate", sid)
         ET.SubElement(ET.SubElement(jingle, f"{{{NS_JINGLE}}}reason"), f"{{{NS_JINGLE}}}{reason}")
         self._send_jingle(peer, jingle)
+        self.on_ended(sid, reason)
 
     def on_jingle(self, iq):
         jingle = iq.xml.find(f"{{{NS_JINGLE}}}jingle")
@@ -345,17 +419,17 @@ class FileShare:
             return
         iq.reply().send()
         session = known[1]
-        if action == "session-accept":
-            transport = jingle.find(f".//{{{NS_ICE}}}transport")
-            if transport is not None:
-                session.set_remote(transport)
-        elif action == "transport-info":
+        if action in ("session-accept", "transport-info"):
             transport = jingle.find(f".//{{{NS_ICE}}}transport")
             if transport is not None:
                 session.set_remote(transport)
         elif action == "session-terminate":
             self.sessions.pop(sid, None)
             session.close()
+            reason = jingle.find(f"{{{NS_JINGLE}}}reason")
+            name = (reason[0].tag.split("}")[-1] if reason is not None and len(reason)
+                    else "none")
+            self.on_ended(sid, f"peer {name}")
 
     def _receive(self, sid, sender, jingle):
         description = jingle.find(f".//{{{NS_SHARE}}}description")
@@ -371,31 +445,25 @@ class FileShare:
             ET.SubElement(reason, f"{{{NS_JINGLE}}}decline")
             self._send_jingle(sender, decline)
             return
+        self.on_offer(sid, sender, items)
         folder = os.path.join(self.inbox, sid)
         os.makedirs(folder, exist_ok=True)
         loop = asyncio.get_event_loop()
-        holder = {}
 
         def on_event(event, *args):
-            session = holder["session"]
+            session = self.sessions.get(sid, (None, None))[1]
+            if session is None:
+                return
             if event == "ready":
                 self.glib.call(session.start)
             elif event == "done":
                 self._terminate(sid, "success")
-                self._report_received(sender, args[0])
+                self.on_received(sender, args[0])
             elif event == "failed":
                 self._terminate(sid, args[0])
 
-        def make():
-            holder["session"] = Receiving(self.glib, items, folder, on_event, loop)
-            holder["made"].set()
-
-        holder["made"] = threading.Event()
-        self.glib.call(make)
-
         async def answer():
-            await loop.run_in_executor(None, holder["made"].wait)
-            session = holder["session"]
+            session = await self._make(lambda: self.receiving(sid, items, folder, on_event, loop))
             self.sessions[sid] = (sender, session)
             session.set_remote(transport)
             sdp = await session.local
@@ -406,47 +474,84 @@ class FileShare:
             self._send_jingle(sender, accept)
         asyncio.ensure_future(answer())
 
-    def _report_received(self, sender, stored):
-        lines = [f"received {name} {os.path.getsize(path)} sha256 {sha256_of(path)}"
-                 for name, path in stored]
-        self.xmpp.send_message(mto=sender, mbody="\n".join(lines), mtype="chat")
+    async def _make(self, make):
+        """The session `make` builds on the GLib thread, once it is there."""
+        loop = asyncio.get_event_loop()
+        made = loop.create_future()
+        self.glib.call(lambda: loop.call_soon_threadsafe(made.set_result, make()))
+        return await made
 
-    def offer_file(self, to):
-        """Makes a file and offers it to `to` (a full address), after a line naming it."""
-        self.sent += 1
-        name = f"demo-{self.sent}.bin"
-        path = os.path.join(self.inbox, "..", f"outbox-{self.xmpp.boundjid.user}", name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as out:
-            out.write(secrets.token_bytes(300 * 1024 + self.sent))
-        self.xmpp.send_message(
-            mto=to, mtype="chat",
-            mbody=f"sending {name} {os.path.getsize(path)} sha256 {sha256_of(path)}")
+    def offer(self, to, paths, key, number):
+        """Offers the files at `paths` to `to` (a full address) as one session; its sid."""
         sid = secrets.token_hex(16)
         loop = asyncio.get_event_loop()
-        holder = {"made": threading.Event()}
 
         def on_event(event, *args):
             if event == "failed":
                 self._terminate(sid, args[0])
 
-        def make():
-            holder["session"] = Sending(self.glib, [path], on_event, loop)
-            holder["made"].set()
-        self.glib.call(make)
-
         async def initiate():
-            await loop.run_in_executor(None, holder["made"].wait)
-            session = holder["session"]
+            session = await self._make(lambda: self.sending(sid, paths, on_event, loop))
             self.sessions[sid] = (to, session)
             sdp = await session.local
             jingle = self._jingle("session-initiate", sid, self.xmpp.boundjid.full)
             content = ET.SubElement(jingle, f"{{{NS_JINGLE}}}content",
                                     {"creator": "initiator", "name": "fileshare"})
             description = ET.SubElement(content, f"{{{NS_SHARE}}}description",
-                                        {"key": self.xmpp.boundjid.bare, "number": str(self.sent)})
-            ET.SubElement(description, f"{{{NS_SHARE}}}item",
-                          {"type": "file", "name": name, "size": str(os.path.getsize(path))})
+                                        {"key": key, "number": str(number)})
+            for path in paths:
+                ET.SubElement(description, f"{{{NS_SHARE}}}item",
+                              {"type": "file", "name": os.path.basename(path),
+                               "size": str(os.path.getsize(path))})
             content.append(_transport_xml(sdp))
             self._send_jingle(to, jingle)
         asyncio.ensure_future(initiate())
+        return sid
+
+    def offer_file(self, to):
+        """Makes a file and offers it to `to` (a full address), after a line naming it."""
+        self.sent += 1
+        name = f"demo-{self.sent}.bin"
+        path = os.path.join(self.outbox, name)
+        os.makedirs(self.outbox, exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(secrets.token_bytes(300 * 1024 + self.sent))
+        self.xmpp.send_message(
+            mto=to, mtype="chat",
+            mbody=f"sending {name} {os.path.getsize(path)} sha256 {sha256_of(path)}")
+        self.offer(to, [path], self.xmpp.boundjid.bare, self.sent)
+
+    def send_picture(self, to):
+        """Sends `to` a chat message with a new picture in it. Only its name and size travel in
+        the message; `to` then asks for the picture itself (on_clip_request)."""
+        self.sent += 1
+        width, height = 96, 64
+        rows = picture_pixels(width, height, self.sent)
+        name = clip_name(width, height, rows)
+        os.makedirs(self.outbox, exist_ok=True)
+        path = os.path.join(self.outbox, f"{name}.png")
+        write_png(path, width, height, rows)
+        self.pictures[name] = path
+        text = "Here is a picture: "
+        message = self.xmpp.make_message(mto=to, mbody=text + "/clip-image", mtype="chat")
+        usrdata = ET.Element(f"{{{NS_EXT}}}usrdata")
+        # The picture's place in the body, in UTF-16 units (the text is ASCII).
+        usrdata.text = f"/clip-image:pos={len(text)},len=11,sha1={name},x={width},y={height}"
+        message.append(usrdata)
+        message.send()
+
+    def on_clip_request(self, iq):
+        """A client asks for pictures of this peer's messages by name: answered, then offered
+        in one session, or refused (a conflict) when one of them was never sent."""
+        if iq["type"] != "get":
+            return
+        query = iq.xml.find(f"{{{self.ns_transfer}}}query")
+        names = [(f.text or "").strip() for f in query.findall(f"{{{self.ns_transfer}}}file")]
+        paths = [self.pictures.get(name) for name in names]
+        if not names or None in paths:
+            self._error(iq, "cancel", "conflict")
+            return
+        reply = iq.reply(clear=True)
+        reply.append(ET.Element(f"{{{self.ns_transfer}}}query"))
+        reply.send()
+        self.offer(iq["from"].full, paths, iq["id"], 0)

@@ -148,7 +148,8 @@ def _peer_plan(db, domain, port, ca_cert, rooms_domain):
                       else rooms[1:2] if index == 2 else [],
                       "chatty": index is not None and index < 2})
     return {"port": port, "ca": ca_cert, "demo_jid": f"{data.chat_node(data.DEMO_UID)}@{domain}",
-            "caps_node": NAMESPACE_PREFIX + "/xmpp/client/caps", "peers": peers}
+            "caps_node": NAMESPACE_PREFIX + "/xmpp/client/caps",
+            "namespace_prefix": NAMESPACE_PREFIX, "peers": peers}
 
 
 def main(argv):

@@ -1,7 +1,7 @@
 """Demo peers: a few friends online with statuses, who answer a chat message after a moment
 and now and then write on their own, take the files they are offered and say what arrived,
-and offer one when asked "send me a file"; a stranger who asks to be friends; two friends
-talking in a room. Run as its own process: python3 -m localservice.peers STATE_FOLDER."""
+offer one when asked "send me a file" and send a picture when asked "send me a picture"; a
+stranger who asks to be friends; two friends talking in a room. Run as its own process: python3 -m localservice.peers STATE_FOLDER."""
 import asyncio
 import json
 import logging
@@ -30,7 +30,8 @@ class Peer(slixmpp.ClientXMPP):
         self.add_event_handler("message", self.on_message)
         self.rng = random.Random(profile["jid"])
         node = profile["jid"].split("@")[0]
-        self.files = FileShare(self, plan["glib"], f"{plan['state']}/fileshare/{node}")
+        self.files = FileShare(self, plan["glib"], f"{plan['state']}/fileshare/{node}",
+                               plan["namespace_prefix"])
 
     async def on_start(self, _):
         self.plan["started"](self)
@@ -51,8 +52,12 @@ class Peer(slixmpp.ClientXMPP):
     def on_message(self, msg):
         if msg["type"] not in ("chat", "normal") or not msg["body"]:
             return
-        if msg["body"].strip().lower() == "send me a file":
+        asked = msg["body"].strip().lower()
+        if asked == "send me a file":
             self.files.offer_file(msg["from"].full)
+            return
+        if asked == "send me a picture":
+            self.files.send_picture(msg["from"].full)
             return
         reply = self.rng.choice(REPLIES)
         self.loop.call_later(ANSWER_DELAY, lambda: self.send_message(
