@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -23,25 +24,25 @@ std::string Size(QSize size) {
 QRect VisiblePart(const QWidget& widget, const QRect& area) {
   QRect visible = area;
   QPoint offset;  // from `widget` to the ancestor at hand
-  for (const QWidget* w = &widget; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+  for (const QWidget* w = &widget; !w->isWindow() && w->parentWidget() != nullptr;
+       w = w->parentWidget()) {
     offset += w->pos();
-    const QWidget* parent = w->parentWidget();
-    if (parent == nullptr) break;
-    visible &= parent->rect().translated(-offset);
+    visible &= w->parentWidget()->rect().translated(-offset);
   }
   return visible;
 }
 
-::testing::AssertionResult CheckRoom(const QWidget& widget, const QString& text, QSize needed,
-                                     const QRect& room) {
-  if (needed.width() > room.width() || needed.height() > room.height()) {
+// Fails when the text's rectangle `text` (in `widget`'s coordinates) is not all in sight.
+::testing::AssertionResult InSight(const QWidget& widget, const QString& shown, const QRect& text,
+                                   const QRect& room) {
+  if (!room.contains(text)) {
     return ::testing::AssertionFailure()
-           << Quoted(text) << " needs " << Size(needed) << " but has " << Size(room.size());
+           << Quoted(shown) << " needs " << Size(text.size()) << " but has " << Size(room.size());
   }
-  const QRect visible = VisiblePart(widget, room);
-  if (visible != room) {
-    return ::testing::AssertionFailure() << Quoted(text) << ": its window shows "
-                                         << Size(visible.size()) << " of " << Size(room.size());
+  const QRect visible = VisiblePart(widget, text);
+  if (visible != text) {
+    return ::testing::AssertionFailure() << Quoted(shown) << ": its window shows "
+                                         << Size(visible.size()) << " of " << Size(text.size());
   }
   return ::testing::AssertionSuccess();
 }
@@ -57,7 +58,9 @@ QRect VisiblePart(const QWidget& widget, const QRect& area) {
           ? metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, label.text())
                 .size()
           : QSize(metrics.horizontalAdvance(label.text()), metrics.height());
-  return CheckRoom(label, label.text(), needed, room);
+  // Where the label's alignment puts a text of that size.
+  const QRect text = QStyle::alignedRect(label.layoutDirection(), label.alignment(), needed, room);
+  return InSight(label, label.text(), text, room);
 }
 
 ::testing::AssertionResult ShowsItsWholeText(const QTextEdit& view) {
@@ -65,8 +68,10 @@ QRect VisiblePart(const QWidget& widget, const QRect& area) {
   const QSizeF laid_out = doc.documentLayout()->documentSize();
   const QSize needed(static_cast<int>(std::ceil(doc.idealWidth())),
                      static_cast<int>(std::ceil(laid_out.height())));
+  // The text from the viewport's top-left corner: a view taller than its text may lie partly
+  // outside its window, as long as the text does not.
   const QWidget& viewport = *view.viewport();
-  return CheckRoom(viewport, doc.toPlainText(), needed, viewport.rect());
+  return InSight(viewport, doc.toPlainText(), QRect(QPoint(0, 0), needed), viewport.rect());
 }
 
 }  // namespace testing_support
