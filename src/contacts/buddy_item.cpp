@@ -298,9 +298,8 @@ void BuddyItem::LayoutRichStatus(int x, int y, bool force) {
   }
   // Never past the row's right edge: a longer status ends in an ellipsis there.
   const int room = std::max(0, rect().right() - 26 - x);
-  const QSize elide_room(room - 2, QWIDGETSIZE_MAX);
-  if (created || force || rich_->elide_room() != elide_room) {
-    rich_->SetElideRoom(elide_room);
+  rich_->SetShownWidth(room - 2);
+  if (created || force) {
     if (!rich_->SetHtml(buddy_->richstatus)) {
       rich_->SetHtml("");
     }

@@ -58,8 +58,14 @@ QRect VisiblePart(const QWidget& widget, const QRect& area) {
           ? metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, label.text())
                 .size()
           : QSize(metrics.horizontalAdvance(label.text()), metrics.height());
-  // Where the label's alignment puts a text of that size.
-  const QRect text = QStyle::alignedRect(label.layoutDirection(), label.alignment(), needed, room);
+  // Where the label's alignment puts a text of that size, and the letters' own height in
+  // its line: a line taller than the label cuts nothing while the letters are whole.
+  const QRect line = QStyle::alignedRect(label.layoutDirection(), label.alignment(), needed, room);
+  const QRect ink = metrics.tightBoundingRect(label.text());
+  const QRect text = label.wordWrap()
+                         ? line
+                         : QRect(line.left(), line.top() + metrics.ascent() + ink.top(),
+                                 line.width(), ink.height());
   return InSight(label, label.text(), text, room);
 }
 
