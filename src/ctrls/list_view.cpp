@@ -181,7 +181,7 @@ void ListView::SetTotal(int total) {
   bar_->setRange(0, std::max(0, total - page));
   own_scroll_ = false;
   const bool needed = total > page;
-  if (needed != bar_->isVisibleTo(this)) {
+  if (!owner_shows_scroll_bar && needed != bar_->isVisibleTo(this)) {
     bar_->setVisible(needed);
   }
 }

@@ -57,6 +57,9 @@ class ListView : public QWidget, public ui::SizeChangeSource {
   bool extra_page = false;
   bool scroll_focus_into_view = true;
   bool deferred_layout = false;
+  // The owner shows and hides the scroll bar (a window that sizes itself to its item); the
+  // list then only sets the bar's range.
+  bool owner_shows_scroll_bar = false;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -22,6 +22,7 @@
 #include "ui/ui_clock.h"
 
 #include <QDateTime>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,7 @@ TEST(ToastScreens, RequestFeedPagerAndChat) {
     ASSERT_FALSE(host->previous_button().isHidden());
     ASSERT_FALSE(host->next_button().isHidden());
     ASSERT_TRUE(testing_support::SaveWindowPng(*host, "notify_toast_request_pager" + suffix));
+    EXPECT_FALSE(host->list().scroll_bar().isVisible()) << "the page is not capped";
     auto* request = dynamic_cast<jwtalk::BuddyAddingAskCtrl*>(host->current_ctrl());
     ASSERT_NE(request, nullptr);
     // The request's phrase whole; a name too long for the line cut with an ellipsis.
