@@ -296,6 +296,9 @@ void BuddyItem::LayoutRichStatus(int x, int y, bool force) {
     rich_ = std::make_unique<RichStatusCtrl>();
     tree()->AdoptItemCtrl(rich_.get());
   }
+  // Never past the row's right edge: a longer status ends in an ellipsis there.
+  const int room = std::max(0, rect().right() - 26 - x);
+  rich_->SetShownWidth(room - 2);
   if (created || force) {
     if (!rich_->SetHtml(buddy_->richstatus)) {
       rich_->SetHtml("");
@@ -303,9 +306,9 @@ void BuddyItem::LayoutRichStatus(int x, int y, bool force) {
   }
   const QSize size = rich_->GetTextSize();
   if (visible() && size.width() > 0) {
-    // Centred on the name line, and never past the row's right edge.
+    // Centred on the name line.
     const int name_height = text_rect.height();
-    const int width = std::min(size.width() + 2, std::max(0, rect().right() - 26 - x));
+    const int width = std::min(size.width() + 2, room);
     rich_->setGeometry(x, y + (name_height - size.height()) / 2, width, size.height());
     rich_->setVisible(width > 0);
   } else {

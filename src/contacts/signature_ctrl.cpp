@@ -297,6 +297,8 @@ void SignatureCtrl::SetEditHeight(int pixels) {
 }
 
 void SignatureCtrl::Relayout() {
+  // A status wider than the line ends in an ellipsis at its edge (the tooltip has it whole).
+  display_->SetShownWidth(contentsRect().width());
   const QSize text = display_->GetTextSize();
   const QMargins edge = frame_.Margins();
   const int cy = text.height() + edge.top() + edge.bottom();

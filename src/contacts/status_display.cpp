@@ -36,7 +36,17 @@ bool StatusDisplay::SetHtml(const std::string& html) {
   DecorateQtf(qtf);
   SetQtf(qtf);
   document()->setDocumentMargin(0);
+  html_ = html;
   return true;
+}
+
+void StatusDisplay::SetShownWidth(int width) {
+  const QSize room = width > 0 ? QSize(width, QWIDGETSIZE_MAX) : QSize();
+  if (room == elide_room()) {
+    return;
+  }
+  SetElideRoom(room);
+  SetHtml(html_);  // it converted before
 }
 
 QSize StatusDisplay::GetTextSize() const {

@@ -22,10 +22,16 @@ class StatusDisplay : public ui::RichTextView {
   bool SetHtml(const std::string& html);
   // The width of the text and its height at that width.
   [[nodiscard]] QSize GetTextSize() const;
+  // Where the line is cut off: a text wider than `width` ends in an ellipsis within it (0 or
+  // less shows it whole). A new width shows the fragment again.
+  void SetShownWidth(int width);
 
  protected:
   // Rewrites the QTF before it is shown: the status line's font and colour.
   virtual void DecorateQtf(std::string& qtf) const;
+
+ private:
+  std::string html_;  // the fragment shown
 };
 
 }  // namespace contacts

@@ -41,6 +41,7 @@ void SignatureDisplay::Show(bool plain) {
   }
   DecorateQtf(qtf);
   SetZoom(ui::StdScreenZoom());
+  SetElideRoom(ShownRoom());
   SetQtf(qtf);
   document()->setDocumentMargin(0);
   // The image controls carry no meta-object of their own, so they are told apart by type.
@@ -92,6 +93,18 @@ void SignatureDisplay::mousePressEvent(QMouseEvent* event) {
 void SignatureDisplay::resizeEvent(QResizeEvent* event) {
   FocusCallbacksCtrl::resizeEvent(event);
   glow_ = QImage();
+  if (ShownRoom() != elide_room()) {
+    Show(hasFocus());  // the text was cut for another room
+  }
+}
+
+QSize SignatureDisplay::ShownRoom() const {
+  const int inside = width() - 2 * frameWidth();
+  const QWidget* parent = parentWidget();
+  if (inside <= 0 || parent == nullptr) {
+    return {};
+  }
+  return {inside, parent->height() - y() - frameWidth()};
 }
 
 void SignatureDisplay::paintEvent(QPaintEvent* event) {

@@ -14,7 +14,8 @@ namespace jwtalk {
 // The user's own status, read-only, with a white glow behind its text: the rich form (an HTML
 // fragment with links and pictures) while the view lacks the focus, the plain text as typed
 // while it has it. The view takes no focus by itself, shows no scroll bar and keeps its height
-// to its text. UI thread.
+// to its text; where its parent cuts the text off, the last line shown ends in an ellipsis.
+// UI thread.
 class SignatureDisplay : public ctrls::FocusCallbacksCtrl<ui::RichTextView> {
  public:
   explicit SignatureDisplay(QWidget* parent = nullptr);
@@ -48,6 +49,9 @@ class SignatureDisplay : public ctrls::FocusCallbacksCtrl<ui::RichTextView> {
  private:
   void Show(bool plain);
   void FitHeight();
+  // The room its parent shows of the text: a status longer than that ends in an ellipsis at
+  // the end of the last line shown (the tooltip has it whole). Empty before the view is laid out.
+  [[nodiscard]] QSize ShownRoom() const;
 
   std::string plain_;
   std::string rich_;

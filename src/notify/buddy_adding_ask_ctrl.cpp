@@ -11,12 +11,26 @@
 #include "storage/buddy.h"
 #include "storage/data_manager.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace jwtalk {
 namespace {
 
 using NameLink = ctrls::AutoWidthCtrl<ctrls::LinkText>;
+
+// Sets "<name> added you as a friend" on the link, the name cut with an ellipsis where the
+// whole line would be wider than the link may grow: the request stays readable.
+void SetRequestText(NameLink& link, const QString& name, const QString& phrase) {
+  link.setText(name + phrase);
+  const int over = link.GetTextWidth() - link.max_width;
+  if (over <= 0) {
+    return;
+  }
+  const QFontMetrics metrics(link.font());
+  link.setText(metrics.elidedText(name, Qt::ElideRight, metrics.horizontalAdvance(name) - over) +
+               phrase);
+}
 
 ctrls::Button* MakeReplyButton(QWidget* parent, const char* label, const QRect& rect,
                                std::function<void()> action) {
@@ -43,10 +57,10 @@ BuddyAddingAskCtrl::BuddyAddingAskCtrl(BuddyAddingAskData* record, QWidget* pare
 
   auto* name = new NameLink(this);
   name->setTextFormat(Qt::PlainText);  // a name is shown as written, never as markup
-  name->setText(QString::fromStdString(buddy->GetDisplayName() +
-                                       appdata::Translate(" added you as a friend")));
   name->setGeometry(10, 0, 200, 20);
   name->max_width = 210;
+  SetRequestText(*name, QString::fromStdString(buddy->GetDisplayName()),
+                 QString::fromStdString(appdata::Translate(" added you as a friend")));
   name->FitWidth();
   name->WhenClick = [this] {
     if (record_ != nullptr) {

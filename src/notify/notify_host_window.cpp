@@ -144,6 +144,9 @@ NotifyHostWindow::NotifyHostWindow(NotifySession& session, std::function<void()>
   // The page buttons flank the page label.
   ui::Pos(previous_).LeftPos(113, 16).BottomPos(10, 14);
   ui::Pos(next_).LeftPos(194, 16).BottomPos(10, 14);
+  // The bar shows only while the window is capped (Layout): a page one or two pixels taller
+  // than the list is not scrolled.
+  list_.auto_hide_bar = false;
   connect(&list_.scroll_bar(), &QScrollBar::rangeChanged, this, [this] { RequestLayout(); });
   UpdatePager();
 }

@@ -1,6 +1,7 @@
 #include "ui/rich_text_view.h"
 
 #include "ui/rich_object.h"
+#include "ui/rich_text_elide.h"
 #include "ui/rich_text_layout.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -41,10 +42,14 @@ void RichTextView::Install(QTextDocument* doc) {
 
 QtfReadResult RichTextView::SetQtf(std::string_view qtf) {
   auto doc = std::make_unique<QTextDocument>();
-  if (viewport()->width() > 0) {
+  if (lineWrapMode() == NoWrap) {
+    doc->setTextWidth(-1);
+  } else if (viewport()->width() > 0) {
     doc->setTextWidth(viewport()->width());  // laid out once, at the width it is shown at
   }
   const QtfReadResult result = ParseQtf(qtf, *doc, zoom_);
+  // Cut before the view attaches the controls of the text's objects.
+  ElideDocument(*doc, elide_room_);
   SetDocument(std::move(doc));
   return result;
 }

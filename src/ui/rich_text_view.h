@@ -4,6 +4,7 @@
 #include "ui/size_change_source.h"
 #include "ui/zoom.h"
 
+#include <QSize>
 #include <QTextEdit>
 
 #include <functional>
@@ -35,6 +36,10 @@ class RichTextView : public QTextEdit, public SizeChangeSource {
 
   void SetZoom(Zoom zoom) { zoom_ = zoom; }  // for the next SetQtf
   [[nodiscard]] Zoom zoom() const { return zoom_; }
+  // For the next SetQtf: a text that needs more than `room` (from its top-left corner) is cut
+  // to end in an ellipsis inside it (ElideDocument); an empty room, the default, cuts nothing.
+  void SetElideRoom(QSize room) { elide_room_ = room; }
+  [[nodiscard]] QSize elide_room() const { return elide_room_; }
 
   // The text's height at a width, and at the view's width (100 while it is not positive).
   [[nodiscard]] int GetHeight(int width) const;
@@ -68,6 +73,7 @@ class RichTextView : public QTextEdit, public SizeChangeSource {
   void Install(QTextDocument* doc);
 
   Zoom zoom_ = StdScreenZoom();
+  QSize elide_room_;
   // The text's height as last measured at the view's width. Qt re-measures embedded objects
   // whenever it lays a block out again, so the height before a change must be remembered.
   int laid_out_height_ = 0;

@@ -13,8 +13,7 @@
 namespace ui {
 namespace {
 
-constexpr int kReferenceTextWidth = 99;
-constexpr int kReferenceFontHeight = 13;
+constexpr int kReferencePixelSize = 11;  // the reference GUI font: 8 points at 96 dots per inch
 
 int Clamp64(int64_t value) {
   return static_cast<int>(
@@ -26,21 +25,29 @@ int Clamp64(int64_t value) {
 std::mutex scale_mutex;
 std::optional<GuiScale> scale;  // guarded by scale_mutex
 
+}  // namespace
+
 GuiScale MeasureGuiScale() {
   GuiScale measured;
   if (QGuiApplication::instance() == nullptr) {
     return measured;
   }
-  const QFontMetrics metrics(QGuiApplication::font());
-  measured.x_num = std::max(kReferenceTextWidth,
-                            metrics.horizontalAdvance(QStringLiteral("OK Cancel Exit Retry")));
-  measured.x_den = kReferenceTextWidth;
-  measured.y_num = std::max(kReferenceFontHeight, metrics.height());
-  measured.y_den = kReferenceFontHeight;
+  // The GUI font against its own face at the reference size: the scale follows the size the
+  // user's font has, not the face that stands in for the reference one. A face wider than the
+  // reference (the sans face in place of tahoma) would otherwise make every rich text larger
+  // than the boxes drawn for it, though the rich texts have faces of their own.
+  const QFont gui = QGuiApplication::font();
+  QFont reference = gui;
+  reference.setPixelSize(kReferencePixelSize);
+  const QString text = QStringLiteral("OK Cancel Exit Retry");
+  const QFontMetrics metrics(gui);
+  const QFontMetrics reference_metrics(reference);
+  measured.x_den = std::max(1, reference_metrics.horizontalAdvance(text));
+  measured.x_num = std::max(measured.x_den, metrics.horizontalAdvance(text));
+  measured.y_den = std::max(1, reference_metrics.height());
+  measured.y_num = std::max(measured.y_den, metrics.height());
   return measured;
 }
-
-}  // namespace
 
 int Zoom::Length(int dots) const {
   if (d == 0) {

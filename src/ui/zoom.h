@@ -17,10 +17,12 @@ struct Zoom {
 // The text 1:1, dots taken as pixels (the HTML-subset layout measures at this zoom).
 inline constexpr Zoom kZoomOneToOne{1, 1};
 
-// The framework's scale of the GUI font against its reference font: the width of the text
-// "OK Cancel Exit Retry" in the GUI font against 99 pixels, and the font's line height
-// against 13 pixels. A font narrower than the reference counts as the reference, so neither
-// ratio goes below 1. Measured once from the application font (UI thread).
+// The framework's scale of the GUI font against its reference font (8 points, where the text
+// "OK Cancel Exit Retry" is 99 pixels wide and a line 13 pixels high): the width of that text
+// and the line height in the GUI font against the same in the GUI font's face at the
+// reference size, so that a stand-in face for the reference one scales by its size alone. A
+// font smaller than the reference counts as the reference, so neither ratio goes below 1.
+// Measured once from the application font (UI thread).
 struct GuiScale {
   int x_num = 99;
   int x_den = 99;
@@ -28,6 +30,8 @@ struct GuiScale {
   int y_den = 13;
 };
 [[nodiscard]] GuiScale CurrentGuiScale();
+// The scale of the application font as it is now (CurrentGuiScale measures it once).
+[[nodiscard]] GuiScale MeasureGuiScale();
 // Fixes the scale (tests and benchmarks, which must not depend on the machine's fonts).
 void SetGuiScaleForTesting(const GuiScale& scale);
 

@@ -12,6 +12,9 @@
 #include "base/secret_string.h"
 #include "client_test_support.h"
 #include "contacts/at_search.h"
+#include "contacts/buddy_item.h"
+#include "contacts/buddy_row_ctrls.h"
+#include "contacts/buddy_tree.h"
 #include "ctrls/async_head.h"
 #include "ctrls/ctrl_frame.h"
 #include "feed/feed_ctrl_base.h"
@@ -32,6 +35,7 @@
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "support/whole_text.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -162,6 +166,28 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
         << "still waiting for the pictures of" << waiting_heads();
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_feeds_" + suffix));
+
+    // The friends tab with the demo's names and statuses, every group open: a status too long
+    // for its row ends in an ellipsis at the row's edge.
+    panel->main_tabs().SetActiveTab(kFriendsTab);
+    contacts::BuddyTree* tree = panel->category_tree(kMyFriends);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return tree->GetLineCount() > 1; }));
+    for (int line = tree->GetLineCount() - 1; line > 0; --line) tree->Open(tree->GetLineNode(line));
+    Settle();
+    ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_demo_friends_" + suffix));
+    int statuses = 0;
+    for (int line = 1; line < tree->GetLineCount(); ++line) {
+      auto* row = dynamic_cast<contacts::BuddyItem*>(tree->GetItem(tree->GetLineNode(line)));
+      if (row == nullptr) continue;
+      tree->SetCursor(tree->GetLineNode(line));  // scrolled into sight
+      testing_support::WaitUntilProcessingEvents([] { return false; }, 50ms);
+      if (row->rich_status() == nullptr || !row->rich_status()->isVisible()) continue;
+      ++statuses;
+      EXPECT_TRUE(testing_support::ShowsItsWholeText(*row->rich_status()));
+    }
+    EXPECT_GT(statuses, 0) << "the demo friends have statuses";
+    panel->main_tabs().SetActiveTab(kFeedsTab);
 
     // A status story's forward button opens the forward window with the prefill. A word and a
     // friend picked from the "@an" popup go in front; the publish sends the status once through

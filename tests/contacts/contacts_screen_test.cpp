@@ -4,6 +4,7 @@
 #include "appdata/translation_catalogue.h"
 #include "contacts/at_search.h"
 #include "contacts/buddy_item.h"
+#include "contacts/buddy_row_ctrls.h"
 #include "contacts/buddy_search_wnd.h"
 #include "contacts/buddy_tree.h"
 #include "contacts/group_item.h"
@@ -14,6 +15,7 @@
 #include "storage/group.h"
 #include "support/builtin_skin.h"
 #include "support/screenshot.h"
+#include "support/whole_text.h"
 
 #include <QMenu>
 #include <QTest>
@@ -59,6 +61,9 @@ struct People {
     Buddy bob = *by_id[5];
     bob.status = "Out for lunch";
     client.model->UpdateBuddy(bob);
+    Buddy alice = *by_id[3];  // the demo's longest status beside a long name
+    alice.status = alice.richstatus = "Reading: The Name of the Wind";
+    client.model->UpdateBuddy(alice);
     client.model->AddGroup("Empty group");
   }
   std::vector<Buddy*> by_id;
@@ -94,6 +99,15 @@ TEST(ContactsScreensRun, GroupedTreeRecentListMenuAndEditor) {
   QTest::mouseMove(tree.viewport(), li->rect().center());
   Pump(100);
   EXPECT_TRUE(SaveWindowPng(tree, "contacts_friend_tree"));
+  // A status too long for its row ends in an ellipsis at the row's edge; a short one is whole.
+  for (const jwtalk::Buddy* buddy : {people.by_id[3], people.by_id[0]}) {
+    auto* row = dynamic_cast<BuddyItem*>(tree.FindItem(BuddyKey{buddy, &colleagues->name}));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->rich_status(), nullptr);
+    const QString status = row->rich_status()->toPlainText();
+    EXPECT_EQ(status.endsWith(QChar(0x2026)), buddy == people.by_id[3]) << status.toStdString();
+    EXPECT_TRUE(testing_support::ShowsItsWholeText(*row->rich_status()));
+  }
 
   // The same at head size 50.
   client.config.SetUserValue("buddytree.headsize", std::string("50"));

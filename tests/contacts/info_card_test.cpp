@@ -13,6 +13,7 @@
 #include "storage/buddy.h"
 #include "storage/group.h"
 #include "support/screenshot.h"
+#include "support/whole_text.h"
 #include "ui/rich_text_view.h"
 #include "ui/ui_clock.h"
 
@@ -190,7 +191,9 @@ TEST(InfoCardTest, VipValueChoosesTheBadge) {
     int vip;
     bool shown;
     const char* badge;
-  } cases[] = {{-3, true, "vip_small_light"}, {5, true, "vip_small_gray"}, {0, false, ""},
+  } cases[] = {{-3, true, "vip_small_light"},
+               {5, true, "vip_small_gray"},
+               {0, false, ""},
                {jwtalk::kNoVip, false, ""}};
   for (const auto& c : cases) {
     CardFixture f;
@@ -231,8 +234,8 @@ TEST(InfoCardTest, NameAndPortraitOpenTheProfileEmptyAlbumsNothing) {
   QTest::mouseClick(&f.card.name(), Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseClick(&f.card.portrait(), Qt::LeftButton, {}, QPoint(40, 40));
   QTest::mouseClick(f.card.GetThumbnail(0), Qt::LeftButton, {}, QPoint(25, 25));
-  EXPECT_EQ(f.client.pages, (std::vector<std::string>{"https://www.zarn.test/1234",
-                                                      "https://www.zarn.test/1234"}));
+  EXPECT_EQ(f.client.pages,
+            (std::vector<std::string>{"https://www.zarn.test/1234", "https://www.zarn.test/1234"}));
   f.card.OnCloseButton();
   EXPECT_FALSE(f.card.isVisible());
   EXPECT_EQ(f.card.shown_buddy(), nullptr);
@@ -256,7 +259,8 @@ TEST(InfoCardTest, RowHoverAsksTheTreesCardAndLogOutDropsIt) {
   auto* row = dynamic_cast<BuddyItem*>(tree.FindItem(BuddyKey{alice, &friends->name}));
   ASSERT_NE(row, nullptr);
   const QRect line = tree.GetLineRect(tree.GetNodeLine(row->node()));
-  const QPoint on_name = line.topLeft() + QPoint(row->GetMargins().left(), row->GetMargins().top()) +
+  const QPoint on_name = line.topLeft() +
+                         QPoint(row->GetMargins().left(), row->GetMargins().top()) +
                          row->text_rect.center();
   QTest::mouseMove(tree.viewport(), on_name);
   Pump(20);
@@ -284,7 +288,7 @@ TEST(InfoCardScreensRun, BareCardsInEnglishAndChinese) {
   record.status = "在开会，稍后回复";
   f.client.model->UpdateBuddy(record);
   Buddy bob = *f.alice;
-  bob.status = "Out for lunch";
+  bob.status = "Reading: The Name of the Wind";  // the demo's longest status
   f.client.model->UpdateBuddy(bob);
   f.client.directory[-1234] = "";
   f.client.directory[-42] = "";
@@ -292,10 +296,16 @@ TEST(InfoCardScreensRun, BareCardsInEnglishAndChinese) {
     Buddy* buddy;
     const char* name;
   } shots[] = {{f.alice, "contacts_info_card_en"}, {f.zhang, "contacts_info_card_zh"}};
+  // The pointer rests on the card, so that its hover check keeps it for the next friend.
+  ASSERT_TRUE(testing_support::FakePointerMove(140, 160));
   for (const auto& s : shots) {
     f.card.ShowLater(s.buddy, 100, 120, 1);
     Pump(500);
     EXPECT_TRUE(SaveWindowPng(f.card, s.name));
+    EXPECT_EQ(f.card.shown_buddy(), s.buddy);
+    // A name or status too long for the card ends in an ellipsis within it.
+    EXPECT_TRUE(testing_support::ShowsItsWholeText(f.card.name()));
+    EXPECT_TRUE(testing_support::ShowsItsWholeText(f.card.status().display()));
   }
 }
 

@@ -188,10 +188,18 @@ TEST(SignatureCtrlTest, TheLineFitsItsTextAndTheEditHeightSetsItWhileEditing) {
   f.line.SetEditMode(false);
   EXPECT_EQ(f.line.height(), text_height);
 
+  // A text wider than the line ends in an ellipsis at its edge; the tip has it whole.
   const std::string wide(120, 'w');
   f.line.SetText(wide, wide);
-  EXPECT_GT(f.line.display().width(), 200);
   EXPECT_EQ(f.line.width(), 200);
+  EXPECT_EQ(f.line.display().width(), 200);
+  const QString shown = f.line.display().toPlainText();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("wwwww")));
+  EXPECT_LE(f.line.display().GetTextSize().width(), 200);
+  EXPECT_EQ(f.line.display().toolTip().toStdString(), wide);
+  f.line.resize(300, f.line.height());  // a wider line shows more of it
+  EXPECT_GT(f.line.display().toPlainText().size(), shown.size());
 }
 
 TEST(SignatureCtrlTest, TheFaceButtonTogglesThePickerAndAFacePutsItsCodeAtTheCaret) {

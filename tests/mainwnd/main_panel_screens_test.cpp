@@ -1,7 +1,7 @@
 // Pictures of the signed-in window for a person to look at, on an X server of its own with the
 // built-in skin: the friends tab with English and Chinese names, the own status being edited and
-// accepted, the publish panel, and the search popup with and without matches, narrowed by more keys and widened
-// again, in English and Chinese.
+// accepted, the publish panel, and the search popup with and without matches, narrowed by more keys
+// and widened again, in English and Chinese.
 
 #include "appdata/default_skin.h"
 #include "appdata/translation_catalogue.h"
@@ -14,8 +14,10 @@
 #include "support/builtin_skin.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
+#include "support/whole_text.h"
 
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -63,13 +65,21 @@ void ShootFriends(const char* language, int code, const std::string& suffix) {
     // The own status opened for editing, then the accepted text under the name.
     MainPanelSelf& self = panel->self_area();
     self.OpenStatusEditor();
-    self.status_editor().editor().setPlainText(QString::fromUtf8(
-        chinese ? "周一回来，带好多照片 (微笑)" : "Back on Monday with photos (微笑)"));
+    const char* status =
+        chinese ? "周一回来，带好多照片给大家看看 (微笑)" : "Back on Monday with photos (微笑)";
+    self.status_editor().editor().setPlainText(QString::fromUtf8(status));
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(window, "mainpanel_status_edit_" + suffix));
     QTest::keyClick(&self.status_editor().editor(), Qt::Key_Return);
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(window, "mainpanel_status_" + suffix));
+    // Too long for its line: it ends in an ellipsis there, and the tip has it whole.
+    auto* status_line = dynamic_cast<QTextEdit*>(self.signature_display().display());
+    ASSERT_NE(status_line, nullptr);
+    EXPECT_TRUE(status_line->toPlainText().endsWith(QChar(0x2026)))
+        << status_line->toPlainText().toStdString();
+    EXPECT_TRUE(testing_support::ShowsItsWholeText(*status_line));
+    EXPECT_EQ(status_line->toolTip().toStdString(), status);
     // The publish panel open under the title band; it stays only while it holds the focus.
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -106,7 +116,7 @@ void ShootFriends(const char* language, int code, const std::string& suffix) {
 
 TEST(MainPanelScreens, FriendsTabAndSearch) {
   if (!testing_support::InScreenChild()) {
-    ASSERT_TRUE(testing_support::RunThisTestOnXvfb({}));
+    ASSERT_TRUE(testing_support::RunThisTestOnXvfb({.window_manager = true}));
     return;
   }
   ShootFriends("EN-US", appdata::kLangEnUs, "en");

@@ -112,8 +112,14 @@ TEST_F(FriendRecords, NamesWithMarkupShowLiterally) {
   const QString shown =
       static_cast<jwtalk::BuddyShowOnlineCtrl*>(a.get())->name_line()->toPlainText();
   EXPECT_TRUE(shown.startsWith(QString::fromStdString(name))) << shown.toStdString();
+  // The request's line may cut the name with an ellipsis to keep its phrase whole.
   const QString link = static_cast<jwtalk::BuddyAddingAskCtrl*>(c.get())->name_link()->text();
-  EXPECT_TRUE(link.startsWith(QString::fromStdString(name))) << link.toStdString();
+  ASSERT_TRUE(link.endsWith(" added you as a friend")) << link.toStdString();
+  const QString link_name = link.left(link.size() - QString(" added you as a friend").size());
+  EXPECT_TRUE(link_name == QString::fromStdString(name) ||
+              (link_name.endsWith(QChar(0x2026)) && link_name.size() > 8 &&
+               QString::fromStdString(name).startsWith(link_name.chopped(1))))
+      << link.toStdString();
 }
 
 TEST_F(FriendRecords, AllowAndDeclineAnswerAndDismissOnce) {
