@@ -281,7 +281,7 @@ void NotifyHostWindow::Layout() {
       kind_.chat ? PlaceChatToast(wa, h, h + 4)
                  : PlaceToast(wa, h, h + 4,
                               dynamic_cast<BuddyShowOnlineCtrl*>(current_ctrl_.data()) != nullptr);
-  list_.scroll_bar().setVisible(place.scroll_bar);
+  list_.ShowScrollBar(place.scroll_bar);
   setGeometry(place.rect);
   if (isHidden()) {
     PopUp();
