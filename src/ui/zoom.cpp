@@ -14,6 +14,8 @@ namespace ui {
 namespace {
 
 constexpr int kReferencePixelSize = 11;  // the reference GUI font: 8 points at 96 dots per inch
+constexpr int kReferenceTextWidth = 99;  // "OK Cancel Exit Retry" in the reference font
+constexpr int kReferenceFontHeight = 13;
 
 int Clamp64(int64_t value) {
   return static_cast<int>(
@@ -32,20 +34,22 @@ GuiScale MeasureGuiScale() {
   if (QGuiApplication::instance() == nullptr) {
     return measured;
   }
-  // The GUI font against its own face at the reference size: the scale follows the size the
-  // user's font has, not the face that stands in for the reference one. A face wider than the
-  // reference (the sans face in place of tahoma) would otherwise make every rich text larger
-  // than the boxes drawn for it, though the rich texts have faces of their own.
   const QFont gui = QGuiApplication::font();
   QFont reference = gui;
   reference.setPixelSize(kReferencePixelSize);
   const QString text = QStringLiteral("OK Cancel Exit Retry");
   const QFontMetrics metrics(gui);
   const QFontMetrics reference_metrics(reference);
+  const int width = metrics.horizontalAdvance(text);
+  const int height = metrics.height();
   measured.x_den = std::max(1, reference_metrics.horizontalAdvance(text));
-  measured.x_num = std::max(measured.x_den, metrics.horizontalAdvance(text));
+  measured.x_num = std::max(measured.x_den, width);
   measured.y_den = std::max(1, reference_metrics.height());
-  measured.y_num = std::max(measured.y_den, metrics.height());
+  measured.y_num = std::max(measured.y_den, height);
+  measured.ctrl_x_num = std::max(kReferenceTextWidth, width);
+  measured.ctrl_x_den = kReferenceTextWidth;
+  measured.ctrl_y_num = std::max(kReferenceFontHeight, height);
+  measured.ctrl_y_den = kReferenceFontHeight;
   return measured;
 }
 
@@ -91,12 +95,12 @@ Zoom StdScreenZoom() {
 
 int Zx(int cx) {
   const GuiScale s = CurrentGuiScale();
-  return Clamp64(int64_t{cx} * s.x_num / std::max(1, s.x_den));
+  return Clamp64(int64_t{cx} * s.ctrl_x_num / std::max(1, s.ctrl_x_den));
 }
 
 int Zy(int cy) {
   const GuiScale s = CurrentGuiScale();
-  return Clamp64(int64_t{cy} * s.y_num / std::max(1, s.y_den));
+  return Clamp64(int64_t{cy} * s.ctrl_y_num / std::max(1, s.ctrl_y_den));
 }
 
 }  // namespace ui

@@ -83,7 +83,8 @@ TEST(Pos, AParentResizedWhileItsChildrenGoPlacesOnlyThoseLeft) {
 
 TEST(Pos, ScalesTheZoomedFormsByTheGuiFont) {
   ui_test::EnsureApp();
-  ui::SetGuiScaleForTesting(ui::GuiScale{198, 99, 26, 13});  // a font twice the reference
+  // A font twice the reference, for rich texts and controls.
+  ui::SetGuiScaleForTesting(ui::GuiScale{198, 99, 26, 13, 198, 99, 26, 13});
   QWidget parent;
   parent.resize(400, 200);
   QWidget child(&parent);

@@ -27,11 +27,12 @@ class GuiFontScope {
   QFont saved_;
 };
 
-TEST(GuiScale, FollowsTheGuiFontsSizeWhicheverFaceStandsIn) {
+TEST(GuiScale, RichTextsFollowTheGuiFontsSizeAndControlsTheRoomItsFaceTakes) {
   ui_test::EnsureApp();
   const QString text = QStringLiteral("OK Cancel Exit Retry");
   int widths[2] = {};
   double scales[2] = {};
+  double control_scales[2] = {};
   int i = 0;
   for (const char* family : {"DejaVu Sans", "Liberation Sans"}) {
     SCOPED_TRACE(family);
@@ -51,11 +52,14 @@ TEST(GuiScale, FollowsTheGuiFontsSizeWhicheverFaceStandsIn) {
     GuiFontScope standard(family, 12);
     widths[i] = QFontMetrics(QGuiApplication::font()).horizontalAdvance(text);
     const ui::GuiScale scale = ui::MeasureGuiScale();
-    scales[i++] = Ratio(scale.x_num, scale.x_den);
+    scales[i] = Ratio(scale.x_num, scale.x_den);
+    control_scales[i++] = Ratio(scale.ctrl_x_num, scale.ctrl_x_den);
   }
   // The wide face in place of the reference one makes the rich texts no larger.
   EXPECT_GT(Ratio(widths[0], widths[1]), 1.05);
   EXPECT_NEAR(scales[0], scales[1], 0.03);
+  // The controls holding its texts get the room the wide face takes.
+  EXPECT_NEAR(control_scales[0] / control_scales[1], Ratio(widths[0], widths[1]), 0.03);
   ui::SetGuiScaleForTesting(ui::GuiScale{});
 }
 
