@@ -79,15 +79,22 @@ class TalkPumpLogin : public ::testing::Test {
     return testing_support::WaitUntilProcessingEvents([&] { return pump_->GetState() == state; },
                                                       20s);
   }
+  // The test's own server; null, with the test failed, when it does not start (./x setup
+  // installs it, so a server that is missing or will not start is a fault to see).
   std::unique_ptr<ProsodyServer> StartProsody() {
     if (!ProsodyServer::Available()) {
+      ADD_FAILURE() << "prosody is not installed";
       return nullptr;
     }
     const auto issued = ca_.IssueServerCert(ChatServerDomain());
     auto server = std::make_unique<ProsodyServer>(
         dir_ / "prosody", ProsodyServer::Options{ChatServerDomain(), issued.cert, issued.key});
     server->AddUser("ann", kPassword);
-    return server->Start() ? std::move(server) : nullptr;
+    if (!server->Start()) {
+      ADD_FAILURE() << "prosody did not start";
+      return nullptr;
+    }
+    return server;
   }
 
   testing_support::TempDir dir_;
@@ -98,9 +105,7 @@ class TalkPumpLogin : public ::testing::Test {
 
 TEST_F(TalkPumpLogin, LogsInWithPlainLogsOutAndLogsInAgain) {
   auto server = StartProsody();
-  if (!server) {
-    GTEST_SKIP() << "prosody is not available";
-  }
+  ASSERT_NE(server, nullptr);
   talk_test::LogCapture log;
   const std::string full_jid = "signed on ann@" + ChatServerDomain() + "/pc";
   for (int round = 0; round < 2; ++round) {
@@ -123,9 +128,7 @@ TEST_F(TalkPumpLogin, LogsInWithPlainLogsOutAndLogsInAgain) {
 
 TEST_F(TalkPumpLogin, RetriesALostConnectionThenComesBackOnline) {
   auto server = StartProsody();
-  if (!server) {
-    GTEST_SKIP() << "prosody is not available";
-  }
+  ASSERT_NE(server, nullptr);
   talk_test::ResettingRelay relay(server->c2s_port());
   talk_test::LogCapture log;
   pump_->Login(Settings("ann", kPassword, relay.port()));
@@ -146,9 +149,7 @@ TEST_F(TalkPumpLogin, RetriesALostConnectionThenComesBackOnline) {
 
 TEST_F(TalkPumpLogin, RunsTlsThroughTheUsersHttpsOrSocksProxy) {
   auto server = StartProsody();
-  if (!server) {
-    GTEST_SKIP() << "prosody is not available";
-  }
+  ASSERT_NE(server, nullptr);
   ASSERT_TRUE(testing_support::Tinyproxy::Available()) << "tinyproxy is not installed";
   testing_support::Tinyproxy https_proxy(dir_.path(), "proxy-user", "proxy-pass");
   ASSERT_TRUE(https_proxy.Ready());
@@ -221,9 +222,7 @@ TEST_F(TalkPumpLogin, LogsInThroughTheServicesProxyAsTheLastResort) {
 // same log-in: one connection, one sign-on.
 TEST_F(TalkPumpLogin, ASecondLogInMessageWhileStartingIsTheSameLogIn) {
   auto server = StartProsody();
-  if (!server) {
-    GTEST_SKIP() << "prosody is not available";
-  }
+  ASSERT_NE(server, nullptr);
   talk_test::LogCapture log;
   const auto settings = Settings("ann", kPassword, server->c2s_port());
   pump_->PostSettings(jwtalk::MSG_LOGIN, settings);
