@@ -63,19 +63,6 @@ namespace {
 // How long the exit waits for the keyring to take what the last saves gave it.
 constexpr std::chrono::seconds kKeyringExitBudget{2};
 
-// What the program sets up before its main body, once per process: the skin's standard font,
-// colours and colouriser reactions, and the image lists and object types that rich text names.
-void SetUpProcessTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    skin::InitDefaultSkinFont();
-    appdata::RegisterImageLists();
-    RegisterChatObjectTypes();
-    // "_aic" pictures, "ctrl_inset" controls and "table_ctrl" nested story tables.
-    RegisterTableCtrlType();
-  });
-}
-
 // Qt converts and scales large pictures on its global thread pool, by default with as many
 // threads as the machine has cores, each kept for half a minute after its work. Two are all a
 // picture of this program needs, on any machine.
@@ -194,6 +181,17 @@ void StartPerformanceMonitor() {
 }
 
 }  // namespace
+
+void SetUpProcessTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    skin::InitDefaultSkinFont();
+    appdata::RegisterImageLists();
+    RegisterChatObjectTypes();
+    // "_aic" pictures, "ctrl_inset" controls and "table_ctrl" nested story tables.
+    RegisterTableCtrlType();
+  });
+}
 
 void AppMain(const AppMainParts& parts) {
   SetUpProcessTables();

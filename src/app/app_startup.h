@@ -33,6 +33,11 @@ struct AppMainParts {
   std::optional<std::vector<std::string>> arguments;
 };
 
+// What the program sets up before its main body, once per process (later calls do nothing):
+// the skin's standard font, colours and colouriser reactions, and the image lists and object
+// types that rich text names. UI thread.
+void SetUpProcessTables();
+
 // The program's main body: the skin's start-up settings and the image lists (once per process),
 // start-up in its fixed order, the Client, the event loop of the QApplication that must exist
 // already (its arguments are the command line), then shutdown in its fixed order. Returns at

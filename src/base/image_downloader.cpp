@@ -1,11 +1,29 @@
 #include "base/image_downloader.h"
 
 #include "base/perf_monitor.h"
+#include "base/url_text.h"
+#include "net/logging.h"
 
 #include <QImage>
 #include <QtGlobal>
 
 namespace jwbase {
+
+namespace {
+
+// An address from a story as one line of the log: without its query, which may carry a key,
+// and with control bytes as "?".
+std::string ForLog(const std::string& url) {
+  std::string out = url.substr(0, url.find('?'));
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      c = '?';
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 QImage DecodeDownloadedImage(const std::string& url, const std::string& bytes) {
   const auto* data = reinterpret_cast<const uchar*>(bytes.data());
@@ -49,6 +67,15 @@ CacheRef<ImageEntry> CachedImageDownloader::GetLocal(const std::string& path) {
 
 void CachedImageDownloader::StartDownload(const std::string& url) {
   if (running_.RunningUrl(url) != nullptr) {
+    return;
+  }
+  if (!IsWebAddressWithHost(url)) {
+    // Guessing a scheme would ask whatever host the first segment names.
+    net::LogLine(net::LogSeverity::kWarning)
+        << "picture address refused, no http or https address with a host: " << ForLog(url);
+    if (auto* entry = Find(url)) {
+      entry->value()->WhenFailed();
+    }
     return;
   }
   if (PerformanceMonitor* monitor = GetPerformanceMonitor()) {

@@ -27,6 +27,8 @@ class CachedImageDownloader : public CacheManagerDelayDelete<std::string, ImageE
   // The entry of a local file, loaded at once when it has no picture yet.
   [[nodiscard]] CacheRef<ImageEntry> GetLocal(const std::string& path);
 
+  // Fetches `url` unless a fetch of it runs. An address that is no http or https address with
+  // a host is refused and logged, and its entry fails.
   void StartDownload(const std::string& url);
   void LoadLocal(const std::string& path);
 

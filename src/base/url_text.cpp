@@ -1,5 +1,9 @@
 #include "base/url_text.h"
 
+#include "base/ascii_text.h"
+
+#include <string_view>
+
 namespace jwbase {
 
 bool UrlHostMatches(const std::string& url, const std::string& domain) {
@@ -17,6 +21,28 @@ bool UrlHostMatches(const std::string& url, const std::string& domain) {
   const std::string suffix = "." + domain;
   return host.size() > suffix.size() &&
          host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool IsWebAddressWithHost(const std::string& url) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string::npos) {
+    return false;
+  }
+  const std::string scheme = LowerAscii(url.substr(0, scheme_end));
+  if (scheme != "http" && scheme != "https") {
+    return false;
+  }
+  const auto authority_begin = scheme_end + 3;
+  const auto authority_end = url.find_first_of("/?#", authority_begin);
+  std::string_view authority(url);
+  authority = authority.substr(authority_begin, authority_end == std::string::npos
+                                                    ? std::string_view::npos
+                                                    : authority_end - authority_begin);
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  // Empty before the port's ":" (a bracketed IPv6 address starts with "["): no host.
+  return !authority.empty() && authority.front() != ':';
 }
 
 std::string GetUrlQueryValue(const std::string& name, const std::string& text) {

@@ -8,6 +8,11 @@ namespace jwbase {
 // `domain` or ends with "." + `domain`. Case-sensitive.
 [[nodiscard]] bool UrlHostMatches(const std::string& url, const std::string& domain);
 
+// True when `url` starts with "http://" or "https://" (scheme in any case) and names a host
+// before its path, query or fragment (user information and port aside). A relative address
+// ("photo/1.png", "/a.png", "//h/a.png") or one of another scheme names no server to ask.
+[[nodiscard]] bool IsWebAddressWithHost(const std::string& url);
+
 // The value after the first "name=" in `text`, up to the next "&"; empty when absent.
 [[nodiscard]] std::string GetUrlQueryValue(const std::string& name, const std::string& text);
 

@@ -6,6 +6,7 @@
 #include "base/image_downloader.h"
 #include "base/image_routines.h"
 #include "base/system_routines.h"
+#include "base/url_text.h"
 #include "ctrls/look_painter.h"
 
 #include <QPainter>
@@ -90,11 +91,8 @@ void AsyncImageCtrl::SetSource(const std::string& text) {
     local_ = true;
     local_path_ = SafeProductFile(relative);
   } else {
-    std::string web = text;
-    if (!web.starts_with("http://") && !web.starts_with("https://")) {
-      web = "http://" + web;
-    }
-    web = jwbase::DecodeHtmlEntitiesInString(web);
+    // Taken as it is: the downloader fetches only http and https addresses with a host.
+    std::string web = jwbase::DecodeHtmlEntitiesInString(text);
     if (!local_ && web == source_) {
       return;
     }
@@ -113,6 +111,10 @@ void AsyncImageCtrl::SetSource(const std::string& text) {
     return;
   }
   TakeEntry();
+  // The downloader refuses such an address inside Get, before the slots could hear of it.
+  if (!local_ && entry_ && !jwbase::IsWebAddressWithHost(source_)) {
+    ShowFailure();
+  }
 }
 
 void AsyncImageCtrl::TakeEntry() {

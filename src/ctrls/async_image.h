@@ -32,6 +32,9 @@ class AsyncImageCtrl : public ClickTrackingCtrl<QWidget>,
   std::function<void()> WhenImageChanged;
   std::function<void(const std::string& link)> WhenClickLink;
 
+  // "file:///" and a path inside the product folder, or a web address (HTML entities decoded)
+  // that the downloader fetches only when it is http or https with a host: another shows the
+  // failure picture. A web text of 10 characters or fewer is no source.
   void SetSource(const std::string& text);
   void SetImageSize(int width, int height);
   // A text of more than 2 characters is the link (HTML entities decoded); else no link.

@@ -131,7 +131,10 @@ std::string MediaHref(const FBStreamPost& post, size_t index) {
   return index < media.size() ? media[index].href : std::string();
 }
 
+// One photo of several; the shipped files write the photo's element only in its shown section,
+// so that a story with fewer photos than its kind holds has no empty pictures.
 void SetPhotoItem(Dict& dict, const FBMedia& item, const std::string& suffix) {
+  dict.ShowSection("photo_item" + suffix);
   Set(dict, "photo_url" + suffix, item.href);
   Set(dict, "photo_pid" + suffix, item.photo.pid);
   Set(dict, "photo_aid" + suffix, item.photo.aid);

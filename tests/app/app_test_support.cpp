@@ -1,5 +1,6 @@
 #include "app_test_support.h"
 
+#include "app/app_startup.h"
 #include "config/config_impl.h"
 #include "storage/data_manager.h"
 
@@ -15,13 +16,13 @@ void EnsureTestApplication() {
   static char com[] = "-com";
   static char id[] = "4711";
   static char* argv[] = {program, com, id, nullptr};
-  if (QCoreApplication::instance() != nullptr) {
-    return;
+  if (QCoreApplication::instance() == nullptr) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    new QApplication(argc, argv);  // lives to the end of the test program
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  new QApplication(argc, argv);  // lives to the end of the test program
+  SetUpProcessTables();  // once per process, as the program's start-up
 }
 
 void UseFreshFolders(const std::filesystem::path& dir) {

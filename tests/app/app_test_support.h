@@ -7,7 +7,8 @@
 namespace jwtalk {
 
 // The one application object of the app tests: a QApplication (offscreen unless the run says
-// otherwise) with the command line of an automation start, "zarn -com 4711".
+// otherwise) with the command line of an automation start, "zarn -com 4711", and the process
+// tables set up as the program's start-up sets them (the pictures and tables of story text).
 void EnsureTestApplication();
 
 // The test application, with a fresh application configuration whose folder is `dir`, a

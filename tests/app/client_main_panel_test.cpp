@@ -1,9 +1,9 @@
 // The signed-in main window as the user meets it, on an X server of its own with the built-in
 // skin: the demo account of the local service signs on, its feed request brings the demo
-// stories into the feeds tab, the own picture comes from the social profile, the unseen
-// notifications turn the notification button red, a friend's status is forwarded with a friend
-// mentioned from the forward window's popup, the own status is changed under the name and the
-// publish panel posts to the own feed. Pictures in English and Chinese.
+// stories into the feeds tab with all their pictures, the own picture comes from the social
+// profile, the unseen notifications turn the notification button red, a friend's status is
+// forwarded with a friend mentioned from the forward window's popup, the own status is changed
+// under the name and the publish panel posts to the own feed. Pictures in English and Chinese.
 #include "app/client.h"
 #include "app/feed_session_adapter.h"
 #include "app/main_window_link.h"
@@ -16,6 +16,7 @@
 #include "contacts/buddy_row_ctrls.h"
 #include "contacts/buddy_tree.h"
 #include "ctrls/async_head.h"
+#include "ctrls/async_image.h"
 #include "ctrls/ctrl_frame.h"
 #include "feed/feed_ctrl_base.h"
 #include "feed/feed_info_panel.h"
@@ -166,6 +167,42 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
         << "still waiting for the pictures of" << waiting_heads();
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_feeds_" + suffix));
+    // Every picture of the page's stories comes from the service once its story is on view:
+    // none stays empty.
+    const auto pictures_of = [](FeedCtrlBase& item) {
+      // The picture control has no meta-object of its own: findChildren would match any widget.
+      std::vector<const ctrls::AsyncImageCtrl*> pictures;
+      for (const QWidget* child : item.content().findChildren<QWidget*>()) {
+        if (const auto* picture = dynamic_cast<const ctrls::AsyncImageCtrl*>(child)) {
+          pictures.push_back(picture);
+        }
+      }
+      return pictures;
+    };
+    // Scrolled as by the user's scroll bar: a scroll of the program's own keeps the list's anchor.
+    const auto scroll_to = [&](FeedCtrlBase* item) {
+      all->scroll_bar().setValue(all->GetTop(all->Find(item)));
+    };
+    size_t pictures = 0;
+    FeedCtrlBase* most_pictures = items.front();
+    for (FeedCtrlBase* item : items) {
+      scroll_to(item);
+      pictures += pictures_of(*item).size();
+      const auto all_shown = [&] {
+        const auto shown = pictures_of(*item);
+        return std::none_of(shown.begin(), shown.end(),
+                            [](const auto* picture) { return picture->GetImage().isNull(); });
+      };
+      EXPECT_TRUE(WaitFor(all_shown)) << item->feed().biz << ": a picture stays empty";
+      if (pictures_of(*item).size() > pictures_of(*most_pictures).size()) {
+        most_pictures = item;
+      }
+    }
+    EXPECT_GE(pictures, 5U) << "the first ten stories: a photo, three photos, a shared photo";
+    scroll_to(most_pictures);
+    Settle();
+    ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_feeds_photos_" + suffix));
+    scroll_to(items.front());
 
     // The friends tab with the demo's names and statuses, every group open: a status too long
     // for its row ends in an ellipsis at the row's edge.

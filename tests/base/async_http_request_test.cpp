@@ -520,7 +520,7 @@ TEST(HttpDiskCache, KeepsOnlyFreshEntriesAndDropsTheOldestOverItsLimit) {
   }
 }
 
-TEST(UrlText, MatchesHostsAndReadsQueryValues) {
+TEST(UrlText, MatchesHostsReadsQueryValuesAndTellsWebAddresses) {
   struct HostCase {
     const char* url;
     bool matches;
@@ -549,6 +549,24 @@ TEST(UrlText, MatchesHostsAndReadsQueryValues) {
     EXPECT_EQ(FileNameFromUrl(url), name);
   }
   EXPECT_EQ(UrlEncode("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
+  const std::pair<const char*, bool> addresses[] = {{"https://127.0.0.1:4443/photo/1.png", true},
+                                                    {"HTTP://h", true},
+                                                    {"http://u:p@h:80/a", true},
+                                                    {"http://[::1]/a.png", true},
+                                                    {"photo/1.png", false},
+                                                    {"/photo/1.png", false},
+                                                    {"//h/a.png", false},
+                                                    {"h:80/a.png", false},
+                                                    {"ftp://h/a.png", false},
+                                                    {"file:///a.png", false},
+                                                    {"http:///a.png", false},
+                                                    {"https://:80/a", false},
+                                                    {"http://u@/a", false},
+                                                    {"photo/1.png?next=http://h/", false}};
+  for (const auto& [url, fetchable] : addresses) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(IsWebAddressWithHost(url), fetchable);
+  }
 }
 
 }  // namespace

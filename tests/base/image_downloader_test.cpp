@@ -3,12 +3,14 @@
 #include "base/async_http_request.h"
 #include "base/http_keeper.h"
 #include "http_test_helpers.h"
+#include "net/logging.h"
 #include "qt_app.h"
 #include "support/fixtures.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QtGlobal>
 
@@ -98,6 +100,31 @@ TEST_F(CachedImageDownloaderTest, RaisesWhenFailedAndLogsAFailedDownload) {
   captured_log = nullptr;
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0], "[Download Failed]" + server_.Url("/missing.png"));
+}
+
+// A picture address is fetched only when it is an http or https address with a host: another
+// is refused (its entry fails) and logged without its query.
+TEST_F(CachedImageDownloaderTest, RefusesAndLogsAddressesWithoutAHost) {
+  std::vector<std::string> lines;
+  net::Log::SetSink([&](net::LogSeverity, std::string_view line) { lines.emplace_back(line); });
+  const std::string url = server_.Url("/a.png");
+  const std::string without_scheme = url.substr(url.find("://") + 3);
+  for (const std::string& address :
+       {std::string("photo/1.png?key=secret"), "ftp://" + without_scheme, without_scheme}) {
+    SCOPED_TRACE(address);
+    lines.clear();
+    const auto entry = downloader_.Get(address);
+    EntryWatch watch(*entry);
+    downloader_.StartDownload(address);  // a retry, with the holder listening
+    EXPECT_EQ(watch.failed, 1);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_NE(lines[0].find("picture address refused"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(address.substr(0, address.find('?'))), std::string::npos);
+    EXPECT_EQ(lines[0].find("secret"), std::string::npos) << "the query stays out of the log";
+  }
+  net::Log::SetSink({});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server_.request_count("/a.png"), 0);
 }
 
 // A process-wide downloader goes at exit, when no event loop runs any more: its transfers still

@@ -61,7 +61,7 @@ class AsyncImage : public testing::Test {
   HttpTestServer server_;
 };
 
-TEST_F(AsyncImage, AddsTheSchemeAndARepeatedSourceSendsNoSecondRequest) {
+TEST_F(AsyncImage, ARepeatedSourceSendsNoSecondRequest) {
   HttpTestResponse png;
   png.body = ctrls_test::PngBytes(200, 100, Qt::red);
   server_.Serve("/a.png", png);
@@ -73,7 +73,7 @@ TEST_F(AsyncImage, AddsTheSchemeAndARepeatedSourceSendsNoSecondRequest) {
   int size_changes = 0;
   ctrl.WhenImageChanged = [&] { ++changed; };
   ctrl.WhenSizeChange = [&] { ++size_changes; };
-  ctrl.SetSource(url.substr(std::string("http://").size()));
+  ctrl.SetSource(url);
   EXPECT_EQ(ctrl.GetSource(), url);
   ASSERT_TRUE(WaitUntilProcessingEvents([&] { return changed == 1; }, 5s));
   EXPECT_EQ(ctrl.computed_size(), QSize(60, 30));
@@ -89,11 +89,39 @@ TEST_F(AsyncImage, AddsTheSchemeAndARepeatedSourceSendsNoSecondRequest) {
   EXPECT_EQ(ctrl.size(), QSize(60, 30));
   EXPECT_EQ(CentreOf(ctrl), QColor(Qt::red));
 
-  ctrl.SetSource("127.0.0.1:1/");  // loopback, nobody listens: a source all the same
-  EXPECT_EQ(ctrl.GetSource(), "http://127.0.0.1:1/");
   ctrl.SetSource("a.b");  // 10 characters or fewer: cleared
   EXPECT_EQ(ctrl.GetSource(), "");
   EXPECT_FALSE(ctrl.HoldsEntry());
+}
+
+// Only an http or https address with a host is fetched. A relative or scheme-less one is not
+// made into "http://" + its first segment (which asks whatever host that names), nor is an
+// address of another scheme: each shows the failure picture at once.
+TEST_F(AsyncImage, OnlyWebAddressesWithAHostAreFetched) {
+  HttpTestResponse png;
+  png.body = ctrls_test::PngBytes(20, 10, Qt::red);
+  server_.Serve("/a.png", png);
+  const std::string url = server_.Url("/a.png");
+  const std::string without_scheme = url.substr(url.find("://") + 3);
+  for (const std::string& text :
+       {without_scheme, "//" + without_scheme, "ftp://" + without_scheme,
+        std::string("photo/10000100101.png"), std::string("/photo/10000100101.png")}) {
+    SCOPED_TRACE(text);
+    AsyncImageCtrl ctrl;
+    ctrl.SetMode(0);
+    ctrl.resize(30, 30);
+    ctrl.SetPlaceholder(Filled(Qt::gray));
+    ctrl.SetFailureImage(Filled(Qt::blue));
+    ctrl.SetSource(text);
+    EXPECT_EQ(ctrl.GetSource(), text);
+    EXPECT_EQ(CentreOf(ctrl), QColor(Qt::blue));
+    ctrl.StartDownload();  // a retry is refused alike
+    EXPECT_EQ(CentreOf(ctrl), QColor(Qt::blue));
+  }
+  AsyncImageCtrl upper;  // the scheme in any case
+  upper.SetSource("HTTP://" + without_scheme);
+  ASSERT_TRUE(WaitUntilProcessingEvents([&] { return !upper.GetImage().isNull(); }, 5s));
+  EXPECT_EQ(server_.request_count("/a.png"), 1) << "only the http address was asked";
 }
 
 TEST_F(AsyncImage, AFailedDownloadShowsTheFailurePictureAndARetryAsksAgain) {

@@ -2,8 +2,9 @@
 // roads a story takes: the feed domain's items over the chat connection, and the web stream's
 // posts made into items by the story templates. Each story names what its window opens, and
 // the service has it: the photo in its album, the album, the note; a shared album and a shared
-// note, which the web stream only knows as links, come as links there. The note of blog.get is
-// read in the reply's own names, and its script and onerror handler do not reach the page.
+// note, which the web stream only knows as links, come as links there; every address on both
+// roads is whole. The note of blog.get is read in the reply's own names, and its script and
+// onerror handler do not reach the page.
 
 #include "base/jwapi/media_records.h"
 #include "base/jwapi/rest_client.h"
@@ -13,6 +14,7 @@
 #include "local_service_web.h"
 #include "net/ssl_adapter.h"
 #include "net/thread.h"
+#include "net/xml_element.h"
 #include "net/xmpp_client.h"
 #include "photo/note_page.h"
 #include "social/fb_data_manager.h"
@@ -34,6 +36,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace photo_test {
@@ -48,9 +51,7 @@ class MediaStoriesOnLocalService : public ::testing::Test, public sigslot::has_s
   void OnItem(const std::string&, Feed* feed, std::vector<jwtalk::FeedReply>* replies) {
     const std::unique_ptr<Feed> owned_feed(feed);
     const std::unique_ptr<std::vector<jwtalk::FeedReply>> owned_replies(replies);
-    if (feed->id > 0) {
-      chat_items_.try_emplace(feed->id, *feed);
-    }
+    (feed->id > 0 ? chat_items_ : chat_notices_).try_emplace(feed->id, *feed);
   }
 
  protected:
@@ -206,7 +207,25 @@ class MediaStoriesOnLocalService : public ::testing::Test, public sigslot::has_s
   jwapi::RestClient rest_;
   std::unique_ptr<jwtalk::TalkPump> pump_;
   std::map<int64_t, Feed> chat_items_;
+  std::map<int64_t, Feed> chat_notices_;  // pushed with the stories
 };
+
+// The address-like texts of a story's content (a "/" and no blank), by the element that holds
+// them.
+void CollectAddresses(const net::XmlElement& element,
+                      std::vector<std::pair<std::string, std::string>>& found) {
+  if (element.FirstElement() == nullptr) {
+    const std::string text = element.BodyText();
+    if (text.find('/') != std::string::npos && text.find(' ') == std::string::npos) {
+      found.emplace_back(element.Name().LocalPart(), text);
+    }
+    return;
+  }
+  for (const net::XmlElement* child = element.FirstElement(); child != nullptr;
+       child = child->NextElement()) {
+    CollectAddresses(*child, found);
+  }
+}
 
 std::set<int> Kinds(const std::map<int64_t, Feed>& stories) {
   std::set<int> kinds;
@@ -242,6 +261,32 @@ TEST_F(MediaStoriesOnLocalService, TheWebStreamGivesThePhotoVideoAndNoteKindsItK
       EXPECT_EQ(story.stype, by_chat.stype == 104 || by_chat.stype == 102 ? 107 : by_chat.stype)
           << id;
     }
+  }
+}
+
+// The service sends whole addresses, as the real one does: every picture and page a story of
+// either road names, and every notice's link.
+TEST_F(MediaStoriesOnLocalService, EveryAddressOfEveryStoryIsWholeOnBothRoads) {
+  const std::map<int64_t, Feed> chat = ChatStories();
+  const std::map<int64_t, Feed> web = kerv::WebStreamStories(*service_);
+  size_t checked = 0;
+  for (const auto& [road, stories] : {std::pair{"chat", &chat}, std::pair{"web", &web}}) {
+    for (const auto& [id, story] : *stories) {
+      const auto content = net::XmlElement::ForStr(story.content);
+      ASSERT_TRUE(content) << story.content;
+      std::vector<std::pair<std::string, std::string>> addresses;
+      CollectAddresses(*content, addresses);
+      for (const auto& [element, address] : addresses) {
+        EXPECT_TRUE(kerv::IsWholeServiceAddress(*service_, address))
+            << road << " story " << id << ", " << element;
+      }
+      checked += addresses.size();
+    }
+  }
+  EXPECT_GT(checked, 2 * chat.size()) << "the stories name their pictures and pages";
+  ASSERT_FALSE(chat_notices_.empty());
+  for (const auto& [id, notice] : chat_notices_) {
+    EXPECT_TRUE(kerv::IsWholeServiceAddress(*service_, notice.link)) << "notice " << id;
   }
 }
 

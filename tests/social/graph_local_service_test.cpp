@@ -1,8 +1,10 @@
 // The Graph layer against the local service's web half: the friends multiquery, the friends'
 // status, a news-feed page, the comments of a story, a note, the notification counter, a link
-// share and the long-lived token exchange, each through the client code that sends it; the service's request log shows the
-// exact query texts and holds no token or secret.
+// share and the long-lived token exchange, each through the client code that sends it; the
+// service's request log shows the exact query texts and holds no token or secret, and every
+// address the service answers is whole.
 
+#include "base/http_req.h"
 #include "base/jwapi/json_text.h"
 #include "graph_test_support.h"
 #include "local_service_stories.h"
@@ -28,6 +30,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kerv {
 namespace {
@@ -273,6 +277,67 @@ TEST_F(GraphOnLocalService, TheNotificationCounterRunsOnceAtATimeAndAgainAfterAn
   ASSERT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !api.IsCounting(); }, 20s));
   EXPECT_EQ(counts.seen, (std::vector<int>{3, 3}));
   EXPECT_EQ(asked(), 3U);
+}
+
+// The members that hold a picture or page address, in FQL rows and Graph objects.
+bool IsAddressMember(const std::string& name) {
+  static const std::set<std::string> kNames = {
+      "pic_square", "pic_small", "pic_big", "pic",  "profile_url", "permalink", "href", "icon_url",
+      "src_small",  "src",       "src_big", "link", "picture",     "source",    "url"};
+  return kNames.contains(name);
+}
+
+// The address members of `value` and all it holds, with their paths.
+void CollectAddresses(const Json::Value& value, const std::string& path,
+                      std::vector<std::pair<std::string, std::string>>& found) {
+  if (value.isArray()) {
+    for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+      CollectAddresses(value[i], path + "[" + std::to_string(i) + "]", found);
+    }
+  } else if (value.isObject()) {
+    for (const std::string& name : value.getMemberNames()) {
+      const Json::Value& member = value[name];
+      if (member.isString() && IsAddressMember(name) && !member.asString().empty()) {
+        found.emplace_back(path + "." + name, member.asString());
+      } else {
+        CollectAddresses(member, path + "." + name, found);
+      }
+    }
+  }
+}
+
+// The service sends whole addresses, as the real one does: every picture and page address that
+// the FQL reader and the Graph API answer.
+TEST_F(GraphOnLocalService, EveryAddressTheReaderAndTheGraphAnswerIsWhole) {
+  std::vector<std::pair<std::string, std::string>> addresses;
+  for (const std::string query :
+       {"SELECT uid, pic_square, pic_small, pic_big, pic, profile_url FROM user WHERE uid = me()",
+        "SELECT post_id, permalink FROM stream WHERE source_id IN (SELECT uid2 FROM friend WHERE "
+        "uid1 = me())",
+        "SELECT pid, src_small, src, src_big FROM photo WHERE owner = 100001",
+        "SELECT notification_id, href, icon_url FROM notification WHERE recipient_id = me()"}) {
+    std::string sent = query;  // encoded in place
+    const Json::Value rows = OffUiThread([&] { return FqlQueryBlocking(FqlUrlForQuery(sent)); });
+    ASSERT_TRUE(rows.isArray() && !rows.empty()) << query;
+    CollectAddresses(rows, query, addresses);
+  }
+  for (const std::string path : {"me?", "me/home?limit=100&", "100001/photos?", "me/friends?",
+                                 "me/notifications?include_read=1&"}) {
+    const std::string reply = OffUiThread(
+        [&] { return jwbase::GetUrlText(service_->web_url() + path + "access_token=" + token_); });
+    Json::Value value;
+    ASSERT_TRUE(jwapi::ParseJsonText(reply, value)) << path << ": " << reply;
+    CollectAddresses(value, path, addresses);
+  }
+  std::set<std::string> kinds;  // the last member name of each path
+  for (const auto& [path, address] : addresses) {
+    kinds.insert(path.substr(path.rfind('.') + 1));
+    EXPECT_TRUE(IsWholeServiceAddress(*service_, address)) << path;
+  }
+  for (const char* kind : {"pic_square", "profile_url", "permalink", "src_big", "href", "icon_url",
+                           "picture", "source", "link", "url"}) {
+    EXPECT_TRUE(kinds.contains(kind)) << kind;
+  }
 }
 
 TEST_F(GraphOnLocalService, AnUnknownQueryIsAnError) {

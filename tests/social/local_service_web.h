@@ -7,6 +7,7 @@
 #include "base/http_req.h"
 #include "base/jwapi/json_text.h"
 #include "base/service_settings.h"
+#include "base/url_text.h"
 #include "social/graph_settings.h"
 #include "support/local_service.h"
 #include "support/temp_dir.h"
@@ -84,6 +85,18 @@ inline std::string DemoAccessToken(const testing_support::LocalService& service)
   return jwapi::ParseJsonText(reply, value) && value.isObject()
              ? value["access_token"].asString()
              : std::string();
+}
+
+// Whether `address` is as the service sends its addresses: whole, an https address of the
+// service; only the demo set's shared links lead to sites of their own (example.net).
+inline ::testing::AssertionResult IsWholeServiceAddress(
+    const testing_support::LocalService& service, const std::string& address) {
+  const bool outside =
+      jwbase::IsWebAddressWithHost(address) && jwbase::UrlHostMatches(address, "example.net");
+  if (outside || address.starts_with(service.web_url())) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << address << " is no whole address of the service";
 }
 
 // The service's request log: one object per request (method, path, query, form), secrets

@@ -208,6 +208,48 @@ TEST_F(StoryTemplates, PhotoSizesAndPictureAddresses) {
   EXPECT_THROW((void)BaseTemplate::BigImageUrl("http://p/pic"), std::out_of_range);
 }
 
+// A story of several photos holds one photo element per photo of its post, each with its
+// picture: an element without one would show as an empty picture in the list.
+TEST_F(StoryTemplates, APhotosStoryHoldsAnElementForEachOfItsPhotosOnly) {
+  for (const int count : {1, 2, 3, 4, 13}) {
+    SCOPED_TRACE(count);
+    std::string media;
+    for (int i = 0; i < count; ++i) {
+      media += std::string(i ? "," : "") + R"({"type":"photo","src":"https://p/)" +
+               std::to_string(i) + R"(_s.jpg","photo":{"pid":"p)" + std::to_string(i) + R"("}})";
+    }
+    jwtalk::Feed feed;
+    ASSERT_TRUE(StreamPostToFeed(
+        Ann(), Post(R"({"post_id":"12_34","type":46,"attachment":{"media":[)" + media + "]}}"),
+        feed));
+    EXPECT_EQ(feed.stype, count <= 3 ? 702 : 703);
+    const auto root = net::XmlElement::ForStr(feed.content);
+    ASSERT_TRUE(root) << feed.content;
+    const net::XmlElement* album = root->FirstElement();
+    while (album != nullptr && album->Name().LocalPart() != "album") {
+      album = album->NextElement();
+    }
+    ASSERT_NE(album, nullptr) << feed.content;
+    std::vector<std::string> pictures;
+    for (const net::XmlElement* e = album->FirstElement(); e != nullptr; e = e->NextElement()) {
+      if (!e->Name().LocalPart().starts_with("photo")) {
+        continue;
+      }
+      std::string picture;
+      for (const net::XmlElement* field = e->FirstElement(); field; field = field->NextElement()) {
+        if (field->Name().LocalPart() == "image") {
+          picture = field->BodyText();
+        }
+      }
+      pictures.push_back(picture);
+    }
+    ASSERT_EQ(pictures.size(), static_cast<size_t>(count)) << feed.content;
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(pictures[i], "https://p/" + std::to_string(i) + "_s.jpg");
+    }
+  }
+}
+
 TEST_F(StoryTemplates, SharedLinksShortenTheMessageAndDecodeThumbnails) {
   const FBStreamPost post = Post(R"({"post_id":"1_2","type":80,"message":"1234567",
       "attachment":{"name":"N","href":"http://l/","description":"d","media":[{"type":"link",

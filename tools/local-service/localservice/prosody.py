@@ -122,7 +122,7 @@ def _story_fields(db, row, base):
             share.append(_field("shared_link", _field("eurl", text=row["link"]),
                                 _field("title", text=row["name"])))
         else:
-            share.append(_field("video", _field("image", text=base + row["picture"]),
+            share.append(_field("video", _field("image", text=link(row["picture"])),
                                 _field("url", text=link(row["link"])),
                                 # the page that plays it, as the video panel opens it
                                 _field("displayurl", text=link(row["link"])),
@@ -222,7 +222,7 @@ class Prosody:
                 rid += 1
                 comment["rid"] = rid
         # The account's notifications as notices, numbered from 1 oldest first: notice n has
-        # the id -n and points at its story through its link.
+        # the id -n and points at its story through its link, the story's page.
         notices = []
         for row in db.execute("SELECT n.*, u.name AS sender_name FROM notifications n "
                               "JOIN users u ON u.uid = n.sender "
@@ -231,7 +231,7 @@ class Prosody:
                             "recipient": data.chat_node(row["recipient"]),
                             "actor": -row["sender"], "actor_name": row["sender_name"],
                             "time": row["created_time"], "resource": row["object_id"],
-                            "title": row["title"], "link": row["link"]})
+                            "title": row["title"], "link": f"{base_url}www{row['link']}"})
         _write(os.path.join(self.folder, "feed.lua"), {"stories": stories, "notices": notices})
 
     def write_config(self):

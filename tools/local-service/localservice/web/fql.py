@@ -77,8 +77,10 @@ TABLES = {
                             "time": "time"}),
 }
 
-# Values that name a place on the web half, answered as whole addresses.
-SITE_PATHS = ("picture/", "photo/", "www/", "icons/")
+# The columns whose values are addresses: the data set keeps the web half's own pictures and
+# pages relative, and they are answered whole, as the service always sends them.
+ADDRESS_COLUMNS = {"pic_square", "pic_small", "pic_big", "pic", "profile_url", "page_url",
+                   "permalink", "href", "icon_url", "src_small", "src", "src_big"}
 
 TOKEN = re.compile(r"""\s*(?:(?P<number>\d+)|(?P<string>'(?:[^'\\]|\\.)*'|"(?:[^"\\]|\\.)*")
                    |(?P<word>[A-Za-z_][A-Za-z_0-9]*)|(?P<op><=|>=|!=|<>|=|<|>|\(|\)|,|\*))""",
@@ -235,9 +237,8 @@ def run_query(ctx, query, viewer):
         raise FqlError(f"Parser error: unexpected '{tokens[parser.pos][1]}'.")
     rows = ctx.query(sql, params)
     for row in rows:
-        for key, value in row.items():
-            if isinstance(value, str) and value.startswith(SITE_PATHS):
-                row[key] = ctx.base_url + value
+        for key in ADDRESS_COLUMNS.intersection(row):
+            row[key] = ctx.link(row[key])
     return rows
 
 

@@ -60,7 +60,7 @@ class Graph:
         if row["link"]:
             post["link"] = self.ctx.link(row["link"])
         if row["picture"]:
-            post["picture"] = self.ctx.base_url + row["picture"]
+            post["picture"] = self.ctx.link(row["picture"])
         if row["type"] == 2 and row["object_id"]:
             post["story"] = f"{post['from']['name']} and {self.who(row['object_id'])['name']} " \
                             "are now friends."
