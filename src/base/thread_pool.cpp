@@ -2,6 +2,8 @@
 
 #include "net/signal_stack.h"
 
+#include <openssl/crypto.h>
+
 #include <memory>
 #include <thread>
 #include <utility>
@@ -238,6 +240,11 @@ ThreadPool::LoopEnd ThreadPool::WorkerLoop(TheThread* self) {
     if (self->index < thread_count_) {
       continue;
     }
+    // A Stop waits for this worker, and the process may end right after it: OpenSSL's state of
+    // this thread (the HTTP work of tasks) is let go now, not in the thread's exit after the
+    // count, which the end of the process can outrun (the leak checker then reports the state
+    // of a thread that was still on its way out).
+    OPENSSL_thread_stop();
     if (EndWorkerIfRetired(self)) {
       return LoopEnd::kRetired;
     }
