@@ -126,9 +126,7 @@ TEST(GifDecoder, DecodesTheCheckedInFilesFrameByFrameAsGiflibDoes) {
 
 TEST(GifDecoder, DecodesImagesMadeByImageMagickAsGiflibDoes) {
   const auto convert = testing_support::FindProgram("convert");
-  if (convert.empty()) {
-    GTEST_SKIP() << "ImageMagick's convert is not installed";
-  }
+  ASSERT_FALSE(convert.empty()) << "ImageMagick's convert is not installed (./x setup installs it)";
   TempDir dir;
   const std::vector<std::vector<std::string>> recipes = {
       {"-seed", "5", "-size", "211x157", "plasma:fractal", "plain.gif"},

@@ -27,9 +27,9 @@ struct ProxyCase {
 };
 
 TEST(ProxySockets, LogInThroughAnHttpsOrSocks5ProxyAndReportRefusedCredentials) {
-  if (!ProsodyServer::Available() || testing_support::FindProgram("tinyproxy").empty()) {
-    GTEST_SKIP() << "prosody or tinyproxy is not installed";
-  }
+  ASSERT_TRUE(ProsodyServer::Available()) << "prosody is not installed (./x setup installs it)";
+  ASSERT_FALSE(testing_support::FindProgram("tinyproxy").empty())
+      << "tinyproxy is not installed (./x setup installs it)";
   TempDir dir;
   testing_support::TestCa ca(dir.path());
   net::SSLAdapter::SetExtraCaFile(ca.ca_cert().string());

@@ -66,9 +66,7 @@ std::string Describe(net_testing::TestTalkThread& talk) {
 class XmppClientAgainstProsody : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ProsodyServer::Available()) {
-      GTEST_SKIP() << "prosody is not installed";
-    }
+    ASSERT_TRUE(ProsodyServer::Available()) << "prosody is not installed (./x setup installs it)";
     net::SSLAdapter::SetExtraCaFile(ca_.ca_cert().string());
   }
   void TearDown() override { net::SSLAdapter::SetExtraCaFile({}); }

@@ -139,9 +139,7 @@ TEST(Keyring, AnswersOfAKeyringThatIsGoneAreDroppedButItsWorkIsDone) {
 
 TEST(Keyring, FallsBackToTheFileWhenNoSecretServiceAnswersOnTheSessionBus) {
   const auto dbus = testing_support::FindProgram("dbus-daemon");
-  if (dbus.empty()) {
-    GTEST_SKIP() << "dbus-daemon is not installed";
-  }
+  ASSERT_FALSE(dbus.empty()) << "dbus-daemon is not installed (./x setup installs it)";
   TempDir dir;
   const auto socket = dir / "bus";
   testing_support::ChildProcess bus(

@@ -27,9 +27,8 @@ void CauseError(Display* display) {
 }
 
 TEST(X11Display, SwallowsOnlyTheErrorsOfItsOwnConnection) {
-  if (!testing_support::XvfbServer::Available()) {
-    GTEST_SKIP() << "Xvfb is not installed";
-  }
+  ASSERT_TRUE(testing_support::XvfbServer::Available())
+      << "Xvfb is not installed (./x setup installs it)";
   testing_support::TempDir dir;
   const auto server = testing_support::XvfbServer::Start(dir.path());
   ASSERT_NE(server, nullptr) << "Xvfb is installed but did not start";

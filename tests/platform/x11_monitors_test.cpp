@@ -54,9 +54,8 @@ class X11MonitorsTest : public ::testing::Test {
   static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
-    if (testing_support::FindProgram("Xvfb").empty()) {
-      GTEST_SKIP() << "Xvfb is not installed";
-    }
+    ASSERT_FALSE(testing_support::FindProgram("Xvfb").empty())
+        << "Xvfb is not installed (./x setup installs it)";
     ASSERT_NE(server_, nullptr) << "Xvfb is installed but no server could be started";
     display_ = XOpenDisplay(display_name_.c_str());
     ASSERT_NE(display_, nullptr);

@@ -273,9 +273,8 @@ TEST_F(UserAccountStoreTest, AccountsOfTheOldStoreMoveOverOnceWithDigestsInstead
 // The real desktop path: digests go to a Secret Service (none reaches a file), and each one is
 // asked of the service once per store: a store keeps answering after the service went away.
 TEST_F(UserAccountStoreTest, DigestsLiveInTheSecretServiceAndAreAskedForOncePerStore) {
-  if (!testing_support::PrivateSecretService::Available()) {
-    GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon is not installed";
-  }
+  ASSERT_TRUE(testing_support::PrivateSecretService::Available())
+      << "dbus-daemon or gnome-keyring-daemon is not installed (./x setup installs it)";
   testing_support::PrivateSecretService service(dir_ / "keyring");
   ASSERT_TRUE(service.running());
   UserAccountStore writer;

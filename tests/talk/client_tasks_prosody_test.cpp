@@ -102,9 +102,7 @@ bool AskAndWait(talk_test::TaskSession& session, sigslot::signal<const R&> T::*s
 // Two accounts on a real server: alice reads her roster, both announce themselves, and bob
 // sees alice's presence (with the client's own extensions) and her chat message.
 TEST(ClientTasksAgainstProsody, RosterPresenceAndChatBetweenTwoAccounts) {
-  if (!ProsodyServer::Available()) {
-    GTEST_SKIP() << "prosody is not installed";
-  }
+  ASSERT_TRUE(ProsodyServer::Available()) << "prosody is not installed (./x setup installs it)";
   TwoFriendsServer server;
   ASSERT_TRUE(server.Start());
   talk_test::TaskSession alice;
@@ -200,9 +198,7 @@ bool HasCode(const MucUserPresence& p, int32_t code) {
 // A room on the server's group-chat service: alice creates it, finds it in the room list, bob
 // joins and reads her room message, alice kicks him and leaves.
 TEST(ClientTasksAgainstProsody, RoomListJoinMessageKickAndLeave) {
-  if (!ProsodyServer::Available()) {
-    GTEST_SKIP() << "prosody is not installed";
-  }
+  ASSERT_TRUE(ProsodyServer::Available()) << "prosody is not installed (./x setup installs it)";
   TwoFriendsServer server;
   ASSERT_TRUE(server.Start());
   const XmppServiceSettings defaults;
@@ -319,9 +315,7 @@ namespace {
 // Bob's vCard photo reaches alice, and carol's friend request reaches her, is approved, and
 // comes back to her as a roster push.
 TEST(ClientTasksAgainstProsody, VcardPhotoAndAnApprovedFriendRequest) {
-  if (!ProsodyServer::Available()) {
-    GTEST_SKIP() << "prosody is not installed";
-  }
+  ASSERT_TRUE(ProsodyServer::Available()) << "prosody is not installed (./x setup installs it)";
   TwoFriendsServer server;
   ASSERT_TRUE(server.Start());
   talk_test::TaskSession alice;

@@ -39,9 +39,7 @@ bool PumpUser::WaitFor(const std::function<bool()>& done) {
 }
 
 void PumpSessionTest::SetUp() {
-  if (!ProsodyServer::Available()) {
-    GTEST_SKIP() << "prosody is not installed";
-  }
+  ASSERT_TRUE(ProsodyServer::Available()) << "prosody is not installed (./x setup installs it)";
   EnsureQtApp();
   jwbase::AppConfig().ClearSettings();
   net::SSLAdapter::SetExtraCaFile(ca_.ca_cert().string());
