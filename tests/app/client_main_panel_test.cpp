@@ -1,9 +1,10 @@
 // The signed-in main window as the user meets it, on an X server of its own with the built-in
 // skin: the demo account of the local service signs on, its feed request brings the demo
-// stories into the feeds tab with all their pictures, the own picture comes from the social
-// profile, the unseen notifications turn the notification button red, a friend's status is
-// forwarded with a friend mentioned from the forward window's popup, the own status is changed
-// under the name and the publish panel posts to the own feed. Pictures in English and Chinese.
+// stories into the feeds tab with all their pictures and the friends' activities with their
+// texts, the own picture comes from the social profile, the unseen notifications turn the
+// notification button red, a friend's status is forwarded with a friend mentioned from the
+// forward window's popup, the own status is changed under the name and the publish panel posts
+// to the own feed. Pictures in English and Chinese.
 #include "app/client.h"
 #include "app/feed_session_adapter.h"
 #include "app/main_window_link.h"
@@ -21,6 +22,7 @@
 #include "feed/feed_ctrl_base.h"
 #include "feed/feed_info_panel.h"
 #include "feed/feed_list.h"
+#include "feed/table_ctrl.h"
 #include "local_service_client.h"
 #include "mainwnd/forward_status_wnd.h"
 #include "mainwnd/friend_at_wnd.h"
@@ -49,6 +51,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -202,6 +205,39 @@ void SignOnAndShoot(const char* language, int code, const std::string& suffix) {
     scroll_to(most_pictures);
     Settle();
     ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_feeds_photos_" + suffix));
+
+    // The friends' activities, further down as the user scrolls (the list fills near its end):
+    // each shows who did what, and what it is about.
+    const auto activities = [&] {
+      std::map<int, FeedCtrlBase*> by_kind;
+      for (FeedCtrlBase* item : all->Items()) {
+        if (item->feed().type == 2) {
+          by_kind.try_emplace(item->feed().stype, item);
+        }
+      }
+      return by_kind;
+    };
+    for (int page = 0; page < 5 && activities().size() < 6; ++page) {
+      all->scroll_bar().setValue(all->scroll_bar().maximum());
+      ASSERT_TRUE(WaitFor([&] { return all->idle(); }));
+    }
+    ASSERT_EQ(activities().size(), 6U) << "the demo set has each of the six friend activities";
+    for (const auto& [stype, item] : activities()) {
+      SCOPED_TRACE(item->feed().biz);
+      scroll_to(item);
+      Feed story = item->feed();
+      ASSERT_TRUE(story.ParseContent());
+      QString text;
+      for (int cell = 0; cell < item->content().GetCellCount(); ++cell) {
+        text += item->content().GetCell(cell)->document()->toPlainText();
+      }
+      EXPECT_FALSE(story.title.empty());
+      EXPECT_TRUE(text.contains(QString::fromStdString(story.actorname))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QString::fromStdString(story.title))) << text.toStdString();
+    }
+    scroll_to(activities().at(206));
+    Settle();
+    ASSERT_TRUE(testing_support::SaveWindowPng(*window, "mainpanel_feeds_activity_" + suffix));
     scroll_to(items.front());
 
     // The friends tab with the demo's names and statuses, every group open: a status too long

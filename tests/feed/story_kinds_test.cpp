@@ -1,13 +1,17 @@
 // Every kind of story the local service pushes, through the shipped templates of each language
 // and the story layout: the actor's name as a link to the actor's profile, the kind's own text,
-// and the pictures of picture kinds at addresses the service serves.
+// and the pictures of picture kinds at addresses the service serves. A friend activity of the
+// web stream shows what the same story of the chat feed shows.
 #include "base/image_downloader.h"
 #include "base/service_settings.h"
 #include "feed/table_ctrl.h"
 #include "feed_escapers.h"
 #include "feed_items_env.h"
+#include "local_service_stories.h"
 #include "local_service_web.h"
 #include "net/ssl_adapter.h"
+#include "social/fb_data_manager.h"
+#include "social/fb_user_config_info.h"
 #include "social/feed.h"
 #include "social/feed_templates.h"
 #include "support/fixtures.h"
@@ -62,6 +66,26 @@ void Collect(const QTextDocument& doc, Shown& shown) {
   });
 }
 
+// `arrived` laid out as the feeds tab lays it out, with the HTML template of its kind from
+// `templates`.
+Shown Show(const FeedTemplates& templates, const Feed& arrived) {
+  Feed story = arrived;
+  std::vector<FeedReply> replies;
+  Shown shown;
+  EXPECT_TRUE(templates.ApplyTemplates(story, replies));
+  std::string html;
+  EXPECT_TRUE(story.Render(html, "CONTENT"));
+  TableCtrl table;
+  table.SetHtml(html.c_str());
+  EXPECT_GT(table.GetCellCount(), 0) << "the template is no story markup:\n" << html;
+  for (int i = 0; i < table.GetCellCount(); ++i) {
+    Collect(*table.GetCell(i)->document(), shown);
+  }
+  return shown;
+}
+
+const char* const kTemplateFiles[] = {"templateen.txt", "template.txt", "templatetw.txt"};
+
 class StoryKinds : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -85,6 +109,9 @@ class StoryKinds : public testing::Test {
   }
   void TearDown() override {
     pump_.reset();
+    kerv::FBDataManager::Instance().Reset();
+    kerv::FBUserConfigInfo::Instance().ClearAccessToken();
+    kerv::FBUserConfigInfo::Instance().SetDataPath({});
     net::SSLAdapter::SetExtraCaFile({});
     settings_.reset();
     SetXmppServiceSettings(saved_names_);
@@ -129,9 +156,8 @@ TEST_F(StoryKinds, EveryShippedKindShowsTheActorsLinkItsTextAndItsPicturesInEver
   }
   EXPECT_EQ(kinds, shipped) << "the service has stories of every shipped kind";
 
-  const std::string photos = service_->web_url() + "photo/";
   std::set<std::string> sources;
-  for (const char* file : {"templateen.txt", "template.txt", "templatetw.txt"}) {
+  for (const char* file : kTemplateFiles) {
     const auto templates =
         FeedTemplates::FromFile((testing_support::FixturePath("../../data") / file).string());
     std::set<int> checked;
@@ -141,18 +167,9 @@ TEST_F(StoryKinds, EveryShippedKindShowsTheActorsLinkItsTextAndItsPicturesInEver
       }
       SCOPED_TRACE(std::string(file) + ", story " + std::to_string(id) + ", kind " +
                    std::to_string(arrived.stype));
+      const Shown shown = Show(*templates, arrived);
       Feed story = arrived;
-      std::vector<FeedReply> replies;
-      ASSERT_TRUE(templates->ApplyTemplates(story, replies));
-      std::string html;
-      ASSERT_TRUE(story.Render(html, "CONTENT"));
-      TableCtrl table;
-      table.SetHtml(html.c_str());
-      ASSERT_GT(table.GetCellCount(), 0) << "the template is no story markup:\n" << html;
-      Shown shown;
-      for (int i = 0; i < table.GetCellCount(); ++i) {
-        Collect(*table.GetCell(i)->document(), shown);
-      }
+      ASSERT_TRUE(story.ParseContent());
       EXPECT_TRUE(shown.text.contains(QString::fromStdString(story.actorname)))
           << shown.text.toStdString();
       EXPECT_TRUE(shown.text.contains(
@@ -164,7 +181,7 @@ TEST_F(StoryKinds, EveryShippedKindShowsTheActorsLinkItsTextAndItsPicturesInEver
           << "the actor's name links to the profile";
       ASSERT_EQ(static_cast<int>(shown.pictures.size()), PicturesOf(story.stype));
       for (const std::string& source : shown.pictures) {
-        EXPECT_TRUE(source.starts_with(photos)) << source;
+        EXPECT_TRUE(source.starts_with(service_->web_url())) << source;
         sources.insert(source);
       }
     }
@@ -175,6 +192,37 @@ TEST_F(StoryKinds, EveryShippedKindShowsTheActorsLinkItsTextAndItsPicturesInEver
     EXPECT_TRUE(testing_support::WaitUntilProcessingEvents([&] { return !entry->image.isNull(); },
                                                            std::chrono::seconds(10)))
         << source;
+  }
+}
+
+// A friend activity of the web stream, its post made into a story by the story templates, shows
+// what the same story of the chat feed shows, in every language: the actor, what the activity
+// is about and its links.
+TEST_F(StoryKinds, EveryFriendActivityOfTheWebStreamShowsWhatTheChatFeedShows) {
+  const std::map<int64_t, Feed> chat = AllStories();
+  net::SSLAdapter::SetExtraCaFile(service_->ca_cert().string());
+  const std::map<int64_t, Feed> web = kerv::WebStreamStories(*service_);
+  for (const char* file : kTemplateFiles) {
+    const auto templates =
+        FeedTemplates::FromFile((testing_support::FixturePath("../../data") / file).string());
+    std::set<int> kinds;
+    for (const auto& [id, by_chat] : chat) {
+      if (by_chat.type != 2) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(file) + ", story " + std::to_string(id) + ", kind " +
+                   std::to_string(by_chat.stype));
+      ASSERT_TRUE(web.contains(id));
+      ASSERT_EQ(web.at(id).stype, by_chat.stype);
+      const Shown chat_shown = Show(*templates, by_chat);
+      const Shown web_shown = Show(*templates, web.at(id));
+      EXPECT_EQ(web_shown.text, chat_shown.text);
+      EXPECT_EQ(web_shown.links, chat_shown.links);
+      EXPECT_EQ(web_shown.pictures, chat_shown.pictures);
+      EXPECT_EQ(static_cast<int>(web_shown.pictures.size()), PicturesOf(by_chat.stype));
+      kinds.insert(by_chat.stype);
+    }
+    EXPECT_EQ(kinds.size(), 6u) << "201 to 206";
   }
 }
 

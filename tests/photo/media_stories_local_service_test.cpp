@@ -3,8 +3,9 @@
 // posts made into items by the story templates. Each story names what its window opens, and
 // the service has it: the photo in its album, the album, the note; a shared album and a shared
 // note, which the web stream only knows as links, come as links there; every address on both
-// roads is whole. The note of blog.get is read in the reply's own names, and its script and
-// onerror handler do not reach the page.
+// roads is whole. A friend activity is one story of its kind on both roads. The note of
+// blog.get is read in the reply's own names, and its script and onerror handler do not reach
+// the page.
 
 #include "base/jwapi/media_records.h"
 #include "base/jwapi/rest_client.h"
@@ -287,6 +288,43 @@ TEST_F(MediaStoriesOnLocalService, EveryAddressOfEveryStoryIsWholeOnBothRoads) {
   ASSERT_FALSE(chat_notices_.empty());
   for (const auto& [id, notice] : chat_notices_) {
     EXPECT_TRUE(kerv::IsWholeServiceAddress(*service_, notice.link)) << "notice " << id;
+  }
+}
+
+// A friend activity of the chat feed is the same story in the web stream: the stream's post is
+// classified by its text as the same kind, under the same key (so that a session stores it
+// once), with the same actor, object and page. No activity is left to the web stream's status kind.
+TEST_F(MediaStoriesOnLocalService, EveryFriendActivityIsOneStoryOfItsKindOnBothRoads) {
+  const std::map<int64_t, Feed> chat = ChatStories();
+  const std::map<int64_t, Feed> web = kerv::WebStreamStories(*service_);
+  std::set<int> kinds;
+  for (const auto& [id, by_chat] : chat) {
+    if (by_chat.type != 2) {
+      continue;
+    }
+    SCOPED_TRACE("story " + std::to_string(id) + ", kind " + std::to_string(by_chat.stype));
+    ASSERT_TRUE(web.contains(id));
+    Feed chat_story = by_chat;
+    Feed web_story = web.at(id);
+    ASSERT_TRUE(chat_story.ParseContent()) << chat_story.content;
+    ASSERT_TRUE(web_story.ParseContent()) << web_story.content;
+    EXPECT_EQ(web_story.type, 2);
+    EXPECT_EQ(web_story.stype, chat_story.stype);
+    EXPECT_EQ(web_story.biz, chat_story.biz);
+    EXPECT_EQ(web_story.actor, chat_story.actor);
+    EXPECT_EQ(web_story.actorname, chat_story.actorname);
+    EXPECT_FALSE(chat_story.title.empty());
+    EXPECT_EQ(web_story.title, chat_story.title);
+    EXPECT_EQ(web_story.targeturl, chat_story.targeturl);
+    kinds.insert(chat_story.stype);
+  }
+  EXPECT_EQ(kinds, (std::set<int>{201, 202, 203, 204, 205, 206}));
+  for (const auto& [id, story] : web) {
+    if (story.stype == 502) {
+      Feed status = story;
+      ASSERT_TRUE(status.ParseContent());
+      EXPECT_FALSE(status.statusraw.empty()) << "an empty status: story " << id;
+    }
   }
 }
 

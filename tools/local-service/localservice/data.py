@@ -7,7 +7,7 @@ import secrets
 import sqlite3
 import time
 
-from . import images
+from . import activity, images
 
 DEMO_UID = 100000
 DEMO_NAME = "Demo User"
@@ -80,7 +80,7 @@ STATUS, PHOTO, SHARE, BLOG, FRIEND = (5, 502), (7, 701), (1, 103), (6, 601), (2,
 # The sub-types each kind takes in turn, one more at each round of kinds, so that every shipped
 # sub-type has stories: one photo, three, an album, a photo of an album; a shared link, photo,
 # video, album and note; a liked link, a played game, an updated profile, a changed picture, a
-# new friend.
+# new friend, four new friends.
 VARIANTS = {PHOTO: [701, 702, 703, 704], SHARE: [107, 103, 110, 104, 102],
             FRIEND: [205, 201, 202, 203, 204, 206]}
 GAMES = [("Word Puzzle", "games"), ("数独", "games")]
@@ -191,9 +191,13 @@ def create(path, friends=40, stories=50, seed=7):
             name, description = "我的周末", "A short note about a long walk by the river."
         else:
             other = rng.choice(actors)
-            if stype in (205, 206):
+            if stype in activity.BEFRIEND:
+                friends = _new_friends(actors, actor, other,
+                                       activity.SEVERAL_FRIENDS if stype == 206 else 1)
+                if stype == 206 and len(friends) < activity.SEVERAL_FRIENDS:
+                    stype, friends = 205, friends[:1]  # too few friends for a story of several
                 name = "are now friends"
-                object_id = str(other)
+                object_id = ",".join(str(uid) for uid in friends)
             elif stype == 201:
                 name, link = LINKS[n % len(LINKS)]
             elif stype == 202:
@@ -229,6 +233,15 @@ def create(path, friends=40, stories=50, seed=7):
 # What a notification says after its sender's name; "{actor}" is the story's author.
 NOTIFICATION_TITLES = ["commented on {actor}'s post.", "likes {actor}'s post.",
                        "回复了{actor}的动态。"]
+
+
+def _new_friends(actors, actor, first, count):
+    """`count` people the actor becomes friends with, from `first` on in the order of `actors`
+    (no rng draws, so the rest of the data set stays as it was); the actor only when the set
+    has nobody else."""
+    start = actors.index(first)
+    others = [uid for uid in actors[start:] + actors[:start] if uid != actor]
+    return others[:count] or [first]
 
 
 def add_notification(db, recipient, when, rng, unread=True, story_index=None):

@@ -5,7 +5,7 @@ import os
 import shutil
 import subprocess
 
-from . import data, images
+from . import activity, data, images
 
 MODULES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "prosody")
 
@@ -131,14 +131,12 @@ def _story_fields(db, row, base):
         share.append(_field("comment", text=row["message"]))
         return [_field("share", *share)]
     if 201 <= stype <= 206:
-        word = {201: "likes", 202: "played", 203: "updated", 204: "changed"}.get(stype,
-                                                                               "befriend")
-        if stype in (205, 206):
-            other = int(row["object_id"])
-            name = db.execute("SELECT name FROM users WHERE uid = ?", (other,)).fetchone()
-            target, title = f"{base}www/{other}", name[0] if name else ""
-        else:
-            target, title = link(row["link"]), row["name"]
+        word = activity.WORDS.get(stype, "befriend")
+
+        def name_of(uid):
+            name = db.execute("SELECT name FROM users WHERE uid = ?", (uid,)).fetchone()
+            return name[0] if name else ""
+        target, title, _ = activity.target(row, name_of, base)
         return [_field(word, _field(word + "_link", _field("eurl", text=target),
                                     _field("title", text=title)))]
     return []

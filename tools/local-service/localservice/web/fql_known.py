@@ -4,6 +4,7 @@ client reads. A text of one of these requests that differs from what the client 
 pass unnoticed, so these are matched whole; `answer` gives None for any other text."""
 import re
 
+from .. import activity
 from .notes import note_html
 
 USER_COLUMNS = "uid,username,name,pic_small,pic_big,pic_square,pic,profile_url"
@@ -70,7 +71,7 @@ def _friends_status(ctx, viewer, _):
 def _post(ctx, row):
     count = ctx.one("SELECT COUNT(*) AS n FROM comments WHERE post_id = ?", (row["post_id"],))
     likes = ctx.one("SELECT COUNT(*) AS n FROM likes WHERE post_id = ?", (row["post_id"],))
-    return {"post_id": row["post_id"], "source_id": row["actor"], "actor_id": row["actor"],
+    post = {"post_id": row["post_id"], "source_id": row["actor"], "actor_id": row["actor"],
             "target_id": None if row["target"] == row["actor"] else row["target"],
             "created_time": row["created_time"], "updated_time": row["updated_time"],
             "message": row["message"] or "", "description": row["description"] or "",
@@ -78,14 +79,40 @@ def _post(ctx, row):
             "comments": {"count": count["n"], "can_post": True, "comment_list": []},
             "likes": {"count": likes["n"], "user_likes": False, "can_like": True},
             "attachment": _attachment(ctx, row)}
+    if row["type"] == 2:
+        post.update(_activity(ctx, row))
+    return post
 
 
 def _post_type(row):
     """The stream's number for the story's kind: a photo (247), photos (46), a tagged photo
-    (65), a share (80), a note (66), a status or anything else (46)."""
+    (65), a share (80), a note (66), new friends (8), another friend activity (0), a status or
+    anything else (46)."""
     if row["type"] == 7:
         return {701: 247, 704: 65}.get(row["stype"], 46)
+    if row["type"] == 2:
+        return 8 if row["stype"] in activity.BEFRIEND else 0
     return {1: 80, 6: 66}.get(row["type"], 46)
+
+
+def _activity(ctx, row):
+    """A friend activity as the stream tells it: its text, which begins with the actor's name
+    and says what happened ("... likes ...", "... is now friends with ..."), the people it
+    tags (the actor first), and what it leads to: the new friends' pages and pictures, or the
+    liked link, the played game, the updated profile or the changed picture."""
+    def name_of(uid):
+        user = ctx.one("SELECT name FROM users WHERE uid = ?", (uid,))
+        return user["name"] if user else ""
+    text, tags = activity.story_text(row, name_of(row["actor"]), name_of)
+    page, title, picture = activity.target(row, name_of, ctx.base_url)
+    if row["stype"] in activity.BEFRIEND:
+        media = [{"type": "link", "href": f"{ctx.base_url}www/{uid}",
+                  "src": f"{ctx.base_url}picture/{uid}.png"}
+                 for uid in activity.new_friends(row)]
+    else:
+        media = [{"type": "link", "href": page, "src": picture}]
+    return {"description": text, "description_tags": activity.tag_runs(tags),
+            "attachment": {"name": title, "href": page, "description": "", "media": media}}
 
 
 def _photo_media(ctx, pid, owner):

@@ -3,7 +3,7 @@ albums, notifications and statuses. Writes change the data set for the rest of t
 import json
 import time
 
-from .. import images
+from .. import activity, images
 from .http import Response, json_response
 
 
@@ -55,15 +55,15 @@ class Graph:
                 "can_like": True,
                 "user_likes": any(like["uid"] == viewer for like in likes)}
         for name in ("message", "name", "description", "object_id"):
-            if row[name]:
+            if row[name] and not (name == "object_id" and row["type"] == 2):
                 post[name] = row[name]
         if row["link"]:
             post["link"] = self.ctx.link(row["link"])
         if row["picture"]:
             post["picture"] = self.ctx.link(row["picture"])
-        if row["type"] == 2 and row["object_id"]:
-            post["story"] = f"{post['from']['name']} and {self.who(row['object_id'])['name']} " \
-                            "are now friends."
+        if row["type"] == 2:  # a friend activity: its people are in its text
+            post["story"] = activity.story_text(
+                row, post["from"]["name"], lambda uid: self.who(uid)["name"])[0]
         return post
 
     def comment(self, row):
