@@ -1,17 +1,23 @@
 // Pictures of the note and video story windows showing the local service's pages in the real
 // browser host, on an X server of their own with the built-in skin, in English and Chinese: a
 // note with its text, picture and the video and audio players of the resource host (its script
-// and onerror handler removed), and a video story playing its page.
+// and onerror handler removed), and a video story playing its page. The stories come from the
+// web stream with the language's shipped templates, as the feed session makes them, so each
+// window has its caption, its story and its comments' times.
 
 #include "appdata/default_skin.h"
 #include "appdata/translation_catalogue.h"
 #include "feed/feed_video_pannel.h"
+#include "feed/table_ctrl.h"
 #include "local_service_stories.h"
 #include "local_service_web.h"
 #include "photo/blog_feed_window.h"
 #include "photo/note_page.h"
 #include "photo/pic_video_feed_window.h"
+#include "registered_escapers.h"
 #include "skin/bind/skin_items.h"
+#include "social/feed_templates.h"
+#include "support/fixtures.h"
 #include "support/local_service.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
@@ -31,6 +37,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace photo_test {
 namespace {
@@ -60,6 +67,8 @@ class MediaBrowserScreens : public testing::TestWithParam<int> {
     testing_support::EnsureWidgetApp();
     skin::InstallSkinBindings();
     appdata::RegisterDefaultSkinImages();
+    jwtalk::EnsureEscapers();
+    ::RegisterTableCtrlType();  // the stories' pictures, as start-up registers them
     language_ = appdata::GetCurrentLanguage();
     appdata::SetCurrentLanguage(GetParam());
     settings_ = std::make_unique<kerv::ScopedLocalServiceSettings>(*service_);
@@ -87,6 +96,19 @@ class MediaBrowserScreens : public testing::TestWithParam<int> {
     appdata::SetCurrentLanguage(language_);
   }
 
+  // The web stream's stories with the shipped templates of the test's language.
+  std::map<int64_t, jwtalk::Feed> Stories() const {
+    const auto templates = jwtalk::FeedTemplates::FromFile(
+        (testing_support::FixturePath("../../data") /
+         jwtalk::TemplateFileName(GetParam() == appdata::kLangEnUs ? "EN-US" : "ZH-CN"))
+            .string());
+    std::map<int64_t, jwtalk::Feed> stories = kerv::WebStreamStories(*service_);
+    for (auto& [id, story] : stories) {
+      std::vector<jwtalk::FeedReply> no_replies;
+      EXPECT_TRUE(templates->ApplyTemplates(story, no_replies)) << "story " << id;
+    }
+    return stories;
+  }
   std::string Name(const std::string& base) const {
     return base + (GetParam() == appdata::kLangEnUs ? "_en" : "_zh");
   }
@@ -131,7 +153,7 @@ TEST_P(MediaBrowserScreens, TheNoteShowsItsPlayersAndTheVideoPlays) {
     ASSERT_TRUE(testing_support::RunThisTestOnXvfb({.window_manager = true}));
     return;
   }
-  const std::map<int64_t, jwtalk::Feed> stories = kerv::WebStreamStories(*service_);
+  const std::map<int64_t, jwtalk::Feed> stories = Stories();
   ASSERT_TRUE(stories.contains(kNoteId));
   const jwtalk::Feed& note = stories.at(kNoteId);
   ASSERT_EQ(note.stype, 601);
@@ -147,6 +169,7 @@ TEST_P(MediaBrowserScreens, TheNoteShowsItsPlayersAndTheVideoPlays) {
     ASSERT_TRUE(WaitUntilProcessingEvents([&] { return completed > 0; }, 150s))
         << "the browser host showed no page";
     EXPECT_EQ(window.state(), jwtalk::BlogFeedWindow::kShown);
+    EXPECT_FALSE(window.title_text().trimmed().isEmpty()) << "the note's line is its caption";
     // The players' pages came from the resource host.
     const QRect frame(window.browser_frame().mapTo(&window, QPoint(0, 0)),
                       window.browser_frame().size());
@@ -171,6 +194,7 @@ TEST_P(MediaBrowserScreens, TheNoteShowsItsPlayersAndTheVideoPlays) {
   const QRect player(panel.browser()->mapTo(&window, QPoint(0, 0)), panel.browser()->size());
   const bool playing =
       WaitUntilProcessingEvents([&] { return PlayerPixels(window, player) > 20; }, 150s);
+  EXPECT_FALSE(window.title_text().trimmed().isEmpty()) << "the video's line is its caption";
   ASSERT_TRUE(testing_support::SavePng(Screen(window), Name("video_story_playing")));
   EXPECT_TRUE(playing) << "the video page was not drawn in the player";
 }
