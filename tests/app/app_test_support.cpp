@@ -2,11 +2,13 @@
 
 #include "app/app_startup.h"
 #include "config/config_impl.h"
+#include "skin/bind/skin_setup.h"
 #include "storage/data_manager.h"
 
 #include <QApplication>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace jwtalk {
 
@@ -23,6 +25,13 @@ void EnsureTestApplication() {
     new QApplication(argc, argv);  // lives to the end of the test program
   }
   SetUpProcessTables();  // once per process, as the program's start-up
+}
+
+void UseStartUpSkin() {
+  EnsureTestApplication();
+  static std::once_flag once;
+  std::call_once(once, [] { skin::InstallSkinSystem(); });
+  skin::LoadBuiltInSkin();
 }
 
 void UseFreshFolders(const std::filesystem::path& dir) {

@@ -11,6 +11,10 @@ namespace jwtalk {
 // tables set up as the program's start-up sets them (the pictures and tables of story text).
 void EnsureTestApplication();
 
+// The test application with the looks start-up gives the windows: the skin system, installed
+// once before the first window binds itself, and the built-in skin.
+void UseStartUpSkin();
+
 // The test application, with a fresh application configuration whose folder is `dir`, a
 // private runtime folder `dir`/run for the claims, and data and cache folders inside `dir`.
 void UseFreshFolders(const std::filesystem::path& dir);

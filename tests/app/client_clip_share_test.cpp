@@ -19,6 +19,7 @@
 #include "config/config_impl.h"
 #include "local_service_client.h"
 #include "net/ssl_adapter.h"
+#include "skin/bind/skin_items.h"
 #include "storage/buddy.h"
 #include "storage/chat_domains.h"
 #include "storage/jid_convert.h"
@@ -82,6 +83,7 @@ class Side {
  public:
   Side(const fs::path& home, const fs::path& ca, int port) : documents_(home / "documents") {
     UseFreshFolders(home);
+    UseStartUpSkin();
     jwbase::ConfigImpl& config = jwbase::AppConfig();
     config.SetValue("main.host", ChatServerDomain());
     config.SetValue("main.server", "127.0.0.1");
@@ -292,6 +294,7 @@ TEST(ClientClipShareScreens, ASentClipAndPictureFillTheirPlaceholdersInTheOtherP
         fs::exists(sender_folder / "home" / "documents" / "clipimg" / (clip.sha1 + ".png")));
   }
   EXPECT_TRUE(probe::TransferRows(*window).empty()) << "pictures have no row";
+  EXPECT_EQ(skin::GetSkinItemKey(window->window()), "window_chat") << "the skin's caption";
   ASSERT_TRUE(testing_support::SaveWindowPng(*window->window(), "client_clip_share_receiver"));
 }
 

@@ -14,6 +14,7 @@
 #include "client_test_support.h"
 #include "config/config_impl.h"
 #include "local_service_client.h"
+#include "skin/bind/skin_items.h"
 #include "storage/buddy.h"
 #include "storage/jid_convert.h"
 #include "support/fixtures.h"
@@ -177,6 +178,7 @@ TEST(ClientFileShareScreens, TheFirstOnlineDemoFriendTakesADropSendsAFileAndAPic
   EXPECT_TRUE(probe::SamePixels(shown.image, original));
   EXPECT_TRUE(fs::exists(documents / "clipimg" / (shown.sha1 + ".png")));
   EXPECT_EQ(probe::TransferRows(*window).size(), 2u) << "a picture has no row";
+  EXPECT_EQ(skin::GetSkinItemKey(window->window()), "window_chat") << "the skin's caption";
   ASSERT_TRUE(testing_support::SaveWindowPng(*window->window(), "client_file_share_chat"));
 }
 

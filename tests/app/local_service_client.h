@@ -8,7 +8,6 @@
 #include "app/client.h"
 #include "app/feed_template_files.h"
 #include "app_test_support.h"
-#include "appdata/default_skin.h"
 #include "appdata/translation_catalogue.h"
 #include "client_test_support.h"
 #include "config/config_impl.h"
@@ -50,7 +49,7 @@ class LocalServiceClientSetup {
     config.SetValue("main.port", service.xmpp_plain_port());
     config.SetValue("main.Language", language);
     appdata::SetCurrentLanguage(code);
-    appdata::RegisterDefaultSkinImages();
+    UseStartUpSkin();
     GetUserAccountStore().CreateTable((home / "data").string());
   }
   ~LocalServiceClientSetup() {
