@@ -1,6 +1,7 @@
 // Pictures of the main window for a person to look at, on an X server of their own: the start
 // panel and the signed-in window with the log-in progress control, in English and Chinese, and
-// the window hidden at the top edge; under a window manager, auto-hide on the real window.
+// the window hidden at the top edge; under a window manager, auto-hide on the real window. The
+// built-in skin is loaded as start-up loads it.
 
 #include "appdata/translation_catalogue.h"
 #include "config/config_impl.h"
@@ -8,6 +9,9 @@
 #include "mainwnd/loading_animations.h"
 #include "mainwnd/main_panel.h"
 #include "mainwnd/main_window.h"
+#include "mainwnd/main_window_layout.h"
+#include "skin/bind/skin_items.h"
+#include "support/builtin_skin.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
 #include "ui/time_callback.h"
@@ -33,10 +37,15 @@ void ShootWindow(const char* language, int code, const std::string& suffix) {
   ASSERT_TRUE(InstallLoadingAnimations((client.home.path() / "data" / "Zarn").string()));
   jwbase::AppConfig().SetValue("main.Language", language);
   appdata::SetCurrentLanguage(code);
+  testing_support::UseBuiltInSkin();
   client.last_error = 0;
   {
     MainWindow window(client, 0, 0);
+    EXPECT_EQ(skin::GetSkinItemKey(&window), MainWindowSkinKey(language, false).value());
     ASSERT_TRUE(testing_support::SaveWindowPng(window, "mainwnd_start_" + suffix));
+    // The progress shows on the friends tab, where the sign-on leaves the user.
+    (void)client.config.SetUser("4711");
+    client.config.SetUserValue("main-tab-index", kFriendsTab);
     window.OnLogin("4711@chat.zarn.im");
     client.SetState(3);
     ASSERT_TRUE(testing_support::SaveWindowPng(window, "mainwnd_progress_3_" + suffix));
@@ -62,6 +71,7 @@ TEST(MainWindowScreens, HidesAtTheTopEdgeAndComesBack) {
     return;
   }
   FakeMainWndClient client;
+  testing_support::UseBuiltInSkin();
   MainWindow window(client, 0, 0);
   window.OnLogin("4711@chat.zarn.im");
   client.state = 1;
