@@ -8,7 +8,9 @@
 #include "mainwnd/login_panel.h"
 #include "mainwnd/main_window.h"
 #include "managed_desktop.h"
+#include "skin/bind/skin_items.h"
 #include "storage/jid_convert.h"
+#include "support/builtin_skin.h"
 #include "support/local_service.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
@@ -83,8 +85,10 @@ TEST(LoginEndToEnd, GrantingTheDialogStartsTheDemoUsersLogIn) {
                                         {.half = testing_support::LocalService::Half::kWebOnly});
   ASSERT_TRUE(service.Start()) << "the local service did not start:\n" << service.ReadOutput();
   const jwbase::ServiceSettings saved = UseTheServicesDialog(service);
+  testing_support::UseBuiltInSkin();
 
   MainWindow window(client, 0, 0);
+  EXPECT_EQ(skin::GetSkinItemKey(&window), "window_init_en") << "the log-in window's skin";
   ASSERT_EQ(client.init_panels.size(), 1u);
   auto* panel = dynamic_cast<LoginPanel*>(client.init_panels.front());
   ASSERT_NE(panel, nullptr);
@@ -148,6 +152,7 @@ TEST(LoginEndToEnd, AfterSwitchingAccountTheDialogShowsOverTheTopMostMainWindow)
   ASSERT_TRUE(desktop.Ready()) << "openbox did not start";
   browser_test::X11Probe* x = &desktop.x();
   const jwbase::ServiceSettings saved = UseTheServicesDialog(service);
+  testing_support::UseBuiltInSkin();
   {
     MainWindow window(client, 0, 0);
     window.move(40, 20);
@@ -184,6 +189,8 @@ TEST(LoginEndToEnd, AfterSwitchingAccountTheDialogShowsOverTheTopMostMainWindow)
     };
     ASSERT_TRUE(Wait(page_fills_the_control, 30s)) << "the dialog is hidden";
     EXPECT_EQ(x->PopupAboveOwner(window.winId(), "qxbrowser"), "");
+    EXPECT_TRUE(Wait([&] { return x->FindColour(control, kPictureGround).width > 20; }, 10s))
+        << "no picture of the person";
     x->SavePng(
         (testing_support::ScreenshotFolder() / "mainwnd_switch_account_topmost.png").string());
     window.hide();
