@@ -1,10 +1,12 @@
-// Prompts, the colour slider with its strip and the check box states on a real X server with
-// the CJK font, written as pictures for a person to look at.
+// Prompts with the built-in skin, the colour slider with its strip and the check box states on a
+// real X server with the CJK font, written as pictures for a person to look at.
 #include "appdata/translation_catalogue.h"
 #include "ctrls/button.h"
 #include "ctrls/color_slider.h"
 #include "ctrls/option.h"
 #include "ctrls/prompt.h"
+#include "skin/bind/skin_items.h"
+#include "support/builtin_skin.h"
 #include "support/qt_widget_app.h"
 #include "support/screenshot.h"
 
@@ -26,6 +28,7 @@ void PicturePrompt(const std::string& name) {
   QTimer::singleShot(0, [&] {
     QWidget* prompt = QApplication::activeModalWidget();
     ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(skin::GetSkinItemKey(prompt), "window_prompt") << "the prompt's skin";
     saved = testing_support::SaveWindowPng(*prompt, name);
     prompt->findChild<ctrls::Button*>(QStringLiteral("prompt_button2"))->click();
   });
@@ -40,8 +43,8 @@ TEST(CtrlScreens, PromptsInEnglishAndSimplifiedChinese) {
     ASSERT_TRUE(RunThisTestOnXvfb({.window_manager = true}));
     return;
   }
-  testing_support::EnsureWidgetApp();
-  ctrls::SetPromptDefaults(1, 0, 1, 72, 20, -1);
+  testing_support::UseBuiltInSkin();
+  ctrls::SetPromptDefaults(1, 0, 1, 72, 20, -1);  // as start-up sets them
   PicturePrompt("prompt_en");
   appdata::SetCurrentLanguage(appdata::kLangZhCnUtf8);
   PicturePrompt("prompt_zh_cn");
