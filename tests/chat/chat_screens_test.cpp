@@ -17,6 +17,7 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -159,8 +160,9 @@ TEST(ChatScreens, HistoryViewWithALongConversation) {
     if (i % 3 == 0) {
       body += "，别忘了带电脑和昨天的会议记录，还有投影仪的转接头 :)";
     }
-    ShowMessage(view, scene.session, own, own ? "Me" : "Ann",
-                "09:" + std::to_string(10 + i % 50) + ":00", body);
+    // One a minute from 08:00, so that the times run on as a real conversation's do.
+    const QString time = QString::asprintf("%02d:%02d:00", 8 + i / 60, i % 60);
+    ShowMessage(view, scene.session, own, own ? "Me" : "Ann", time.toStdString(), body);
   }
   view.EndBulk();
   ASSERT_TRUE(testing_support::SaveWindowPng(view, "chat_history_view_long_end"));
