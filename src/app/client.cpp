@@ -69,6 +69,8 @@ constexpr char kLogoutPromptKey[] =
     "[G1 [+75 \1All current session window will be closed when log out.\1]";
 constexpr int kStatusTextLimit = 140;  // UTF-16 units
 constexpr int64_t kVCardFreshSeconds = 43200;
+// Presences kept for the roster to come: a few for each of the largest rosters' friends.
+constexpr std::size_t kPresencesBeforeRosterLimit = 10000;
 constexpr char kComLoginKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\zarnappservice\\zarnapp\\weblogin\\";
 
@@ -463,6 +465,9 @@ void Client::OnPumpStateChange(PumpState state) {
   if (state != PUMP_ONLINE && state != PUMP_RECONNECTING) {
     flags_ |= kRosterDue;
   }
+  if (state != PUMP_ONLINE) {
+    presences_before_roster_.clear();  // the session they belong to is over
+  }
   if (state == PUMP_CLOSED) {
     signon_settled_ = false;
     scheduler_->Kill(kSettledTimer);
@@ -732,6 +737,9 @@ void Client::OnPresence(const net::Status& presence) {
   }
   Buddy* buddy = data_manager_->FindBuddy(presence.jid.BareJid());
   if (buddy == nullptr) {
+    if (RosterPending() && presences_before_roster_.size() < kPresencesBeforeRosterLimit) {
+      presences_before_roster_.push_back(presence);
+    }
     return;
   }
   Buddy copy;
@@ -761,6 +769,16 @@ void Client::OnPresence(const net::Status& presence) {
     copy.jid = presence.jid.BareJid();
   }
   data_manager_->UpdateBuddy(copy);
+}
+
+bool Client::RosterPending() const { return (flags_ & kRosterDue) != 0 || roster_retry_ != 0; }
+
+void Client::ApplyPresencesBeforeRoster() {
+  std::vector<net::Status> waiting;
+  waiting.swap(presences_before_roster_);
+  for (const net::Status& presence : waiting) {
+    OnPresence(presence);  // a presence of someone the roster does not hold is dropped now
+  }
 }
 
 // The connection is lost: no presence of its session holds any more, the user's other
@@ -836,9 +854,10 @@ void Client::OnRoster(const RosterResult& result) {
       data_manager_->MoveToStrangers(buddy);
     }
   }
+  roster_retry_ = 0;
+  ApplyPresencesBeforeRoster();
   SignalRosterLoaded();
   talk_pump_->PostToTalkThread(MSG_APPLY_COUNT);
-  roster_retry_ = 0;
   EnterOrganizationRoom();
   QueryFeed();
   scheduler_->Set(kSettledTimer, 60000, [this] { MarkSignOnSettled(); });

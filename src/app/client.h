@@ -339,6 +339,11 @@ class Client : public AppClient, public sigslot::has_slots<> {
   void MarkSignOnSettled() { signon_settled_ = true; }
   [[nodiscard]] bool ShouldNotifyOnline(const Buddy& buddy, const net::Status& presence);
   void ForgetPresences();
+  // The roster of this sign-on is still to come (asked, or failed and to be asked again): a
+  // presence of someone the contact model does not know yet waits for it.
+  [[nodiscard]] bool RosterPending() const;
+  // The presences that came before the roster, applied in their order once it is in.
+  void ApplyPresencesBeforeRoster();
   // The friends' statuses as the social network knows them, asked for once the blocked list
   // has come; each comes back as a presence of the session that asked.
   void RequestFriendsStatus();
@@ -409,6 +414,9 @@ class Client : public AppClient, public sigslot::has_slots<> {
   std::function<void(const std::string&)> play_sound_;
   bool rooms_received_ = false;
   std::string own_full_jid_;  // as signed on: its presence echo is no news
+  // The server answers the sign-on's presence with the friends' presences, which can come
+  // before the roster that makes them buddies; they wait here for it, at most a bound's worth.
+  std::vector<net::Status> presences_before_roster_;
   std::set<std::string> oversize_vcards_;  // bare jids; asked no more in this log-in
   std::unique_ptr<ClientHeadDirectory> head_directory_;
   // Declared after the directory that every downloader holds.

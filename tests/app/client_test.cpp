@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -753,6 +754,70 @@ TEST_F(ClientTest, FailedRosterRetriesOnceAfter30sWithBuddiesElse300s) {
 
 namespace jwtalk {
 namespace {
+
+// The server answers the sign-on's presence with the friends' presences, which can come before
+// the roster: they wait for it (also through a failed roster and its retry) and reach the
+// buddies it makes, in their order; one of someone the roster does not hold, or of a session
+// that ended, is dropped.
+TEST_F(ClientTest, PresencesBeforeTheRosterReachTheBuddiesItMakes) {
+  const auto jid = [](const std::string& user, const std::string& resource) {
+    return net::Jid(user + "@" + ChatServerDomain() + (resource.empty() ? "" : "/" + resource));
+  };
+  const auto presence = [](const net::Jid& from, bool available) {
+    net::Status status;
+    status.jid = from;
+    status.available = available;
+    status.show = available ? net::Status::kShowOnline : net::Status::kShowNone;
+    status.share = available;
+    return status;
+  };
+  const auto roster_of = [&](const std::string& user) {
+    Roster item;
+    item.jid = jid(user, "");
+    item.name = user;
+    item.groups = {"Friends"};
+    return RosterResult{{item}, false};
+  };
+  const auto shares = [&](const std::string& user) {
+    const Buddy* buddy = client_->GetDataManager()->GetBuddy(jid(user, "").Str());
+    if (buddy == nullptr) {
+      return false;
+    }
+    return std::any_of(buddy->resources.begin(), buddy->resources.end(),
+                       [](const auto& entry) { return entry.second.status.share; });
+  };
+
+  Client& client = MakeClient();
+  client.SetAccessToken(jwbase::SecretString(kToken));
+  ASSERT_TRUE(client.CheckStart("4711"));
+  client.OnPresence(presence(jid("bob", "pc"), true));
+  client.OnPresence(presence(jid("bob", "phone"), true));
+  client.OnPresence(presence(jid("bob", "phone"), false));
+  client.OnPresence(presence(jid("carol", "pc"), true));
+  EXPECT_EQ(client.GetDataManager()->GetBuddy(jid("bob", "").Str()), nullptr);
+  client.OnRoster({{}, true});  // failed: asked again later
+  client.OnPresence(presence(jid("dave", "pc"), true));
+  RosterResult roster = roster_of("bob");
+  roster.first.push_back(roster_of("dave").first.front());
+  client.OnRoster(roster);
+  EXPECT_TRUE(shares("bob"));
+  EXPECT_TRUE(shares("dave")) << "a presence after the failed roster";
+  const Buddy* bob = client.GetDataManager()->GetBuddy(jid("bob", "").Str());
+  ASSERT_NE(bob, nullptr);
+  EXPECT_EQ(bob->resources.size(), 1U) << "the phone went offline after it came";
+  EXPECT_EQ(client.GetDataManager()->GetBuddy(jid("carol", "").Str()), nullptr)
+      << "not in the roster: no buddy";
+  client.OnPresence(presence(jid("erin", "pc"), true));  // after the roster: dropped
+  client.OnRoster(roster_of("erin"));
+  EXPECT_FALSE(shares("erin"));
+
+  // A new sign-on's roster is due again; a presence held for it goes with the session.
+  client.OnPumpStateChange(PUMP_CLOSED);
+  client.OnPresence(presence(jid("frank", "pc"), true));
+  client.OnPumpStateChange(PUMP_CONNECTING);
+  client.OnRoster(roster_of("frank"));
+  EXPECT_FALSE(shares("frank"));
+}
 
 // A friend's card from the server's vCard store reaches its buddy, with the status cut on a
 // character edge; a card is fresh for 12 hours and asked for again after that.
