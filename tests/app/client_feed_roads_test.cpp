@@ -20,12 +20,7 @@
 namespace jwtalk {
 namespace {
 
-using namespace std::chrono_literals;
 using testing_support::LocalService;
-
-bool WaitFor(const std::function<bool()>& done) {
-  return testing_support::WaitUntilProcessingEvents(done, 30s);
-}
 
 int64_t QueryInt(const DataManager& data, const std::string& sql) {
   const auto db = data.OpenFeedDb();

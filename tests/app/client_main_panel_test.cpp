@@ -61,10 +61,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::LocalService;
 
-bool WaitFor(const std::function<bool()>& done) {
-  return testing_support::WaitUntilProcessingEvents(done, 30s);
-}
-
 void Settle() {
   testing_support::WaitUntilProcessingEvents([] { return false; }, 700ms);
 }

@@ -45,10 +45,6 @@ using testing_support::LocalService;
 
 constexpr char kOtherNode[] = "-100001";  // a friend of the demo account
 
-bool WaitFor(const std::function<bool()>& done) {
-  return testing_support::WaitUntilProcessingEvents(done, 30s);
-}
-
 void Settle() { testing_support::WaitUntilProcessingEvents([] { return false; }, 700ms); }
 
 struct RosterCounter : sigslot::has_slots<> {

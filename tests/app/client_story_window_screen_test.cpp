@@ -43,10 +43,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::LocalService;
 
-bool WaitFor(const std::function<bool()>& done) {
-  return testing_support::WaitUntilProcessingEvents(done, 30s);
-}
-
 void Settle() {
   (void)testing_support::WaitUntilProcessingEvents([] { return false; }, 800ms);
 }

@@ -46,10 +46,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::LocalService;
 
-bool WaitFor(const std::function<bool()>& done) {
-  return testing_support::WaitUntilProcessingEvents(done, 30s);
-}
-
 // The tray's side of the instance window: the balloons it was asked to show.
 class RecordingInstanceWindow final : public InstanceWindowPort {
  public:

@@ -24,6 +24,7 @@
 #include "talk/xmpp_names.h"
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -92,6 +93,12 @@ class StoryFilesSetup {
   std::string saved_folder_;
   int installed_ = 0;
 };
+
+// Waits, processing events, for what the local service and the Client do in seconds; the
+// ceiling is for a busy machine.
+[[nodiscard]] inline bool WaitFor(const std::function<bool()>& done) {
+  return testing_support::WaitUntilProcessingEvents(done, std::chrono::seconds(30));
+}
 
 // What the log-in panel does before the chat log-in: a token of the demo account and its
 // social profile. The token, or "" when the service refused it or the profile did not load.
