@@ -111,6 +111,7 @@ class ChatWindow final : public ctrls::TimeAccumulateUserEvent<QWidget>,
   void Send();
   void OnInputChanged(bool has_content);
   void ShowHistoryAtOpen();
+  void LeaveOutWaitingMessages(std::vector<Message>& stored) const;
   // "/myjid" and "/resources": true with the output when the body is a command.
   bool RunCommand(const std::string& body, std::string& out) const;
   void InsertImage(const QImage& image);

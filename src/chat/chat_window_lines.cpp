@@ -248,6 +248,28 @@ void ChatWindow::ShowMessage(const Message& message) {
   }
 }
 
+// A message that waited for this window is in the history from its arrival, and the window
+// shows it next as the new message it is: it is left out of the stored lines, or the user would
+// read it twice.
+void ChatWindow::LeaveOutWaitingMessages(std::vector<Message>& stored) const {
+  std::vector<Message> waiting;
+  if (!session_.client().TakePendingMessages(conversation_.jid.node(), waiting)) {
+    return;
+  }
+  for (const Message& message : waiting) {
+    if (!message.stored) {
+      continue;
+    }
+    // Newest first: the waiting messages are the last ones written.
+    const auto same = std::find_if(stored.begin(), stored.end(), [&](const Message& line) {
+      return line.time == message.time && line.body == message.body && line.param == message.param;
+    });
+    if (same != stored.end()) {
+      stored.erase(same);
+    }
+  }
+}
+
 void ChatWindow::ShowHistoryAtOpen() {
   UserConfigManager& config = session_.client().GetUserConfig();
   int shown = 3;
@@ -258,6 +280,7 @@ void ChatWindow::ShowHistoryAtOpen() {
   DataManager& data = session_.client().GetDataManager();
   std::vector<Message> stored;
   (void)data.LoadHistory(conversation_.GetJidText(), stored, conversation_.kind, 0, 0);
+  LeaveOutWaitingMessages(stored);
   const Buddy* self = session_.GetSelfBuddy();
   ChatData& content = session_.GetChatData();
   // Hundreds of stored lines: one layout at the end, not one per line.

@@ -296,6 +296,26 @@ TEST_F(ChatWindowTest, HistoryAtOpeningIsRestyledAndEndsWithTheSeparator) {
   EXPECT_EQ(lines[2], "———————————— Chat hat history is listed above ————————————");
 }
 
+// A message that came while the window was closed is in the history from its arrival; the
+// opened window shows it once, as a new message after the stored lines.
+TEST_F(ChatWindowTest, AMessageThatWaitedForTheWindowShowsOnceAsANewMessage) {
+  Message earlier = chat_test::Incoming(Bare("1002") + "/pc", "earlier hello");
+  earlier.time = 1700000000;
+  client_.data->AddHistory(earlier);
+  Message waiting = chat_test::Incoming(Bare("1002") + "/pc", "while you were away");
+  waiting.time = 1700000100;
+  session_->OnMessage(waiting);
+  ASSERT_EQ(client_.pending.count("1002"), 1U) << "it waits for the window";
+
+  const std::vector<std::string> lines = Lines(Open("1002"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "while you were away"), 1) << lines.size();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "earlier hello"), 1);
+  const auto separator = std::find(lines.begin(), lines.end(),
+                                   "———————————— Chat hat history is listed above ————————————");
+  const auto fresh = std::find(lines.begin(), lines.end(), "while you were away");
+  EXPECT_LT(separator, fresh) << "the waiting message comes after the stored lines";
+}
+
 TEST_F(ChatWindowTest, HistoryAtOpeningOffShowsNothing) {
   client_.config.SetUserInt("chat.show-history_-number", 0);
   client_.data->AddHistory(chat_test::Incoming(Bare("1002") + "/pc", "stored hello"));
