@@ -65,8 +65,10 @@ TEST_F(NginxDownloadTest, AsyncRequestsGetEveryFileByteForByteThroughGzipAndChun
     EXPECT_EQ(recorder.last_status, 200);
     EXPECT_TRUE(recorder.last_body == bytes) << recorder.last_body.size() << " bytes";
   }
-  // nginx really compressed and chunked what it sent.
-  EXPECT_NE(nginx_.access_log().find("/text.txt gzip chunked"), std::string::npos)
+  // nginx really compressed and chunked what it sent. It logs a request after its last byte has
+  // gone out, so the line can come after the answer is in.
+  EXPECT_TRUE(testing_support::WaitUntilProcessingEvents(
+      [&] { return nginx_.access_log().find("/text.txt gzip chunked") != std::string::npos; }, 10s))
       << nginx_.access_log();
 }
 
