@@ -8,6 +8,8 @@
 #include "skin/font_faces.h"
 
 #include <QColorDialog>
+#include <QFont>
+#include <QFontInfo>
 #include <QPixmap>
 
 #include <algorithm>
@@ -96,8 +98,16 @@ void ChatFormatBar::Show(const ChatFormat& format) {
   const QString family =
       format.face_name.empty() ? skin::FaceFamily(format.face)
                                : QString::fromStdString(format.face_name);
+  int face = -1;
+  if (format.face_name.empty()) {
+    // The standard font and the generic families ("Sans Serif") are names for an installed
+    // face: the list shows the face they are drawn in.
+    face = faces_.findText(QFontInfo(QFont(family)).family());
+  }
+  if (face < 0) {
+    face = faces_.findText(family);  // also a face that one of several makers' names tells
+  }
   // A face the list lacks shows the list's first entry.
-  const int face = faces_.findText(family);
   faces_.setCurrentIndex(face >= 0 ? face : 0);
   const int size = sizes_.findText(QString::number(PixelsToPoints(format.height)));
   if (size >= 0) {

@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFontInfo>
 #include <QMimeData>
 #include <QScreen>
 #include <QTest>
@@ -503,6 +504,27 @@ TEST_F(ChatWindowTest, TheFormatBarWritesTheFontKeys) {
   EXPECT_TRUE(session_->GetFontFormat().bold);
 }
 
+
+// The chat font's face is the standard font unless a face that is installed is chosen; the
+// standard font's name ("Sans Serif" on a desktop without a theme) is no installed face's, and
+// the face list showed its first entry in place of the face the editor draws in.
+TEST_F(ChatWindowTest, TheFaceListShowsTheFaceTheEditorDrawsIn) {
+  ChatWindow& w = Open("1002");
+  MyDropList& faces = w.format_bar().faces();
+  const auto drawn = [&] { return QFontInfo(w.input().GetFont()).family().toStdString(); };
+  EXPECT_EQ(faces.currentText().toStdString(), drawn());
+  std::string face;
+  EXPECT_FALSE(client_.config.GetUserValue("chat.format-font-face", face))
+      << "showing the face wrote " << face;
+
+  client_.config.SetUserString("chat.format-font-face", "No Such Face 7");
+  EXPECT_EQ(faces.currentText().toStdString(), drawn());
+
+  const QString chosen = faces.itemText(faces.count() - 1);
+  faces.setCurrentText(chosen);
+  EXPECT_EQ(drawn(), QFontInfo(QFont(chosen)).family().toStdString());
+  EXPECT_EQ(faces.currentText(), chosen);
+}
 
 TEST_F(ChatWindowTest, TheColourButtonShowsTheInkAndASizeChangeLeavesIt) {
   ChatWindow& w = Open("1002");
