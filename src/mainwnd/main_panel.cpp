@@ -147,10 +147,9 @@ void MainPanel::CreateMainTabs() {
   progress_.hide();
 }
 
+// The organization tab carries no icon; while it (or no tab) is current, the other three show
+// their not-current icons, also when the panel starts on it: left alone they would stay blank.
 void MainPanel::SetTabIcons(int current) {
-  if (current < kFeedsTab || current > kApplicationsTab) {
-    return;
-  }
   SetSkinImage(*main_tabs_.GetTab(kFeedsTab), current == kFeedsTab ? "tabico_feed2" : "tabico_feed1");
   const bool on_friends = current == kFriendsTab;
   const char* friends = messages_shown_ ? (on_friends ? "tabico_friends_msg2" : "tabico_friends_msg1")

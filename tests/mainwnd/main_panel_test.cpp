@@ -10,6 +10,7 @@
 #include "mainwnd/main_panel.h"
 #include "skin/data_loader.h"
 #include "storage/buddy.h"
+#include "support/builtin_skin.h"
 #include "ui/ui_clock.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,12 @@ using mainwnd_test::FakeMainWndClient;
 class MainPanelTest : public ::testing::Test {
  protected:
   MainPanelTest() {
+    testing_support::UseBuiltInSkin();  // the tab icons are the skin's pictures
     client.contacts = &contacts;
     (void)client.config.SetUser("1000");
   }
+  // The organization tab is the application's setting: no test leaves it on for the next.
+  ~MainPanelTest() override { jwbase::AppConfig().SetValue("main.organization", std::string()); }
   std::unique_ptr<MainPanel> MakePanel() {
     auto panel = std::make_unique<MainPanel>(client);
     panel->resize(363, 650);
@@ -97,18 +101,26 @@ TEST_F(MainPanelTest, ChoosingATabStoresItAndWaitingMessagesOpenChatFriends) {
   EXPECT_EQ(stored, kApplicationsTab);
 }
 
+// The icons of the feeds, friends and applications tabs, and the skin pictures of these names.
+std::vector<QImage> TabIcons(MainPanel& panel) {
+  std::vector<QImage> out;
+  for (int i = 0; i < 3; ++i) out.push_back(panel.main_tabs().GetTab(i)->image());
+  return out;
+}
+
+std::vector<QImage> SkinImages(std::vector<const char*> names) {
+  std::vector<QImage> out;
+  for (const char* name : names) {
+    out.push_back(jwbase::GetSkinImage(name).image);
+    EXPECT_FALSE(out.back().isNull()) << name;
+  }
+  return out;
+}
+
 TEST_F(MainPanelTest, TabIconsFollowTheCurrentTabAndWaitingMessagesAsTheyChange) {
   auto panel = MakePanel();
-  auto icons = [&] {
-    std::vector<QImage> out;
-    for (int i = 0; i < 3; ++i) out.push_back(panel->main_tabs().GetTab(i)->image());
-    return out;
-  };
-  auto skin = [](std::vector<const char*> names) {
-    std::vector<QImage> out;
-    for (const char* name : names) out.push_back(jwbase::GetSkinImage(name).image);
-    return out;
-  };
+  auto icons = [&] { return TabIcons(*panel); };
+  auto skin = SkinImages;
   EXPECT_EQ(icons(), skin({"tabico_feed2", "tabico_friends1", "tabico_app1"}));
   client.pending.insert("-7@chat.zarn.im");
   client.SignalPendingMessages();
@@ -120,6 +132,22 @@ TEST_F(MainPanelTest, TabIconsFollowTheCurrentTabAndWaitingMessagesAsTheyChange)
   EXPECT_EQ(icons(), skin({"tabico_feed1", "tabico_friends2", "tabico_app1"}));
   panel->main_tabs().SetActiveTab(kApplicationsTab);
   EXPECT_EQ(icons(), skin({"tabico_feed1", "tabico_friends1", "tabico_app2"}));
+}
+
+// The organization tab has no icon of its own; the three others must not start blank on it.
+TEST_F(MainPanelTest, OnTheOrganizationTabTheOtherTabsShowTheirIcons) {
+  jwbase::AppConfig().SetValue("main.organization", std::string("https://directory.zarn.test"));
+  client.config.SetUserValue("main-tab-index", kOrganizationTab);
+  auto panel = MakePanel();
+  ASSERT_EQ(Current(panel->main_tabs()), kOrganizationTab);
+  EXPECT_EQ(TabIcons(*panel), SkinImages({"tabico_feed1", "tabico_friends1", "tabico_app1"}));
+  client.pending.insert("-7@chat.zarn.im");
+  client.SignalPendingMessages();
+  EXPECT_EQ(TabIcons(*panel), SkinImages({"tabico_feed1", "tabico_friends_msg1", "tabico_app1"}));
+
+  panel->main_tabs().SetActiveTab(kFeedsTab);
+  panel->main_tabs().SetActiveTab(kOrganizationTab);
+  EXPECT_EQ(TabIcons(*panel), SkinImages({"tabico_feed1", "tabico_friends_msg1", "tabico_app1"}));
 }
 
 TEST_F(MainPanelTest, CategoriesFilterTheirBuddiesAndEachTreeIsMadeOnce) {
