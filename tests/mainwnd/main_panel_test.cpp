@@ -150,6 +150,21 @@ TEST_F(MainPanelTest, OnTheOrganizationTabTheOtherTabsShowTheirIcons) {
   EXPECT_EQ(TabIcons(*panel), SkinImages({"tabico_feed1", "tabico_friends_msg1", "tabico_app1"}));
 }
 
+// The current tab keeps its face under the pointer: without a face for that state the title
+// band showed through it, over the top of the tab's icon.
+TEST_F(MainPanelTest, TheCurrentTabLooksTheSameUnderThePointer) {
+  auto panel = MakePanel();
+  for (const int index : {kFeedsTab, kFriendsTab, kApplicationsTab}) {
+    panel->main_tabs().SetActiveTab(index);
+    ctrls::TabsBase::Tab& tab = *panel->main_tabs().GetTab(index);
+    const QImage at_rest = tab.grab().toImage();
+    tab.setAttribute(Qt::WA_UnderMouse, true);
+    const QImage under_pointer = tab.grab().toImage();
+    tab.setAttribute(Qt::WA_UnderMouse, false);
+    EXPECT_EQ(under_pointer, at_rest) << "tab " << index;
+  }
+}
+
 TEST_F(MainPanelTest, CategoriesFilterTheirBuddiesAndEachTreeIsMadeOnce) {
   Buddy* self = contacts.model->GetSelf();
   ASSERT_NE(self, nullptr);
