@@ -1645,6 +1645,10 @@ def draw_list_picture(table, name, w, h):
         cv.round_rect(0, 0, w, h, 3, lighter(BASE, 0.85 if "sel" in name else 0.93))
         return cv
     if table == "kConfigRes":
+        if name in ("icon_basic", "icon_sound", "icon_network", "icon_notify"):
+            # The page icons also stand on the settings window's caption band, which is the
+            # icons' own blue: a white plate keeps them readable there and is unseen in the list.
+            cv.round_rect(0, 0, w, h, 4, WHITE)
         draw_small_icon(cv, {"icon_sound": "flashing", "icon_sig": "font", "icon_notify": "send_message",
                              "icon_network": "glb", "icon_blockfeed": "buddy_blocked",
                              "icon_basic": "config", "icon_feed": "all"}.get(name, name), 0)
