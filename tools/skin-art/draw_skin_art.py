@@ -1543,6 +1543,12 @@ def draw_format_glyph(cv, name):
 
 def draw_list_picture(table, name, w, h):
     cv = Canvas(w, h)
+    if name in ("feed_post_icon16", "feed_post_icon32"):
+        # The status windows' icon (caption and task bar): the lines of a post on the blue tile,
+        # as the program's own windows show the letter on it. The number is a size, no state.
+        cv.round_rect(0, 0, w, h, w * 0.22, BASE)
+        mark_lines(cv, w * 0.22, h * 0.22, w * 0.78, h * 0.78, WHITE)
+        return cv
     st = state_of(name)
     if name.startswith("vip_"):
         light = "light" in name
