@@ -61,7 +61,10 @@ void RichTextView::SetDocument(std::unique_ptr<QTextDocument> doc) {
   adopted->setParent(this);  // owned by the view from here on
   setDocument(adopted);
   if (old && old != adopted && old->parent() == this) {
-    delete old.data();
+    // Not at once: a view may be given new text from a resize that Qt sends while it shows the
+    // view's children (the status line cuts its text to the room it gets), and Qt walks a copy
+    // of the list of children that the old text is in.
+    old->deleteLater();
   }
   Install(adopted);
   AttachCtrls();

@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
@@ -191,6 +192,37 @@ QImage Render(const std::string& qtf, int width, int height) {
 }
 
 constexpr char kFace[] = "[!WenQuanYi Micro Hei! ";
+
+// A view that sets its text again when a resize reaches it, as the status line does to cut its
+// text to the room it gets; Qt sends the pending resizes while it shows the children of the
+// window from copies of their lists, and the old text is in such a list: destroyed during the
+// show, it crashed the program at sign-on, now and then.
+TEST_F(RichTextViewTest, TextSetAgainByAResizeDuringTheShowOutlivesTheShow) {
+  class ResettingView : public ui::RichTextView {
+   protected:
+    void resizeEvent(QResizeEvent* event) override {
+      RichTextView::resizeEvent(event);
+      SetQtf("cut to " + std::to_string(width()));
+    }
+  };
+  QWidget window;
+  auto* view = new ResettingView;
+  view->setParent(&window);
+  window.resize(300, 120);
+  view->setGeometry(10, 10, 200, 60);  // pending while the window is hidden
+  view->SetQtf("the first text");
+  QPointer<QTextDocument> first = view->document();
+  bool showing = false;
+  bool destroyed_while_showing = false;
+  QObject::connect(first.data(), &QObject::destroyed, [&] { destroyed_while_showing = showing; });
+  showing = true;
+  window.show();
+  showing = false;
+  EXPECT_NE(view->document(), first.data()) << "the resize during the show set new text";
+  EXPECT_FALSE(destroyed_while_showing);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull()) << "the old text goes once the show is over";
+}
 
 TEST_F(RichTextViewTest, RendersFormattedTextAsExpected) {
   ExpectLooksLike(
